@@ -1,0 +1,67 @@
+#include "support/CountingAllocator.h"
+
+#include <cstdlib>
+#include <new>
+
+namespace {
+thread_local std::uint64_t tAllocations = 0;
+
+void* CountedAlloc(std::size_t size) {
+  ++tAllocations;
+  return std::malloc(size ? size : 1);
+}
+
+void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
+  ++tAllocations;
+  void* p = nullptr;
+  std::size_t a = static_cast<std::size_t>(align);
+  if (a < sizeof(void*)) a = sizeof(void*);
+  if (posix_memalign(&p, a, size ? size : 1) != 0) return nullptr;
+  return p;
+}
+}  // namespace
+
+namespace testsupport {
+std::uint64_t ThreadAllocationCount() { return tAllocations; }
+}  // namespace testsupport
+
+// Replacements of the global allocation functions. They are in the same object file as
+// ThreadAllocationCount, so every test program that uses the counter gets them linked in.
+void* operator new(std::size_t size) {
+  void* p = CountedAlloc(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size) {
+  void* p = CountedAlloc(size);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return CountedAlloc(size); }
+void* operator new(std::size_t size, std::align_val_t al) {
+  void* p = CountedAlignedAlloc(size, al);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new[](std::size_t size, std::align_val_t al) {
+  void* p = CountedAlignedAlloc(size, al);
+  if (!p) throw std::bad_alloc();
+  return p;
+}
+void* operator new(std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return CountedAlignedAlloc(size, al);
+}
+void* operator new[](std::size_t size, std::align_val_t al, const std::nothrow_t&) noexcept {
+  return CountedAlignedAlloc(size, al);
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
