@@ -198,6 +198,10 @@ class String {
   uint32 HashCode() const;
 
  private:
+  friend String operator+(const String& a, const String& b);
+  friend String operator+(const String& a, const char* b);
+  friend String operator+(const char* a, const String& b);
+
   static constexpr uint32 kInlineBytes = 8;  // 7 characters + terminator
 
   bool IsInline() const { return mBufferSize <= kInlineBytes; }
@@ -207,7 +211,11 @@ class String {
   /** Returns to the inline buffer (length 0), freeing a heap block. */
   void BecomeInlineEmpty();
   status_t AppendChars(const char* chars, uint32 numChars);
-  String SubstituteText(const char* text) const;
+  /** a + b + c with the room for all of them reserved once; the empty String on failure. */
+  static String Joined(const char* a, uint32 al, const char* b, uint32 bl, const char* c = "",
+                       uint32 cl = 0);
+  /** This String with count copies of arg after (or before) it, reserved once. */
+  String Repeated(const char* arg, uint32 argLen, uint32 count, bool prepend) const;
   template <typename T>
   String SubstituteFormatted(const char* format, T value) const;
 
