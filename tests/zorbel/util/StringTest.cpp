@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "support/CountingAllocator.h"
+#include "support/HashFunctions.h"
 #include "util/String.h"
 
 using namespace zorbel;
@@ -483,6 +484,8 @@ TEST(String, EditDistance) {
 
 TEST(String, HashFollowsTheCharacters) {
   EXPECT_EQ(String().HashCode(), 0u);  // MurmurHash2 of zero bytes, seed 0
+  const char kText[] = "control/point/1";
+  EXPECT_EQ(String(kText).HashCode(), MurmurHash2(kText, sizeof(kText) - 1, 0));
   const String a("control/point/1");
   String b("control/point/");
   b += '1';

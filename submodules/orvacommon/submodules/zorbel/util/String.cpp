@@ -1,5 +1,7 @@
 #include "util/String.h"
 
+#include "support/HashFunctions.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdarg>
@@ -26,44 +28,6 @@ const char kDoublePrecisionFormat[] = "%%.0%uf";
 constexpr uint64 kMaxBufferBytes = 0xFFFFFFFFull;
 // Edit distances of texts up to this many entries per row need no heap.
 constexpr uint32 kStackRowEntries = 256;
-
-// Private copy of the published 32-bit MurmurHash2 until the shared one in support/ is
-// available. Reads the input byte by byte as little-endian words, so any alignment gives the
-// same result as aligned data.
-uint32 StringLocalMurmurHash2(const void* data, uint32 numBytes, uint32 seed) {
-  constexpr uint32 m = 0x5BD1E995;
-  constexpr int r = 24;
-  const uint8* p = static_cast<const uint8*>(data);
-  uint32 h = seed ^ numBytes;
-  while (numBytes >= 4) {
-    uint32 k = uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
-    k *= m;
-    k ^= k >> r;
-    k *= m;
-    h *= m;
-    h ^= k;
-    p += 4;
-    numBytes -= 4;
-  }
-  switch (numBytes) {
-    case 3:
-      h ^= uint32(p[2]) << 16;
-      [[fallthrough]];
-    case 2:
-      h ^= uint32(p[1]) << 8;
-      [[fallthrough]];
-    case 1:
-      h ^= uint32(p[0]);
-      h *= m;
-      break;
-    default:
-      break;
-  }
-  h ^= h >> 13;
-  h *= m;
-  h ^= h >> 15;
-  return h;
-}
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; }
@@ -778,7 +742,7 @@ uint32 String::EditDistanceTo(const String& other, uint32 maxResult) const {
   return std::min(distance, maxResult);
 }
 
-uint32 String::HashCode() const { return StringLocalMurmurHash2(GetChars(), mLength, 0); }
+uint32 String::HashCode() const { return MurmurHash2(GetChars(), mLength, 0); }
 
 // ==== Natural order =============================================================================
 
