@@ -86,6 +86,16 @@ TEST(String, GrowthThroughSettersAndAppenders) {
   EXPECT_TRUE(IsInlineStorage(grown));
 }
 
+TEST(String, SizesBeyondFourGigabytesAreRefused) {
+  // Requests whose block would not fit 32 bits fail cleanly instead of wrapping around.
+  String s("abc");
+  EXPECT_EQ(s.ReserveBuffer(0xFFFFFFF8u), kOutOfMemory);
+  EXPECT_STREQ(s.GetChars(), "abc");
+  EXPECT_EQ(s.GetBufferSize(), 8u);
+  EXPECT_TRUE(String("ab").WithAppended("xyz", 0x7FFFFFFFu).IsEmpty());
+  EXPECT_TRUE(String("ab").Padded(0xFFFFFFFFu).IsEmpty());
+}
+
 TEST(String, ShortStringsAllocateNothing) {
   testsupport::AllocationCounter counter;
   String a("1234567");

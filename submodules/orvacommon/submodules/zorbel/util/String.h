@@ -67,7 +67,6 @@ class String {
   uint32 GetBufferSize() const { return mBufferSize; }
   /** The NUL-terminated characters; valid until the String is next changed. */
   const char* GetChars() const { return IsInline() ? mChars.inlineChars : mChars.heapChars; }
-  const char* operator()() const { return GetChars(); }
 
   /** Asserts (and stops the process) when index is not below the length. */
   void VerifyIndex(uint32 index) const;
