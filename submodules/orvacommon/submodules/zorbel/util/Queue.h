@@ -367,7 +367,7 @@ class Queue {
 
   /** Sorts the items with logical indices from .. to - 1 (to is cut to the count) in place and
    *  stably. compare(a, b, cookie) answers negative, 0 or positive like a three-way comparison. */
-  template <class Compare>
+  template <class Compare, typename = std::enable_if_t<!std::is_arithmetic<Compare>::value>>
   void Sort(const Compare& compare, uint32 from = 0, uint32 to = kAll, void* cookie = nullptr) {
     if (to > mCount) to = mCount;
     if (to > from) SortRange(compare, from, to, cookie);

@@ -111,8 +111,9 @@ class ConstRef {
     const T* old = GetItemPointer();
     const bool oldCounting = IsRefCounting();
     if (item != old) {
+      PointerAndBool<T>::CheckAlignment(item);
       if (doRefCount && item) AsCountable(item)->IncrementRefCount();
-      mItem.SetPointerAndBool(const_cast<T*>(item), doRefCount);  // checks the alignment
+      mItem.SetPointerAndBool(const_cast<T*>(item), doRefCount);
       if (old && oldCounting) LetGo(old);
     } else if (doRefCount != oldCounting) {
       if (doRefCount) {
