@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "support/CountingAllocator.h"
+#include "system/SetupSystem.h"
 #include "util/ObjectPool.h"
 
 using namespace zorbel;
@@ -167,6 +168,8 @@ TEST(ObjectPool, FreeUnusedSlabsFreesOnlyEmptySlabs) {
 }
 
 TEST(ObjectPool, ProcessWideFlushFreesEverySlablessPool) {
+  // As under a set-up object: the pool list is then guarded by the set-up mutex.
+  ASSERT_EQ(CreateGlobalSetupMutex(), kOK);
   MessagePool a(1000);
   ObjectPool<Holder> b(1000);
   MessageSized* x = a.ObtainObject();
@@ -181,6 +184,7 @@ TEST(ObjectPool, ProcessWideFlushFreesEverySlablessPool) {
   b.ReleaseObject(z);
   EXPECT_EQ(FreeEmptySlabsOfAllPools() >= ObjectPool<Holder>::kNodesPerSlab, true);
   EXPECT_EQ(b.GetNumSlabs(), 0u);
+  DestroyGlobalSetupMutex();
 }
 
 TEST(ObjectPool, ObtainAndReleaseAllocateNothingWhileSparesExist) {

@@ -1,8 +1,7 @@
 #include "util/AbstractObjectRecycler.h"
 
-#include <new>
-
 #include "system/Mutex.h"
+#include "system/SetupSystem.h"
 
 namespace zorbel {
 
@@ -12,15 +11,10 @@ namespace {
 // built while the library loads can link in whatever the order of static initialisation.
 AbstractObjectRecycler* gFirstRecycler = nullptr;
 
-// Guards the recycler list.
-// TODO(setup): guard the list with GetGlobalSetupMutex() (system/SetupSystem.h) once it is in
-// main; until then this private, never-destroyed mutex stands in for it. It is never destroyed so
-// that pools destroyed late at exit can still unlink themselves.
-Mutex& GetRecyclerListMutex() {
-  alignas(Mutex) static unsigned char sStorage[sizeof(Mutex)];
-  static Mutex* sMutex = new (sStorage) Mutex(true);
-  return *sMutex;
-}
+// The recycler list changes under the set-up mutex when one exists. Pools built while the library
+// loads (before any set-up object) and destroyed at unload (after the last one) find none; no
+// other thread runs then.
+Mutex* GetRecyclerListMutex() { return GetGlobalSetupMutex(); }
 
 }  // namespace
 
