@@ -3,6 +3,8 @@
 #include <cstdarg>
 #include <cstdio>
 
+#include "syslog/FailureReports.h"
+
 namespace zorbel {
 
 // Minimal sink until the full logging facility stands: everything goes to standard output.
@@ -12,6 +14,8 @@ status_t LogAtLevel(const char* sourceFile, const char* sourceFunction, int32 so
   (void)sourceFunction;
   (void)sourceLine;
   (void)level;
+  // An allocation failed inside an out-of-memory report: writing could fail the same way again.
+  if (GetOutOfMemoryNestLevel() >= 2) return kOK;
   va_list args;
   va_start(args, format);
   std::vprintf(format, args);

@@ -1,0 +1,24 @@
+# Builds the JUCE modules the project uses once, as one static library `juce_modules`, and hands its
+# include folders and compile definitions on to every target that links it.
+find_package(JUCE 7.0.5 CONFIG REQUIRED)
+
+set(ZGL_JUCE_MODULES juce_core juce_events juce_data_structures)
+
+add_library(juce_modules STATIC)
+set(juce_defs
+  JUCE_STANDALONE_APPLICATION=0 JUCE_USE_CURL=0 JUCE_WEB_BROWSER=0 JUCE_DISPLAY_SPLASH_SCREEN=0
+  JUCE_PLUGINHOST_VST3=0 JUCE_PLUGINHOST_LV2=0 JUCE_PLUGINHOST_LADSPA=0 JUCE_MODAL_LOOPS_PERMITTED=1)
+target_compile_definitions(juce_modules PUBLIC ${juce_defs})
+foreach(module IN LISTS ZGL_JUCE_MODULES)
+  target_link_libraries(juce_modules PRIVATE juce::${module})
+  get_target_property(module_defs juce::${module} INTERFACE_COMPILE_DEFINITIONS)
+  get_target_property(module_incs juce::${module} INTERFACE_INCLUDE_DIRECTORIES)
+  target_compile_definitions(juce_modules INTERFACE ${module_defs})
+  target_include_directories(juce_modules SYSTEM INTERFACE ${module_incs})
+endforeach()
+if(TARGET juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+  target_link_libraries(juce_modules PUBLIC juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+endif()
+target_link_libraries(juce_modules PUBLIC Threads::Threads ${CMAKE_DL_LIBS})
+# JUCE's own sources are not ours to warn about.
+target_compile_options(juce_modules PRIVATE -w)
