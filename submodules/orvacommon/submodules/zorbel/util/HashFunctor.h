@@ -21,14 +21,14 @@
 #include <type_traits>
 
 #include "support/ZorbelSupport.h"
-#include "util/TemporaryMurmurHash2.h"
+#include "support/HashFunctions.h"
 
 namespace zorbel {
 
 namespace hash_functor_detail {
 
 inline uint32 HashBytes(const void* data, uint32 numBytes) {
-  return temporary_hash::MurmurHash2(data, numBytes, 0);
+  return MurmurHash2(data, numBytes, 0);
 }
 
 template <class K, class = void>

@@ -454,17 +454,27 @@ class Hashtable {
       return kOutOfMemory;
     }
     mArray = array;
-    for (uint32 i = 0; i < mCapacity; ++i) {
-      EntryAt(i)->mHash = kFreeEntryHash;
-      SetLink(i, kBucketPrev, i == 0 ? kNoPosition : i - 1);
-      SetLink(i, kBucketNext, i + 1 == mCapacity ? kNoPosition : i + 1);
-      SetLink(i, kIterPrev, kNoPosition);
-      SetLink(i, kIterNext, kNoPosition);
-      SetLink(i, kBucketEntry, i);
-      SetLink(i, kOwningBucket, i);
+    switch (mIndexWidth) {
+      case kIndexWidth8: InitialiseArray(static_cast<Entry8*>(array), mCapacity); break;
+      case kIndexWidth16: InitialiseArray(static_cast<Entry16*>(array), mCapacity); break;
+      default: InitialiseArray(static_cast<Entry32*>(array), mCapacity); break;
     }
     mFreeHead = mCapacity > 0 ? 0 : kNoPosition;
     return kOK;
+  }
+  template <class L>
+  static void InitialiseArray(LinkedEntry<L>* array, uint32 capacity) {
+    const L none = L(kNoPosition);
+    for (uint32 i = 0; i < capacity; ++i) {
+      LinkedEntry<L>& e = array[i];
+      e.mHash = kFreeEntryHash;
+      e.mLinks[kBucketPrev] = i == 0 ? none : L(i - 1);
+      e.mLinks[kBucketNext] = i + 1 == capacity ? none : L(i + 1);
+      e.mLinks[kIterPrev] = none;
+      e.mLinks[kIterNext] = none;
+      e.mLinks[kBucketEntry] = L(i);
+      e.mLinks[kOwningBucket] = L(i);
+    }
   }
 
   /** Frees the array of a table whose keys and values were handed over (resizing): no entry is
