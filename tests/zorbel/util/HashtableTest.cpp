@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/CountingAllocator.h"
+#include "support/Void.h"
 
 using namespace zorbel;
 
@@ -316,6 +317,17 @@ TEST(HashtableTest, PointerKeysCanStandForTheTextTheyPointAt) {
   Hashtable<const int32*, int32> byAddress;
   byAddress.Put(&x, 1);
   EXPECT_FALSE(byAddress.ContainsKey(&y));
+}
+
+TEST(HashtableTest, VoidValuesMakeASet) {
+  Hashtable<const void*, Void> set;
+  int a = 0, b = 0;
+  EXPECT_EQ(set.Put(&a, Void()), kOK);
+  EXPECT_EQ(set.Put(&b, Void()), kOK);
+  EXPECT_EQ(set.Put(&a, Void()), kOK);
+  EXPECT_EQ(set.GetCount(), 2u);
+  EXPECT_TRUE(set.ContainsKey(&b));
+  EXPECT_EQ(*set.GetFirstKey(), &a);
 }
 
 // ======== Failed allocation
