@@ -10,6 +10,8 @@
 
 #include "support/CountingAllocator.h"
 #include "support/Void.h"
+#include "util/RefCount.h"
+#include "util/String.h"
 
 using namespace zorbel;
 
@@ -294,31 +296,6 @@ TEST(HashtableTest, MovesEntriesBetweenTables) {
   EXPECT_EQ(Keys(from), (std::vector<uint32>{1, 4}));
 }
 
-TEST(HashtableTest, PointerKeysCanStandForTheTextTheyPointAt) {
-  std::string a = "session-12", b = "session-12", c = "session-3";
-  struct TextHash {
-    static uint32 Hash(const std::string& s) { return uint32(std::hash<std::string>()(s)); }
-    static bool AreKeysEqual(const std::string& x, const std::string& y) { return x == y; }
-  };
-  struct Deref {
-    static uint32 Hash(const std::string* p) { return p ? TextHash::Hash(*p) : 0; }
-    static bool AreKeysEqual(const std::string* x, const std::string* y) { return x == y || (x && y && *x == *y); }
-  };
-  Hashtable<const std::string*, int32, Deref> sessions;
-  sessions.Put(&a, 1);
-  sessions.Put(&c, 3);
-  ASSERT_NE(sessions.FindValue(&b), nullptr);  // another object with the same text
-  EXPECT_EQ(*sessions.FindValue(&b), 1);
-
-  int32 x = 5, y = 5;
-  Hashtable<const int32*, int32, DereferencingHashFunctor<int32>> byPointee;
-  byPointee.Put(&x, 1);
-  EXPECT_TRUE(byPointee.ContainsKey(&y));
-  Hashtable<const int32*, int32> byAddress;
-  byAddress.Put(&x, 1);
-  EXPECT_FALSE(byAddress.ContainsKey(&y));
-}
-
 TEST(HashtableTest, VoidValuesMakeASet) {
   Hashtable<const void*, Void> set;
   int a = 0, b = 0;
@@ -328,6 +305,70 @@ TEST(HashtableTest, VoidValuesMakeASet) {
   EXPECT_EQ(set.GetCount(), 2u);
   EXPECT_TRUE(set.ContainsKey(&b));
   EXPECT_EQ(*set.GetFirstKey(), &a);
+}
+
+// ======== String and reference keys
+
+TEST(HashtableTest, StringKeysHashTheirCharactersAndCompareByContent) {
+  Hashtable<String, int32> t;
+  const char* names[] = {"", "a", "seven77", "eight888", "a much longer field name on the heap"};
+  for (int32 i = 0; i < 5; ++i) ASSERT_EQ(t.Put(String(names[i]), i), kOK);
+  for (int32 i = 0; i < 5; ++i) {
+    ASSERT_NE(t.FindValue(String(names[i])), nullptr) << names[i];
+    EXPECT_EQ(*t.FindValue(String(names[i])), i);
+  }
+  using StringTable = Hashtable<String, int32>;
+  EXPECT_EQ(StringTable::ComputeKeyHash("a"), MurmurHash2("a", 1, 0));
+  EXPECT_EQ(t.FindValue("A"), nullptr);  // case-sensitive
+
+  // A removed heap key stays readable from the iterator's own copy.
+  HashtableIterator<String, int32> it(t);
+  while (it.GetValue() != 4) it.IterateToNextEntry();
+  t.Put("later", 9);
+  ASSERT_EQ(t.Remove(String(names[4])), kOK);
+  EXPECT_EQ(it.GetKey(), names[4]);
+  it.IterateToNextEntry();
+  EXPECT_EQ(it.GetKey(), "later");
+}
+
+TEST(HashtableTest, SessionIdPointersAreHashedAndComparedByText) {
+  String idOfFirst("17"), idOfSecond("230"), lookup("17");
+  Hashtable<const String*, int32, DereferencingHashFunctor<String>> sessions;
+  sessions.Put(&idOfFirst, 1);
+  sessions.Put(&idOfSecond, 2);
+  ASSERT_NE(sessions.FindValue(&lookup), nullptr);  // another String with the same text
+  EXPECT_EQ(*sessions.FindValue(&lookup), 1);
+  EXPECT_EQ(sessions.ComputeKeyHash(&idOfSecond), idOfSecond.HashCode());
+
+  Hashtable<const String*, int32, DereferencingHashFunctor<String>> lameDucks;
+  EXPECT_EQ(sessions.MoveToTable(&lookup, lameDucks), kOK);
+  EXPECT_EQ(*lameDucks.GetFirstKey(), &idOfFirst);  // the stored pointer moves, not the lookup's
+  EXPECT_FALSE(sessions.ContainsKey(&idOfFirst));
+
+  int32 x = 5, y = 5;
+  Hashtable<const int32*, int32> byAddress;
+  byAddress.Put(&x, 1);
+  EXPECT_FALSE(byAddress.ContainsKey(&y));
+}
+
+struct Tracked : public RefCountable {
+  Tracked() { ++sLive; }
+  ~Tracked() override { --sLive; }
+  static int sLive;
+};
+int Tracked::sLive = 0;
+
+TEST(HashtableTest, ReferencesAreKeyedByObjectAndReleasedOnRemoval) {
+  Hashtable<ConstRef<Tracked>, Ref<Tracked>> t;
+  ConstRef<Tracked> key(new Tracked);
+  t.Put(key, Ref<Tracked>(new Tracked));
+  t.Put(ConstRef<Tracked>(key.GetItemPointer(), false), Ref<Tracked>(new Tracked));  // same object
+  EXPECT_EQ(t.GetCount(), 1u);
+  EXPECT_EQ(Tracked::sLive, 2);  // the replaced value went at once
+  EXPECT_EQ(t.Remove(key), kOK);
+  EXPECT_EQ(Tracked::sLive, 1);  // the vacated entry holds nothing any more
+  key.Reset();
+  EXPECT_EQ(Tracked::sLive, 0);
 }
 
 // ======== Failed allocation

@@ -7,7 +7,8 @@
 //   - a type with a free `uint32 HashCodeOf(const K &)` found by argument-dependent lookup uses
 //     that (endpoints);
 //   - integers, enums, pointers and plain fixed-size records hash their bytes with MurmurHash2,
-//     seed 0 (so a pointer key hashes its address, not what it points at).
+//     seed 0 (so a pointer key hashes its address, not what it points at);
+//   - references (ConstRef, Ref) hash the address of the object they refer to.
 // Equality is the type's operator==.
 //
 // DereferencingHashFunctor<T> serves tables keyed by a pointer that should behave like the object
@@ -67,6 +68,27 @@ struct HashFunctor {
     }
   }
   static bool AreKeysEqual(const K& a, const K& b) { return a == b; }
+};
+
+template <class T>
+class ConstRef;
+template <class T>
+class Ref;
+
+/** References are keyed by the object they refer to: the hash of its address, whether or not the
+ *  reference counts. */
+template <class T>
+struct HashFunctor<ConstRef<T>> {
+  static uint32 Hash(const ConstRef<T>& key) {
+    const void* object = key.GetItemPointer();
+    return hash_functor_detail::HashBytes(&object, uint32(sizeof(object)));
+  }
+  static bool AreKeysEqual(const ConstRef<T>& a, const ConstRef<T>& b) { return a == b; }
+};
+template <class T>
+struct HashFunctor<Ref<T>> {
+  static uint32 Hash(const Ref<T>& key) { return HashFunctor<ConstRef<T>>::Hash(key); }
+  static bool AreKeysEqual(const Ref<T>& a, const Ref<T>& b) { return a == b; }
 };
 
 /** Rule for pointer keys that stand for the object they point at: hashes and compares the

@@ -27,6 +27,7 @@
 #include <utility>
 
 #include "support/ZorbelSupport.h"
+#include "util/DefaultObject.h"
 #include "util/HashFunctor.h"
 #include "util/HashtableSupport.h"
 
@@ -90,7 +91,7 @@ void StoreInto(T& dst, T&& src) {
  *  Plain data is left alone: it holds nothing. */
 template <class T>
 void ResetToDefault(T& item) {
-  if constexpr (!std::is_trivially_copyable<T>::value) item = T();
+  if constexpr (!std::is_trivially_copyable<T>::value) item = GetDefaultObject<T>();
 }
 
 }  // namespace hashtable_detail
@@ -164,7 +165,7 @@ class Hashtable {
   V* GetOrPut(const K& key) {
     const uint32 hash = ComputeKeyHash(key);
     if (Entry* e = GetEntry(hash, key)) return &e->mValue;
-    Entry* e = PutAux(hash, key, V());
+    Entry* e = PutAux(hash, key, GetDefaultObject<V>());
     return e ? &e->mValue : nullptr;
   }
   V* GetOrPut(const K& key, const V& value) {
