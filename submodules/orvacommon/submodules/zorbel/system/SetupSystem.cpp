@@ -137,7 +137,18 @@ CompleteSetupSystem::~CompleteSetupSystem() {
   // which is why the walk starts again from the first pool whenever anything was freed.
   (void)FreeEmptySlabsOfAllPools();
 
-  gCurrentSetup = mPrevious;
+  // Plug-in instances go in any order, so this object may not be the newest: unlink it from the
+  // chain wherever it stands, so that no set-up object is left pointing at this one.
+  if (gCurrentSetup == this) {
+    gCurrentSetup = mPrevious;
+  } else {
+    for (CompleteSetupSystem* s = gCurrentSetup; s; s = s->mPrevious) {
+      if (s->mPrevious == this) {
+        s->mPrevious = mPrevious;
+        break;
+      }
+    }
+  }
   // The members go next, in reverse order: the queue, then the thread set-up (the set-up mutex is
   // withdrawn with the last one), then the network set-up.
 }
