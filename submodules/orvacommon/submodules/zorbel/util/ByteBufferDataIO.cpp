@@ -2,8 +2,17 @@
 // itself does not depend on the stream interfaces.
 #include "util/ByteBuffer.h"
 
-#if __has_include("dataio/DataIO.h")
+// The stream interfaces come with the file and socket streams; until they are part of the
+// library the function is left out (nothing can call it without a stream to give).
+#if __has_include("dataio/SeekableDataIO.h")
+#include "dataio/SeekableDataIO.h"
+#define ZORBEL_HAS_SEEKABLE_DATAIO 1
+#elif __has_include("dataio/DataIO.h")
 #include "dataio/DataIO.h"
+#define ZORBEL_HAS_SEEKABLE_DATAIO 1
+#endif
+
+#ifdef ZORBEL_HAS_SEEKABLE_DATAIO
 
 namespace zorbel {
 
