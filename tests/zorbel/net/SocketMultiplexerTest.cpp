@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "net/SocketFunctions.h"
+#include "support/CountingAllocator.h"
 #include "net/SocketMultiplexer.h"
 #include "system/TimeUtilityFunctions.h"
 
@@ -55,6 +56,21 @@ TEST_F(SocketMultiplexerTest, ReadinessIsPerKind) {
   EXPECT_EQ(mMux.WaitForEvents(GetRunTimeMicros() + 1000000), 1);
   EXPECT_TRUE(mMux.IsSocketReadReady(Fd(mA)));
   EXPECT_FALSE(mMux.IsSocketExceptionRaised(Fd(mA)));
+}
+
+TEST_F(SocketMultiplexerTest, RegisteringAndWaitingNeverAllocate) {
+  WriteByte(mB);
+  testsupport::AllocationCounter counter;
+  for (int round = 0; round < 3; round++) {
+    for (int32 fd = 3000; fd < 3064; fd++) (void)mMux.RegisterSocketForWrite(fd);
+    (void)mMux.RegisterSocketForRead(Fd(mA));
+    (void)mMux.RegisterSocketForException(Fd(mA));
+    (void)mMux.WaitForEvents(0);  // unknown descriptors: the wait fails, which must not allocate either
+    (void)mMux.RegisterSocketForRead(Fd(mA));
+    EXPECT_EQ(mMux.WaitForEvents(GetRunTimeMicros() + 1000000), 1);
+    EXPECT_TRUE(mMux.IsSocketReadReady(Fd(mA)));
+  }
+  EXPECT_EQ(counter.Allocations(), 0u);
 }
 
 TEST_F(SocketMultiplexerTest, UrgentDataRaisesTheExceptionCondition) {
