@@ -10,6 +10,7 @@
 #include "controlpoints/ControlPointValue.h"
 #include "core/ControlPointAddressInfoTable.h"
 #include "core/ControlPointDefaultValues.h"
+#include "support/CountingAllocator.h"
 
 namespace orvacommon {
 namespace {
@@ -191,6 +192,20 @@ TEST(ControlPointAddressInfoTableTest, ConcurrentFirstLookupsGetTheSameRecord) {
   }
   // The deck's media default is one Message shared by all.
   EXPECT_EQ(seen[0][4]->GetDefaultValue().GetType(), CPV_TYPE_MESSAGE);
+}
+
+TEST(ControlPointAddressInfoTableTest, LookupsAllocateNothingOnceBuilt) {
+  const ControlPointAddress addresses[] = {
+      ControlPointAddress(CPK_Output, CPK_Dynamics, CPK_Limiter, CPK_Release, 2),
+      ControlPointAddress(CPK_Info, CPK_Normalized, CPK_Master, CPK_FreeReels, CPK_Deck, CPK_Isolate, 1),
+      ControlPointAddress(CPK_Script, CPK_Module, CPK_Filter, 1),
+      ControlPointAddress(CPK_Input, CPK_Reverb),
+  };
+  for (const ControlPointAddress& a : addresses) GetControlPointAddressInfo(a);  // first use builds
+  testsupport::AllocationCounter counter;
+  for (int round = 0; round < 3; round++)
+    for (const ControlPointAddress& a : addresses) GetControlPointAddressInfo(a);
+  EXPECT_EQ(counter.Allocations(), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The default value of every value category, the categories with several defaults, and the
 // default time base.
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +9,9 @@
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "core/ControlPointDefaultValues.h"
 #include "message/Message.h"
+#include "syslog/LogCallbackArgs.h"
+#include "syslog/LogLineCallback.h"
+#include "syslog/SysLog.h"
 #include "util/DefaultObject.h"
 
 namespace orvacommon {
@@ -163,6 +167,39 @@ const CategoryCase kCategories[] = {
 };
 // clang-format on
 
+/** Keeps the lines logged while it listens. Registered once for the whole program. */
+class LogLineCatcher : public zorbel::LogLineCallback {
+ public:
+  struct Line {
+    zorbel::int32 level;
+    std::string sourceFile;
+    std::string text;
+  };
+
+  static LogLineCatcher& Get() {
+    static LogLineCatcher sCatcher;
+    static const bool sRegistered =
+        (zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(&sCatcher, false)) == zorbel::kOK);
+    EXPECT_TRUE(sRegistered);
+    return sCatcher;
+  }
+
+  std::vector<Line> Take() {
+    zorbel::FlushLog();
+    std::vector<Line> lines;
+    lines.swap(mLines);
+    return lines;
+  }
+
+ protected:
+  void LogLine(const zorbel::LogCallbackArgs& line) override {
+    mLines.push_back({line.GetLogLevel(), line.GetSourceFile() ? line.GetSourceFile() : "", line.GetText()});
+  }
+
+ private:
+  std::vector<Line> mLines;  // appended under the log mutex, taken on the test thread between calls
+};
+
 bool HasSeveralDefaults(uint32 category) {
   return category == 7 || category == 20 || category == 21 || category == 22 || category == 35;
 }
@@ -202,8 +239,11 @@ TEST(ControlPointDefaultValuesTest, EveryCategoryAnswersItsDefault) {
         break;
       case Expected::kNullReference:
         ASSERT_EQ(v.GetType(), uint32(e.integer)) << where;
-        if (e.integer == CPV_TYPE_MESSAGE) EXPECT_TRUE(v.GetMessage().IsNull()) << where;
-        if (e.integer == CPV_TYPE_GEOMETRY) EXPECT_TRUE(v.GetCoreGeometry().IsNull()) << where;
+        if (e.integer == CPV_TYPE_MESSAGE) {
+          EXPECT_TRUE(v.GetMessage().IsNull()) << where;
+        } else {
+          EXPECT_TRUE(v.GetCoreGeometry().IsNull()) << where;
+        }
         break;
       case Expected::kZeroAddress:
         ASSERT_EQ(v.GetType(), CPV_TYPE_ADDRESS) << where;
@@ -231,25 +271,31 @@ TEST(ControlPointDefaultValuesTest, UnsetCategoriesShareTheProcessWideUnsetValue
 TEST(ControlPointDefaultValuesTest, CategoriesWithSeveralDefaultsLogOncePerCallAndAnswerUnset) {
   const std::string message =
       "GetDefaultValueForCategory:  This category has multiple defaults.  Please call the appropriate custom "
-      "function instead.\n";
+      "function instead.";
+  LogLineCatcher& catcher = LogLineCatcher::Get();
+  catcher.Take();
   for (uint32 category : {7u, 20u, 21u, 22u, 35u}) {
-    testing::internal::CaptureStdout();
     const ControlPointValue& first = GetDefaultValueForCategory(category);
     const ControlPointValue& second = GetDefaultValueForCategory(category);
-    const std::string logged = testing::internal::GetCapturedStdout();
     EXPECT_EQ(first.GetType(), CPV_TYPE_UNSET);
     EXPECT_EQ(&first, &second);
-    EXPECT_EQ(logged, message + message) << "category " << category;
+    const std::vector<LogLineCatcher::Line> lines = catcher.Take();
+    ASSERT_EQ(lines.size(), 2u) << "category " << category;
+    for (const LogLineCatcher::Line& line : lines) {
+      EXPECT_EQ(line.level, zorbel::ZORBEL_LOG_ERROR);
+      EXPECT_EQ(line.text, message);
+      EXPECT_NE(line.sourceFile.find("ControlPointDefaultValues"), std::string::npos) << line.sourceFile;
+    }
   }
 }
 
 TEST(ControlPointDefaultValuesTest, CategoriesBeyondTheLastAnswerUnsetSilently) {
+  LogLineCatcher& catcher = LogLineCatcher::Get();
+  catcher.Take();
   for (uint32 category : {119u, 1000u, 4294967295u}) {
-    testing::internal::CaptureStdout();
-    const ControlPointValue& v = GetDefaultValueForCategory(category);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    EXPECT_EQ(&v, &zorbel::GetDefaultObject<ControlPointValue>());
+    EXPECT_EQ(&GetDefaultValueForCategory(category), &zorbel::GetDefaultObject<ControlPointValue>());
   }
+  EXPECT_TRUE(catcher.Take().empty());
 }
 
 TEST(ControlPointDefaultValuesTest, TimeBaseCategoryRefersToTheOneDefaultTimeBase) {

@@ -181,7 +181,7 @@ const ControlPointValue& GetDefaultValueForCategory(zorbel::uint32 category) {
       return sDefault;
     }
     case 45: {
-      static const ControlPointValue sDefault(CoreGeometryRef());
+      static const ControlPointValue sDefault{CoreGeometryRef()};
       return sDefault;
     }
     case 46: {
@@ -201,7 +201,7 @@ const ControlPointValue& GetDefaultValueForCategory(zorbel::uint32 category) {
       return sDefault;
     }
     case 50: {
-      static const ControlPointValue sDefault(zorbel::MessageRef());
+      static const ControlPointValue sDefault{zorbel::MessageRef()};
       return sDefault;
     }
     case 51: {
@@ -225,7 +225,7 @@ const ControlPointValue& GetDefaultValueForCategory(zorbel::uint32 category) {
       return sDefault;
     }
     case 56: {
-      static const ControlPointValue sDefault(ControlPointAddress());
+      static const ControlPointValue sDefault{ControlPointAddress()};
       return sDefault;
     }
     case 57: {
@@ -269,7 +269,7 @@ const ControlPointValue& GetDefaultValueForCategory(zorbel::uint32 category) {
       return sDefault;
     }
     case 77: {
-      static const ControlPointValue sDefault(zorbel::MessageRef());
+      static const ControlPointValue sDefault{zorbel::MessageRef()};
       return sDefault;
     }
     case 78: {
@@ -329,7 +329,7 @@ const ControlPointValue& GetDefaultValueForCategory(zorbel::uint32 category) {
       return sDefault;
     }
     case 93: {
-      static const ControlPointValue sDefault(zorbel::MessageRef());
+      static const ControlPointValue sDefault{zorbel::MessageRef()};
       return sDefault;
     }
     case 94: {
