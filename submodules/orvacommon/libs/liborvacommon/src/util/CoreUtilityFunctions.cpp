@@ -94,6 +94,9 @@ Queue<int16> ParseIndexList(const String& text, uint16 offset) {
   IndexTextTokenizer items(NormalizeIndexListText(text), kIndexListItemSeparators, kIndexListSoftSeparators);
   String item;
   while (items.GetNextItem(item)) {
+    // Spaces turn into separators, so "1, 2" holds an empty item between the numbers: it names
+    // nothing (read as a number it would add a bogus -1), as white space around items never does.
+    if (item.IsEmpty()) continue;
     // A "-" only in front is the sign of a single number.
     if (item.IndexOf('-', 1) < 0) {
       if (list.AddTail(IndexForNumber(ParseLeadingDecimal(item.GetChars()), offset)).IsError()) break;
