@@ -1,0 +1,765 @@
+// zorbel::Hashtable: the library's associative container, iterating in insertion order.
+//
+// All entries live in one array, allocated once per capacity; there is no separate bucket array.
+// Each array position is an entry and, through a permutation held in two of its link fields, the
+// anchor of one bucket. The six links of an entry are array positions whose width (8, 16 or 32
+// bits) follows the capacity, so small tables have small entries. Removed entries go to a free
+// list and are reused first; the table doubles when a new key meets a full array.
+//
+// An entry never moves while the array stays: a pointer to a value is good until that entry is
+// removed or the table is resized, cleared with release or swapped.
+//
+// Walk a table with a HashtableIterator (util/HashtableIterator.h, included below):
+//
+//   for (HashtableIterator<String, int32> it(table); it.HasCurrentKey(); it.IterateToNextEntry()) {
+//     if (it.GetValue() < 0) table.Remove(it.GetKey());   // safe: the iterator moves on
+//   }
+//
+// The table has no lock: its owner serialises access. Only iterators made on one thread at a
+// time (the first registered iterator's) are protected against changes; see HashtableIterator.
+#ifndef ZORBEL_UTIL_HASHTABLE_H
+#define ZORBEL_UTIL_HASHTABLE_H
+
+#include <atomic>
+#include <cstdint>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+#include "support/ZorbelSupport.h"
+#include "util/DefaultObject.h"
+#include "util/HashFunctor.h"
+#include "util/HashtableSupport.h"
+
+/** Capacity of a new table, and of one cleared with release. */
+#ifndef ZORBEL_HASHTABLE_DEFAULT_CAPACITY
+#define ZORBEL_HASHTABLE_DEFAULT_CAPACITY 7
+#endif
+
+namespace zorbel {
+
+/** Flags of a HashtableIterator. */
+enum : uint32 {
+  /** Walk from the last entry towards the first. */
+  ITERATOR_FLAG_BACKWARDS = 1,
+  /** Stay out of the table's list of iterators: for walks that never change the table. Also set
+   *  by the table when it refuses registration to an iterator of a second thread. */
+  ITERATOR_FLAG_UNREGISTERED = 2,
+};
+
+template <class K, class V, class H = HashFunctor<K>>
+class Hashtable;
+template <class K, class V, class H = HashFunctor<K>>
+class HashtableIterator;
+
+namespace hashtable_detail {
+
+template <class T, class = void>
+struct HasSwapContents : std::false_type {};
+template <class T>
+struct HasSwapContents<T, std::void_t<decltype(std::declval<T&>().SwapContents(std::declval<T&>()))>>
+    : std::true_type {};
+
+/** Exchanges two objects' contents without copying what they hold. */
+template <class T>
+void ExchangeContents(T& a, T& b) {
+  if constexpr (HasSwapContents<T>::value) {
+    a.SwapContents(b);
+  } else {
+    using std::swap;
+    swap(a, b);
+  }
+}
+/** A nested table goes over with its iterators, so that they follow the entries they stand on. */
+template <class K, class V, class H>
+void ExchangeContents(Hashtable<K, V, H>& a, Hashtable<K, V, H>& b) {
+  a.SwapContents(b, true);
+}
+
+/** Stores a key or value into an entry: a copy from a const source, an exchange from an rvalue
+ *  (the caller's object receives the entry's former, default contents). */
+template <class T>
+void StoreInto(T& dst, const T& src) {
+  dst = src;
+}
+template <class T>
+void StoreInto(T& dst, T&& src) {
+  ExchangeContents(dst, src);
+}
+
+/** What a vacated entry's key or value is set to, so that what it held is released at once.
+ *  Plain data is left alone: it holds nothing. */
+template <class T>
+void ResetToDefault(T& item) {
+  if constexpr (!std::is_trivially_copyable<T>::value) item = GetDefaultObject<T>();
+}
+
+}  // namespace hashtable_detail
+
+template <class K, class V, class H>
+class Hashtable {
+ public:
+  using KeyType = K;
+  using ValueType = V;
+  using IteratorType = HashtableIterator<K, V, H>;
+
+  /** Link widths; the value is the table's index width field. */
+  enum IndexWidth : uint32 { kIndexWidth8 = 0, kIndexWidth16 = 1, kIndexWidth32 = 2 };
+
+  static constexpr uint32 kDefaultCapacity = ZORBEL_HASHTABLE_DEFAULT_CAPACITY;
+  /** "No position" in the widened form of every link. */
+  static constexpr uint32 kNoPosition = 0xFFFFFFFF;
+  /** The stored hash of a free entry; a key whose rule gives this is stored with hash 0. */
+  static constexpr uint32 kFreeEntryHash = 0xFFFFFFFF;
+
+  Hashtable() = default;
+  /** Takes the source's capacity and copies its entries in its order; a copy that cannot get its
+   *  memory stays empty or partial (logged, not reported). */
+  Hashtable(const Hashtable& other)
+      : mCapacity(other.mCapacity), mIndexWidth(IndexWidthForCapacity(other.mCapacity)) {
+    *this = other;
+  }
+  Hashtable& operator=(const Hashtable& other) {
+    if (this == &other) return *this;
+    Clear(other.IsEmpty() && mCapacity > kDefaultCapacity);
+    if (other.HasItems() && EnsureSize(mCount + other.mCount).IsOK() &&
+        EnsureTableAllocated().IsOK()) {
+      CopyEntriesFrom(other);
+    }
+    return *this;
+  }
+  ~Hashtable() { Clear(true); }
+
+  // ======== Size
+
+  uint32 GetCount() const { return mCount; }
+  bool IsEmpty() const { return mCount == 0; }
+  bool HasItems() const { return mCount > 0; }
+  /** Number of array positions (entries and buckets), also before the array exists. */
+  uint32 GetCapacity() const { return mCapacity; }
+  IndexWidth GetIndexWidth() const { return IndexWidth(mIndexWidth); }
+  bool IsArrayAllocated() const { return mArray != nullptr; }
+
+  // ======== Putting
+
+  /** Puts the key with the value, or replaces the value of a present key in place (the entry
+   *  keeps its position in the iteration order). kOutOfMemory when the array cannot be made or
+   *  grown; the table is then unchanged. */
+  status_t Put(const K& key, const V& value) { return StatusOf(PutAux(ComputeKeyHash(key), key, value)); }
+  /** As above; the old value is copied to previousValue and wasPresent set when the key was there. */
+  status_t Put(const K& key, const V& value, V& previousValue, bool* wasPresent = nullptr) {
+    return StatusOf(PutAux(ComputeKeyHash(key), key, value, &previousValue, wasPresent));
+  }
+  /** Takes key and value over by exchange: they receive the entry's former contents (defaults for
+   *  a new key; the old value for a present key, whose stored key is kept). */
+  status_t Put(K&& key, V&& value) {
+    const uint32 hash = ComputeKeyHash(key);
+    return StatusOf(PutAux(hash, std::move(key), std::move(value)));
+  }
+  /** The entry form: the stored value, or null on failure. */
+  V* PutAndGet(const K& key, const V& value, V* previousValue = nullptr, bool* wasPresent = nullptr) {
+    Entry* e = PutAux(ComputeKeyHash(key), key, value, previousValue, wasPresent);
+    return e ? &e->mValue : nullptr;
+  }
+  /** The value of the key, putting the key with a default value first when absent; null on failure. */
+  V* GetOrPut(const K& key) {
+    const uint32 hash = ComputeKeyHash(key);
+    if (Entry* e = GetEntry(hash, key)) return &e->mValue;
+    Entry* e = PutAux(hash, key, GetDefaultObject<V>());
+    return e ? &e->mValue : nullptr;
+  }
+  V* GetOrPut(const K& key, const V& value) {
+    const uint32 hash = ComputeKeyHash(key);
+    if (Entry* e = GetEntry(hash, key)) return &e->mValue;
+    Entry* e = PutAux(hash, key, value);
+    return e ? &e->mValue : nullptr;
+  }
+
+  // ======== Looking up
+
+  const V* FindValue(const K& key) const {
+    const Entry* e = GetEntry(ComputeKeyHash(key), key);
+    return e ? &e->mValue : nullptr;
+  }
+  V* FindValue(const K& key) {
+    Entry* e = GetEntry(ComputeKeyHash(key), key);
+    return e ? &e->mValue : nullptr;
+  }
+  bool ContainsKey(const K& key) const { return GetEntry(ComputeKeyHash(key), key) != nullptr; }
+  /** The stored key equal to the given one, or null. */
+  const K* FindKey(const K& key) const {
+    const Entry* e = GetEntry(ComputeKeyHash(key), key);
+    return e ? &e->mKey : nullptr;
+  }
+  /** Position in the iteration order of the first entry whose value equals the given one (by the
+   *  value type's operator==); -1 when there is none. Walks the table. */
+  int32 IndexOfValue(const V& value) const {
+    int32 index = 0;
+    for (uint32 p = mIterHead; p != kNoPosition; p = GetLink(p, kIterNext), ++index) {
+      if (EntryAt(p)->mValue == value) return index;
+    }
+    return -1;
+  }
+
+  // The first and last entries in iteration order; null when the table is empty.
+  const K* GetFirstKey() const { return mIterHead == kNoPosition ? nullptr : &EntryAt(mIterHead)->mKey; }
+  V* GetFirstValue() const { return mIterHead == kNoPosition ? nullptr : &EntryAt(mIterHead)->mValue; }
+  const K* GetLastKey() const { return mIterTail == kNoPosition ? nullptr : &EntryAt(mIterTail)->mKey; }
+  V* GetLastValue() const { return mIterTail == kNoPosition ? nullptr : &EntryAt(mIterTail)->mValue; }
+
+  // ======== Removing
+
+  /** kDataNotFound when the key is absent (nothing changes); else removes its entry, the value
+   *  copied to previousValue first when given. Registered iterators on it move on. */
+  status_t Remove(const K& key, V* previousValue = nullptr) {
+    Entry* e = GetEntry(ComputeKeyHash(key), key);
+    if (e == nullptr) return kDataNotFound;
+    return RemoveEntry(e, previousValue);
+  }
+
+  /** Removes every entry and detaches every registered iterator. Without releaseCachedData the
+   *  array and the capacity stay for reuse; with it the array is freed and the capacity is 7. */
+  void Clear(bool releaseCachedData = false) {
+    DetachIterators();
+    while (mIterHead != kNoPosition) RemoveEntry(EntryAt(mIterHead), nullptr);
+    if (releaseCachedData) {
+      if (mArray) FreeArray(mArray, mIndexWidth);
+      mArray = nullptr;
+      mFreeHead = kNoPosition;
+      mCapacity = kDefaultCapacity;
+      mIndexWidth = IndexWidthForCapacity(kDefaultCapacity);
+    }
+  }
+
+  // ======== Capacity, copying and moving between tables
+
+  /** Makes room for `capacity` entries: the capacity becomes `capacity` when setExactly, else the
+   *  larger of it and the current one; never below the count. Entries keep their order (at new
+   *  addresses) and registered iterators follow them. kOutOfMemory leaves the table exactly as
+   *  it was. */
+  status_t EnsureSize(uint32 capacity, bool setExactly = false) {
+    uint32 target = setExactly ? capacity : (capacity > mCapacity ? capacity : mCapacity);
+    if (target < mCount) target = mCount;
+    if (target == mCapacity) return kOK;
+    if (target == 0) {
+      Clear(true);
+      return kOK;
+    }
+    Hashtable resized;
+    resized.mCapacity = target;
+    resized.mIndexWidth = IndexWidthForCapacity(target);
+    for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) it->mResizeEntry = nullptr;
+    if (mCount > 0) {
+      ZRETURN_ON_ERROR(resized.EnsureTableAllocated());
+      // Nothing can fail from here on, so the keys and values are handed over instead of copied.
+      for (uint32 p = mIterHead; p != kNoPosition; p = GetLink(p, kIterNext)) {
+        Entry* old = EntryAt(p);
+        const uint32 np = resized.InsertNewEntry(old->mHash, std::move(old->mKey), std::move(old->mValue));
+        resized.AppendIterationEntry(np);
+        ++resized.mCount;
+        Entry* moved = resized.EntryAt(np);
+        for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) {
+          if (it->mCurrentEntry == old) it->mResizeEntry = moved;
+        }
+      }
+    }
+    SwapContents(resized, false);
+    for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) {
+      it->mCurrentEntry = it->mResizeEntry;
+      it->mResizeEntry = nullptr;
+      it->UpdateKeyAndValuePointers();
+    }
+    resized.DiscardArray();
+    return kOK;
+  }
+
+  /** Puts every entry of other into this table in other's order; a key present here gets other's
+   *  value and keeps its place. kOutOfMemory when room cannot be made (nothing copied then). */
+  status_t CopyFrom(const Hashtable& other) {
+    if (this == &other || other.IsEmpty()) return kOK;
+    ZRETURN_ON_ERROR(EnsureSize(mCount + other.mCount));
+    ZRETURN_ON_ERROR(EnsureTableAllocated());
+    CopyEntriesFrom(other);
+    return kOK;
+  }
+
+  /** Moves the key's entry to the end of another table of the same type (replacing the value of
+   *  an equal key there in place). kDataNotFound when absent here; kOutOfMemory when the other
+   *  table cannot take it, and then the entry stays here. Moving within one table does nothing. */
+  status_t MoveToTable(const K& key, Hashtable& destination) {
+    Entry* e = GetEntry(ComputeKeyHash(key), key);
+    if (e == nullptr) return kDataNotFound;
+    if (&destination == this) return kOK;
+    if (destination.PutAux(e->mHash, e->mKey, e->mValue) == nullptr) return kOutOfMemory;
+    return RemoveEntry(e, nullptr);
+  }
+
+  /** Makes the key's entry the first in iteration order; kDataNotFound when absent. A registered
+   *  iterator standing on it moves on as on a removal (keeping a copy until it advances). */
+  status_t MoveToFront(const K& key) {
+    Entry* e = GetEntry(ComputeKeyHash(key), key);
+    if (e == nullptr) return kDataNotFound;
+    MoveEntryToFront(e);
+    return kOK;
+  }
+
+  /** Exchanges all entries with other. With swapIterators the registered iterators go along with
+   *  the entries they stand on; without, each table keeps its iterator bookkeeping. */
+  void SwapContents(Hashtable& other, bool swapIterators) {
+    if (&other == this) return;
+    std::swap(mCount, other.mCount);
+    std::swap(mCapacity, other.mCapacity);
+    std::swap(mIndexWidth, other.mIndexWidth);
+    std::swap(mIterHead, other.mIterHead);
+    std::swap(mIterTail, other.mIterTail);
+    std::swap(mFreeHead, other.mFreeHead);
+    std::swap(mArray, other.mArray);
+    if (swapIterators) {
+      std::swap(mFirstIterator, other.mFirstIterator);
+      const uint32 count = mIteratorCount.load();
+      mIteratorCount.store(other.mIteratorCount.load());
+      other.mIteratorCount.store(count);
+      const uint32 owner = mOwnerThread.load();
+      mOwnerThread.store(other.mOwnerThread.load());
+      other.mOwnerThread.store(owner);
+      for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) it->mTable = this;
+      for (IteratorType* it = other.mFirstIterator; it; it = it->mNextIterator) it->mTable = &other;
+    }
+  }
+
+  /** An iterator over this table (see HashtableIterator for the flags). */
+  IteratorType GetIterator(uint32 flags = 0) const { return IteratorType(*this, flags); }
+
+  /** Number of iterators registered with this table right now (other threads' refused attempts
+   *  may show for a moment). */
+  uint32 GetNumRegisteredIterators() const { return mIteratorCount.load(); }
+
+  /** The key's hash as the table stores it: the key type's rule, with 0xFFFFFFFF (the mark of a
+   *  free entry) replaced by 0. */
+  static uint32 ComputeKeyHash(const K& key) {
+    const uint32 h = H::Hash(key);
+    return h == kFreeEntryHash ? 0 : h;
+  }
+
+ private:
+  friend IteratorType;
+
+  struct Entry {
+    uint32 mHash = kFreeEntryHash;
+    K mKey;
+    V mValue;
+  };
+  // The six links follow key and value; their type is the table's index width.
+  template <class L>
+  struct LinkedEntry : Entry {
+    L mLinks[6];
+  };
+  using Entry8 = LinkedEntry<uint8>;
+  using Entry16 = LinkedEntry<uint16>;
+  using Entry32 = LinkedEntry<uint32>;
+
+  enum Link : uint32 {
+    kBucketPrev = 0,    // previous entry of the bucket chain (of the free list while free)
+    kBucketNext = 1,    // next entry of the bucket chain (of the free list while free)
+    kIterPrev = 2,      // previous entry in iteration order
+    kIterNext = 3,      // next entry in iteration order
+    kBucketEntry = 4,   // read on position b as bucket b: the position bucket b maps to
+    kOwningBucket = 5,  // read on an entry: the bucket that maps to it (inverse of the above)
+  };
+
+  static uint32 IndexWidthForCapacity(uint32 capacity) {
+    // The all-ones value of each width means "none", so it cannot be a position.
+    if (capacity < 255) return kIndexWidth8;
+    if (capacity < 65535) return kIndexWidth16;
+    return kIndexWidth32;
+  }
+
+  static status_t StatusOf(const Entry* e) { return e ? kOK : kOutOfMemory; }
+
+  // ======== Array and links
+
+  static void* AllocateArray(uint32 capacity, uint32 width) {
+    if (hashtable_detail::TakeInjectedAllocationFailure()) return nullptr;
+    switch (width) {
+      case kIndexWidth8: return new (std::nothrow) Entry8[capacity];
+      case kIndexWidth16: return new (std::nothrow) Entry16[capacity];
+      default: return new (std::nothrow) Entry32[capacity];
+    }
+  }
+  static void FreeArray(void* array, uint32 width) {
+    switch (width) {
+      case kIndexWidth8: delete[] static_cast<Entry8*>(array); break;
+      case kIndexWidth16: delete[] static_cast<Entry16*>(array); break;
+      default: delete[] static_cast<Entry32*>(array); break;
+    }
+  }
+  static uint32 EntrySize(uint32 width) {
+    switch (width) {
+      case kIndexWidth8: return uint32(sizeof(Entry8));
+      case kIndexWidth16: return uint32(sizeof(Entry16));
+      default: return uint32(sizeof(Entry32));
+    }
+  }
+
+  Entry* EntryAt(uint32 pos) const {
+    switch (mIndexWidth) {
+      case kIndexWidth8: return &static_cast<Entry8*>(mArray)[pos];
+      case kIndexWidth16: return &static_cast<Entry16*>(mArray)[pos];
+      default: return &static_cast<Entry32*>(mArray)[pos];
+    }
+  }
+  Entry* EntryOrNull(uint32 pos) const { return pos == kNoPosition ? nullptr : EntryAt(pos); }
+  uint32 IndexOfEntry(const Entry* e) const {
+    switch (mIndexWidth) {
+      case kIndexWidth8: return uint32(static_cast<const Entry8*>(e) - static_cast<const Entry8*>(mArray));
+      case kIndexWidth16: return uint32(static_cast<const Entry16*>(e) - static_cast<const Entry16*>(mArray));
+      default: return uint32(static_cast<const Entry32*>(e) - static_cast<const Entry32*>(mArray));
+    }
+  }
+  /** Reads a link widened: all ones of the width becomes kNoPosition. */
+  uint32 GetLink(uint32 pos, Link which) const {
+    switch (mIndexWidth) {
+      case kIndexWidth8: {
+        const uint8 v = static_cast<const Entry8*>(mArray)[pos].mLinks[which];
+        return v == 0xFF ? kNoPosition : v;
+      }
+      case kIndexWidth16: {
+        const uint16 v = static_cast<const Entry16*>(mArray)[pos].mLinks[which];
+        return v == 0xFFFF ? kNoPosition : v;
+      }
+      default: return static_cast<const Entry32*>(mArray)[pos].mLinks[which];
+    }
+  }
+  /** Stores a link narrowed to the width (kNoPosition becomes all ones of the width). */
+  void SetLink(uint32 pos, Link which, uint32 value) {
+    switch (mIndexWidth) {
+      case kIndexWidth8: static_cast<Entry8*>(mArray)[pos].mLinks[which] = uint8(value); break;
+      case kIndexWidth16: static_cast<Entry16*>(mArray)[pos].mLinks[which] = uint16(value); break;
+      default: static_cast<Entry32*>(mArray)[pos].mLinks[which] = value; break;
+    }
+  }
+  bool LiesInArray(const void* p) const {
+    if (mArray == nullptr) return false;
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(mArray);
+    const std::uintptr_t x = reinterpret_cast<std::uintptr_t>(p);
+    return x >= a && x < a + std::uintptr_t(mCapacity) * EntrySize(mIndexWidth);
+  }
+
+  /** Allocates the array when there is none: every position free, the free list in array order,
+   *  every bucket mapping to its own position. */
+  status_t EnsureTableAllocated() {
+    if (mArray) return kOK;
+    void* array = AllocateArray(mCapacity, mIndexWidth);
+    if (array == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      return kOutOfMemory;
+    }
+    mArray = array;
+    switch (mIndexWidth) {
+      case kIndexWidth8: InitialiseArray(static_cast<Entry8*>(array), mCapacity); break;
+      case kIndexWidth16: InitialiseArray(static_cast<Entry16*>(array), mCapacity); break;
+      default: InitialiseArray(static_cast<Entry32*>(array), mCapacity); break;
+    }
+    mFreeHead = mCapacity > 0 ? 0 : kNoPosition;
+    return kOK;
+  }
+  template <class L>
+  static void InitialiseArray(LinkedEntry<L>* array, uint32 capacity) {
+    const L none = L(kNoPosition);
+    for (uint32 i = 0; i < capacity; ++i) {
+      LinkedEntry<L>& e = array[i];
+      e.mHash = kFreeEntryHash;
+      e.mLinks[kBucketPrev] = i == 0 ? none : L(i - 1);
+      e.mLinks[kBucketNext] = i + 1 == capacity ? none : L(i + 1);
+      e.mLinks[kIterPrev] = none;
+      e.mLinks[kIterNext] = none;
+      e.mLinks[kBucketEntry] = L(i);
+      e.mLinks[kOwningBucket] = L(i);
+    }
+  }
+
+  /** Frees the array of a table whose keys and values were handed over (resizing): no entry is
+   *  removed one by one and no iterator is looked at. */
+  void DiscardArray() {
+    if (mArray) FreeArray(mArray, mIndexWidth);
+    mArray = nullptr;
+    mCount = 0;
+    mIterHead = mIterTail = mFreeHead = kNoPosition;
+  }
+
+  // ======== Buckets
+
+  bool IsBucketHead(uint32 pos) const {
+    const uint32 h = EntryAt(pos)->mHash;
+    return h != kFreeEntryHash && h % mCapacity == GetLink(pos, kOwningBucket);
+  }
+  void SwapBucketHeads(uint32 bucketA, uint32 bucketB) {
+    const uint32 a = GetLink(bucketA, kBucketEntry);
+    const uint32 b = GetLink(bucketB, kBucketEntry);
+    SetLink(bucketA, kBucketEntry, b);
+    SetLink(bucketB, kBucketEntry, a);
+    SetLink(b, kOwningBucket, bucketA);
+    SetLink(a, kOwningBucket, bucketB);
+  }
+  /** Unlinks pos from a doubly linked chain (a bucket chain or the free list) and returns the
+   *  chain's head afterwards. */
+  uint32 UnlinkChainEntry(uint32 pos, uint32 listHead) {
+    const uint32 prev = GetLink(pos, kBucketPrev);
+    const uint32 next = GetLink(pos, kBucketNext);
+    if (prev != kNoPosition) SetLink(prev, kBucketNext, next);
+    if (next != kNoPosition) SetLink(next, kBucketPrev, prev);
+    SetLink(pos, kBucketPrev, kNoPosition);
+    SetLink(pos, kBucketNext, kNoPosition);
+    return pos == listHead ? next : listHead;
+  }
+
+  Entry* GetEntry(uint32 hash, const K& key) const {
+    if (mCount == 0) return nullptr;
+    uint32 p = GetLink(hash % mCapacity, kBucketEntry);
+    if (!IsBucketHead(p)) return nullptr;
+    for (; p != kNoPosition; p = GetLink(p, kBucketNext)) {
+      Entry* e = EntryAt(p);
+      if (e->mHash == hash && H::AreKeysEqual(e->mKey, key)) return e;
+    }
+    return nullptr;
+  }
+
+  /** Takes a free position for a new key and links it into its bucket (the caller counts it and
+   *  links it into the iteration order). Needs a free position. */
+  template <class KA, class VA>
+  uint32 InsertNewEntry(uint32 hash, KA&& key, VA&& value) {
+    const uint32 bucket = hash % mCapacity;
+    uint32 pos = GetLink(bucket, kBucketEntry);
+    if (IsBucketHead(pos)) {
+      // The bucket has entries: the new one goes behind its head, at the free head.
+      const uint32 head = pos;
+      pos = mFreeHead;
+      mFreeHead = UnlinkChainEntry(pos, mFreeHead);
+      const uint32 next = GetLink(head, kBucketNext);
+      SetLink(pos, kBucketPrev, head);
+      SetLink(pos, kBucketNext, next);
+      if (next != kNoPosition) SetLink(next, kBucketPrev, pos);
+      SetLink(head, kBucketNext, pos);
+    } else {
+      if (EntryAt(pos)->mHash != kFreeEntryHash) {
+        // The bucket is empty but maps to an entry of another chain: let it map to the free head
+        // instead. The bucket that takes over the busy entry was empty and stays so.
+        SwapBucketHeads(bucket, GetLink(mFreeHead, kOwningBucket));
+        pos = mFreeHead;
+      }
+      mFreeHead = UnlinkChainEntry(pos, mFreeHead);
+    }
+    Entry* e = EntryAt(pos);
+    e->mHash = hash;
+    hashtable_detail::StoreInto(e->mKey, std::forward<KA>(key));
+    hashtable_detail::StoreInto(e->mValue, std::forward<VA>(value));
+    return pos;
+  }
+
+  template <class KA, class VA>
+  Entry* PutAux(uint32 hash, KA&& key, VA&& value, V* previousValue = nullptr, bool* wasPresent = nullptr) {
+    if (wasPresent) *wasPresent = false;
+    if (EnsureTableAllocated().IsError()) return nullptr;
+    if (Entry* e = GetEntry(hash, key)) {
+      if (previousValue) *previousValue = e->mValue;
+      if (wasPresent) *wasPresent = true;
+      hashtable_detail::StoreInto(e->mValue, std::forward<VA>(value));
+      return e;
+    }
+    if (mCount < mCapacity) {
+      const uint32 pos = InsertNewEntry(hash, std::forward<KA>(key), std::forward<VA>(value));
+      AppendIterationEntry(pos);
+      ++mCount;
+      return EntryAt(pos);
+    }
+    if (LiesInArray(&key) || LiesInArray(&value)) {
+      // The caller passed a stored key or value; take them out before the array is replaced.
+      K keyCopy(key);
+      V valueCopy(value);
+      return PutAux(hash, std::move(keyCopy), std::move(valueCopy), previousValue, wasPresent);
+    }
+    if (EnsureSize(mCapacity * 2).IsError()) return nullptr;
+    return PutAux(hash, std::forward<KA>(key), std::forward<VA>(value), previousValue, wasPresent);
+  }
+
+  /** Copies other's entries in its order; room must have been made. */
+  void CopyEntriesFrom(const Hashtable& other) {
+    const bool wasEmpty = IsEmpty();
+    for (uint32 p = other.mIterHead; p != kNoPosition; p = other.GetLink(p, kIterNext)) {
+      const Entry* src = other.EntryAt(p);
+      if (!wasEmpty) {
+        if (Entry* e = GetEntry(src->mHash, src->mKey)) {
+          e->mValue = src->mValue;
+          continue;
+        }
+      }
+      const uint32 pos = InsertNewEntry(src->mHash, src->mKey, src->mValue);
+      InsertIterationEntryAfter(pos, mIterTail);
+      ++mCount;
+    }
+  }
+
+  status_t RemoveEntry(Entry* e, V* previousValue) {
+    const uint32 pos = IndexOfEntry(e);
+    MoveIteratorsOffEntry(e);
+    if (previousValue) *previousValue = e->mValue;
+    const uint32 prev = GetLink(pos, kBucketPrev);
+    const uint32 next = GetLink(pos, kBucketNext);
+    if (prev != kNoPosition) {
+      SetLink(prev, kBucketNext, next);
+      if (next != kNoPosition) SetLink(next, kBucketPrev, prev);
+    } else if (next != kNoPosition) {
+      // The head goes: its successor heads the bucket, and the head's old mapping goes to the
+      // empty bucket the successor's position was anchoring.
+      SetLink(next, kBucketPrev, kNoPosition);
+      SwapBucketHeads(GetLink(pos, kOwningBucket), GetLink(next, kOwningBucket));
+    }
+    --mCount;
+    SetLink(pos, kBucketPrev, kNoPosition);
+    SetLink(pos, kBucketNext, mFreeHead);
+    if (mFreeHead != kNoPosition) SetLink(mFreeHead, kBucketPrev, pos);
+    mFreeHead = pos;
+    e->mHash = kFreeEntryHash;
+    hashtable_detail::ResetToDefault(e->mKey);
+    hashtable_detail::ResetToDefault(e->mValue);
+    return kOK;
+  }
+
+  // ======== Iteration order
+
+  /** Links pos, which is not in the list, behind `after`; kNoPosition puts it at the front. */
+  void InsertIterationEntryAfter(uint32 pos, uint32 after) {
+    const uint32 next = after != kNoPosition ? GetLink(after, kIterNext) : mIterHead;
+    SetLink(pos, kIterPrev, after);
+    SetLink(pos, kIterNext, next);
+    if (after != kNoPosition) {
+      SetLink(after, kIterNext, pos);
+    } else {
+      mIterHead = pos;
+    }
+    if (next != kNoPosition) {
+      SetLink(next, kIterPrev, pos);
+    } else {
+      mIterTail = pos;
+    }
+  }
+  void AppendIterationEntry(uint32 pos) { InsertIterationEntryAfter(pos, mIterTail); }
+
+  /** Moves every registered iterator standing on e to e's neighbour in its direction (each keeps
+   *  a copy of e's key and value until it advances), then unlinks e from the iteration order. */
+  void MoveIteratorsOffEntry(Entry* e) {
+    for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) {
+      if (it->mCurrentEntry != e) continue;
+      if (it->mSavedCopy == nullptr) it->TakeSavedCopy(e->mKey, e->mValue);
+      it->mCurrentEntry = (it->mFlags & ITERATOR_FLAG_BACKWARDS) ? GetPreviousEntry(e) : GetNextEntry(e);
+      it->UpdateKeyAndValuePointers();
+    }
+    const uint32 pos = IndexOfEntry(e);
+    const uint32 prev = GetLink(pos, kIterPrev);
+    const uint32 next = GetLink(pos, kIterNext);
+    if (pos == mIterHead) mIterHead = next;
+    if (pos == mIterTail) mIterTail = prev;
+    if (prev != kNoPosition) SetLink(prev, kIterNext, next);
+    if (next != kNoPosition) SetLink(next, kIterPrev, prev);
+    SetLink(pos, kIterPrev, kNoPosition);
+    SetLink(pos, kIterNext, kNoPosition);
+  }
+
+  void MoveEntryToFront(Entry* e) {
+    if (GetLink(IndexOfEntry(e), kIterPrev) == kNoPosition) return;  // already first
+    MoveIteratorsOffEntry(e);
+    InsertIterationEntryAfter(IndexOfEntry(e), kNoPosition);
+  }
+
+  Entry* GetNextEntry(const Entry* e) const { return EntryOrNull(GetLink(IndexOfEntry(e), kIterNext)); }
+  Entry* GetPreviousEntry(const Entry* e) const { return EntryOrNull(GetLink(IndexOfEntry(e), kIterPrev)); }
+  Entry* GetHeadEntry() const { return EntryOrNull(mIterHead); }
+  Entry* GetTailEntry() const { return EntryOrNull(mIterTail); }
+
+  // ======== Iterator registration
+
+  // Only the thread of the first registered iterator gets its iterators into the list; others
+  // walk unregistered. The count is atomic so that threads constructing iterators at the same
+  // moment agree on who was first. The owner thread is given up when the owner's last registered
+  // iterator goes (before the count drops, so a thread that then counts 1 finds no stale owner).
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic push
+// The list holds local iterators by design: each one unlinks itself in its destructor.
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
+  void RegisterIterator(IteratorType* it) const {
+    it->mPrevIterator = it->mNextIterator = nullptr;
+    if (it->mFlags & ITERATOR_FLAG_UNREGISTERED) return;
+    const uint32 self = GetIterationThreadId();
+    const uint32 n = mIteratorCount.fetch_add(1, std::memory_order_acq_rel) + 1;
+    if (n == 1) {
+      mOwnerThread.store(self, std::memory_order_release);
+      it->mOwnsOwnerThread = true;
+    } else if (mOwnerThread.load(std::memory_order_acquire) != self) {
+      it->mFlags |= ITERATOR_FLAG_UNREGISTERED;
+      mIteratorCount.fetch_sub(1, std::memory_order_acq_rel);
+      return;
+    }
+    it->mNextIterator = mFirstIterator;
+    if (mFirstIterator) mFirstIterator->mPrevIterator = it;
+    mFirstIterator = it;
+  }
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ >= 12
+#pragma GCC diagnostic pop
+#endif
+
+  void UnregisterIterator(IteratorType* it) const {
+    if (it->mFlags & ITERATOR_FLAG_UNREGISTERED) {
+      it->mPrevIterator = it->mNextIterator = nullptr;
+      return;
+    }
+    UnlinkIterator(it);
+    if (mFirstIterator == nullptr) mOwnerThread.store(0, std::memory_order_release);
+    mIteratorCount.fetch_sub(1, std::memory_order_acq_rel);
+  }
+
+  void UnlinkIterator(IteratorType* it) const {
+    if (it->mPrevIterator) it->mPrevIterator->mNextIterator = it->mNextIterator;
+    if (it->mNextIterator) it->mNextIterator->mPrevIterator = it->mPrevIterator;
+    if (mFirstIterator == it) mFirstIterator = it->mNextIterator;
+    it->mPrevIterator = it->mNextIterator = nullptr;
+    it->mOwnsOwnerThread = false;
+  }
+
+  /** Clearing: every registered iterator loses its table and its entry (a saved copy stays
+   *  readable) and counts as unregistered, so that the table is free for any thread again. */
+  void DetachIterators() {
+    uint32 detached = 0;
+    while (IteratorType* it = mFirstIterator) {
+      UnlinkIterator(it);
+      it->mTable = nullptr;
+      it->mCurrentEntry = nullptr;
+      it->mResizeEntry = nullptr;
+      it->UpdateKeyAndValuePointers();
+      ++detached;
+    }
+    if (detached > 0) {
+      mOwnerThread.store(0, std::memory_order_release);
+      mIteratorCount.fetch_sub(detached, std::memory_order_acq_rel);
+    }
+  }
+
+  uint32 mCount = 0;
+  uint32 mCapacity = kDefaultCapacity;
+  uint32 mIndexWidth = kIndexWidth8;
+  uint32 mIterHead = kNoPosition;
+  uint32 mIterTail = kNoPosition;
+  uint32 mFreeHead = kNoPosition;
+  void* mArray = nullptr;  // capacity entries of the LinkedEntry type of mIndexWidth; none until needed
+  // Registration bookkeeping changes also through a const table: walking does not change entries.
+  mutable IteratorType* mFirstIterator = nullptr;
+  mutable std::atomic<uint32> mOwnerThread{0};    // thread whose iterators are registered; 0 none
+  mutable std::atomic<uint32> mIteratorCount{0};  // registered iterators
+};
+
+}  // namespace zorbel
+
+#include "util/HashtableIterator.h"
+
+#endif

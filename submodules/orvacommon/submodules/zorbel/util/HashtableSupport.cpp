@@ -1,0 +1,19 @@
+#include "util/HashtableSupport.h"
+
+namespace zorbel {
+
+namespace {
+thread_local uint32 tInjectedFailures = 0;
+}  // namespace
+
+void InjectHashtableAllocationFailures(uint32 numFailures) { tInjectedFailures = numFailures; }
+
+namespace hashtable_detail {
+bool TakeInjectedAllocationFailure() {
+  if (tInjectedFailures == 0) return false;
+  --tInjectedFailures;
+  return true;
+}
+}  // namespace hashtable_detail
+
+}  // namespace zorbel

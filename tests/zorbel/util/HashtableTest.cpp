@@ -1,0 +1,675 @@
+#include "util/Hashtable.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/CountingAllocator.h"
+#include "support/Void.h"
+#include "util/RefCount.h"
+#include "util/String.h"
+
+using namespace zorbel;
+
+namespace {
+
+using IntTable = Hashtable<uint32, uint32>;
+using IntIterator = HashtableIterator<uint32, uint32>;
+
+/** The key is its own hash, so tests can place keys in chosen buckets; keys from 0xF0000000 on
+ *  hash to 0xFFFFFFFF. */
+struct IdentityHash {
+  static uint32 Hash(uint32 key) { return key >= 0xF0000000u ? 0xFFFFFFFFu : key; }
+  static bool AreKeysEqual(uint32 a, uint32 b) { return a == b; }
+};
+using BucketTable = Hashtable<uint32, uint32, IdentityHash>;
+
+template <class K, class V, class H>
+std::vector<K> Keys(const Hashtable<K, V, H>& t, uint32 flags = 0) {
+  std::vector<K> keys;
+  for (HashtableIterator<K, V, H> it(t, flags); it.HasCurrentKey(); it.IterateToNextEntry()) {
+    keys.push_back(it.GetKey());
+  }
+  return keys;
+}
+
+template <class Table>
+void Fill(Table& t, uint32 first, uint32 last) {
+  for (uint32 k = first; k <= last; ++k) ASSERT_EQ(t.Put(k, k * 10), kOK);
+}
+
+std::vector<uint32> Range(uint32 first, uint32 last) {
+  std::vector<uint32> v;
+  for (uint32 k = first; k <= last; ++k) v.push_back(k);
+  return v;
+}
+
+// ======== Putting, order, lookup
+
+TEST(HashtableTest, NewTableHasNoArrayAndLookupAllocatesNothing) {
+  IntTable t;
+  testsupport::AllocationCounter counter;
+  EXPECT_EQ(t.FindValue(1), nullptr);
+  EXPECT_EQ(t.Remove(1), kDataNotFound);
+  EXPECT_EQ(counter.Allocations(), 0u);
+  EXPECT_EQ(t.GetCapacity(), 7u);
+  EXPECT_FALSE(t.IsArrayAllocated());
+
+  EXPECT_EQ(t.Put(1, 10), kOK);
+  EXPECT_EQ(counter.Allocations(), 1u);  // the whole array at once
+  counter.Reset();
+  Fill(t, 2, 7);
+  t.Remove(3);
+  t.Put(3, 30);
+  t.Clear(false);
+  Fill(t, 1, 7);
+  EXPECT_EQ(counter.Allocations(), 0u);
+}
+
+TEST(HashtableTest, KeepsInsertionOrderAcrossReplacementAndRemoval) {
+  IntTable t;
+  for (uint32 k : {5u, 3u, 9u, 1u}) t.Put(k, k * 10);
+  uint32 previous = 0;
+  bool wasPresent = false;
+  EXPECT_EQ(t.Put(3, 333, previous, &wasPresent), kOK);
+  EXPECT_TRUE(wasPresent);
+  EXPECT_EQ(previous, 30u);
+  EXPECT_EQ(t.GetCount(), 4u);
+  EXPECT_EQ(Keys(t), (std::vector<uint32>{5, 3, 9, 1}));
+  EXPECT_EQ(Keys(t, ITERATOR_FLAG_BACKWARDS), (std::vector<uint32>{1, 9, 3, 5}));
+  EXPECT_EQ(*t.FindValue(3), 333u);
+
+  EXPECT_EQ(t.Put(7, 70, previous, &wasPresent), kOK);
+  EXPECT_FALSE(wasPresent);
+  EXPECT_EQ(t.Remove(5, &previous), kOK);
+  EXPECT_EQ(previous, 50u);
+  EXPECT_EQ(t.Remove(5), kDataNotFound);
+  EXPECT_EQ(Keys(t), (std::vector<uint32>{3, 9, 1, 7}));
+  EXPECT_EQ(*t.GetFirstKey(), 3u);
+  EXPECT_EQ(*t.GetLastValue(), 70u);
+  EXPECT_EQ(t.IndexOfValue(10), 2);
+  EXPECT_EQ(t.IndexOfValue(50), -1);
+}
+
+TEST(HashtableTest, CapacityDoublesOnlyWhenANewKeyMeetsAFullArray) {
+  struct Case {
+    uint32 keys;
+    uint32 capacity;
+    IntTable::IndexWidth width;
+  };
+  const Case cases[] = {
+      {0, 7, IntTable::kIndexWidth8},       {7, 7, IntTable::kIndexWidth8},
+      {8, 14, IntTable::kIndexWidth8},      {15, 28, IntTable::kIndexWidth8},
+      {225, 448, IntTable::kIndexWidth16},  {57345, 114688, IntTable::kIndexWidth32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.keys);
+    IntTable t;
+    Fill(t, 1, c.keys);
+    if (c.keys > 0) t.Put(1, 11);  // present: never grows
+    EXPECT_EQ(t.GetCapacity(), c.capacity);
+    EXPECT_EQ(t.GetIndexWidth(), c.width);
+    EXPECT_EQ(Keys(t), Range(1, c.keys));
+    for (uint32 k = 2; k <= c.keys; ++k) ASSERT_EQ(*t.FindValue(k), k * 10);
+  }
+}
+
+TEST(HashtableTest, LinkWidthFollowsTheCapacityThresholds) {
+  struct Case {
+    uint32 presize;  // exact capacity before filling
+    uint32 keys;
+    uint32 capacity;
+    IntTable::IndexWidth width;
+  };
+  const Case cases[] = {
+      {254, 254, 254, IntTable::kIndexWidth8},
+      {254, 255, 508, IntTable::kIndexWidth16},
+      {255, 0, 255, IntTable::kIndexWidth16},
+      {65534, 65534, 65534, IntTable::kIndexWidth16},
+      {65534, 65535, 131068, IntTable::kIndexWidth32},
+      {65535, 0, 65535, IntTable::kIndexWidth32},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.presize << "/" << c.keys);
+    IntTable t;
+    Fill(t, 1, 3);
+    ASSERT_EQ(t.EnsureSize(c.presize, true), kOK);
+    Fill(t, 4, c.keys);
+    EXPECT_EQ(t.GetCapacity(), c.capacity);
+    EXPECT_EQ(t.GetIndexWidth(), c.width);
+    const uint32 n = c.keys > 3 ? c.keys : 3;
+    EXPECT_EQ(Keys(t), Range(1, n));
+    EXPECT_EQ(Keys(t, ITERATOR_FLAG_BACKWARDS).front(), n);
+    for (uint32 k = 1; k <= n; ++k) ASSERT_EQ(*t.FindValue(k), k * 10);
+    // Removal and reuse work at this width, the all-ones "none" included.
+    for (uint32 k = 1; k <= n; k += 2) ASSERT_EQ(t.Remove(k), kOK);
+    for (uint32 k = 1; k <= n; k += 2) ASSERT_EQ(t.Put(k, k), kOK);
+    EXPECT_EQ(t.GetCount(), n);
+    EXPECT_EQ(t.GetCapacity(), c.capacity);
+  }
+}
+
+TEST(HashtableTest, EnsureSizeAndClearFollowTheirRules) {
+  struct Case {
+    uint32 presize;
+    uint32 keys;
+    uint32 request;
+    bool exactly;
+    uint32 capacity;
+    bool array;
+  };
+  const Case cases[] = {
+      {14, 5, 2, false, 14, true},  // never shrinks without setExactly
+      {14, 5, 2, true, 5, true},    // shrinks exactly, but not below the count
+      {14, 5, 9, true, 9, true},
+      {14, 0, 0, true, 7, false},   // empty and 0: array released
+      {7, 3, 100, false, 100, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.presize << " " << c.keys << " " << c.request);
+    IntTable t;
+    ASSERT_EQ(t.EnsureSize(c.presize, true), kOK);
+    t.Put(999, 0);  // makes the array
+    t.Remove(999);
+    Fill(t, 1, c.keys);
+    EXPECT_EQ(t.EnsureSize(c.request, c.exactly), kOK);
+    EXPECT_EQ(t.GetCapacity(), c.capacity);
+    EXPECT_EQ(t.IsArrayAllocated(), c.array);
+    EXPECT_EQ(Keys(t), Range(1, c.keys));
+  }
+
+  IntTable t;
+  Fill(t, 1, 20);
+  t.Clear(false);
+  EXPECT_EQ(t.GetCapacity(), 28u);
+  EXPECT_TRUE(t.IsArrayAllocated());
+  Fill(t, 1, 20);
+  t.Clear(true);
+  EXPECT_EQ(t.GetCapacity(), 7u);
+  EXPECT_FALSE(t.IsArrayAllocated());
+  EXPECT_TRUE(t.IsEmpty());
+}
+
+TEST(HashtableTest, HashAllOnesIsStoredAsZeroAndSharesBucketZero) {
+  EXPECT_EQ(BucketTable::ComputeKeyHash(0xF0000001u), 0u);
+
+  // 0xF0000001 (hash 0), 0, 7 and 14 all land in bucket 0 of a 7-table.
+  const uint32 keys[] = {0xF0000001u, 0, 7, 14, 3};
+  const std::vector<std::vector<uint32>> removalOrders = {
+      {0xF0000001u, 0, 7, 14}, {14, 7, 0, 0xF0000001u}, {0, 0xF0000001u, 14, 7}};
+  for (const auto& order : removalOrders) {
+    BucketTable t;
+    for (uint32 k : keys) ASSERT_EQ(t.Put(k, k + 1), kOK);
+    EXPECT_EQ(t.GetCapacity(), 7u);
+    for (size_t i = 0; i < order.size(); ++i) {
+      ASSERT_EQ(t.Remove(order[i]), kOK);
+      for (size_t j = i + 1; j < order.size(); ++j) {
+        ASSERT_NE(t.FindValue(order[j]), nullptr) << order[i] << " removed, " << order[j] << " lost";
+        EXPECT_EQ(*t.FindValue(order[j]), order[j] + 1);
+      }
+      EXPECT_EQ(t.FindValue(order[i]), nullptr);
+      EXPECT_EQ(*t.FindValue(3), 4u);
+    }
+  }
+}
+
+TEST(HashtableTest, CollidingKeysSurviveBucketTakeoversAndGrowth) {
+  // Keys whose buckets are occupied by entries of other chains force the bucket mapping to be
+  // exchanged; afterwards every key must still be found, also after doubling.
+  BucketTable t;
+  const uint32 keys[] = {1, 8, 15, 2, 9, 3, 4, 22, 29, 5, 6, 0, 36};
+  std::vector<uint32> present;
+  for (uint32 k : keys) {
+    ASSERT_EQ(t.Put(k, k), kOK);
+    present.push_back(k);
+    if (present.size() % 4 == 0) {
+      t.Remove(present[1]);
+      present.erase(present.begin() + 1);
+    }
+    for (uint32 p : present) ASSERT_NE(t.FindValue(p), nullptr) << "lost " << p << " after " << k;
+  }
+  EXPECT_EQ(Keys(t), present);
+}
+
+TEST(HashtableTest, RemovedPositionsAreReusedFirstAndValuesStayPut) {
+  BucketTable t;
+  Fill(t, 1, 3);
+  uint32* second = t.FindValue(2);
+  uint32* third = t.FindValue(3);
+  ASSERT_EQ(t.Remove(2), kOK);
+  ASSERT_EQ(t.Put(8, 80), kOK);  // bucket 1 has entries: the new key takes the free head
+  EXPECT_EQ(t.FindValue(8), second);
+  EXPECT_EQ(t.FindValue(3), third);  // other entries did not move
+  EXPECT_EQ(Keys(t), (std::vector<uint32>{1, 3, 8}));
+}
+
+TEST(HashtableTest, PutOfAValueStoredInAFullTableCopiesItFirst) {
+  IntTable t;
+  Fill(t, 1, 7);
+  ASSERT_EQ(t.Put(8, *t.FindValue(3)), kOK);  // the reference dies with the old array
+  EXPECT_EQ(*t.FindValue(8), 30u);
+  EXPECT_EQ(t.GetCapacity(), 14u);
+}
+
+TEST(HashtableTest, CopiesKeepOrderAndCapacity) {
+  IntTable big;
+  big.EnsureSize(100, true);
+  IntTable emptyCopy(big);
+  EXPECT_EQ(emptyCopy.GetCapacity(), 7u);
+  EXPECT_FALSE(emptyCopy.IsArrayAllocated());
+
+  for (uint32 k : {4u, 2u, 9u}) big.Put(k, k);
+  IntTable copy(big);
+  EXPECT_EQ(copy.GetCapacity(), 100u);
+  EXPECT_EQ(Keys(copy), (std::vector<uint32>{4, 2, 9}));
+
+  IntTable merged;
+  merged.Put(9, 1);
+  merged.Put(5, 5);
+  ASSERT_EQ(merged.CopyFrom(big), kOK);
+  EXPECT_EQ(Keys(merged), (std::vector<uint32>{9, 5, 4, 2}));
+  EXPECT_EQ(*merged.FindValue(9), 9u);
+}
+
+TEST(HashtableTest, MovesEntriesBetweenTables) {
+  IntTable from, to;
+  Fill(from, 1, 4);
+  to.Put(3, 0);
+  to.Put(7, 70);
+  EXPECT_EQ(from.MoveToTable(3, to), kOK);
+  EXPECT_EQ(from.MoveToTable(2, to), kOK);
+  EXPECT_EQ(from.MoveToTable(3, to), kDataNotFound);
+  EXPECT_EQ(Keys(from), (std::vector<uint32>{1, 4}));
+  EXPECT_EQ(Keys(to), (std::vector<uint32>{3, 7, 2}));
+  EXPECT_EQ(*to.FindValue(3), 30u);
+
+  // A full target that cannot grow keeps the entry where it was.
+  IntTable full;
+  Fill(full, 11, 17);
+  InjectHashtableAllocationFailures(1);
+  EXPECT_EQ(from.MoveToTable(4, full), kOutOfMemory);
+  InjectHashtableAllocationFailures(0);
+  EXPECT_EQ(Keys(from), (std::vector<uint32>{1, 4}));
+}
+
+TEST(HashtableTest, VoidValuesMakeASet) {
+  Hashtable<const void*, Void> set;
+  int a = 0, b = 0;
+  EXPECT_EQ(set.Put(&a, Void()), kOK);
+  EXPECT_EQ(set.Put(&b, Void()), kOK);
+  EXPECT_EQ(set.Put(&a, Void()), kOK);
+  EXPECT_EQ(set.GetCount(), 2u);
+  EXPECT_TRUE(set.ContainsKey(&b));
+  EXPECT_EQ(*set.GetFirstKey(), &a);
+}
+
+// ======== String and reference keys
+
+TEST(HashtableTest, StringKeysHashTheirCharactersAndCompareByContent) {
+  Hashtable<String, int32> t;
+  const char* names[] = {"", "a", "seven77", "eight888", "a much longer field name on the heap"};
+  for (int32 i = 0; i < 5; ++i) ASSERT_EQ(t.Put(String(names[i]), i), kOK);
+  for (int32 i = 0; i < 5; ++i) {
+    ASSERT_NE(t.FindValue(String(names[i])), nullptr) << names[i];
+    EXPECT_EQ(*t.FindValue(String(names[i])), i);
+  }
+  using StringTable = Hashtable<String, int32>;
+  EXPECT_EQ(StringTable::ComputeKeyHash("a"), MurmurHash2("a", 1, 0));
+  EXPECT_EQ(t.FindValue("A"), nullptr);  // case-sensitive
+
+  // A removed heap key stays readable from the iterator's own copy.
+  HashtableIterator<String, int32> it(t);
+  while (it.GetValue() != 4) it.IterateToNextEntry();
+  t.Put("later", 9);
+  ASSERT_EQ(t.Remove(String(names[4])), kOK);
+  EXPECT_EQ(it.GetKey(), names[4]);
+  it.IterateToNextEntry();
+  EXPECT_EQ(it.GetKey(), "later");
+}
+
+TEST(HashtableTest, SessionIdPointersAreHashedAndComparedByText) {
+  String idOfFirst("17"), idOfSecond("230"), lookup("17");
+  Hashtable<const String*, int32, DereferencingHashFunctor<String>> sessions;
+  sessions.Put(&idOfFirst, 1);
+  sessions.Put(&idOfSecond, 2);
+  ASSERT_NE(sessions.FindValue(&lookup), nullptr);  // another String with the same text
+  EXPECT_EQ(*sessions.FindValue(&lookup), 1);
+  EXPECT_EQ(sessions.ComputeKeyHash(&idOfSecond), idOfSecond.HashCode());
+
+  Hashtable<const String*, int32, DereferencingHashFunctor<String>> lameDucks;
+  EXPECT_EQ(sessions.MoveToTable(&lookup, lameDucks), kOK);
+  EXPECT_EQ(*lameDucks.GetFirstKey(), &idOfFirst);  // the stored pointer moves, not the lookup's
+  EXPECT_FALSE(sessions.ContainsKey(&idOfFirst));
+
+  int32 x = 5, y = 5;
+  Hashtable<const int32*, int32> byAddress;
+  byAddress.Put(&x, 1);
+  EXPECT_FALSE(byAddress.ContainsKey(&y));
+}
+
+struct Tracked : public RefCountable {
+  Tracked() { ++sLive; }
+  ~Tracked() override { --sLive; }
+  static int sLive;
+};
+int Tracked::sLive = 0;
+
+TEST(HashtableTest, ReferencesAreKeyedByObjectAndReleasedOnRemoval) {
+  Hashtable<ConstRef<Tracked>, Ref<Tracked>> t;
+  ConstRef<Tracked> key(new Tracked);
+  t.Put(key, Ref<Tracked>(new Tracked));
+  t.Put(ConstRef<Tracked>(key.GetItemPointer(), false), Ref<Tracked>(new Tracked));  // same object
+  EXPECT_EQ(t.GetCount(), 1u);
+  EXPECT_EQ(Tracked::sLive, 2);  // the replaced value went at once
+  EXPECT_EQ(t.Remove(key), kOK);
+  EXPECT_EQ(Tracked::sLive, 1);  // the vacated entry holds nothing any more
+  key.Reset();
+  EXPECT_EQ(Tracked::sLive, 0);
+}
+
+// ======== Failed allocation
+
+TEST(HashtableTest, FailedAllocationLeavesTheTableExactlyAsItWas) {
+  struct Case {
+    const char* name;
+    status_t (*operation)(IntTable&);
+  };
+  const Case cases[] = {
+      {"Put growing", [](IntTable& t) { return t.Put(8, 80); }},
+      {"GetOrPut growing", [](IntTable& t) { return t.GetOrPut(8) ? kOK : kOutOfMemory; }},
+      {"EnsureSize", [](IntTable& t) { return t.EnsureSize(300); }},
+      {"CopyFrom", [](IntTable& t) {
+         InjectHashtableAllocationFailures(0);
+         IntTable other;
+         for (uint32 k = 20; k < 30; ++k) other.Put(k, k);
+         InjectHashtableAllocationFailures(1);
+         return t.CopyFrom(other);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IntTable t;
+    Fill(t, 1, 7);
+    uint32* value5 = t.FindValue(5);
+    IntIterator it(t);
+    it.IterateToNextEntry();
+    it.IterateToNextEntry();
+    InjectHashtableAllocationFailures(1);
+    EXPECT_EQ(c.operation(t), kOutOfMemory);
+    InjectHashtableAllocationFailures(0);
+    EXPECT_EQ(t.GetCapacity(), 7u);
+    EXPECT_EQ(t.GetIndexWidth(), IntTable::kIndexWidth8);
+    EXPECT_EQ(Keys(t), Range(1, 7));
+    EXPECT_EQ(t.FindValue(5), value5);
+    ASSERT_TRUE(it.HasCurrentKey());
+    EXPECT_EQ(it.GetKey(), 3u);
+    it.IterateToNextEntry();
+    EXPECT_EQ(it.GetKey(), 4u);
+    EXPECT_EQ(t.Put(8, 80), kOK);  // and it grows once memory is there
+  }
+
+  IntTable fresh;
+  InjectHashtableAllocationFailures(1);
+  EXPECT_EQ(fresh.Put(1, 1), kOutOfMemory);
+  EXPECT_NE(fresh.PutAndGet(1, 1), nullptr);  // only one failure was injected
+  EXPECT_FALSE(fresh.IsEmpty());
+  InjectHashtableAllocationFailures(1);
+  IntTable copy(fresh);
+  InjectHashtableAllocationFailures(0);
+  EXPECT_TRUE(copy.IsEmpty());
+  EXPECT_FALSE(copy.IsArrayAllocated());
+}
+
+// ======== Iterators under changes
+
+// A scenario walks a table of keys 1..n (value key × 10) with one iterator and a script of steps:
+//   v    record the key shown (or "-"), checking that its value matches
+//   n    advance          w   record and advance until the end
+//   rc   remove the current key      r<k>  remove k      p<k>  put k
+//   f<k> move k to the front         g<c>  EnsureSize(c)  c     Clear(false)
+struct Scenario {
+  const char* name;
+  uint32 flags;
+  uint32 keys;
+  const char* script;
+  const char* seen;
+  const char* finalOrder;
+};
+
+const Scenario kScenarios[] = {
+    {"forward walk", 0, 3, "w v", "1 2 3 -", "1 2 3"},
+    {"backward walk", ITERATOR_FLAG_BACKWARDS, 3, "w v", "3 2 1 -", "1 2 3"},
+    {"putting a present key keeps the order", 0, 3, "p2 w", "1 2 3", "1 2 3"},
+    {"empty table", 0, 0, "v n v", "- -", ""},
+    {"remove current, one per step", 0, 4, "v rc v n v rc n v rc n v rc n v", "1 1 2 3 4 -", ""},
+    {"remove current and its successor", 0, 5, "n v rc r3 v n v", "2 2 4", "1 4 5"},
+    {"remove current backwards", ITERATOR_FLAG_BACKWARDS, 4, "n v rc r2 v n v", "3 3 1", "1 4"},
+    {"remove the last while on it", 0, 3, "n n v rc v n v", "3 3 -", "1 2"},
+    {"remove an entry ahead", 0, 4, "v r3 n v n v", "1 2 4", "1 2 4"},
+    {"remove behind", 0, 4, "n n r1 w", "3 4", "2 3 4"},
+    {"puts reach a forward walk, with growth", 0, 7, "n n v p8 p9 p10 p11 p12 p13 p14 p15 w",
+     "3 3 4 5 6 7 8 9 10 11 12 13 14 15", "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"},
+    {"growth 7 to 14 on the third entry", 0, 7, "n n v p8 v n v", "3 3 4", "1 2 3 4 5 6 7 8"},
+    {"growth by EnsureSize to 16-bit links", 0, 5, "n v g1000 w", "2 2 3 4 5", "1 2 3 4 5"},
+    {"growth under a saved copy", 0, 7, "n n rc g50 v n v", "3 4", "1 2 4 5 6 7"},
+    {"a walk at its end sees no puts", 0, 3, "n n n v p4 v n v", "- - -", "1 2 3 4"},
+    {"a backward walk sees no puts", ITERATOR_FLAG_BACKWARDS, 3, "v p4 w", "3 3 2 1", "1 2 3 4"},
+    {"move the current entry to the front", 0, 4, "n v f2 v n v n v n v", "2 2 3 4 -", "2 1 3 4"},
+    {"move to front under a backward walk", ITERATOR_FLAG_BACKWARDS, 4, "n v f3 v n w",
+     "3 3 2 1 3", "3 1 2 4"},
+    {"move the first entry to the front", 0, 3, "f1 w", "1 2 3", "1 2 3"},
+    {"move another entry to the front", 0, 4, "n f4 w", "2 3", "4 1 2 3"},
+    {"clear during a walk", 0, 4, "n v c v n v p1 n v", "2 - - -", "1"},
+    {"clear keeps a saved copy readable", 0, 4, "n rc c v n v", "2 -", ""},
+};
+
+std::string RunScenario(IntTable& t, IntIterator& it, const char* script) {
+  std::istringstream steps(script);
+  std::ostringstream seen;
+  auto record = [&]() {
+    if (seen.tellp() > 0) seen << ' ';
+    if (!it.HasCurrentKey()) {
+      seen << '-';
+      return;
+    }
+    seen << it.GetKey();
+    EXPECT_EQ(it.GetValue(), it.GetKey() * 10) << "value of " << it.GetKey();
+  };
+  std::string step;
+  while (steps >> step) {
+    const uint32 arg = step.size() > 1 && isdigit(step[1]) ? uint32(std::stoul(step.substr(1))) : 0;
+    if (step == "v") {
+      record();
+    } else if (step == "n") {
+      it.IterateToNextEntry();
+    } else if (step == "w") {
+      for (; it.HasCurrentKey(); it.IterateToNextEntry()) record();
+    } else if (step == "rc") {
+      EXPECT_EQ(t.Remove(it.GetKey()), kOK);
+    } else if (step[0] == 'r') {
+      EXPECT_EQ(t.Remove(arg), kOK);
+    } else if (step[0] == 'p') {
+      EXPECT_EQ(t.Put(arg, arg * 10), kOK);
+    } else if (step[0] == 'f') {
+      EXPECT_EQ(t.MoveToFront(arg), kOK);
+    } else if (step[0] == 'g') {
+      EXPECT_EQ(t.EnsureSize(arg), kOK);
+    } else if (step == "c") {
+      t.Clear(false);
+    } else {
+      ADD_FAILURE() << "unknown step " << step;
+    }
+  }
+  return seen.str();
+}
+
+std::string Joined(const std::vector<uint32>& keys) {
+  std::ostringstream s;
+  for (size_t i = 0; i < keys.size(); ++i) s << (i ? " " : "") << keys[i];
+  return s.str();
+}
+
+TEST(HashtableIteratorTest, RegisteredIteratorsSurviveChangesOfTheTable) {
+  for (const Scenario& s : kScenarios) {
+    SCOPED_TRACE(s.name);
+    IntTable t;
+    Fill(t, 1, s.keys);
+    {
+      IntIterator it(t, s.flags);
+      EXPECT_TRUE(it.IsRegistered());
+      EXPECT_EQ(RunScenario(t, it, s.script), s.seen);
+    }
+    EXPECT_EQ(Joined(Keys(t)), s.finalOrder);
+    EXPECT_EQ(t.GetCount(), Keys(t).size());
+    EXPECT_EQ(t.GetNumRegisteredIterators(), 0u);
+  }
+}
+
+TEST(HashtableIteratorTest, SeveralIteratorsOfOneThreadAreAllProtected) {
+  IntTable t;
+  Fill(t, 1, 5);
+  IntIterator a(t), c(t);
+  auto b = std::make_unique<IntIterator>(t);  // in the middle of the table's list
+  for (IntIterator* it : {&a, b.get(), &c}) it->IterateToNextEntry();
+  b.reset();
+  EXPECT_EQ(t.GetNumRegisteredIterators(), 2u);
+  ASSERT_EQ(t.Remove(2), kOK);
+  for (IntIterator* it : {&a, &c}) {
+    EXPECT_TRUE(it->IsRegistered());
+    EXPECT_EQ(it->GetKey(), 2u);
+    it->IterateToNextEntry();
+    EXPECT_EQ(it->GetKey(), 3u);
+  }
+
+  // The owner thread stays while any of its iterators is registered, also when the iterator
+  // that made it the owner is gone.
+  IntTable u;
+  Fill(u, 1, 3);
+  auto owner = std::make_unique<IntIterator>(u);
+  IntIterator other(u);
+  owner.reset();
+  IntIterator later(u);
+  EXPECT_TRUE(later.IsRegistered());
+  u.Remove(1);
+  EXPECT_EQ(later.GetKey(), 1u);
+  later.IterateToNextEntry();
+  EXPECT_EQ(later.GetKey(), 2u);
+}
+
+TEST(HashtableIteratorTest, ASecondThreadWalksUnregisteredWhileTheOwnerHoldsIterators) {
+  IntTable t;
+  Fill(t, 1, 3);
+  auto registeredOnOtherThread = [&t]() {
+    bool registered = false;
+    std::vector<uint32> seen;
+    std::thread([&]() {
+      IntIterator it(t);
+      registered = it.IsRegistered();
+      for (; it.HasCurrentKey(); it.IterateToNextEntry()) seen.push_back(it.GetKey());
+    }).join();
+    EXPECT_EQ(seen, Range(1, 3));  // an unregistered walk of an unchanged table is complete
+    return registered;
+  };
+  {
+    IntIterator mine(t);
+    EXPECT_FALSE(registeredOnOtherThread());
+    IntIterator copy(mine);
+    EXPECT_TRUE(copy.IsRegistered());
+    EXPECT_EQ(t.GetNumRegisteredIterators(), 2u);
+
+    std::unique_ptr<IntIterator> copyOnOtherThread;
+    std::thread([&]() { copyOnOtherThread = std::make_unique<IntIterator>(mine); }).join();
+    EXPECT_FALSE(copyOnOtherThread->IsRegistered());
+  }
+  EXPECT_EQ(t.GetNumRegisteredIterators(), 0u);
+  EXPECT_TRUE(registeredOnOtherThread());  // nobody holds the table any more
+  EXPECT_TRUE(IntIterator(t).IsRegistered());
+}
+
+TEST(HashtableIteratorTest, ClearingDetachesAndFreesTheTableForOtherThreads) {
+  auto t = std::make_unique<IntTable>();
+  Fill(*t, 1, 3);
+  IntIterator it(*t);
+  IntIterator unregistered(*t, ITERATOR_FLAG_UNREGISTERED);
+  t->Clear(true);
+  EXPECT_EQ(it.GetTable(), nullptr);
+  EXPECT_EQ(t->GetNumRegisteredIterators(), 0u);
+  bool registered = false;
+  std::thread([&]() { registered = IntIterator(*t).IsRegistered(); }).join();
+  EXPECT_TRUE(registered);
+
+  Fill(*t, 1, 3);
+  IntIterator survivor(*t);
+  t.reset();  // the destructor clears: the iterator outlives its table
+  EXPECT_FALSE(survivor.HasCurrentKey());
+  survivor.IterateToNextEntry();
+  EXPECT_FALSE(survivor.HasCurrentKey());
+}
+
+TEST(HashtableIteratorTest, ACopyOfAnIteratorOnASavedCopyWalksOnIndependently) {
+  IntTable t;
+  Fill(t, 1, 4);
+  IntIterator it(t);
+  it.IterateToNextEntry();
+  t.Remove(2);
+  IntIterator copy(it);
+  EXPECT_EQ(copy.GetKey(), 2u);
+  EXPECT_EQ(copy.GetValue(), 20u);
+  it.IterateToNextEntry();
+  it.IterateToNextEntry();
+  EXPECT_EQ(it.GetKey(), 4u);
+  EXPECT_EQ(copy.GetKey(), 2u);
+  copy.IterateToNextEntry();
+  EXPECT_EQ(copy.GetKey(), 3u);
+  t.Remove(3);  // both are registered: the copy moves on, the original is not on 3
+  EXPECT_EQ(copy.GetKey(), 3u);
+  copy.IterateToNextEntry();
+  EXPECT_EQ(copy.GetKey(), 4u);
+}
+
+TEST(HashtableIteratorTest, IteratorsFollowTheirEntriesThroughSwapAndMove) {
+  IntTable a, b;
+  Fill(a, 1, 3);
+  Fill(b, 7, 9);
+  IntIterator onA(a);
+  onA.IterateToNextEntry();
+  a.SwapContents(b, true);
+  EXPECT_EQ(onA.GetTable(), &b);
+  b.Remove(2);
+  onA.IterateToNextEntry();
+  EXPECT_EQ(onA.GetKey(), 3u);
+
+  IntTable target;
+  IntIterator onB(b);
+  b.MoveToTable(1, target);
+  EXPECT_EQ(onB.GetKey(), 1u);  // from its saved copy
+  onB.IterateToNextEntry();
+  EXPECT_EQ(onB.GetKey(), 3u);
+  EXPECT_EQ(Keys(target), (std::vector<uint32>{1}));
+}
+
+TEST(HashtableTest, NestedTablesMoveInByExchange) {
+  Hashtable<uint32, IntTable> outer;
+  IntTable inner;
+  Fill(inner, 1, 3);
+  IntIterator walking(inner);
+  walking.IterateToNextEntry();
+  uint32 key = 5;
+  ASSERT_EQ(outer.Put(std::move(key), std::move(inner)), kOK);
+  EXPECT_TRUE(inner.IsEmpty());
+  IntTable* stored = outer.FindValue(5);
+  ASSERT_NE(stored, nullptr);
+  EXPECT_EQ(walking.GetTable(), stored);  // the walk went along with the entries
+  for (uint32 k = 6; k <= 20; ++k) ASSERT_NE(outer.GetOrPut(k), nullptr);  // grows twice
+  stored = outer.FindValue(5);
+  EXPECT_EQ(walking.GetTable(), stored);
+  stored->Remove(2);
+  walking.IterateToNextEntry();
+  EXPECT_EQ(walking.GetKey(), 3u);
+}
+
+}  // namespace
