@@ -1,0 +1,42 @@
+// The Message field arrays of small value objects with a fixed flattened size: Points (8 bytes)
+// and Rects (16 bytes).
+#ifndef ZORBEL_MESSAGE_FIXEDSIZEFLATOBJECTARRAY_H
+#define ZORBEL_MESSAGE_FIXEDSIZEFLATOBJECTARRAY_H
+
+#include "message/FixedSizeDataArray.h"
+#include "message/Point.h"
+#include "message/Rect.h"
+#include "message/TypeCodes.h"
+
+namespace zorbel {
+
+template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
+class FixedSizeFlatObjectArray : public FixedSizeDataArray<T> {
+ public:
+  using zorbel_message_imp::AbstractDataArray::Flatten;
+
+  uint32 TypeCode() const override { return ItemTypeCode; }
+  uint32 GetItemSize(uint32) const override { return ItemFlatSize; }
+  uint32 FlattenedSize() const override { return this->mItems.GetNumItems() * ItemFlatSize; }
+  void Flatten(uint8* buffer, uint32 maxItems) const override;
+  status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
+
+ protected:
+  FixedSizeFlatObjectArray() = default;
+  FixedSizeFlatObjectArray(const FixedSizeFlatObjectArray&) = default;
+  FixedSizeFlatObjectArray& operator=(const FixedSizeFlatObjectArray&) = default;
+};
+
+class PointDataArray : public FixedSizeFlatObjectArray<Point, 8, kPointTypeCode> {
+ public:
+  zorbel_message_imp::AbstractDataArrayRef Clone() const override;
+};
+
+class RectDataArray : public FixedSizeFlatObjectArray<Rect, 16, kRectTypeCode> {
+ public:
+  zorbel_message_imp::AbstractDataArrayRef Clone() const override;
+};
+
+}  // namespace zorbel
+
+#endif

@@ -1,0 +1,74 @@
+// The Message field arrays of references to flattenable objects: byte buffers and other objects
+// stored under a raw-data or unlisted type code ('RAWT' and the rest), and nested Messages
+// ('MSGG'). The referenced objects are shared, not copied; a null reference is a legal item.
+#ifndef ZORBEL_MESSAGE_FLATCOUNTABLEREFDATAARRAY_H
+#define ZORBEL_MESSAGE_FLATCOUNTABLEREFDATAARRAY_H
+
+#include "message/FixedSizeDataArray.h"
+#include "message/Message.h"
+#include "message/TypeCodes.h"
+
+namespace zorbel {
+
+template <class RefType, uint32 ItemTypeCode>
+class FlatCountableRefDataArray : public FixedSizeDataArray<RefType> {
+ public:
+  uint32 TypeCode() const override { return ItemTypeCode; }
+  bool ElementsAreFixedSize() const override { return false; }
+
+  uint32 GetItemSize(uint32 index) const override {
+    const auto* object = this->mItems[index].GetItemPointer();
+    return object ? object->FlattenedSize() : 0;
+  }
+
+  RefCountableRef GetItemAtAsRefCountableRef(uint32 index) const override {
+    const RefType& item = this->mItems[index];
+    return RefCountableRef(item.GetItemPointer(), item.IsRefCounting());
+  }
+
+  /** Whether the byte form starts with an item count. */
+  virtual bool FlattenedDataStartsWithItemCount() const = 0;
+
+ protected:
+  FlatCountableRefDataArray() = default;
+  FlatCountableRefDataArray(const FlatCountableRefDataArray&) = default;
+  FlatCountableRefDataArray& operator=(const FlatCountableRefDataArray&) = default;
+};
+
+/** References to flattenable objects under any type code without an array class of its own; the
+ *  factory stores the field's code, which the array then reports as its TypeCode. */
+class ByteBufferDataArray : public FlatCountableRefDataArray<FlatCountableRef, kRawDataTypeCode> {
+ public:
+  using zorbel_message_imp::AbstractDataArray::Flatten;
+
+  ByteBufferDataArray() : mTypeCode(kRawDataTypeCode) {}
+  ByteBufferDataArray(const ByteBufferDataArray&) = default;
+  ByteBufferDataArray& operator=(const ByteBufferDataArray&) = default;
+
+  uint32 TypeCode() const override { return mTypeCode; }
+  void SetTypeCode(uint32 typeCode) { mTypeCode = typeCode; }
+
+  bool FlattenedDataStartsWithItemCount() const override { return true; }
+  zorbel_message_imp::AbstractDataArrayRef Clone() const override;
+  uint32 FlattenedSize() const override;
+  void Flatten(uint8* buffer, uint32 maxItems) const override;
+  status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
+
+ private:
+  uint32 mTypeCode;  // the field's type code; 'RAWT' when not set
+};
+
+class MessageDataArray : public FlatCountableRefDataArray<MessageRef, kMessageTypeCode> {
+ public:
+  using zorbel_message_imp::AbstractDataArray::Flatten;
+
+  bool FlattenedDataStartsWithItemCount() const override { return false; }
+  zorbel_message_imp::AbstractDataArrayRef Clone() const override;
+  uint32 FlattenedSize() const override;
+  void Flatten(uint8* buffer, uint32 maxItems) const override;
+  status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
+};
+
+}  // namespace zorbel
+
+#endif

@@ -1,0 +1,224 @@
+#include "util/ByteBuffer.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "syslog/SysLog.h"
+
+namespace zorbel {
+
+namespace {
+
+constexpr char kReadOffEndText[] =
+    "ByteBuffer::SetBuffer();  Attempted to read %u bytes off the end of our internal buffer!\n";
+
+// Process-wide objects, made at load in this order and destroyed in the reverse order.
+ObjectPool<ByteBuffer> gByteBufferPool;
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+ByteBuffer::ByteBuffer(uint32 numBytes, const uint8* optBytes)
+    : mBytes(nullptr), mNumValidBytes(0), mNumAllocatedBytes(0) {
+  (void)SetBuffer(numBytes, optBytes);
+}
+
+ByteBuffer::ByteBuffer(const ByteBuffer& other)
+    : FlatCountable(other), mBytes(nullptr), mNumValidBytes(0), mNumAllocatedBytes(0) {
+  *this = other;
+}
+
+ByteBuffer::~ByteBuffer() { Clear(true); }
+
+ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other) {
+  if (this != &other && SetBuffer(other.mNumValidBytes, other.mBytes).IsError()) Clear(false);
+  return *this;
+}
+
+status_t ByteBuffer::SetBuffer(uint32 numBytes, const uint8* optBytes) {
+  if (optBytes && mBytes && optBytes >= mBytes && optBytes < mBytes + mNumAllocatedBytes)
+    return SetBufferFromOwnBlock(numBytes, optBytes);
+
+  if (numBytes < mNumAllocatedBytes / 2) {
+    free(mBytes);
+    mBytes = nullptr;
+    mNumAllocatedBytes = 0;
+  }
+  mNumValidBytes = 0;
+  if (numBytes > mNumAllocatedBytes) {
+    uint8* block = static_cast<uint8*>(malloc(numBytes));
+    if (block == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      return kOutOfMemory;
+    }
+    free(mBytes);
+    mBytes = block;
+    mNumAllocatedBytes = numBytes;
+  }
+  mNumValidBytes = numBytes;
+  if (optBytes && numBytes > 0) memcpy(mBytes, optBytes, numBytes);
+  return kOK;
+}
+
+// The source lies inside our own block, so it must be read before the block can be given back.
+// A source within the valid bytes may take only valid bytes; one beyond them (bytes the caller
+// wrote past the valid size) may take up to the end of the block.
+status_t ByteBuffer::SetBufferFromOwnBlock(uint32 numBytes, const uint8* source) {
+  const uint32 offset = uint32(source - mBytes);
+  const uint32 limit = (offset < mNumValidBytes) ? mNumValidBytes : mNumAllocatedBytes;
+  const uint32 available = limit - offset;
+  if (numBytes > available) {
+    ZLOG(ZORBEL_LOG_CRITICAL_ERROR, kReadOffEndText, numBytes - available);
+    return kBadArgument;
+  }
+
+  if (offset < mNumValidBytes || numBytes >= mNumAllocatedBytes / 2) {
+    if (offset > 0) memmove(mBytes, source, numBytes);
+    mNumValidBytes = numBytes;  // never beyond the block: numBytes <= available
+    return kOK;
+  }
+
+  // Less than half of the block is wanted: move the bytes to an exact block, then free the old.
+  uint8* block = nullptr;
+  if (numBytes > 0) {
+    block = static_cast<uint8*>(malloc(numBytes));
+    if (block == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      mNumValidBytes = 0;
+      return kOutOfMemory;
+    }
+    memcpy(block, source, numBytes);
+  }
+  free(mBytes);
+  mBytes = block;
+  mNumValidBytes = mNumAllocatedBytes = numBytes;
+  return kOK;
+}
+
+status_t ByteBuffer::Resize(uint32 numBytes, bool retainData) {
+  if (numBytes > mNumAllocatedBytes) {
+    uint8* block;
+    if (retainData) {
+      block = static_cast<uint8*>(realloc(mBytes, numBytes));
+      if (block == nullptr) {
+        ZWARN_OUT_OF_MEMORY;
+        return kOutOfMemory;
+      }
+    } else {
+      block = static_cast<uint8*>(malloc(numBytes));
+      if (block == nullptr) {
+        ZWARN_OUT_OF_MEMORY;
+        return kOutOfMemory;
+      }
+      free(mBytes);
+    }
+    mBytes = block;
+    mNumAllocatedBytes = numBytes;
+  }
+  mNumValidBytes = numBytes;
+  return kOK;
+}
+
+void ByteBuffer::Clear(bool releaseBuffer) {
+  mNumValidBytes = 0;
+  if (releaseBuffer) {
+    free(mBytes);
+    mBytes = nullptr;
+    mNumAllocatedBytes = 0;
+  }
+}
+
+status_t ByteBuffer::ShrinkToFit() {
+  if (mNumValidBytes >= mNumAllocatedBytes) return kOK;
+  if (mNumValidBytes == 0) {
+    // realloc to 0 bytes may or may not free; say what we mean.
+    free(mBytes);
+    mBytes = nullptr;
+  } else {
+    uint8* block = static_cast<uint8*>(realloc(mBytes, mNumValidBytes));
+    if (block == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      return kOutOfMemory;
+    }
+    mBytes = block;
+  }
+  mNumAllocatedBytes = mNumValidBytes;
+  return kOK;
+}
+
+void ByteBuffer::Flatten(uint8* buffer) const {
+  if (mNumValidBytes > 0) memcpy(buffer, mBytes, mNumValidBytes);
+}
+
+status_t ByteBuffer::CopyFrom(const Flattenable& source) {
+  if (&source == static_cast<const Flattenable*>(this)) return kOK;
+  const uint32 n = source.FlattenedSize();
+  if (n > mNumAllocatedBytes) {
+    uint8* block = static_cast<uint8*>(malloc(n));
+    if (block == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      return kOutOfMemory;
+    }
+    free(mBytes);
+    mBytes = block;
+    mNumAllocatedBytes = n;
+  }
+  mNumValidBytes = n;
+  source.Flatten(mBytes);
+  return kOK;
+}
+
+// ---------------------------------------------------------------------------------------------
+status_t Flattenable::CopyFrom(const Flattenable& source) {
+  constexpr uint32 kScratchBytes = 256;
+  const uint32 n = source.FlattenedSize();
+  uint8 scratch[kScratchBytes];
+  uint8* bytes = scratch;
+  if (n > kScratchBytes) {
+    bytes = new (std::nothrow) uint8[n];
+    ZRETURN_OUT_OF_MEMORY_ON_NULL(bytes);
+  }
+  source.Flatten(bytes);
+  const status_t ret = Unflatten(bytes, n);
+  if (bytes != scratch) delete[] bytes;
+  return ret;
+}
+
+status_t Flattenable::UnflattenFromByteBuffer(const ConstByteBufferRef& buffer) {
+  const ByteBuffer* b = buffer.GetItemPointer();
+  if (b == nullptr) return kBadArgument;
+  return Unflatten(b->GetBuffer(), b->GetNumBytes());
+}
+
+// ---------------------------------------------------------------------------------------------
+ObjectPool<ByteBuffer>& GetDefaultByteBufferPool() { return gByteBufferPool; }
+
+ByteBufferRef GetByteBufferFromPool(ObjectPool<ByteBuffer>& pool, uint32 numBytes, const uint8* optBytes) {
+  ByteBufferRef ref(pool.ObtainObject());  // the pool reports when it has nothing to give
+  if (ref() && ref()->SetBuffer(numBytes, optBytes).IsError()) ref.Reset();
+  return ref;
+}
+
+ByteBufferRef GetByteBufferFromPool(uint32 numBytes, const uint8* optBytes) {
+  return GetByteBufferFromPool(gByteBufferPool, numBytes, optBytes);
+}
+
+const ConstByteBufferRef& GetEmptyByteBufferRef() {
+  // The same empty buffer the pool resets returned buffers from.
+  static const ConstByteBufferRef sEmptyBufferRef(&GetDefaultObject<ByteBuffer>(), false);
+  return sEmptyBufferRef;
+}
+
+namespace {
+// The empty buffer and its reference are made at load, after the pool.
+[[maybe_unused]] const ConstByteBufferRef& gEmptyByteBufferRefAtLoad = GetEmptyByteBufferRef();
+}  // namespace
+
+ByteBufferRef FlattenToByteBuffer(const Flattenable& object) {
+  ByteBufferRef ref = GetByteBufferFromPool(object.FlattenedSize());
+  if (ref()) object.Flatten(ref()->GetBuffer());
+  return ref;
+}
+
+}  // namespace zorbel

@@ -1,0 +1,218 @@
+// ByteBuffer sizes and copying, the Flattenable defaults, and the byte-buffer pool.
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+#include <cstring>
+#include <vector>
+
+#include "support/CountingAllocator.h"
+#include "util/ByteBuffer.h"
+
+namespace zorbel {
+
+// Statuses print as their texts in failure reports.
+static void PrintTo(const status_t& status, std::ostream* os) { *os << status.GetText(); }
+
+namespace {
+
+template <class T>
+uint32 InUse(const ObjectPool<T>& pool) {
+  return pool.GetNumSlabs() * ObjectPool<T>::kNodesPerSlab - pool.GetNumSpareObjects();
+}
+
+std::vector<uint8> Pattern(uint32 n) {
+  std::vector<uint8> v(n);
+  for (uint32 i = 0; i < n; i++) v[i] = uint8(i * 7 + 1);
+  return v;
+}
+
+TEST(ByteBufferTest, NewEmptyBufferHoldsNothing) {
+  ByteBuffer b;
+  EXPECT_EQ(b.GetBuffer(), nullptr);
+  EXPECT_EQ(b.GetNumBytes(), 0u);
+  EXPECT_EQ(b.GetNumAllocatedBytes(), 0u);
+  EXPECT_EQ(b.TypeCode(), FourCC("RAWT"));
+}
+
+// Each case starts from a buffer of `start` bytes, applies one operation and checks both sizes.
+TEST(ByteBufferTest, SizesAfterSetBufferResizeAndShrink) {
+  enum Op { kSet, kResizeKeep, kResizeDrop, kShrink, kClearKeep, kClearRelease };
+  struct Case {
+    uint32 start;
+    Op op;
+    uint32 n;
+    uint32 valid, allocated;
+    bool sameBlock;
+  } cases[] = {
+      {1000, kSet, 100, 100, 100, false},    // less than half wanted: exact new block
+      {1000, kSet, 600, 600, 1000, true},    // half or more: the block stays
+      {1000, kSet, 500, 500, 1000, true},    // exactly half stays
+      {1000, kSet, 1001, 1001, 1001, false}, // too small: exact new block
+      {1000, kSet, 0, 0, 0, false},          // nothing wanted frees the block
+      {1, kSet, 0, 0, 1, true},              // a one-byte block is not worth giving back
+      {100, kResizeKeep, 50, 50, 100, true},
+      {100, kResizeKeep, 300, 300, 300, false},
+      {100, kResizeDrop, 300, 300, 300, false},
+      {1000, kShrink, 0, 1000, 1000, true},  // nothing to shrink
+      {1000, kClearKeep, 0, 0, 1000, true},
+      {1000, kClearRelease, 0, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "start " << c.start << " op " << c.op << " n " << c.n);
+    ByteBuffer b(c.start);
+    const uint8* before = b.GetBuffer();
+    status_t ret;
+    switch (c.op) {
+      case kSet: ret = b.SetBuffer(c.n, nullptr); break;
+      case kResizeKeep: ret = b.Resize(c.n, true); break;
+      case kResizeDrop: ret = b.Resize(c.n, false); break;
+      case kShrink: ret = b.ShrinkToFit(); break;
+      case kClearKeep: b.Clear(false); break;
+      case kClearRelease: b.Clear(true); break;
+    }
+    EXPECT_EQ(ret, kOK);
+    EXPECT_EQ(b.GetNumBytes(), c.valid);
+    EXPECT_EQ(b.GetNumAllocatedBytes(), c.allocated);
+    if (c.sameBlock) {
+      EXPECT_EQ(b.GetBuffer(), before);
+    }
+    if (c.allocated == 0) {
+      EXPECT_EQ(b.GetBuffer(), nullptr);
+    }
+  }
+}
+
+TEST(ByteBufferTest, ResizeKeepsContentAndShrinkToFitGivesBackTheRest) {
+  const std::vector<uint8> p = Pattern(64);
+  ByteBuffer b(64, p.data());
+  ASSERT_EQ(b.Resize(4096, true), kOK);
+  EXPECT_EQ(memcmp(b.GetBuffer(), p.data(), 64), 0);
+  ASSERT_EQ(b.Resize(10, true), kOK);
+  EXPECT_EQ(b.GetNumAllocatedBytes(), 4096u);
+  ASSERT_EQ(b.ShrinkToFit(), kOK);
+  EXPECT_EQ(b.GetNumAllocatedBytes(), 10u);
+  EXPECT_EQ(memcmp(b.GetBuffer(), p.data(), 10), 0);
+}
+
+TEST(ByteBufferTest, SetBufferFromItsOwnValidBytes) {
+  const std::vector<uint8> p = Pattern(100);
+  ByteBuffer b(100, p.data());
+  // The 90 bytes from offset 10 move to the front.
+  ASSERT_EQ(b.SetBuffer(90, b.GetBuffer() + 10), kOK);
+  EXPECT_EQ(b.GetNumBytes(), 90u);
+  EXPECT_EQ(b.GetNumAllocatedBytes(), 100u);
+  EXPECT_EQ(memcmp(b.GetBuffer(), p.data() + 10, 90), 0);
+
+  // One byte more than lies behind the pointer is refused and changes nothing.
+  EXPECT_EQ(b.SetBuffer(81, b.GetBuffer() + 10), kBadArgument);
+  EXPECT_EQ(b.GetNumBytes(), 90u);
+  EXPECT_EQ(memcmp(b.GetBuffer(), p.data() + 10, 90), 0);
+}
+
+// A source inside the block but past the valid bytes must be read before the block is freed.
+TEST(ByteBufferTest, SetBufferFromOwnBlockBeyondTheValidBytes) {
+  const std::vector<uint8> p = Pattern(1000);
+  ByteBuffer b(1000, p.data());
+  ASSERT_EQ(b.Resize(10, true), kOK);  // the block stays 1000 bytes, its content too
+  ASSERT_EQ(b.SetBuffer(100, b.GetBuffer() + 500), kOK);
+  EXPECT_EQ(b.GetNumBytes(), 100u);
+  EXPECT_EQ(b.GetNumAllocatedBytes(), 100u);
+  EXPECT_EQ(memcmp(b.GetBuffer(), p.data() + 500, 100), 0);
+
+  ByteBuffer c(1000, p.data());
+  ASSERT_EQ(c.Resize(10, true), kOK);
+  ASSERT_EQ(c.SetBuffer(600, c.GetBuffer() + 400), kOK);  // half or more: moved within the block
+  EXPECT_EQ(c.GetNumAllocatedBytes(), 1000u);
+  EXPECT_EQ(memcmp(c.GetBuffer(), p.data() + 400, 600), 0);
+  EXPECT_EQ(c.SetBuffer(601, c.GetBuffer() + 400), kBadArgument);  // would read past the block
+}
+
+TEST(ByteBufferTest, CopiesAndFlattenableAnswers) {
+  const std::vector<uint8> p = Pattern(33);
+  ByteBuffer a(33, p.data());
+  ByteBuffer b;
+  ASSERT_EQ(b.CopyFrom(a), kOK);
+  EXPECT_EQ(b.GetNumBytes(), 33u);
+  EXPECT_EQ(memcmp(b.GetBuffer(), p.data(), 33), 0);
+  EXPECT_EQ(b.CopyFrom(b), kOK);
+  EXPECT_EQ(memcmp(b.GetBuffer(), p.data(), 33), 0);
+
+  ByteBuffer c;
+  c = a;
+  EXPECT_EQ(memcmp(c.GetBuffer(), p.data(), 33), 0);
+  EXPECT_EQ(c.FlattenedSize(), 33u);
+  EXPECT_TRUE(c.AllowsTypeCode(FourCC("abcd")));
+  EXPECT_FALSE(c.IsFixedSize());
+}
+
+// A flattenable object of a given size that records what it is given to unflatten.
+class Blob : public Flattenable {
+ public:
+  explicit Blob(uint32 size) : mSize(size) {}
+  bool IsFixedSize() const override { return true; }
+  uint32 TypeCode() const override { return FourCC("blob"); }
+  uint32 FlattenedSize() const override { return mSize; }
+  void Flatten(uint8* buffer) const override { memset(buffer, 0x5A, mSize); }
+  status_t Unflatten(const uint8* buffer, uint32 numBytes) override {
+    mReceived.assign(buffer, buffer + numBytes);
+    return kOK;
+  }
+  uint32 mSize;
+  std::vector<uint8> mReceived;
+};
+
+TEST(ByteBufferTest, DefaultCopyFromUsesScratchUpTo256Bytes) {
+  struct Case {
+    uint32 size;
+    uint64 allocations;
+  } cases[] = {{256, 0}, {257, 1}};
+  for (const Case& c : cases) {
+    Blob source(c.size), target(0);
+    target.mReceived.reserve(300);  // so that only the scratch block can allocate
+    testsupport::AllocationCounter counter;
+    ASSERT_EQ(target.Flattenable::CopyFrom(source), kOK);
+    EXPECT_EQ(counter.Allocations(), c.allocations) << c.size;
+    EXPECT_EQ(target.mReceived, std::vector<uint8>(c.size, 0x5A));
+  }
+  Blob b(1);
+  EXPECT_TRUE(b.AllowsTypeCode(FourCC("RAWT")));
+  EXPECT_TRUE(b.AllowsTypeCode(FourCC("blob")));
+  EXPECT_FALSE(b.AllowsTypeCode(FourCC("MSGG")));
+  EXPECT_EQ(b.UnflattenFromByteBuffer(ByteBufferRef()), kBadArgument);
+}
+
+TEST(ByteBufferTest, FlattenToByteBufferAndBack) {
+  Blob source(20);
+  ByteBufferRef buf = FlattenToByteBuffer(source);
+  ASSERT_NE(buf(), nullptr);
+  EXPECT_EQ(buf()->GetNumBytes(), 20u);
+  Blob target(0);
+  ASSERT_EQ(target.UnflattenFromByteBuffer(buf), kOK);
+  EXPECT_EQ(target.mReceived, std::vector<uint8>(20, 0x5A));
+}
+
+TEST(ByteBufferTest, PooledBuffersGoBackEmpty) {
+  ObjectPool<ByteBuffer>& pool = GetDefaultByteBufferPool();
+  const uint32 inUse = InUse(pool);
+  const std::vector<uint8> p = Pattern(500);
+  const ByteBuffer* first;
+  {
+    ByteBufferRef buf = GetByteBufferFromPool(500, p.data());
+    ASSERT_NE(buf(), nullptr);
+    first = buf();
+    EXPECT_EQ(InUse(pool), inUse + 1);
+    EXPECT_EQ(memcmp(buf()->GetBuffer(), p.data(), 500), 0);
+  }
+  EXPECT_EQ(InUse(pool), inUse);
+  ByteBufferRef again = GetByteBufferFromPool();
+  ASSERT_EQ(again(), first);  // the last one given back is the first reused
+  EXPECT_EQ(again()->GetNumBytes(), 0u);
+  EXPECT_EQ(again()->GetNumAllocatedBytes(), 0u);  // its block was freed on return
+
+  EXPECT_EQ(GetEmptyByteBufferRef()()->GetNumBytes(), 0u);
+  EXPECT_FALSE(GetEmptyByteBufferRef().IsRefCounting());
+}
+
+}  // namespace
+}  // namespace zorbel

@@ -1,0 +1,94 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <map>
+#include <string>
+
+#include "util/StandardPath.h"
+
+using namespace zorbel;
+
+namespace {
+
+// Sets or clears environment variables for one test and restores them afterwards.
+class EnvironmentTest : public testing::Test {
+ protected:
+  void Set(const char* name, const char* value) {
+    Save(name);
+    if (value)
+      setenv(name, value, 1);
+    else
+      unsetenv(name);
+  }
+  void TearDown() override {
+    for (auto& s : mSaved) {
+      if (s.second.first)
+        setenv(s.first.c_str(), s.second.second.c_str(), 1);
+      else
+        unsetenv(s.first.c_str());
+    }
+  }
+
+ private:
+  void Save(const char* name) {
+    if (mSaved.count(name)) return;
+    const char* v = getenv(name);
+    mSaved[name] = {v != nullptr, v ? v : ""};
+  }
+  std::map<std::string, std::pair<bool, std::string>> mSaved;
+};
+
+std::string PathOf(uint32 which) {
+  String s;
+  const status_t ret = GetStandardPath(which, s);
+  return ret.IsOK() ? std::string(s.GetChars()) : std::string("<") + ret.GetText() + ">";
+}
+
+}  // namespace
+
+TEST_F(EnvironmentTest, HomeAndDesktopFromEnvironment) {
+  struct Case {
+    const char* home;
+    const char* userProfile;
+    const char* homeDrive;
+    uint32 which;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/home/zoe", nullptr, nullptr, SYSTEM_PATH_USERHOME, "/home/zoe/"},
+      {"/home/zoe/", nullptr, nullptr, SYSTEM_PATH_USERHOME, "/home/zoe/"},
+      {nullptr, "/users/x", nullptr, SYSTEM_PATH_USERHOME, "/users/x/"},
+      {nullptr, "/users/x", nullptr, SYSTEM_PATH_DESKTOP, "/users/x/Desktop/"},
+      {"/home/zoe", "/users/x", nullptr, SYSTEM_PATH_DOCUMENTS, "/home/zoe/"},
+      {"", "/users/x", nullptr, SYSTEM_PATH_USERHOME, "/users/x/"},  // an empty HOME counts as unset
+      {nullptr, nullptr, nullptr, SYSTEM_PATH_USERHOME, "<Bad Argument>"},
+      {nullptr, nullptr, nullptr, SYSTEM_PATH_DESKTOP, "<Bad Argument>"},
+      {nullptr, nullptr, "/mnt/c", SYSTEM_PATH_ROOT, "/mnt/c/"},
+      {nullptr, nullptr, nullptr, SYSTEM_PATH_ROOT, "<Bad Argument>"},
+      {"/home/zoe", nullptr, nullptr, NUM_SYSTEM_PATHS, "<Bad Argument>"},
+      {"/home/zoe", nullptr, nullptr, 9, "<Bad Argument>"},
+  };
+  for (const Case& c : cases) {
+    Set("HOME", c.home);
+    Set("USERPROFILE", c.userProfile);
+    Set("HOMEDRIVE", c.homeDrive);
+    EXPECT_EQ(PathOf(c.which), c.expected) << (c.home ? c.home : "-") << " " << c.which;
+  }
+}
+
+TEST_F(EnvironmentTest, CurrentExecutableAndTemporaryFolders) {
+  char cwd[2048];
+  ASSERT_NE(getcwd(cwd, sizeof(cwd)), nullptr);
+  EXPECT_EQ(PathOf(SYSTEM_PATH_CURRENT), std::string(cwd) + "/");
+
+  const std::string exe = PathOf(SYSTEM_PATH_EXECUTABLE);
+  ASSERT_EQ(exe.back(), '/');
+  EXPECT_EQ(access((exe + "zorbel_util_tests").c_str(), X_OK), 0) << exe;
+
+  Set("TMPDIR", "/var/tmp");
+  EXPECT_EQ(PathOf(SYSTEM_PATH_TEMPFILES), "/var/tmp/");
+  Set("TMPDIR", nullptr);
+  EXPECT_EQ(PathOf(SYSTEM_PATH_TEMPFILES), "/tmp/");
+}
