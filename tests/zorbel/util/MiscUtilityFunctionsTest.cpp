@@ -107,3 +107,66 @@ TEST(DumpHexBytes, Cases) {
   for (const Case& c : kCases)
     EXPECT_EQ(DumpToString(c.bytes, c.numBytes, c.description, c.numColumns), c.expected);
 }
+
+TEST(AddToBatchMessage, Cases) {
+  const uint32 kBatch = FourCC("!Pc=");
+  const char kField[] = "!SnKy";
+  MessageRef a = GetMessageFromPool(1), b = GetMessageFromPool(2), c = GetMessageFromPool(3);
+  ASSERT_TRUE(a() && b() && c());
+
+  // Starting from: nothing, a single Message, or a batch already holding a and b.
+  enum Start { kNull, kSingle, kExistingBatch };
+  struct Case {
+    Start start;
+    bool prepend;
+    std::vector<const Message*> expected;  // the batch's "!SnKy" items; {x} alone: the batch is x
+    bool expectBatch;
+  };
+  const Case kCases[] = {
+      {kNull, false, {c()}, false},
+      {kSingle, false, {a(), c()}, true},
+      {kSingle, true, {c(), a()}, true},
+      {kExistingBatch, false, {a(), b(), c()}, true},
+      {kExistingBatch, true, {c(), a(), b()}, true},
+  };
+  for (const Case& k : kCases) {
+    MessageRef batch;
+    if (k.start == kSingle) batch = a;
+    if (k.start == kExistingBatch) {
+      batch = GetMessageFromPool(kBatch);
+      ASSERT_TRUE(batch()->AddMessage(kField, a).IsOK());
+      ASSERT_TRUE(batch()->AddMessage(kField, b).IsOK());
+    }
+    const Message* before = batch();
+    ASSERT_TRUE(AddToBatchMessage(batch, c, k.prepend).IsOK());
+    if (!k.expectBatch) {
+      EXPECT_EQ(batch(), k.expected[0]);
+      continue;
+    }
+    EXPECT_EQ(batch()->What(), kBatch);
+    if (k.start == kExistingBatch) {
+      EXPECT_EQ(batch(), before);  // added in place
+    }
+    for (uint32 i = 0; i < k.expected.size(); i++) {
+      MessageRef item;
+      ASSERT_TRUE(batch()->FindMessage(kField, i, item).IsOK());
+      EXPECT_EQ(item(), k.expected[i]) << "item " << i;
+    }
+    MessageRef beyond;
+    EXPECT_TRUE(batch()->FindMessage(kField, uint32(k.expected.size()), beyond).IsError());
+  }
+}
+
+TEST(BytesToHexString, Cases) {
+  const uint8 bytes[] = {0x01, 0xAB, 0xFF, 0x00};
+  struct Case {
+    uint32 numBytes;
+    const char* expected;
+  };
+  const Case kCases[] = {{3, "01 ab ff"}, {1, "01"}, {4, "01 ab ff 00"}, {0, ""}};
+  for (const Case& c : kCases) {
+    ByteBufferRef buf = GetByteBufferFromPool(c.numBytes, bytes);
+    ASSERT_NE(buf(), nullptr);
+    EXPECT_EQ(BytesToHexString(*buf()), c.expected);
+  }
+}

@@ -124,3 +124,53 @@ void DumpHexBytes(const void* bytes, uint32 numBytes, const char* optDescription
 }
 
 }  // namespace zorbel
+
+// ---- Batches and hexadecimal text -------------------------------------------------------------
+
+namespace zorbel {
+
+namespace {
+// The what code of a batch Message and the field that holds its Messages.
+constexpr uint32 kBatchMessageWhat = 0x2150633D;  // '!Pc='
+const char kBatchMessagesField[] = "!SnKy";
+}  // namespace
+
+status_t AddToBatchMessage(MessageRef& batchMsg, const MessageRef& newMsg, bool prepend) {
+  if (batchMsg() == nullptr) {
+    batchMsg = newMsg;
+    return kOK;
+  }
+  if (batchMsg()->What() == kBatchMessageWhat) {
+    return prepend ? batchMsg()->PrependMessage(kBatchMessagesField, newMsg)
+                   : batchMsg()->AddMessage(kBatchMessagesField, newMsg);
+  }
+
+  MessageRef batch = GetMessageFromPool(kBatchMessageWhat);
+  if (batch() == nullptr) {
+    ZWARN_OUT_OF_MEMORY;
+    return kOutOfMemory;
+  }
+  const MessageRef& first = prepend ? newMsg : batchMsg;
+  const MessageRef& second = prepend ? batchMsg : newMsg;
+  ZRETURN_ON_ERROR(batch()->AddMessage(kBatchMessagesField, first));
+  ZRETURN_ON_ERROR(batch()->AddMessage(kBatchMessagesField, second));
+  batchMsg = batch;
+  return kOK;
+}
+
+String BytesToHexString(const ByteBuffer& buffer) {
+  const uint32 numBytes = buffer.GetNumBytes();
+  const uint8* bytes = buffer.GetBuffer();
+  String ret;
+  if (numBytes == 0 || bytes == nullptr) return ret;
+  if (numBytes < 0x40000000) (void)ret.ReserveBuffer(numBytes * 3 + 1);  // no 32-bit overflow
+  static const char kDigits[] = "0123456789abcdef";
+  for (uint32 i = 0; i < numBytes; i++) {
+    if (i > 0) ret += ' ';
+    ret += kDigits[bytes[i] >> 4];
+    ret += kDigits[bytes[i] & 0x0F];
+  }
+  return ret;
+}
+
+}  // namespace zorbel
