@@ -3,12 +3,14 @@
 #include <cstdlib>
 #include <new>
 
+extern "C" void* __real_malloc(std::size_t size);
+
 namespace {
 thread_local std::uint64_t tAllocations = 0;
 
 void* CountedAlloc(std::size_t size) {
   ++tAllocations;
-  return std::malloc(size ? size : 1);
+  return __real_malloc(size ? size : 1);
 }
 
 void* CountedAlignedAlloc(std::size_t size, std::align_val_t align) {
@@ -65,3 +67,23 @@ void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
+
+// The library's own heap blocks (String, ByteBuffer, pools) come from malloc and friends; the test
+// programs are linked with --wrap for these so that they are counted too.
+extern "C" {
+void* __real_calloc(std::size_t n, std::size_t size);
+void* __real_realloc(void* p, std::size_t size);
+
+void* __wrap_malloc(std::size_t size) {
+  ++tAllocations;
+  return __real_malloc(size);
+}
+void* __wrap_calloc(std::size_t n, std::size_t size) {
+  ++tAllocations;
+  return __real_calloc(n, size);
+}
+void* __wrap_realloc(void* p, std::size_t size) {
+  ++tAllocations;
+  return __real_realloc(p, size);
+}
+}

@@ -1,4 +1,5 @@
-// Counts the calls of the global allocation functions made by the calling thread, so that a test
+// Counts the calls of the global allocation functions (and of malloc, calloc and realloc made by
+// the project's own code) made by the calling thread, so that a test
 // can check that a piece of code allocates nothing.
 //
 //   AllocationCounter counter;

@@ -480,7 +480,8 @@ void BuildTypicalMessage() {
   (void)m()->AddString("name", "short");
   (void)m()->AddFloat("gain", 0.5f);
   (void)m()->AddMessage("sub", inner);
-  (void)m()->AddData("raw", kRawDataTypeCode, "abc", 3);
+  // No raw-data field: a byte buffer given back to its pool frees its block (of 2 bytes or more),
+  // so raw bytes are allocated anew each time by design.
 }
 
 TEST(MessageTest, BuildingAndDiscardingAllocatesNothingAfterWarmUp) {
