@@ -216,7 +216,15 @@ namespace {
 }  // namespace
 
 ByteBufferRef FlattenToByteBuffer(const Flattenable& object) {
-  ByteBufferRef ref = GetByteBufferFromPool(object.FlattenedSize());
+  // A byte form past 4 GiB cannot be held in a buffer; flattening it would run off the end.
+  static constexpr char kTooLargeFormat[] =
+      "FlattenToByteBuffer:  The byte form of an object of type code %u does not fit into 4 GiB!\n";
+  const uint32 size = object.FlattenedSize();
+  if (size == kFlattenedSizeTooLarge) {
+    ZLOG(ZORBEL_LOG_ERROR, kTooLargeFormat, object.TypeCode());
+    return ByteBufferRef();
+  }
+  ByteBufferRef ref = GetByteBufferFromPool(size);
   if (ref()) object.Flatten(ref()->GetBuffer());
   return ref;
 }
