@@ -10,6 +10,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/ZorbelSupport.h"
@@ -21,6 +22,7 @@ class FlatBytes {
  public:
   FlatBytes() = default;
   FlatBytes(std::initializer_list<uint8_t> bytes) : mBytes(bytes) {}
+  explicit FlatBytes(std::vector<uint8_t> bytes) : mBytes(std::move(bytes)) {}
 
   FlatBytes& U32(uint32_t v) {
     for (int i = 0; i < 4; i++) mBytes.push_back(uint8_t(v >> (8 * i)));

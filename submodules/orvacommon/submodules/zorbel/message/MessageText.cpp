@@ -43,7 +43,7 @@ constexpr uint32 kNestedIndent = 3;
 
 void AppendFormat(String& s, const char* format, ...) __attribute__((format(printf, 2, 3)));
 void AppendFormat(String& s, const char* format, ...) {
-  char text[256];
+  char text[512];  // room for the longest item text: a double of 309 digits
   va_list args;
   va_start(args, format);
   const int n = vsnprintf(text, sizeof(text), format, args);
@@ -61,7 +61,7 @@ void AppendPointerText(String& s, const void* p) { AppendFormat(s, kPointerForma
 // One primitive item in its array's format, in brackets.
 template <class T>
 void AppendPrimitiveItem(String& s, const char* format, T value) {
-  char text[64];
+  char text[512];
   if constexpr (std::is_same<T, int64>::value) {
     snprintf(text, sizeof(text), format, static_cast<long long>(value));
   } else if constexpr (std::is_floating_point<T>::value) {
@@ -197,7 +197,7 @@ namespace zorbel_message_imp {
 
 void MessageField::SingleAddToString(String& s, uint32 maxRecurseLevel, uint32 indentLevel) const {
   if (mState != kStateInline) return;
-  char text[64];
+  char text[512];
   switch (mTypeCode) {
     case kBoolTypeCode: snprintf(text, sizeof(text), kInlineIntFormat, mStorage.b ? 1 : 0); break;
     case kInt8TypeCode: snprintf(text, sizeof(text), kInlineIntFormat, int(mStorage.i8)); break;
