@@ -166,7 +166,9 @@ TEST(MessageByteFormat, InlineItemAndOneItemArrayAreTheSameBytes) {
     const std::vector<uint8_t> bytes = FlattenChecked(single);
     EXPECT_EQ(FlattenChecked(array), bytes);
     // The data length of a single nested Message is its size word plus its bytes.
-    if (std::string(c.name) == "MSGG") EXPECT_EQ(bytes.size(), 12u + 14 + 4 + nested()->FlattenedSize());
+    if (std::string(c.name) == "MSGG") {
+      EXPECT_EQ(bytes.size(), 12u + 14 + 4 + nested()->FlattenedSize());
+    }
     MessageRef back = ReadBack(array);
     EXPECT_EQ(back()->LookupField("f")->GetState(), Field::kStateInline);
     EXPECT_EQ(back()->LookupField("f")->TypeCode(), array.LookupField("f")->TypeCode());

@@ -108,7 +108,9 @@ class RandomMessages {
           // Several items removed again: arrays that shrank, possibly down to one item.
           const int32 v = int32(k);
           data(kInt32TypeCode, &v, sizeof(v));
-          if (k + 1 == n && n > 1) ASSERT_EQ(m.RemoveItem(name, Uniform(0, n - 1)), kOK);
+          if (k + 1 == n && n > 1) {
+            ASSERT_EQ(m.RemoveItem(name, Uniform(0, n - 1)), kOK);
+          }
           break;
         }
       }

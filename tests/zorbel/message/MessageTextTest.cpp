@@ -227,7 +227,9 @@ TEST(MessageEquality, Cases) {
     EXPECT_EQ(a == b, c.equal);
     EXPECT_EQ(b == a, c.equal);
     EXPECT_TRUE(a == a);
-    if (c.equal) EXPECT_EQ(a.CalculateChecksum(false), b.CalculateChecksum(false));
+    if (c.equal) {
+      EXPECT_EQ(a.CalculateChecksum(false), b.CalculateChecksum(false));
+    }
   }
 }
 
