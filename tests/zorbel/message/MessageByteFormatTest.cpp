@@ -373,6 +373,8 @@ TEST(MessageByteFormat, FlattenedSizeBeyond4GiBIsRefused) {
   ASSERT_EQ(m.AddFlat("b", FlatCountableRef(&huge, false)), kOK);
   EXPECT_EQ(m.FlattenedSize(), kFlattenedSizeTooLarge);
   EXPECT_EQ(FlattenToByteBuffer(m)(), nullptr);
+  ByteBuffer copy;
+  EXPECT_EQ(copy.CopyFrom(m), kBadArgument);
 
   // The bound holds through nesting: the enclosing Message is too large as well.
   MessageRef inner = GetMessageFromPool(m);

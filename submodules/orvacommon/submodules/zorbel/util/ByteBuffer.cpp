@@ -154,6 +154,7 @@ void ByteBuffer::Flatten(uint8* buffer) const {
 status_t ByteBuffer::CopyFrom(const Flattenable& source) {
   if (&source == static_cast<const Flattenable*>(this)) return kOK;
   const uint32 n = source.FlattenedSize();
+  if (n == kFlattenedSizeTooLarge) return kBadArgument;  // no buffer can hold it
   if (n > mNumAllocatedBytes) {
     uint8* block = static_cast<uint8*>(malloc(n));
     if (block == nullptr) {
@@ -173,6 +174,7 @@ status_t ByteBuffer::CopyFrom(const Flattenable& source) {
 status_t Flattenable::CopyFrom(const Flattenable& source) {
   constexpr uint32 kScratchBytes = 256;
   const uint32 n = source.FlattenedSize();
+  if (n == kFlattenedSizeTooLarge) return kBadArgument;  // no buffer can hold it
   uint8 scratch[kScratchBytes];
   uint8* bytes = scratch;
   if (n > kScratchBytes) {
