@@ -31,11 +31,12 @@ class TestAddressSet : public IControlPointAddressSet {
   bool IsFixedSize() const override { return false; }
   uint32 TypeCode() const override { return kTypeCode; }
   uint32 FlattenedSize() const override { return uint32(mAddresses.size()) * ControlPointAddress::kFlattenedSize; }
-  void Flatten(uint8* buffer) const override {
+  zorbel::status_t FlattenWithStatus(uint8* buffer) const override {
     for (const auto& a : mAddresses) {
       a.Flatten(buffer);
       buffer += ControlPointAddress::kFlattenedSize;
     }
+    return zorbel::kOK;
   }
   zorbel::status_t Unflatten(const uint8* buffer, uint32 numBytes) override {
     if (numBytes % ControlPointAddress::kFlattenedSize) return zorbel::kBadData;

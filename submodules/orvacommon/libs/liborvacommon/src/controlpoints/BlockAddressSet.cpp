@@ -103,12 +103,13 @@ zorbel::String BlockAddressSet::ToString() const {
 
 uint32 BlockAddressSet::FlattenedSize() const { return GetAddressListFlattenedSize(HasDistinctCorners() ? 2 : 1); }
 
-void BlockAddressSet::Flatten(uint8* buffer) const {
+zorbel::status_t BlockAddressSet::FlattenWithStatus(uint8* buffer) const {
   // The corners, not the block's addresses: a block of millions still travels in 36 bytes.
   const uint32 count = HasDistinctCorners() ? 2 : 1;
   WriteLE32(buffer, count);
   for (uint32 i = 0; i < count; i++)
     mCorners[i].Flatten(buffer + kAddressListCountSize + i * ControlPointAddress::kFlattenedSize);
+  return zorbel::kOK;
 }
 
 zorbel::status_t BlockAddressSet::Unflatten(const uint8* buffer, uint32 numBytes) {

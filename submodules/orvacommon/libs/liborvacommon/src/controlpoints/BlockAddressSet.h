@@ -70,7 +70,8 @@ class BlockAddressSet : public IControlPointAddressSet {
   zorbel::uint32 TypeCode() const override { return kTypeCode; }
   /** 36 bytes for distinct corners, else 20 (the form of a single address set). */
   zorbel::uint32 FlattenedSize() const override;
-  void Flatten(zorbel::uint8* buffer) const override;
+  /** The corners; never fails. */
+  zorbel::status_t FlattenWithStatus(zorbel::uint8* buffer) const override;
   /** Corners from an address list form: the first address (all-zero for an empty list), the
    *  second (or the first again); further ones ignored. On a reading error ("Bad Data", "Out of
    *  Memory") the corners stay as they were. */

@@ -5,6 +5,7 @@
 #include "controlpoints/BlockAddressSet.h"
 #include "controlpoints/ListAddressSet.h"
 #include "controlpoints/SingleAddressSet.h"
+#include "controlpoints/TableAddressSet.h"
 #include "syslog/SysLog.h"
 #include "util/ObjectPool.h"
 
@@ -33,6 +34,8 @@ const Kind kKinds[] = {
     {ListAddressSet::kTypeCode, &MakePool<ListAddressSet>},
     {BlockAddressSet::kTypeCode, &MakePool<BlockAddressSet>},
     {SingleAddressSet::kTypeCode, &MakePool<SingleAddressSet>},
+    // Table and pointer-table sets both write 'csi3'; a table of unset values holds them.
+    {kTableAddressSetTypeCode, &MakePool<TableAddressSet<ControlPointValue>>},
 };
 
 // Builds the factory when the library loads, together with the iterator pools.

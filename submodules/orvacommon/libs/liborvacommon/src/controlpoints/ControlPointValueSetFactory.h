@@ -1,28 +1,61 @@
-// orvacommon::ControlPointValueSetFactory: turns value-set archives back into live, pooled value
-// sets of the class that the archive's what code names ('cvi1' is the list value set).
+// orvacommon::ControlPointValueSetFactory: turns an archived value set (a Message whose what code
+// names the set's kind, its byte form in the raw field "cpvs") back into a pooled set of the class
+// of that kind; also hands out blank pooled sets of a kind.
 //
-// One process-wide instance; any thread may use it (pool look-up runs under its mutex). Only the
-// operations that control point values use are declared so far.
+//   'cvi1' ListValueSet, 'cvi2' TableValueSet<ControlPointAddress> (never restorable: its restore
+//   answers "Unimplemented"), 'cvi4' SingleValueSet. The multi ('cvi3'), filter ('cvi5') and negate
+//   ('cvi6') sets join the kind table in the .cpp when their classes exist; until then they are
+//   refused and logged like any unknown code.
+//
+// One process-wide instance, built when the library loads. Each kind's pool is made on the first
+// request for it and kept until the factory goes; a restored set returns to its pool (reset) when
+// its last reference goes. Any thread may call it: the factory's mutex guards only its table of
+// pools and their creation (never held while a set restores itself, which may nest), each pool
+// guards itself, and a restored set belongs to the caller.
 #ifndef ORVACOMMON_CONTROLPOINTS_CONTROLPOINTVALUESETFACTORY_H
 #define ORVACOMMON_CONTROLPOINTS_CONTROLPOINTVALUESETFACTORY_H
 
 #include "controlpoints/ControlPointValue.h"
 #include "message/Message.h"
 #include "support/ZorbelSupport.h"
+#include "system/Mutex.h"
+#include "util/AbstractObjectManager.h"
+#include "util/Hashtable.h"
 
 namespace orvacommon {
 
 /** The type code of the list value set, the class every value-set payload is read back as. */
 constexpr zorbel::uint32 kListValueSetTypeCode = zorbel::FourCC("cvi1");
 
+typedef zorbel::ConstRef<IControlPointValueSet> ConstControlPointValueSetRef;
+
 class ControlPointValueSetFactory {
  public:
   static ControlPointValueSetFactory& GetInstance();
 
-  /** A pooled set of the archive's class restored from it; null on any failure. */
+  ControlPointValueSetFactory() = default;
+  /** Deletes every pool in table order; a pool whose sets are still out reports it. */
+  ~ControlPointValueSetFactory();
+  ControlPointValueSetFactory(const ControlPointValueSetFactory&) = delete;
+  ControlPointValueSetFactory& operator=(const ControlPointValueSetFactory&) = delete;
+
+  /** A pooled set of the class that archive's what code names, restored from the archive; null
+   *  for an unknown code (logged every time), when memory runs out, or when the set refuses the
+   *  archive (the set then goes back to its pool; not logged). */
   ControlPointValueSetRef GetControlPointValueSet(const zorbel::Message& archive);
-  /** An empty set of the class with that type code; null on any failure. */
+  /** A blank pooled set of that kind (an empty archive restored: an empty list with -1, -1, a
+   *  single set holding an unset value); null as above. */
   ControlPointValueSetRef GetControlPointValueSet(zorbel::uint32 typeCode);
+
+  /** Number of kinds whose pool exists. */
+  zorbel::uint32 GetNumPools() const;
+
+ private:
+  // The pool of a kind, made on first use; null when the code is unknown or memory ran out.
+  zorbel::AbstractObjectManager* GetPool(zorbel::uint32 typeCode);
+
+  zorbel::Mutex mMutex;
+  zorbel::Hashtable<zorbel::uint32, zorbel::AbstractObjectManager*> mPools;  // owned
 };
 
 }  // namespace orvacommon

@@ -25,9 +25,9 @@ status_t IControlPointAddressSet::SaveToArchive(zorbel::Message& archive) const 
   archive.SetWhat(TypeCode());
   zorbel::ByteBufferRef buf = zorbel::GetByteBufferFromPool(FlattenedSize());
   ZRETURN_OUT_OF_MEMORY_ON_NULL(buf());
-  ZRETURN_ON_ERROR(archive.AddFlat(kArchiveField, buf));
-  Flatten(buf()->GetBuffer());
-  return zorbel::kOK;
+  // Bytes that failed to flatten never reach the archive: the caller sees the status instead.
+  ZRETURN_ON_ERROR(FlattenWithStatus(buf()->GetBuffer()));
+  return archive.AddFlat(kArchiveField, buf);
 }
 
 status_t IControlPointAddressSet::SetFromArchive(const zorbel::Message& archive) {
@@ -72,9 +72,15 @@ uint32 IControlPointAddressSet::CalculateChecksum() const { return TypeCode(); }
 uint32 IControlPointAddressSet::FlattenedSize() const { return GetAddressListFlattenedSize(GetSize()); }
 
 void IControlPointAddressSet::Flatten(zorbel::uint8* buffer) const {
+  (void)FlattenWithStatus(buffer);
+}
+
+status_t IControlPointAddressSet::FlattenWithStatus(zorbel::uint8* buffer) const {
   // Without an iterator the announced bytes become zeros (an empty list to a reader) rather than
   // whatever the buffer held before.
-  if (FlattenAddresses(*this, buffer).IsError()) memset(buffer, 0, FlattenedSize());
+  const status_t ret = FlattenAddresses(*this, buffer);
+  if (ret.IsError()) memset(buffer, 0, FlattenedSize());
+  return ret;
 }
 
 }  // namespace orvacommon

@@ -38,7 +38,8 @@ class IControlPointAddressSet : public zorbel::FlatCountable {
 
   ~IControlPointAddressSet() override = default;
 
-  /** Sets the what code to TypeCode() and adds the byte form as the raw-data field "cpas". */
+  /** Sets the what code to TypeCode() and adds the byte form as the raw-data field "cpas"; when
+   *  the set cannot be flattened, no field is added and FlattenWithStatus's status returned. */
   virtual zorbel::status_t SaveToArchive(zorbel::Message& archive) const;
   /** "Type Mismatch" for another what code or when "cpas" holds no byte buffer; without "cpas"
    *  the set is unflattened from zero bytes. */
@@ -56,9 +57,14 @@ class IControlPointAddressSet : public zorbel::FlatCountable {
 
   /** The address list form (AddressListForm.h): 4 + 16 × GetSize(). */
   zorbel::uint32 FlattenedSize() const override;
-  /** Writes the address list form in iteration order; sets that keep their addresses in another
-   *  shape still travel in it. A set that cannot be iterated writes zeros (an empty list). */
-  void Flatten(zorbel::uint8* buffer) const override;
+  /** FlattenWithStatus without its status. Final: a set writes another form by overriding
+   *  FlattenWithStatus, so that the archive always learns about a failure. */
+  void Flatten(zorbel::uint8* buffer) const final;
+  /** Writes the byte form and reports failure. The base writes the address list form in
+   *  iteration order (sets that keep their addresses in another shape still travel in it) and
+   *  answers the iterator's refusal ("Timed Out", "Out of Memory"), writing zeros (an empty list)
+   *  then. SaveToArchive uses it. */
+  virtual zorbel::status_t FlattenWithStatus(zorbel::uint8* buffer) const;
 
   /** A new iterator in out. More than kMaxIterableSize addresses: logged and "Timed Out"; no
    *  iterator: "Out of Memory". out is untouched on failure. */

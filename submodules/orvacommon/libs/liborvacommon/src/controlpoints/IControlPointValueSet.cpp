@@ -25,8 +25,9 @@ status_t IControlPointValueSet::SaveToArchive(zorbel::Message& archive) const {
   archive.SetWhat(TypeCode());
   zorbel::ByteBufferRef buf = zorbel::GetByteBufferFromPool(FlattenedSize());
   ZRETURN_OUT_OF_MEMORY_ON_NULL(buf());
-  ZRETURN_ON_ERROR(archive.AddFlat(kArchiveField, buf));
-  return FlattenWithStatus(buf()->GetBuffer());
+  // Bytes that failed to flatten never reach the archive: the caller sees the status instead.
+  ZRETURN_ON_ERROR(FlattenWithStatus(buf()->GetBuffer()));
+  return archive.AddFlat(kArchiveField, buf);
 }
 
 status_t IControlPointValueSet::SetFromArchive(const zorbel::Message& archive) {

@@ -67,6 +67,15 @@ class IControlPointValueSet : public zorbel::FlatCountable {
 
   /** A new iterator in out; "Out of Memory" (reported) when none can be made. */
   zorbel::status_t GetIterator(ControlPointValueSetIteratorRef& out) const;
+
+  /** Writes the set's values in the value list form (ValueListForm.h): GetSize() as the count,
+   *  then at most that many values from a fresh iterator, runs of equal values as repeat bytes.
+   *  Returns the bytes written; when the size or an iterator cannot be had, writes a count of 0
+   *  and returns 0 (ValuesFlattenedSize says 4 then). valueStatus (when given) receives the first
+   *  failure of a value's own flatten (a payload that cannot be archived), else success. */
+  zorbel::uint32 FlattenValues(zorbel::uint8* buffer, zorbel::status_t* valueStatus = nullptr) const;
+  /** The number of bytes FlattenValues writes for the set as it is now (4 when it writes none). */
+  zorbel::uint32 ValuesFlattenedSize() const;
 };
 
 }  // namespace orvacommon

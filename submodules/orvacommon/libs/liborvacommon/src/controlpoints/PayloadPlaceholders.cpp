@@ -1,10 +1,8 @@
-// Stand-ins for the payload classes of value types 7 (geometry), 10 (list value sets) and 12
-// (time base) until their own sources exist: each operation answers "Unimplemented" or the empty
+// Stand-ins for the payload classes of value types 7 (geometry) and 12 (time base) until their
+// own sources exist: each operation answers "Unimplemented" or the empty
 // result, so values of those types read back as failures ("Error") and write only their headers.
 // The source of each class replaces its part of this file.
-#include "controlpoints/ControlPointValueSetFactory.h"
 #include "controlpoints/CoreGeometry.h"
-#include "controlpoints/IControlPointValueSet.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 
 namespace orvacommon {
@@ -31,17 +29,6 @@ zorbel::String TrajectoryPlaybackTimeBase::ToString() const { return zorbel::Str
 void TrajectoryPlaybackTimeBase::PrintToStream() const {}
 ConstTrajectoryPlaybackTimeBaseRef GetTrajectoryPlaybackTimeBaseFromPool(const TrajectoryPlaybackTimeBase&) {
   return ConstTrajectoryPlaybackTimeBaseRef();
-}
-
-ControlPointValueSetFactory& ControlPointValueSetFactory::GetInstance() {
-  static ControlPointValueSetFactory sFactory;
-  return sFactory;
-}
-ControlPointValueSetRef ControlPointValueSetFactory::GetControlPointValueSet(const zorbel::Message&) {
-  return ControlPointValueSetRef();
-}
-ControlPointValueSetRef ControlPointValueSetFactory::GetControlPointValueSet(zorbel::uint32) {
-  return ControlPointValueSetRef();
 }
 
 }  // namespace orvacommon
