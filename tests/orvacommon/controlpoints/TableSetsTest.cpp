@@ -140,3 +140,17 @@ TEST(TableValueSetTest, ArchivesAsListValueSet) {
   TableValueSet<ControlPointAddress> target;
   EXPECT_EQ(target.SetFromArchive(archive), zorbel::kUnimplemented);
 }
+
+TEST(AddressSetArchiveTest, FailedFlattenAddsNoField) {
+  // A set that cannot be walked cannot be written: the archive says so and carries no bytes.
+  class NoWalk : public TableAddressSet<zorbel::Void> {
+   public:
+    ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override {
+      return ControlPointAddressSetIteratorRef();
+    }
+  } set;
+  ASSERT_EQ(set.GetTable().Put(kX, zorbel::Void()), zorbel::kOK);
+  zorbel::Message archive;
+  EXPECT_EQ(set.SaveToArchive(archive), zorbel::kOutOfMemory);
+  EXPECT_FALSE(archive.HasFields());
+}
