@@ -1,0 +1,106 @@
+// The socket functions: the only place where the library talks to the system's socket interface.
+//
+// Every socket is an IPv6 socket in dual-stack mode (IPv4 peers are reached through IPv4-mapped
+// addresses) held as a ConstSocketRef; a null reference or a negative descriptor is an invalid
+// socket. Status functions answer kBadArgument for an invalid socket and otherwise the system's
+// error text. The byte functions answer a count by one convention:
+//   > 0  bytes moved;
+//   0    nothing could be moved now (a non-blocking socket would block, was interrupted or had no
+//        buffer space), or a request of 0 bytes, or an empty datagram;
+//   -1   invalid socket, the peer closed the stream, or a hard error.
+// Interrupted calls are repeated; sends never raise SIGPIPE. The functions keep no state and take
+// no locks; a socket is used by one thread at a time.
+#ifndef ZORBEL_NET_SOCKETFUNCTIONS_H
+#define ZORBEL_NET_SOCKETFUNCTIONS_H
+
+#include "net/IPAddress.h"
+#include "support/ZorbelSupport.h"
+#include "util/Socket.h"
+
+namespace zorbel {
+
+/** Kinds of socket for CreateZorbelSocket. */
+enum SocketType : uint32 { SOCKET_TYPE_STREAM = 0, SOCKET_TYPE_DATAGRAM };
+
+/** A platform send/receive result r for a request of size bytes mapped by the convention above;
+ *  the error of a failed call is the thread's last socket error. */
+int32 MapSocketResult(int64 r, uint32 size, bool blocking);
+
+// ---- Creating and connecting (null on failure) ---------------------------------------------------
+
+/** A new IPv6 socket of the given type with dual-stack mode on. */
+ConstSocketRef CreateZorbelSocket(SocketType type);
+
+/** A new IPv6 datagram socket whose receives are not failed by port-unreachable reports. */
+ConstSocketRef CreateUDPSocket();
+
+/** A stream socket connected (blocking) to address and port (0 = none), left blocking. */
+ConstSocketRef Connect(const IPAddress& address, uint16 port);
+
+/** A non-blocking stream socket whose connect has started; connectedAtOnce tells whether it is
+ *  already complete. Otherwise wait until the socket is writable (success or failure) and call
+ *  CompleteAsyncConnect. Never blocks. */
+ConstSocketRef ConnectAsync(const IPAddress& address, uint16 port, bool& connectedAtOnce);
+
+/** Success when the connect started by ConnectAsync succeeded; its error otherwise. */
+status_t CompleteAsyncConnect(const ConstSocketRef& socket);
+
+/** A stream socket bound to localAddress (any when null or invalid) and port (0 = chosen by the
+ *  system) and listening; the bound port goes to optRetPort when given. Blocking mode as created. */
+ConstSocketRef CreateAcceptingSocket(uint16 port, uint32 backlog = 20, uint16* optRetPort = nullptr,
+                                     const IPAddress* optLocalAddress = nullptr);
+
+/** The next connection of a listening socket; its local address goes to optRetLocalAddress. */
+ConstSocketRef Accept(const ConstSocketRef& listeningSocket, IPAddress* optRetLocalAddress = nullptr);
+
+/** Two stream sockets connected to each other over ::1: first the accepted end, second the
+ *  connecting one, both in the requested blocking mode with Nagle's algorithm off. kIOError (both
+ *  outputs null) on any failure. */
+status_t CreateConnectedSocketPair(ConstSocketRef& retFirst, ConstSocketRef& retSecond, bool blocking = true);
+
+/** The connected peer's address (IPv4 peers in plain form), loopback peers replaced by the host's
+ *  recorded address with expandLoopback; invalid on failure. */
+IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback);
+
+// ---- Configuring --------------------------------------------------------------------------------
+
+/** Binds a datagram socket to localAddress (any when null) and port; with allowShared other sockets
+ *  may bind the same port. The bound port goes to optRetPort when given. */
+status_t BindUDPSocket(const ConstSocketRef& socket, uint16 port, uint16* optRetPort = nullptr,
+                       const IPAddress* optLocalAddress = nullptr, bool allowShared = false);
+
+/** Joins or leaves an IPv6 group; the group's interface index selects the interface (none = the
+ *  system's choice). Join once per interface, each time with that interface's index. */
+status_t AddSocketToMulticastGroup(const ConstSocketRef& socket, const IPAddress& group);
+status_t RemoveSocketFromMulticastGroup(const ConstSocketRef& socket, const IPAddress& group);
+
+/** The interface of outgoing multicast datagrams; 0 for the system's choice. */
+status_t SetSocketMulticastInterface(const ConstSocketRef& socket, uint32 interfaceIndex);
+/** Hop limit of outgoing multicast datagrams. An invalid socket gives the last socket error's text. */
+status_t SetSocketMulticastHopLimit(const ConstSocketRef& socket, uint8 hopLimit);
+
+status_t SetSocketBlockingEnabled(const ConstSocketRef& socket, bool enabled);
+status_t SetSocketNagleEnabled(const ConstSocketRef& socket, bool enabled);
+/** A socket-level option with a 4-byte integer; optionName is the platform's option number. */
+status_t SetSocketIntOption(const ConstSocketRef& socket, uint32 value, int32 optionName);
+/** Size of the socket's receive buffer, in bytes. */
+status_t SetSocketReceiveBufferSize(const ConstSocketRef& socket, uint32 numBytes);
+
+// ---- Moving bytes (the convention above; blocking says how the caller set the socket up) ----------
+
+int32 ReceiveData(const ConstSocketRef& socket, void* buffer, uint32 size, bool blocking);
+int32 SendData(const ConstSocketRef& socket, const void* bytes, uint32 size, bool blocking);
+
+/** One datagram; its sender goes to the optional outputs (IPv4 senders in plain form). */
+int32 ReceiveDatagram(const ConstSocketRef& socket, void* buffer, uint32 size, bool blocking,
+                      IPAddress* optRetSender = nullptr, uint16* optRetSenderPort = nullptr);
+
+/** One datagram to address and port; an invalid address and port 0 mean the connected peer, and a
+ *  missing half is taken from the connected peer. A multicast address with an interface index goes
+ *  out through that interface; the socket's own multicast interface is restored afterwards. */
+int32 SendDatagram(const ConstSocketRef& socket, const void* bytes, uint32 size, bool blocking,
+                   const IPAddress& address = kInvalidIPAddress, uint16 port = 0);
+
+}  // namespace zorbel
+
+#endif
