@@ -1,0 +1,75 @@
+// Small utilities that the sets, gateways, records and normalizers of orvacommon share: index
+// lists and their text, letter strings for subscriber identities, a time packed with a flag, and
+// the automation-database paths of cue-project nodes.
+//
+// Index-list text is what operators type for channel lists: items separated by "," or white space,
+// an item being a number or numbers joined by "-" (runs, ascending or descending: 1-4,7 and 5-3).
+// ":" may stand for "-", and the list or parts of it may be put in square brackets ([1:4 7]). Every
+// caller passes offset 1: one-based text, zero-based indices.
+//
+// Pure functions without state; any thread may call them.
+#ifndef ORVACOMMON_UTIL_COREUTILITYFUNCTIONS_H
+#define ORVACOMMON_UTIL_COREUTILITYFUNCTIONS_H
+
+#include "support/ZorbelSupport.h"
+#include "util/Queue.h"
+#include "util/String.h"
+
+namespace orvacommon {
+
+// ---- Index lists ------------------------------------------------------------------------------
+
+/** Reads a decimal number at the start of text as the index readers do: leading white space, an
+ *  optional '+' or '-', then digits up to the first other character. No digits (or a null text)
+ *  give 0. A number too long for 32 bits keeps its low 32 bits. */
+zorbel::int32 ParseLeadingDecimal(const char* text);
+
+/** Rewrites the other spellings of index-list text: every ":" becomes "-", every space ",", and
+ *  every "[" and "]" is removed. ([1:4 7] becomes 1-4,7.) */
+zorbel::String NormalizeIndexListText(const zorbel::String& text);
+
+/** The indices that an index-list text names, in the order written, duplicates kept: each number
+ *  n gives n - offset, and -1 stands for every number below the offset. A run a-b gives every index
+ *  from a to b (either direction); a-b-c continues from b to c. A run stops at 32767 (no wrap).
+ *  Empty items ("1, 2", "1,,2", "1,") add nothing; an empty text gives an empty list; a word
+ *  without digits reads as 0. A list that cannot grow ends
+ *  early (the failure is logged). */
+zorbel::Queue<zorbel::int16> ParseIndexList(const zorbel::String& text, zorbel::uint16 offset);
+
+/** The run notation of a list: each index is written as index + offset, and a run of neighbouring
+ *  indices (steps of +1 or of -1, indices 0 and up) as first-last. The list 0, 1, 2, 3, 6 with
+ *  offset 1 gives 1-4,7, the list 4, 3, 2 gives 5-3; an empty list gives "". */
+zorbel::String IndexListToString(const zorbel::Queue<zorbel::int16>& list, zorbel::uint16 offset);
+
+// ---- Letter strings ---------------------------------------------------------------------------
+
+/** 16 capital letters 'A' to 'P', two per byte, least significant byte first and within a byte the
+ *  low nibble first. 0 gives sixteen 'A's. */
+zorbel::String UInt64ToLetterString(zorbel::uint64 value);
+
+/** Reads the first 16 characters of a letter string (the rest, such as ":key" of a request key, is
+ *  ignored); a text shorter than 16 characters gives 0. Letters outside 'A' to 'P' are not refused
+ *  and simply give other nibble bits. */
+zorbel::uint64 LetterStringToUInt64(const zorbel::String& text);
+
+// ---- Time and flag ----------------------------------------------------------------------------
+
+/** A time in bit 62 of which a flag is stored (the bit is flipped when the flag is set). Times from
+ *  -2^62 to 2^62 - 2 and INT64_MAX ("no time") survive UnpackTimeAndFlag; 2^62 - 1 reads back as
+ *  INT64_MAX. */
+zorbel::int64 PackTimeAndFlag(zorbel::int64 time, bool flag);
+
+/** The time and the flag that PackTimeAndFlag stored. */
+void UnpackTimeAndFlag(zorbel::int64 packed, zorbel::int64& time, bool& flag);
+
+// ---- Cue-project node paths -------------------------------------------------------------------
+
+/** The automation-database path of a map (keyword ZoneGram), trajectory (Trajectory), cue list
+ *  (CueList), cue (Cue) or subcue (Subcue) with that index: "default/maps/3", "default/traj/3",
+ *  "default/cuelists/3", "default/cues/3", "default/subcues/3". Any other keyword token, or a
+ *  negative index, gives the empty text. */
+zorbel::String GetCueProjectNodePath(zorbel::uint16 keywordToken, zorbel::int16 index);
+
+}  // namespace orvacommon
+
+#endif

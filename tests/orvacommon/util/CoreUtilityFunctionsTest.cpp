@@ -1,0 +1,185 @@
+// Index lists, the item splitting of index texts, letter strings, time packing and node paths.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "controlpoints/ControlPointKeywords.h"
+#include "util/CoreUtilityFunctions.h"
+#include "util/IndexTextTokenizer.h"
+
+using namespace orvacommon;
+using zorbel::int16;
+using zorbel::int64;
+using zorbel::String;
+using zorbel::uint32;
+using zorbel::uint64;
+
+namespace {
+
+std::vector<int> ToVector(const zorbel::Queue<int16>& q) {
+  std::vector<int> v;
+  for (uint32 i = 0; i < q.GetNumItems(); i++) v.push_back(q[i]);
+  return v;
+}
+
+TEST(IndexTextTokenizerTest, SplitsLikeTheStringTokenizer) {
+  struct Case {
+    const char* text;
+    const char* hard;
+    const char* soft;
+    std::vector<std::string> items;
+  };
+  const Case kCases[] = {
+      {"a,,b", ",", nullptr, {"a", "", "b"}},
+      {"a,", ",", nullptr, {"a", ""}},
+      {",", ",", "", {"", ""}},
+      {"", ",", nullptr, {}},
+      {"  a  b ", ",", " ", {"a", "b"}},
+      {"a ,b", ",", " ", {"a", "", "b"}},  // a soft separator before a hard one ends the item
+      {"4-", nullptr, "-", {"4"}},
+      {"1--3", nullptr, "-", {"1", "3"}},
+  };
+  for (const Case& c : kCases) {
+    IndexTextTokenizer t(c.text, c.hard, c.soft);
+    std::vector<std::string> got;
+    String item;
+    while (t.GetNextItem(item)) got.push_back(item.GetChars());
+    EXPECT_EQ(got, c.items) << '"' << c.text << '"';
+  }
+}
+
+TEST(CoreUtilityFunctionsTest, LeadingDecimalsAndNormalizedText) {
+  struct Case {
+    const char* text;
+    int expected;
+  };
+  const Case kNumbers[] = {{"42", 42},  {" \t-7x", -7}, {"+3", 3},       {"abc", 0},
+                           {"", 0},     {"--5", 0},     {"4294967297", 1}};
+  for (const Case& c : kNumbers) EXPECT_EQ(ParseLeadingDecimal(c.text), c.expected) << c.text;
+  EXPECT_EQ(ParseLeadingDecimal(nullptr), 0);
+
+  EXPECT_EQ(std::string(NormalizeIndexListText("[1:4 7]").GetChars()), "1-4,7");
+  EXPECT_EQ(std::string(NormalizeIndexListText("[1] [2]:[3]").GetChars()), "1,2-3");
+}
+
+TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
+  struct Case {
+    const char* text;
+    std::vector<int> expected;
+  };
+  const Case kCases[] = {
+      {"1-4,7", {0, 1, 2, 3, 6}},
+      {"[1:4 7]", {0, 1, 2, 3, 6}},
+      {" 2 ,\t3\n", {1, 2}},
+      {"5-3", {4, 3, 2}},
+      {"1-3-2", {0, 1, 2, 1}},
+      {"1-2-2", {0, 1, 1}},
+      {"0", {-1}},
+      {"3-0", {2, 1, 0, -1}},
+      {"4-", {3}},
+      {"-3", {-1}},  // a negative number, below the offset
+      {"", {}},
+      {"word", {-1}},
+      {"2,,3,", {1, 2}},
+      {"1, 2", {0, 1}},  // empty items name nothing
+      {"40000", {-1}},  // beyond 16 bits: negative after the cast
+  };
+  for (const Case& c : kCases) EXPECT_EQ(ToVector(ParseIndexList(c.text, 1)), c.expected) << '"' << c.text << '"';
+
+  EXPECT_EQ(ToVector(ParseIndexList("0-2", 0)), (std::vector<int>{0, 1, 2}));
+
+  // A run to 32768 stops at the largest index instead of wrapping around.
+  const zorbel::Queue<int16> big = ParseIndexList("1-32768", 1);
+  ASSERT_EQ(big.GetNumItems(), 32768u);
+  EXPECT_EQ(big[0], 0);
+  EXPECT_EQ(big[32767], 32767);
+}
+
+TEST(CoreUtilityFunctionsTest, WritesIndexLists) {
+  struct Case {
+    std::vector<int> list;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {{0, 1, 2, 3, 6}, "1-4,7"}, {{0, 2}, "1,3"},   {{0, 1, 2, 1, 0}, "1-3,2-1"}, {{5}, "6"},
+      {{-1, 0}, "0,1"},           {{4, 3, 2}, "5-3"}, {{0, 1}, "1-2"},              {{}, ""},
+      {{3, 3}, "4,4"},            {{0, 1, 5, 4}, "1-2,6-5"},
+  };
+  for (const Case& c : kCases) {
+    zorbel::Queue<int16> q;
+    for (int v : c.list) ASSERT_EQ(q.AddTail(int16(v)), zorbel::kOK);
+    const String text = IndexListToString(q, 1);
+    EXPECT_EQ(std::string(text.GetChars()), c.expected);
+    // The run notation reads back as the same list.
+    EXPECT_EQ(ToVector(ParseIndexList(text, 1)), c.list) << c.expected;
+  }
+}
+
+TEST(CoreUtilityFunctionsTest, LetterStrings) {
+  struct Case {
+    uint64 value;
+    const char* letters;
+  };
+  const Case kCases[] = {
+      {0, "AAAAAAAAAAAAAAAA"},
+      {1, "BAAAAAAAAAAAAAAA"},
+      {0x10, "ABAAAAAAAAAAAAAA"},
+      {0xFFFFFFFFFFFFFFFFull, "PPPPPPPPPPPPPPPP"},
+      {0x0123456789ABCDEFull, "PONMLKJIHGFEDCBA"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(std::string(UInt64ToLetterString(c.value).GetChars()), c.letters);
+    EXPECT_EQ(LetterStringToUInt64(c.letters), c.value) << c.letters;
+  }
+  EXPECT_EQ(LetterStringToUInt64("BAAAAAAAAAAAAAAA:some key"), 1u);
+  EXPECT_EQ(LetterStringToUInt64("BAAAAAAAAAAAAAA"), 0u);  // 15 letters
+}
+
+TEST(CoreUtilityFunctionsTest, PacksTimeAndFlag) {
+  constexpr int64 kBit62 = int64(1) << 62;
+  struct Case {
+    int64 time;
+    bool flag;
+    int64 expectedTime;  // as unpacked
+  };
+  const Case kCases[] = {
+      {5, true, 5},          {5, false, 5},           {-5, false, -5},       {-5, true, -5},
+      {0, true, 0},          {kBit62 - 2, true, kBit62 - 2}, {-kBit62, true, -kBit62}, {-kBit62, false, -kBit62},
+      {INT64_MAX, true, INT64_MAX}, {INT64_MAX, false, INT64_MAX},
+  };
+  for (const Case& c : kCases) {
+    int64 time = 0;
+    bool flag = !c.flag;
+    UnpackTimeAndFlag(PackTimeAndFlag(c.time, c.flag), time, flag);
+    EXPECT_EQ(time, c.expectedTime) << c.time << " " << c.flag;
+    EXPECT_EQ(flag, c.flag) << c.time << " " << c.flag;
+  }
+  EXPECT_EQ(PackTimeAndFlag(5, true), kBit62 + 5);
+  EXPECT_EQ(PackTimeAndFlag(5, false), 5);
+
+  // The one time that cannot be stored: it reads back as "no time".
+  int64 time = 0;
+  bool flag = false;
+  UnpackTimeAndFlag(PackTimeAndFlag(kBit62 - 1, false), time, flag);
+  EXPECT_EQ(time, INT64_MAX);
+}
+
+TEST(CoreUtilityFunctionsTest, CueProjectNodePaths) {
+  struct Case {
+    zorbel::uint16 keyword;
+    int16 index;
+    const char* expected;
+  };
+  const Case kCases[] = {
+      {CPK_Trajectory, 3, "default/traj/3"}, {CPK_ZoneGram, 0, "default/maps/0"},
+      {CPK_CueList, 12, "default/cuelists/12"}, {CPK_Cue, 32767, "default/cues/32767"},
+      {CPK_Subcue, 1, "default/subcues/1"}, {CPK_Trajectory, -1, ""},
+      {CPK_Input, 3, ""},
+  };
+  for (const Case& c : kCases)
+    EXPECT_EQ(std::string(GetCueProjectNodePath(c.keyword, c.index).GetChars()), c.expected) << c.expected;
+}
+
+}  // namespace
