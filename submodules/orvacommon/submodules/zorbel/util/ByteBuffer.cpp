@@ -13,9 +13,6 @@ namespace {
 constexpr char kReadOffEndText[] =
     "ByteBuffer::SetBuffer();  Attempted to read %u bytes off the end of our internal buffer!\n";
 
-// Process-wide objects, made at load in this order and destroyed in the reverse order.
-ObjectPool<ByteBuffer> gByteBufferPool;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -192,7 +189,7 @@ status_t Flattenable::UnflattenFromByteBuffer(const ConstByteBufferRef& buffer) 
 }
 
 // ---------------------------------------------------------------------------------------------
-ObjectPool<ByteBuffer>& GetDefaultByteBufferPool() { return gByteBufferPool; }
+// The pool and the empty buffer are process-wide objects: see system/ProcessWideObjects.cpp.
 
 ByteBufferRef GetByteBufferFromPool(ObjectPool<ByteBuffer>& pool, uint32 numBytes, const uint8* optBytes) {
   ByteBufferRef ref(pool.ObtainObject());  // the pool reports when it has nothing to give
@@ -201,19 +198,8 @@ ByteBufferRef GetByteBufferFromPool(ObjectPool<ByteBuffer>& pool, uint32 numByte
 }
 
 ByteBufferRef GetByteBufferFromPool(uint32 numBytes, const uint8* optBytes) {
-  return GetByteBufferFromPool(gByteBufferPool, numBytes, optBytes);
+  return GetByteBufferFromPool(GetDefaultByteBufferPool(), numBytes, optBytes);
 }
-
-const ConstByteBufferRef& GetEmptyByteBufferRef() {
-  // The same empty buffer the pool resets returned buffers from.
-  static const ConstByteBufferRef sEmptyBufferRef(&GetDefaultObject<ByteBuffer>(), false);
-  return sEmptyBufferRef;
-}
-
-namespace {
-// The empty buffer and its reference are made at load, after the pool.
-[[maybe_unused]] const ConstByteBufferRef& gEmptyByteBufferRefAtLoad = GetEmptyByteBufferRef();
-}  // namespace
 
 ByteBufferRef FlattenToByteBuffer(const Flattenable& object) {
   ByteBufferRef ref = GetByteBufferFromPool(object.FlattenedSize());

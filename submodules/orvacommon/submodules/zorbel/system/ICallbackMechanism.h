@@ -1,0 +1,70 @@
+// zorbel::ICallbackMechanism: carries "work is waiting" notices from worker threads to one
+// dispatch thread.
+//
+// Requests are coalesced, not queued: the mechanism keeps one 32-bit event word per subscriber in
+// its pending table and wakes the dispatch thread (SignalDispatchThread) only when that table goes
+// from empty to non-empty, so a hundred requests before a dispatch cost one signal and give one
+// call. DispatchCallbacks swaps the whole table out under the mutex and then calls each subscriber
+// that is still registered, in the order of their first requests, with no lock held; requests
+// made meanwhile (also from inside a callback) go to the next dispatch.
+//
+//   class MyMechanism : public ICallbackMechanism {
+//     void SignalDispatchThread() override { /* make the dispatch thread call DispatchCallbacks */ }
+//   };
+//
+// Created by its owner on the dispatch thread before any subscriber that uses it and destroyed
+// there after them. RequestCallback: any thread. Everything else: the dispatch thread only (the
+// table of registered subscribers is read there without the mutex).
+#ifndef ZORBEL_SYSTEM_ICALLBACKMECHANISM_H
+#define ZORBEL_SYSTEM_ICALLBACKMECHANISM_H
+
+#include "support/Void.h"
+#include "support/ZorbelSupport.h"
+#include "system/ICallbackSubscriber.h"
+#include "system/Mutex.h"
+#include "util/Hashtable.h"
+
+namespace zorbel {
+
+class ICallbackMechanism {
+ public:
+  ICallbackMechanism() = default;
+
+  /** Every subscriber still registered is left with no mechanism (its later requests are
+   *  dropped); pending bits are dropped. */
+  virtual ~ICallbackMechanism();
+
+  ICallbackMechanism(const ICallbackMechanism&) = delete;
+  ICallbackMechanism& operator=(const ICallbackMechanism&) = delete;
+
+  /** Delivers the batch of pending requests. Dispatch thread only. */
+  virtual void DispatchCallbacks();
+
+  /** Records a request of the subscriber: its pending bits become (bits & ~clearBits) | setBits.
+   *  With setBits 0 nothing changes (not even the clearing). A request that cannot be recorded
+   *  (no memory) is lost after the table's report. Any thread. */
+  void RequestCallback(ICallbackSubscriber* subscriber, uint32 setBits, uint32 clearBits);
+
+ protected:
+  /** Makes the dispatch thread call DispatchCallbacks soon; must not call it directly. Called from
+   *  any thread, with no lock of the mechanism held. */
+  virtual void SignalDispatchThread() = 0;
+
+ private:
+  friend class ICallbackSubscriber;
+
+  void RegisterSubscriber(ICallbackSubscriber* subscriber);
+  void UnregisterSubscriber(ICallbackSubscriber* subscriber);
+
+  using SubscriberSet = Hashtable<ICallbackSubscriber*, Void>;
+  using EventBitsTable = Hashtable<ICallbackSubscriber*, uint32>;
+
+  SubscriberSet mRegistered;   // dispatch thread only
+  EventBitsTable mScratch;     // the batch being delivered; empty between dispatches
+  Mutex mMutex;                // guards mPending
+  EventBitsTable mPending;     // insertion order = order of first requests since the last swap
+};
+
+}  // namespace zorbel
+
+#endif

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "juce/JUCECallbackMechanism.h"
+
+using namespace zorbel;
+
+namespace {
+
+// The JUCE message thread of this test program is its main thread.
+class JuceEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { mJuce = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
+  void TearDown() override { mJuce.reset(); }
+
+ private:
+  std::unique_ptr<juce::ScopedJuceInitialiser_GUI> mJuce;
+};
+
+::testing::Environment* const gJuceEnvironment =
+    ::testing::AddGlobalTestEnvironment(new JuceEnvironment);
+
+class WorkerResults : public ICallbackSubscriber {
+ public:
+  explicit WorkerResults(ICallbackMechanism* m) : ICallbackSubscriber(m) {}
+
+  void DispatchCallbacks(uint32 bits) override {
+    mCalls++;
+    mBits |= bits;
+    if (!juce::MessageManager::getInstance()->isThisTheMessageThread()) mCallsOffMessageThread++;
+  }
+
+  using ICallbackSubscriber::RequestCallback;
+
+  int mCalls = 0;
+  int mCallsOffMessageThread = 0;
+  uint32 mBits = 0;
+};
+
+}  // namespace
+
+TEST(JUCECallbackMechanism, WorkersRequestsAreDeliveredOnTheMessageLoop) {
+  JUCECallbackMechanism mechanism;
+  WorkerResults results(&mechanism);
+
+  constexpr int kWorkers = 8;
+  constexpr int kRequestsPerWorker = 2000;
+  std::atomic<int> finished{0};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; w++) {
+    workers.emplace_back([&, w] {
+      for (int i = 0; i < kRequestsPerWorker; i++) results.RequestCallback(1u << w);
+      finished++;
+    });
+  }
+
+  // Run the message loop until every worker is done and its last request has been dispatched.
+  const uint32 allBits = (1u << kWorkers) - 1;
+  for (int round = 0; round < 500; round++) {
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+    if (finished.load() == kWorkers && results.mBits == allBits) break;
+  }
+  for (std::thread& t : workers) t.join();
+  juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+
+  EXPECT_EQ(results.mBits, allBits);
+  EXPECT_GE(results.mCalls, 1);
+  EXPECT_LE(results.mCalls, kWorkers * kRequestsPerWorker);
+  EXPECT_EQ(results.mCallsOffMessageThread, 0);
+
+  // A request whose update is still pending when the mechanism goes is never delivered.
+  const int callsBefore = results.mCalls;
+  {
+    JUCECallbackMechanism shortLived;
+    results.SetCallbackMechanism(&shortLived);
+    results.RequestCallback(1);
+  }
+  EXPECT_EQ(results.GetCallbackMechanism(), nullptr);
+  juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+  EXPECT_EQ(results.mCalls, callsBefore);
+}
