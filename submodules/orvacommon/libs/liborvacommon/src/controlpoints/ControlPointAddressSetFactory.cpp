@@ -3,7 +3,10 @@
 #include <new>
 
 #include "controlpoints/BlockAddressSet.h"
+#include "controlpoints/FilterAddressSet.h"
+#include "controlpoints/IndexedBlockAddressSet.h"
 #include "controlpoints/ListAddressSet.h"
+#include "controlpoints/MultiAddressSet.h"
 #include "controlpoints/SingleAddressSet.h"
 #include "syslog/SysLog.h"
 #include "util/ObjectPool.h"
@@ -33,6 +36,9 @@ const Kind kKinds[] = {
     {ListAddressSet::kTypeCode, &MakePool<ListAddressSet>},
     {BlockAddressSet::kTypeCode, &MakePool<BlockAddressSet>},
     {SingleAddressSet::kTypeCode, &MakePool<SingleAddressSet>},
+    {MultiAddressSet::kTypeCode, &MakePool<MultiAddressSet>},
+    {IndexedBlockAddressSet::kTypeCode, &MakePool<IndexedBlockAddressSet>},
+    {FilterAddressSet::kTypeCode, &MakePool<FilterAddressSet>},
 };
 
 // Builds the factory when the library loads, together with the iterator pools.
