@@ -1,5 +1,7 @@
 #include "controlpoints/TrajectoryPlaybackTimeBaseObjectPool.h"
 
+#include "util/DefaultObject.h"
+
 namespace orvacommon {
 
 namespace {
@@ -9,7 +11,13 @@ TrajectoryPlaybackTimeBaseObjectPool gTimeBasePool;
 
 }  // namespace
 
-TrajectoryPlaybackTimeBaseObjectPool::TrajectoryPlaybackTimeBaseObjectPool() = default;
+TrajectoryPlaybackTimeBaseObjectPool::TrajectoryPlaybackTimeBaseObjectPool() {
+  // Emptying the table and taking objects back assign these defaults to the vacated entries and
+  // objects, also while the pool is destroyed at unload. Built here, they are destroyed after the
+  // pool; built later on first use they would be gone before it.
+  (void)zorbel::GetDefaultObject<TrajectoryPlaybackTimeBase>();
+  (void)zorbel::GetDefaultObject<ConstTrajectoryPlaybackTimeBaseRef>();
+}
 
 TrajectoryPlaybackTimeBaseObjectPool::~TrajectoryPlaybackTimeBaseObjectPool() { ClearInterningTable(); }
 
