@@ -89,6 +89,31 @@ TEST(ControlPointAddressSetFactoryTest, FixturesRestoreIntoTheirClasses) {
   ExpectRestoredAs<ListAddressSet>(RecordListView(nullptr), FourCC("csi1"), Bytes{0, 0, 0, 0});
 }
 
+TEST(ControlPointAddressSetFactoryTest, ArchivesSurviveTheMessageByteForm) {
+  // The road from a peer: a flattened archive, read back into a Message, restored by the factory.
+  BlockAddressSet block;
+  block.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level), kC);
+  const ControlPointAddress aba[] = {kA, kB, kA};
+  const ListAddressSet list(aba, 3);
+  const SingleAddressSet single(kB);
+  for (const IControlPointAddressSet* set : {static_cast<const IControlPointAddressSet*>(&block),
+                                             static_cast<const IControlPointAddressSet*>(&list),
+                                             static_cast<const IControlPointAddressSet*>(&single)}) {
+    SCOPED_TRACE(set->GetTypeName());
+    zorbel::Message archive;
+    ASSERT_EQ(set->SaveToArchive(archive), zorbel::kOK);
+    const Bytes flat = settest::FlattenToBytes(archive);
+    zorbel::Message received;
+    const zorbel::status_t ret = received.Unflatten(flat.data(), uint32(flat.size()));
+    if (ret == zorbel::kUnimplemented) GTEST_SKIP() << "the Message byte form is not available in this build";
+    ASSERT_EQ(ret, zorbel::kOK);
+    ControlPointAddressSetRef back = Factory().GetControlPointAddressSet(received);
+    ASSERT_NE(back(), nullptr);
+    EXPECT_STREQ(back()->GetTypeName(), set->GetTypeName());
+    EXPECT_EQ(settest::FlattenToBytes(*back()), settest::FlattenToBytes(*set));
+  }
+}
+
 TEST(ControlPointAddressSetFactoryTest, RestoreCases) {
   const Bytes threeAddresses = settest::ListForm({kA, kB, kC});
   const Bytes shortCount = settest::ListForm({kA, kB}, 5);

@@ -79,8 +79,8 @@ TEST(ControlPointValueSetFactoryTest, BlankAndRefusedArchives) {
 }
 
 TEST(ControlPointValueSetFactoryTest, UnknownCodesAreLoggedEveryTime) {
-  // 'cvi3', 'cvi5' and 'cvi6' have no class yet and count as unknown.
-  const uint32 codes[] = {FourCC("cvi7"), FourCC("csi1"), 0, FourCC("cvi3"), FourCC("cvi5"), FourCC("cvi6")};
+  // The filter value set ('cvi5') has no class yet and counts as unknown.
+  const uint32 codes[] = {FourCC("cvi7"), FourCC("csi1"), 0, FourCC("cvi5")};
   for (uint32 code : codes) {
     SCOPED_TRACE(code);
     settest::ScopedLogCapture log;

@@ -3,7 +3,10 @@
 #include <new>
 
 #include "controlpoints/BlockAddressSet.h"
+#include "controlpoints/FilterAddressSet.h"
+#include "controlpoints/IndexedBlockAddressSet.h"
 #include "controlpoints/ListAddressSet.h"
+#include "controlpoints/MultiAddressSet.h"
 #include "controlpoints/SingleAddressSet.h"
 #include "controlpoints/TableAddressSet.h"
 #include "syslog/SysLog.h"
@@ -36,6 +39,9 @@ const Kind kKinds[] = {
     {SingleAddressSet::kTypeCode, &MakePool<SingleAddressSet>},
     // Table and pointer-table sets both write 'csi3'; a table of unset values holds them.
     {kTableAddressSetTypeCode, &MakePool<TableAddressSet<ControlPointValue>>},
+    {MultiAddressSet::kTypeCode, &MakePool<MultiAddressSet>},
+    {IndexedBlockAddressSet::kTypeCode, &MakePool<IndexedBlockAddressSet>},
+    {FilterAddressSet::kTypeCode, &MakePool<FilterAddressSet>},
 };
 
 // Builds the factory when the library loads, together with the iterator pools.

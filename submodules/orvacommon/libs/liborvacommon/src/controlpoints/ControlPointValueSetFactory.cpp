@@ -3,6 +3,8 @@
 #include <new>
 
 #include "controlpoints/ListValueSet.h"
+#include "controlpoints/MultiValueSet.h"
+#include "controlpoints/NegateValueSet.h"
 #include "controlpoints/SingleValueSet.h"
 #include "controlpoints/TableValueSet.h"
 #include "syslog/SysLog.h"
@@ -21,8 +23,8 @@ zorbel::AbstractObjectManager* MakePool() {
   return new (std::nothrow) zorbel::ObjectPool<T>(zorbel::kDefaultPoolSpareLimit);
 }
 
-// The kinds this factory knows. The multi ('cvi3'), filter ('cvi5') and negate ('cvi6') value
-// sets add their rows here when their classes exist; until then those codes are unknown.
+// The kinds this factory knows. The filter value set ('cvi5') adds its row here when its class
+// exists; until then that code is unknown.
 struct Kind {
   uint32 typeCode;
   zorbel::AbstractObjectManager* (*makePool)();
@@ -32,7 +34,9 @@ const Kind kKinds[] = {
     {ListValueSet::kTypeCode, &MakePool<ListValueSet>},
     // Made like the others, though its restore always fails: tables travel as 'cvi1'.
     {TableValueSet<ControlPointAddress>::kTypeCode, &MakePool<TableValueSet<ControlPointAddress>>},
+    {MultiValueSet::kTypeCode, &MakePool<MultiValueSet>},
     {SingleValueSet::kTypeCode, &MakePool<SingleValueSet>},
+    {NegateValueSet::kTypeCode, &MakePool<NegateValueSet>},
 };
 
 // Builds the factory when the library loads, together with the iterator pools.
