@@ -15,6 +15,9 @@
 #include "util/FlatCountable.h"
 
 namespace zorbel {
+
+class String;
+
 namespace zorbel_message_imp {
 
 class AbstractDataArray;
@@ -53,6 +56,9 @@ class AbstractDataArray : public FlatCountable {
 
   virtual uint32 GetNumItems() const = 0;
 
+  /** TypeCode() + GetNumItems() + the sum of (index + 1) x each item's checksum. */
+  virtual uint32 CalculateChecksum(bool countNonFlattenableFields) const = 0;
+
   /** True when every item has the same flattened size. */
   virtual bool ElementsAreFixedSize() const = 0;
 
@@ -63,6 +69,10 @@ class AbstractDataArray : public FlatCountable {
   /** False for arrays that never go into a flattened Message (pointers, tags). */
   virtual bool IsFlattenable() const = 0;
 
+  /** Appends one text line per item, indented by indentLevel spaces; nested Messages down to
+   *  maxRecurseLevel levels. */
+  virtual void AddToString(String& s, uint32 maxRecurseLevel, uint32 indentLevel) const = 0;
+
   /** The item at index as a reference for the reference arrays (byte buffers, Messages, tags),
    *  a null reference for every other class. index must be below GetNumItems(). */
   virtual RefCountableRef GetItemAtAsRefCountableRef(uint32 index) const = 0;
@@ -70,6 +80,10 @@ class AbstractDataArray : public FlatCountable {
   /** Writes the first min(GetNumItems(), maxItems) items in the field-data byte form (a count
    *  word, where the form has one, states the number written). */
   virtual void Flatten(uint8* buffer, uint32 maxItems) const = 0;
+
+  /** Whether other is an array of the same class whose items equal these, index by index (the
+   *  caller has compared the counts). */
+  virtual bool AreContentsEqual(const AbstractDataArray* other) const = 0;
 
   // Flattenable: an array's byte form is the data of a field holding its items.
   bool IsFixedSize() const override { return false; }

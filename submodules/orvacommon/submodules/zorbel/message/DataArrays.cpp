@@ -19,7 +19,6 @@ constexpr char kBoolToNetworkText[] = "BoolDataArray::ConvertToNetworkByteOrder 
 constexpr char kBoolFromNetworkText[] = "BoolDataArray::ConvertFromNetworkByteOrder should never be called";
 constexpr char kPointerToNetworkText[] = "PointerDataArray::ConvertToNetworkByteOrder should never be called";
 constexpr char kPointerFromNetworkText[] = "PointerDataArray::ConvertFromNetworkByteOrder should never be called";
-constexpr char kTagFlattenText[] = "Message::TagDataArray:Flatten()  This method should never be called!";
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__,
               "the byte form is little-endian; a big-endian host needs swapping conversions");
@@ -78,50 +77,7 @@ void PointerDataArray::ConvertFromNetworkByteOrder(void*, const void*, uint32) c
   ZORBEL_ASSERT(false, kPointerFromNetworkText);
 }
 
-// ---- Sizes of the variable-size byte forms. --------------------------------------------------
-uint32 StringDataArray::FlattenedSize() const {
-  uint32 size = 4;  // the item count
-  for (uint32 i = 0; i < mItems.GetNumItems(); i++) size += 4 + mItems[i].Length() + 1;
-  return size;
-}
-
-uint32 ByteBufferDataArray::FlattenedSize() const {
-  uint32 size = 4 * (mItems.GetNumItems() + 1);  // the item count and one size word per item
-  for (uint32 i = 0; i < mItems.GetNumItems(); i++) size += GetItemSize(i);
-  return size;
-}
-
-uint32 MessageDataArray::FlattenedSize() const {
-  uint32 size = 4 * mItems.GetNumItems();  // one size word per item
-  for (uint32 i = 0; i < mItems.GetNumItems(); i++) size += GetItemSize(i);
-  return size;
-}
-
-// ---- Writers and readers of the byte form: provided with the Message byte format. -------------
-template <class T>
-void PrimitiveTypeDataArray<T>::Flatten(uint8*, uint32) const {}
-template <class T>
-status_t PrimitiveTypeDataArray<T>::Unflatten(const uint8*, uint32) {
-  return kUnimplemented;
-}
-
-template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
-void FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::Flatten(uint8*, uint32) const {}
-template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
-status_t FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::Unflatten(const uint8*, uint32) {
-  return kUnimplemented;
-}
-
-void StringDataArray::Flatten(uint8*, uint32) const {}
-status_t StringDataArray::Unflatten(const uint8*, uint32) { return kUnimplemented; }
-void ByteBufferDataArray::Flatten(uint8*, uint32) const {}
-status_t ByteBufferDataArray::Unflatten(const uint8*, uint32) { return kUnimplemented; }
-void MessageDataArray::Flatten(uint8*, uint32) const {}
-status_t MessageDataArray::Unflatten(const uint8*, uint32) { return kUnimplemented; }
-
-// Tag arrays are never flattenable, so the writer never reaches them.
-void TagDataArray::Flatten(uint8*, uint32) const { ZORBEL_ASSERT(false, kTagFlattenText); }
-status_t TagDataArray::Unflatten(const uint8*, uint32) { return kUnimplemented; }
+// The byte forms of the arrays (sizes, writers, readers) are in DataArrayFlatten.cpp.
 
 template class PrimitiveTypeDataArray<bool>;
 template class PrimitiveTypeDataArray<int8>;

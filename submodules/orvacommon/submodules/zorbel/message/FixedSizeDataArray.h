@@ -79,6 +79,11 @@ class FixedSizeDataArray : public zorbel_message_imp::AbstractDataArray {
     return GetDefaultObject<RefCountableRef>();
   }
 
+  // One implementation for every item type (MessageText.cpp, MessageCompare.cpp).
+  uint32 CalculateChecksum(bool countNonFlattenableFields) const override;
+  void AddToString(String& s, uint32 maxRecurseLevel, uint32 indentLevel) const override;
+  bool AreContentsEqual(const zorbel_message_imp::AbstractDataArray* other) const override;
+
   /** The items, for the readers and writers of the byte form and for tests. */
   const Queue<ItemType>& GetItems() const { return mItems; }
 

@@ -17,9 +17,12 @@ class FixedSizeFlatObjectArray : public FixedSizeDataArray<T> {
 
   uint32 TypeCode() const override { return ItemTypeCode; }
   uint32 GetItemSize(uint32) const override { return ItemFlatSize; }
-  uint32 FlattenedSize() const override { return this->mItems.GetNumItems() * ItemFlatSize; }
+  uint32 FlattenedSize() const override;
   void Flatten(uint8* buffer, uint32 maxItems) const override;
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
+
+  /** Appends the text of one item ("Point: ..." or "Rect: ..."). */
+  virtual void AddItemToString(String& s, const T& item) const;
 
  protected:
   FixedSizeFlatObjectArray() = default;

@@ -507,10 +507,7 @@ status_t Message::CopyField(const String& oldName, Message& target, const String
   return isArray ? kOK : put->EnsurePrivate();
 }
 
-// ---- Byte form: written and read by the Message byte-format code. ----------------------------
-uint32 Message::FlattenedSize() const { return 0; }
-void Message::Flatten(uint8*) const {}
-status_t Message::Unflatten(const uint8*, uint32) { return kUnimplemented; }
+// The byte form (FlattenedSize, Flatten, Unflatten) is in MessageFlatten.cpp.
 
 // ---------------------------------------------------------------------------------------------
 MessageFieldIterator::MessageFieldIterator(const Message& message, uint32 typeCode, uint32 iterFlags)

@@ -21,6 +21,8 @@
 #ifndef ZORBEL_MESSAGE_MESSAGE_H
 #define ZORBEL_MESSAGE_MESSAGE_H
 
+#include <cstdio>
+
 #include "message/MessageField.h"
 #include "util/ByteBuffer.h"
 #include "util/Cloneable.h"
@@ -196,6 +198,26 @@ class Message : public FlatCountable, public Cloneable {
   status_t CopyFrom(const Flattenable& source) override;
   /** A heap copy (not pooled) with arrays of its own; null when memory ran out. */
   Message* Clone() const override;
+
+  // ---- Text form, comparison and checksum. -----------------------------------------------------
+  /** The text form: a header line, then per field an entry line and one line per item; nested
+   *  Messages down to maxRecurseLevel levels (0: only their one-line summary), each level indented
+   *  three more spaces. Every caller passes no limit and indent 0. */
+  String ToString(uint32 maxRecurseLevel = 0xFFFFFFFF, uint32 indentLevel = 0) const;
+  /** Writes the text form to file (null: the standard output). */
+  void Print(FILE* file = nullptr, uint32 maxRecurseLevel = 0xFFFFFFFF, uint32 indentLevel = 0) const;
+  /** Appends the text form to s. */
+  void AddToString(String& s, uint32 maxRecurseLevel = 0xFFFFFFFF, uint32 indentLevel = 0) const;
+
+  /** Same what code and the same fields with equal items, in any order of the fields. */
+  bool operator==(const Message& other) const;
+  bool operator!=(const Message& other) const { return !(*this == other); }
+  /** Whether other has a field of each of this Message's names that IsEqualTo it. */
+  bool FieldsAreSubsetOf(const Message& other, bool compareContents) const;
+
+  /** A checksum of the what code, the field names, types and items, independent of the order of
+   *  the fields. Pointer and tag fields count only with countNonFlattenableFields. */
+  uint32 CalculateChecksum(bool countNonFlattenableFields = false) const;
 
  private:
   status_t AssignFrom(const Message& source);

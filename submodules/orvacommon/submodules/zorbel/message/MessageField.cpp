@@ -369,14 +369,8 @@ uint32 MessageField::GetItemObjectSize(uint32 typeCode) {
   return stored ? stored : uint32(sizeof(RefCountableRef));
 }
 
-// ---------------------------------------------------------------------------------------------
-// The byte form of field data is written and read by the Message byte-format code.
-uint32 MessageField::FlattenedSize() const { return 0; }
-void MessageField::Flatten(uint8*) const {}
-status_t MessageField::Unflatten(const uint8*, uint32) { return kUnimplemented; }
-uint32 MessageField::SingleFlattenedSize() const { return 0; }
-void MessageField::SingleFlatten(uint8*) const {}
-status_t MessageField::SingleUnflatten(const uint8*, uint32) { return kUnimplemented; }
+// The byte form of field data (FlattenedSize, Flatten, Unflatten and their single-item forms) is
+// in MessageFlatten.cpp.
 
 }  // namespace zorbel_message_imp
 }  // namespace zorbel

@@ -141,6 +141,17 @@ class MessageField {
   void SingleFlatten(uint8* buffer) const;
   status_t SingleUnflatten(const uint8* buffer, uint32 numBytes);
 
+  // Text form, comparison and checksum of a field.
+  /** Appends the item line of an inline item; nothing for a field in another state. */
+  void SingleAddToString(String& s, uint32 maxRecurseLevel, uint32 indentLevel) const;
+  /** Same type code and item count and, with compareContents, equal items (an inline item equals
+   *  the same item in a one-item array). */
+  bool IsEqualTo(const MessageField& other, bool compareContents) const;
+  /** Type code + 1 + the item's checksum, as an array holding the one item would give. */
+  uint32 SingleCalculateChecksum(bool countNonFlattenableFields) const;
+  /** The field's checksum, whether its items are inline or in an array. */
+  uint32 CalculateChecksum(bool countNonFlattenableFields) const;
+
  private:
   // Which union member is alive depends on the state, the kind and, for references, the code.
   enum class Member : uint8 { kNone, kPlain, kPoint, kRect, kString, kMessage, kFlat, kTag, kArray };

@@ -7,6 +7,7 @@
 
 namespace zorbel {
 
+class String;
 
 class Point {
  public:
@@ -15,6 +16,9 @@ class Point {
 
   bool operator==(const Point& o) const { return x == o.x && y == o.y; }
   bool operator!=(const Point& o) const { return !(*this == o); }
+
+  /** "Point: x=%f y=%f". */
+  String ToString() const;
 
   float x;
   float y;

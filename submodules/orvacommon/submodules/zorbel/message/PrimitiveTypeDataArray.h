@@ -16,7 +16,7 @@ class PrimitiveTypeDataArray : public FixedSizeDataArray<T> {
   using zorbel_message_imp::AbstractDataArray::Flatten;
 
   uint32 GetItemSize(uint32) const override { return uint32(sizeof(T)); }
-  uint32 FlattenedSize() const override { return this->mItems.GetNumItems() * uint32(sizeof(T)); }
+  uint32 FlattenedSize() const override;
   void Flatten(uint8* buffer, uint32 maxItems) const override;
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
 
@@ -24,6 +24,8 @@ class PrimitiveTypeDataArray : public FixedSizeDataArray<T> {
   virtual void ConvertToNetworkByteOrder(void* dest, const void* source, uint32 count) const;
   /** Copies count values from source (little-endian byte form) to dest (host order). */
   virtual void ConvertFromNetworkByteOrder(void* dest, const void* source, uint32 count) const;
+  /** The printf format of one item in the text form ("%i", "%lli", "%f", "%lf" or "%p"). */
+  virtual const char* GetFormatString() const;
 
  protected:
   PrimitiveTypeDataArray() = default;

@@ -8,6 +8,7 @@
 
 namespace zorbel {
 
+class String;
 
 class Rect {
  public:
@@ -19,6 +20,9 @@ class Rect {
     return left == o.left && top == o.top && right == o.right && bottom == o.bottom;
   }
   bool operator!=(const Rect& o) const { return !(*this == o); }
+
+  /** "Rect: leftTop=(%f,%f) rightBottom=(%f,%f)". */
+  String ToString() const;
 
   float left;
   float top;

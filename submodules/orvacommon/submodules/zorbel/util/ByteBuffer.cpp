@@ -151,6 +151,7 @@ void ByteBuffer::Flatten(uint8* buffer) const {
 status_t ByteBuffer::CopyFrom(const Flattenable& source) {
   if (&source == static_cast<const Flattenable*>(this)) return kOK;
   const uint32 n = source.FlattenedSize();
+  if (n == kFlattenedSizeTooLarge) return kBadArgument;  // no buffer can hold it
   if (n > mNumAllocatedBytes) {
     uint8* block = static_cast<uint8*>(malloc(n));
     if (block == nullptr) {
@@ -170,6 +171,7 @@ status_t ByteBuffer::CopyFrom(const Flattenable& source) {
 status_t Flattenable::CopyFrom(const Flattenable& source) {
   constexpr uint32 kScratchBytes = 256;
   const uint32 n = source.FlattenedSize();
+  if (n == kFlattenedSizeTooLarge) return kBadArgument;  // no buffer can hold it
   uint8 scratch[kScratchBytes];
   uint8* bytes = scratch;
   if (n > kScratchBytes) {
@@ -202,7 +204,15 @@ ByteBufferRef GetByteBufferFromPool(uint32 numBytes, const uint8* optBytes) {
 }
 
 ByteBufferRef FlattenToByteBuffer(const Flattenable& object) {
-  ByteBufferRef ref = GetByteBufferFromPool(object.FlattenedSize());
+  // A byte form past 4 GiB cannot be held in a buffer; flattening it would run off the end.
+  static constexpr char kTooLargeFormat[] =
+      "FlattenToByteBuffer:  The byte form of an object of type code %u does not fit into 4 GiB!\n";
+  const uint32 size = object.FlattenedSize();
+  if (size == kFlattenedSizeTooLarge) {
+    ZLOG(ZORBEL_LOG_ERROR, kTooLargeFormat, object.TypeCode());
+    return ByteBufferRef();
+  }
+  ByteBufferRef ref = GetByteBufferFromPool(size);
   if (ref()) object.Flatten(ref()->GetBuffer());
   return ref;
 }

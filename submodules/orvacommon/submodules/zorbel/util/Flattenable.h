@@ -23,6 +23,11 @@ class ConstRef;
 /** The type code of raw bytes, which every flattenable object accepts by default. */
 constexpr uint32 kRawDataTypeCode = FourCC("RAWT");
 
+/** What FlattenedSize() answers for an object whose byte form would not fit in 32 bits (a Message
+ *  holding more than 4 GiB). Such an object cannot be flattened: FlattenToByteBuffer refuses it,
+ *  and any other caller must refuse it before allocating. */
+constexpr uint32 kFlattenedSizeTooLarge = 0xFFFFFFFF;
+
 class Flattenable {
  public:
   Flattenable() = default;

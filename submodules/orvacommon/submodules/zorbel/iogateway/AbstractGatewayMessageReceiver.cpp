@@ -1,0 +1,29 @@
+#include "iogateway/AbstractGatewayMessageReceiver.h"
+
+namespace zorbel {
+
+void AbstractGatewayMessageReceiver::AfterMessageReceivedFromGateway(const MessageRef&, void*) {}
+
+void AbstractGatewayMessageReceiver::BeginMessageReceivedFromGatewayBatch() {}
+
+void AbstractGatewayMessageReceiver::EndMessageReceivedFromGatewayBatch() {}
+
+void AbstractGatewayMessageReceiver::DeliverMessageFromGateway(const MessageRef& msg, void* userData) {
+  if (mInputCallCount.IsInBatch() && !mInBatch) {
+    mInBatch = true;
+    BeginMessageReceivedFromGatewayBatch();
+  }
+  MessageReceivedFromGateway(msg, userData);
+  AfterMessageReceivedFromGateway(msg, userData);
+}
+
+void AbstractGatewayMessageReceiver::EndInputCall() {
+  if (mInputCallCount.Decrement() && mInBatch) {
+    // Cleared first: an input call made from inside the End callback then opens a batch of its
+    // own instead of joining the one being closed.
+    mInBatch = false;
+    EndMessageReceivedFromGatewayBatch();
+  }
+}
+
+}  // namespace zorbel

@@ -1,0 +1,73 @@
+// zorbel::AbstractGatewayMessageReceiver: the interface through which a gateway hands received
+// Messages to its owner (every session is one), with the batch protocol around them.
+//
+// Batch protocol: whoever runs an input call for a receiver brackets it with BeginInputCall and
+// EndInputCall (GatewayInputCallGuard does both). A gateway delivers every Message through
+// DeliverMessageFromGateway, which opens a batch (BeginMessageReceivedFromGatewayBatch) before the
+// first Message delivered inside an input call; the outermost EndInputCall closes it
+// (EndMessageReceivedFromGatewayBatch). So all Messages of one input call form one batch, nested
+// input calls do not split it, and a call that delivers nothing opens none.
+//
+// Used on the thread of the event loop that owns the receiver; nothing here locks.
+#ifndef ZORBEL_IOGATEWAY_ABSTRACTGATEWAYMESSAGERECEIVER_H
+#define ZORBEL_IOGATEWAY_ABSTRACTGATEWAYMESSAGERECEIVER_H
+
+#include "message/Message.h"
+#include "util/NestCount.h"
+
+namespace zorbel {
+
+class AbstractGatewayMessageReceiver {
+ public:
+  AbstractGatewayMessageReceiver() : mInBatch(false) {}
+  virtual ~AbstractGatewayMessageReceiver() {}
+
+  /** One received Message (a signal gateway delivers a null one); userData is the gateway's
+   *  argument, null for the gateways of this library. */
+  virtual void MessageReceivedFromGateway(const MessageRef& msg, void* userData) = 0;
+
+  /** Called right after MessageReceivedFromGateway for the same Message. */
+  virtual void AfterMessageReceivedFromGateway(const MessageRef& msg, void* userData);
+
+  /** The first Message of an input call is about to arrive. */
+  virtual void BeginMessageReceivedFromGatewayBatch();
+
+  /** The outermost input call that delivered Messages has ended. */
+  virtual void EndMessageReceivedFromGatewayBatch();
+
+  /** The gateways' delivery step: opens the batch when inside an input call and not yet open, then
+   *  MessageReceivedFromGateway and AfterMessageReceivedFromGateway. */
+  void DeliverMessageFromGateway(const MessageRef& msg, void* userData);
+
+  /** Raises the input-call count for an input call run for this receiver. */
+  void BeginInputCall() { mInputCallCount.Increment(); }
+
+  /** Lowers it; when the outermost call ends with a batch open, closes the batch. */
+  void EndInputCall();
+
+  bool IsInBatch() const { return mInBatch; }
+  /** Nesting depth of the input calls running now (0 outside them). */
+  uint32 GetInputCallDepth() const { return mInputCallCount.GetCount(); }
+
+ private:
+  bool mInBatch;
+  NestCount mInputCallCount;
+};
+
+/** Brackets one input call for a receiver (the receiver must outlive the guard). */
+class GatewayInputCallGuard {
+ public:
+  explicit GatewayInputCallGuard(AbstractGatewayMessageReceiver& receiver) : mReceiver(receiver) {
+    mReceiver.BeginInputCall();
+  }
+  ~GatewayInputCallGuard() { mReceiver.EndInputCall(); }
+  GatewayInputCallGuard(const GatewayInputCallGuard&) = delete;
+  GatewayInputCallGuard& operator=(const GatewayInputCallGuard&) = delete;
+
+ private:
+  AbstractGatewayMessageReceiver& mReceiver;
+};
+
+}  // namespace zorbel
+
+#endif

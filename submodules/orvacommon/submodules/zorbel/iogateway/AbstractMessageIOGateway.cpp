@@ -1,0 +1,122 @@
+#include "iogateway/AbstractMessageIOGateway.h"
+
+#include "iogateway/ScratchProxyReceiver.h"
+#include "net/SocketMultiplexer.h"
+#include "system/TimeUtilityFunctions.h"
+
+namespace zorbel {
+
+namespace {
+
+int32 DescriptorOf(const ConstSocketRef& socket) { return socket() ? socket()->GetFileDescriptor() : -1; }
+
+}  // namespace
+
+AbstractMessageIOGateway::AbstractMessageIOGateway()
+    : mPacketDataIO(nullptr),
+      mMaximumPacketSize(0),
+      mFailed(false),
+      mFlushOnEmpty(true),
+      mTagIncomingPackets(true) {}
+
+AbstractMessageIOGateway::~AbstractMessageIOGateway() {}
+
+status_t AbstractMessageIOGateway::AddOutgoingMessage(const MessageRef& msg) {
+  if (mFailed) return kBadObject;
+  return mOutgoingMessages.AddTail(msg);
+}
+
+bool AbstractMessageIOGateway::IsReadyForInput() const { return true; }
+
+uint64 AbstractMessageIOGateway::GetOutputStallLimit() const {
+  return mDataIO() ? mDataIO()->GetOutputStallLimit() : kNever;
+}
+
+void AbstractMessageIOGateway::Shutdown() {
+  if (mDataIO()) mDataIO()->Shutdown();
+}
+
+void AbstractMessageIOGateway::Reset() {
+  mOutgoingMessages.Clear();
+  mFailed = false;
+}
+
+void AbstractMessageIOGateway::FlushOutput() {
+  if (mDataIO()) mDataIO()->FlushOutput();
+}
+
+void AbstractMessageIOGateway::SetDataIO(const DataIORef& dataIO) {
+  mDataIO = dataIO;
+  mPacketDataIO = dynamic_cast<PacketDataIO*>(mDataIO());
+  mMaximumPacketSize = mPacketDataIO ? mPacketDataIO->GetMaximumPacketSize() : 0;
+}
+
+void AbstractMessageIOGateway::MessageReceivedFromGateway(const MessageRef& msg, void*) {
+  (void)AddOutgoingMessage(msg);
+}
+
+int32 AbstractMessageIOGateway::DoOutput(uint32 maxBytes) {
+  const int32 written = DoOutputImplementation(maxBytes);
+  if (written > 0 && mFlushOnEmpty && !HasBytesToOutput()) FlushOutput();
+  return written;
+}
+
+bool AbstractMessageIOGateway::IsStillAwaitingSynchronousMessagingReply() const { return HasBytesToOutput(); }
+
+void AbstractMessageIOGateway::CallMessageReceivedFromGateway(const MessageRef& msg, void* userData,
+                                                              AbstractGatewayMessageReceiver* target) {
+  if (target) target->MessageReceivedFromGateway(msg, userData);
+}
+
+void AbstractMessageIOGateway::CallAfterMessageReceivedFromGateway(const MessageRef& msg, void* userData,
+                                                                   AbstractGatewayMessageReceiver* target) {
+  if (target) target->AfterMessageReceivedFromGateway(msg, userData);
+}
+
+void AbstractMessageIOGateway::CallBeginMessageReceivedFromGatewayBatch(AbstractGatewayMessageReceiver* target) {
+  if (target) target->BeginMessageReceivedFromGatewayBatch();
+}
+
+void AbstractMessageIOGateway::CallEndMessageReceivedFromGatewayBatch(AbstractGatewayMessageReceiver* target) {
+  if (target) target->EndMessageReceivedFromGatewayBatch();
+}
+
+status_t AbstractMessageIOGateway::ExecuteSynchronousMessaging(AbstractGatewayMessageReceiver* optReceiver,
+                                                               uint64 timeoutMicros) {
+  if (mDataIO() == nullptr) return kBadObject;
+  const int32 readFd = DescriptorOf(mDataIO()->GetReadSelectSocket());
+  const int32 writeFd = DescriptorOf(mDataIO()->GetWriteSelectSocket());
+  if (readFd < 0 || writeFd < 0) return kBadObject;
+
+  ScratchProxyReceiver proxy(this, optReceiver);
+  uint64 deadline = kNever;
+  if (timeoutMicros != kNever) {
+    const uint64 now = GetRunTimeMicros();
+    deadline = (timeoutMicros > kNever - now) ? kNever : (now + timeoutMicros);  // saturates
+  }
+  SocketMultiplexer multiplexer;  // of its own: the exchange must not disturb any event loop
+
+  while (IsStillAwaitingSynchronousMessagingReply()) {
+    if (GetRunTimeMicros() >= deadline) return kTimedOut;
+    if (optReceiver) (void)multiplexer.RegisterSocketForRead(readFd);
+    if (HasBytesToOutput()) (void)multiplexer.RegisterSocketForWrite(writeFd);
+    if (multiplexer.WaitForEvents(deadline) < 0) break;
+
+    if (multiplexer.IsSocketWriteReady(writeFd)) {
+      const int32 written = DoOutputImplementation(kUnlimitedByteBudget);
+      if (written < 0) break;
+      if (written > 0 && mFlushOnEmpty && !HasBytesToOutput()) FlushOutput();
+    }
+    if (multiplexer.IsSocketReadReady(readFd)) {
+      int32 read;
+      {
+        GatewayInputCallGuard guard(proxy);  // its end closes the proxy's batch, and so the receiver's
+        read = DoInputImplementation(proxy, kUnlimitedByteBudget);
+      }
+      if (read < 0) break;
+    }
+  }
+  return IsStillAwaitingSynchronousMessagingReply() ? kIOError : kOK;
+}
+
+}  // namespace zorbel

@@ -1,0 +1,138 @@
+// zorbel::AbstractMessageIOGateway: the common base of the gateways that sit between a session and
+// its DataIO, turning the DataIO's bytes into Messages for a receiver and queued Messages into
+// bytes.
+//
+// A gateway owns (shares) its DataIO and keeps the queue of Messages waiting to be sent. The event
+// loop drives it only through its session: the session's input call runs DoInput with the session
+// as receiver, the session's output call runs DoOutput. Over a PacketDataIO the gateway is in
+// packet mode (GetMaximumPacketSize above 0): each datagram is one unit of transfer.
+//
+// A gateway is itself a receiver: Messages delivered to it are queued for output, so one gateway
+// can be the receiver of another's input. It is also a pulse node that never asks for a pulse.
+//
+// Made by its session's gateway factory, held by reference, used only on the thread of its
+// session's event loop; nothing here locks.
+#ifndef ZORBEL_IOGATEWAY_ABSTRACTMESSAGEIOGATEWAY_H
+#define ZORBEL_IOGATEWAY_ABSTRACTMESSAGEIOGATEWAY_H
+
+#include "dataio/DataIO.h"
+#include "dataio/PacketDataIO.h"
+#include "iogateway/AbstractGatewayMessageReceiver.h"
+#include "message/Message.h"
+#include "reflector/PulseNode.h"
+#include "support/NotCopyable.h"
+#include "util/Queue.h"
+#include "util/RefCount.h"
+
+namespace zorbel {
+
+/** The byte budget meaning "no limit". */
+constexpr uint32 kUnlimitedByteBudget = 0xFFFFFFFF;
+
+class AbstractMessageIOGateway : public RefCountable,
+                                 public AbstractGatewayMessageReceiver,
+                                 public PulseNode,
+                                 private NotCopyable {
+ public:
+  AbstractMessageIOGateway();
+  ~AbstractMessageIOGateway() override;
+
+  /** Queues a Message for output: kBadObject when the gateway has failed, kOutOfMemory when the
+   *  queue cannot grow (the Message is then not queued). */
+  virtual status_t AddOutgoingMessage(const MessageRef& msg);
+
+  virtual bool IsReadyForInput() const;
+
+  /** Whether the gateway has anything to write now. */
+  virtual bool HasBytesToOutput() const = 0;
+
+  /** The DataIO's output-stall limit in microseconds; kNever without a DataIO. */
+  virtual uint64 GetOutputStallLimit() const;
+
+  /** Shuts the DataIO down (nothing without one). */
+  virtual void Shutdown();
+
+  /** Empties the outgoing queue and clears the failed flag. */
+  virtual void Reset();
+
+  /** Flushes the DataIO (nothing without one). */
+  virtual void FlushOutput();
+
+  /** Shares the DataIO (null allowed); a PacketDataIO puts the gateway in packet mode. */
+  virtual void SetDataIO(const DataIORef& dataIO);
+
+  /** Blocks until IsStillAwaitingSynchronousMessagingReply turns false, doing output and (when a
+   *  receiver is given) input on a multiplexer of its own. timeoutMicros kNever: no limit. kOK when
+   *  the reply came; kBadObject without usable sockets; kTimedOut at the deadline; kIOError when
+   *  the wait, a read or a write failed while still awaiting. */
+  virtual status_t ExecuteSynchronousMessaging(AbstractGatewayMessageReceiver* optReceiver,
+                                               uint64 timeoutMicros = kNever);
+
+  /** The base receiver operation: queues the Message for output (the status is not reported). */
+  void MessageReceivedFromGateway(const MessageRef& msg, void* userData) override;
+
+  /** Runs DoOutputImplementation; after output that wrote bytes and left nothing more to send,
+   *  flushes the DataIO when the flush-when-drained flag is set. Bytes written, or -1 on failure. */
+  int32 DoOutput(uint32 maxBytes = kUnlimitedByteBudget);
+
+  /** Runs DoInputImplementation: bytes read, or -1 on failure. The caller brackets the call for
+   *  the receiver (GatewayInputCallGuard) to get the batch calls. */
+  int32 DoInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes = kUnlimitedByteBudget) {
+    return DoInputImplementation(receiver, maxBytes);
+  }
+
+  /** The DataIO; a null reference when none is set. */
+  const DataIORef& GetDataIO() const { return mDataIO; }
+  /** The DataIO as a PacketDataIO; null for other DataIOs. */
+  PacketDataIO* GetPacketDataIO() const { return mPacketDataIO; }
+  /** 0 outside packet mode. */
+  uint32 GetMaximumPacketSize() const { return mMaximumPacketSize; }
+
+  bool IsUnrecoverableErrorFlagSet() const { return mFailed; }
+  uint32 GetNumOutgoingMessages() const { return mOutgoingMessages.GetNumItems(); }
+  const Queue<MessageRef>& GetOutgoingMessageQueue() const { return mOutgoingMessages; }
+
+  bool GetFlushOnEmpty() const { return mFlushOnEmpty; }
+  void SetFlushOnEmpty(bool flush) { mFlushOnEmpty = flush; }
+  bool GetPacketRemoteLocationTaggingEnabled() const { return mTagIncomingPackets; }
+  void SetPacketRemoteLocationTaggingEnabled(bool enabled) { mTagIncomingPackets = enabled; }
+
+  /** The delivery hooks of a synchronous exchange (through ScratchProxyReceiver): by default they
+   *  pass each call on to the target receiver. A gateway overrides them to filter what it
+   *  delivers, such as its own ping replies. */
+  virtual void CallMessageReceivedFromGateway(const MessageRef& msg, void* userData,
+                                              AbstractGatewayMessageReceiver* target);
+  virtual void CallAfterMessageReceivedFromGateway(const MessageRef& msg, void* userData,
+                                                   AbstractGatewayMessageReceiver* target);
+  virtual void CallBeginMessageReceivedFromGatewayBatch(AbstractGatewayMessageReceiver* target);
+  virtual void CallEndMessageReceivedFromGatewayBatch(AbstractGatewayMessageReceiver* target);
+
+ protected:
+  /** Writes queued data within the budget: bytes written, or -1 when the gateway has failed. */
+  virtual int32 DoOutputImplementation(uint32 maxBytes) = 0;
+
+  /** Reads within the budget and delivers the Messages to the receiver: bytes read, or -1 when the
+   *  gateway has failed. */
+  virtual int32 DoInputImplementation(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) = 0;
+
+  /** Whether a synchronous exchange must go on waiting: by default while output remains. */
+  virtual bool IsStillAwaitingSynchronousMessagingReply() const;
+
+  void SetUnrecoverableErrorFlag() { mFailed = true; }
+  Queue<MessageRef>& GetOutgoingMessageQueueForWriting() { return mOutgoingMessages; }
+
+ private:
+  Queue<MessageRef> mOutgoingMessages;  // oldest first
+  DataIORef mDataIO;
+  PacketDataIO* mPacketDataIO;   // mDataIO seen as a packet DataIO; null for other DataIOs
+  uint32 mMaximumPacketSize;     // 0: stream mode
+  bool mFailed;
+  bool mFlushOnEmpty;
+  bool mTagIncomingPackets;      // packet mode: incoming Messages carry their source in "_rl"
+};
+
+typedef Ref<AbstractMessageIOGateway> AbstractMessageIOGatewayRef;
+
+}  // namespace zorbel
+
+#endif

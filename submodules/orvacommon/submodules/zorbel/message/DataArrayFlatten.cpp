@@ -1,0 +1,423 @@
+// The byte form of the Message field arrays: each array's data form (the data of an entry that
+// holds its items), its size, writer and reader.
+//
+// Primitive values move in bulk: one or two runs per array, because the ring storage of a Queue
+// may wrap once. Readers check every count and size word against the bytes that remain and never
+// reserve more items than those bytes could hold.
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+#include "message/FixedSizeFlatObjectArray.h"
+#include "message/FlatCountableRefDataArray.h"
+#include "message/MessageByteFormat.h"
+#include "message/PrimitiveTypeDataArray.h"
+#include "message/StringDataArray.h"
+#include "message/TagDataArray.h"
+#include "syslog/SysLog.h"
+
+namespace zorbel {
+
+using zorbel_message_imp::AbstractDataArray;
+using zorbel_message_imp::ReadWord32;
+using zorbel_message_imp::WriteWord32;
+
+namespace {
+
+constexpr char kTagFlattenText[] = "Message::TagDataArray:Flatten()  This method should never be called!";
+
+constexpr char kPrimitiveSizeFormat[] = "PrimitiveTypeDataArray %p:  Unexpected numBytes %u/%u\n";
+constexpr char kFixedSizeFormat[] = "FixedSizeDataArray %p:  Unexpected numBytes %u/%u\n";
+constexpr char kFixedItemFormat[] = "FixedSizeDataArray %p:  Error unflattened item %u/%u [%s]\n";
+constexpr char kStringCountFormat[] =
+    "VariableSizeFlatObjectArray %p:  Read of numElements failed (inputBufferBytes=%u) ret=[%s]\n";
+constexpr char kStringSizeWordFormat[] =
+    "VariableSizeFlatObjectArray %p:  Read of element size failed (inputBufferBytes=%u, i=%u/%u) ret=[%s]\n";
+constexpr char kStringZeroSizeFormat[] =
+    "VariableSizeFlatObjectArray %p:  Element size was zero! (inputBufferBytes=%u, i=%u/%u)\n";
+constexpr char kStringTooLargeFormat[] =
+    "VariableSizeFlatObjectArray %p:  Element size was too large! (inputBufferBytes=%u, i=%u/%u, readOffset=%u, "
+    "elementSize=%u)\n";
+constexpr char kStringElementFormat[] =
+    "VariableSizeFlatObjectArray %p:  Error unflattening element! (inputBufferBytes=%u, i=%u/%u, readOffset=%u, "
+    "elementSize=%u) ret=[%s]\n";
+constexpr char kBufferCountFormat[] = "ByteBufferDataArray %p:  Error reading numItems (numBytes=%u) [%s]\n";
+constexpr char kBufferSizeWordFormat[] =
+    "ByteBufferDataArray %p:  Error reading item size (i=%u/%u, readOffset=%u, numBytes=%u) ret=[%s]\n";
+constexpr char kBufferTooLargeFormat[] =
+    "ByteBufferDataArray %p:  Item size too large (i=%u/%u, readOffset=%u, numBytes=%u, readFs=%u)\n";
+constexpr char kMessageSizeWordFormat[] =
+    "MessageDataArray %p:  Read of sub-message size failed (readOffset=%u, numBytes=%u) ret=[%s]\n";
+constexpr char kMessageTooLargeFormat[] =
+    "MessageDataArray %p:  Sub-message size too large (readOffset=%u, numBytes=%u, readFs=%u)\n";
+constexpr char kMessageNotReadFormat[] =
+    "MessageDataArray %p:  Sub-message unflatten failed (readOffset=%u, numBytes=%u, readFs=%u) ret=[%s]\n";
+
+// Each String element takes at least its size word and one byte; each raw item its size word.
+constexpr uint32 kMinFlatStringElementSize = 5;
+constexpr uint32 kMinFlatRawItemSize = 4;
+
+const void* Id(const void* object) { return object; }
+
+uint32 Min(uint32 a, uint32 b) { return (a < b) ? a : b; }
+
+// How many of the first `count` items of a queue lie in consecutive slots from item 0 on: all of
+// them, unless the ring storage wraps, in which case the address drops at the wrap.
+template <class T>
+uint32 ContiguousRun(const Queue<T>& items, uint32 count) {
+  if (count == 0) return 0;
+  const uintptr_t first = reinterpret_cast<uintptr_t>(&items[0]);
+  auto inRun = [&](uint32 i) { return reinterpret_cast<uintptr_t>(&items[i]) == first + uintptr_t(i) * sizeof(T); };
+  if (inRun(count - 1)) return count;
+  uint32 lo = 1, hi = count - 1;  // item lo - 1 is in the run, item hi is not
+  while (lo < hi) {
+    const uint32 mid = lo + (hi - lo) / 2;
+    if (inRun(mid)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
+}
+
+void ReadFlatItem(Point& p, const uint8* in) {
+  memcpy(&p.x, in, 4);
+  memcpy(&p.y, in + 4, 4);
+}
+
+void ReadFlatItem(Rect& r, const uint8* in) {
+  memcpy(&r.left, in, 4);
+  memcpy(&r.top, in + 4, 4);
+  memcpy(&r.right, in + 8, 4);
+  memcpy(&r.bottom, in + 12, 4);
+}
+
+uint8* WriteFlatItem(const Point& p, uint8* out) { return zorbel_message_imp::WritePoint(p, out); }
+uint8* WriteFlatItem(const Rect& r, uint8* out) { return zorbel_message_imp::WriteRect(r, out); }
+
+// ---- Writers that report where they stopped -------------------------------------------------
+uint8* WriteStrings(const StringDataArray& array, uint8* out, uint32 maxItems) {
+  const Queue<String>& items = array.GetItems();
+  const uint32 m = Min(items.GetNumItems(), maxItems);
+  WriteWord32(out, m);
+  uint8* p = out + 4;
+  for (uint32 i = 0; i < m; i++) p = zorbel_message_imp::WriteStringItem(items[i], p);
+  return p;
+}
+
+uint8* WriteRawItems(const ByteBufferDataArray& array, uint8* out, uint32 maxItems) {
+  const Queue<FlatCountableRef>& items = array.GetItems();
+  const uint32 m = Min(items.GetNumItems(), maxItems);
+  WriteWord32(out, m);
+  uint8* p = out + 4;
+  for (uint32 i = 0; i < m; i++) p = zorbel_message_imp::WriteRawItem(items[i](), p);
+  return p;
+}
+
+uint8* WriteMessageItems(const MessageDataArray& array, uint8* out, uint32 maxItems) {
+  const Queue<MessageRef>& items = array.GetItems();
+  const uint32 m = Min(items.GetNumItems(), maxItems);
+  uint8* p = out;
+  for (uint32 i = 0; i < m; i++) p = zorbel_message_imp::WriteMessageItem(items[i](), p);
+  return p;
+}
+
+// The flattened size of one item of the arrays whose items all have the same size.
+uint32 FixedItemFlatSize(uint32 typeCode) {
+  switch (typeCode) {
+    case kBoolTypeCode:
+    case kInt8TypeCode: return 1;
+    case kInt16TypeCode: return 2;
+    case kInt32TypeCode:
+    case kFloatTypeCode: return 4;
+    case kInt64TypeCode:
+    case kDoubleTypeCode:
+    case kPointTypeCode: return 8;
+    case kPointerTypeCode: return uint32(sizeof(void*));
+    case kRectTypeCode: return 16;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+// ---- Sizes and writers by type code, for the Message writer ---------------------------------
+namespace zorbel_message_imp {
+
+uint64 GetArrayDataFlatSize(const AbstractDataArray& array) {
+  const uint32 typeCode = array.TypeCode();
+  switch (typeCode) {
+    case kStringTypeCode: {
+      const Queue<String>& items = static_cast<const StringDataArray&>(array).GetItems();
+      uint64 size = 4;  // the item count
+      for (uint32 i = 0; i < items.GetNumItems(); i++) size += 4 + uint64(items[i].Length()) + 1;
+      return size;
+    }
+    case kMessageTypeCode: {
+      const Queue<MessageRef>& items = static_cast<const MessageDataArray&>(array).GetItems();
+      uint64 size = 0;  // no item count
+      for (uint32 i = 0; i < items.GetNumItems(); i++) size += GetMessageItemFlatSize(items[i]());
+      return size;
+    }
+    case kTagTypeCode: return 0;
+    default: break;
+  }
+  if (const uint32 itemSize = FixedItemFlatSize(typeCode)) return uint64(array.GetNumItems()) * itemSize;
+
+  // 'RAWT' and every code without an array class of its own.
+  const Queue<FlatCountableRef>& items = static_cast<const ByteBufferDataArray&>(array).GetItems();
+  uint64 size = 4;  // the item count
+  for (uint32 i = 0; i < items.GetNumItems(); i++) size += 4 + GetRawItemFlatSize(items[i]());
+  return size;
+}
+
+uint8* WriteArrayData(const AbstractDataArray& array, uint8* out, uint32 maxItems) {
+  const uint32 typeCode = array.TypeCode();
+  switch (typeCode) {
+    case kStringTypeCode: return WriteStrings(static_cast<const StringDataArray&>(array), out, maxItems);
+    case kMessageTypeCode: return WriteMessageItems(static_cast<const MessageDataArray&>(array), out, maxItems);
+    case kTagTypeCode: return out;  // never written
+    default: break;
+  }
+  if (const uint32 itemSize = FixedItemFlatSize(typeCode)) {
+    array.Flatten(out, maxItems);
+    return out + uint64(Min(array.GetNumItems(), maxItems)) * itemSize;
+  }
+  return WriteRawItems(static_cast<const ByteBufferDataArray&>(array), out, maxItems);
+}
+
+}  // namespace zorbel_message_imp
+
+// ---- Primitive arrays -----------------------------------------------------------------------
+template <class T>
+uint32 PrimitiveTypeDataArray<T>::FlattenedSize() const {
+  return zorbel_message_imp::ClampFlattenedSize(uint64(this->mItems.GetNumItems()) * sizeof(T));
+}
+
+template <class T>
+void PrimitiveTypeDataArray<T>::Flatten(uint8* buffer, uint32 maxItems) const {
+  const Queue<T>& items = this->mItems;
+  const uint32 m = Min(items.GetNumItems(), maxItems);
+  if constexpr (std::is_same<T, bool>::value) {
+    for (uint32 i = 0; i < m; i++) buffer[i] = items[i] ? 1 : 0;
+  } else {
+    const uint32 run = ContiguousRun(items, m);
+    if (run > 0) this->ConvertToNetworkByteOrder(buffer, &items[0], run);
+    if (run < m) this->ConvertToNetworkByteOrder(buffer + uint64(run) * sizeof(T), &items[run], m - run);
+  }
+}
+
+template <class T>
+status_t PrimitiveTypeDataArray<T>::Unflatten(const uint8* buffer, uint32 numBytes) {
+  Queue<T>& items = this->mItems;
+  items.Clear();
+  if (numBytes % sizeof(T) != 0) {
+    ZLOG(ZORBEL_LOG_DEBUG, kPrimitiveSizeFormat, Id(this), numBytes, uint32(sizeof(T)));
+    return kBadArgument;
+  }
+  if constexpr (std::is_same<T, void*>::value) {
+    return kUnimplemented;  // addresses of another process mean nothing here
+  } else {
+    const uint32 n = numBytes / uint32(sizeof(T));
+    ZRETURN_ON_ERROR(items.EnsureSize(n, true));
+    if constexpr (std::is_same<T, bool>::value) {
+      for (uint32 i = 0; i < n; i++) items[i] = (buffer[i] != 0);
+    } else {
+      // Resized from empty, the items lie in one run from slot 0; the second run is for safety.
+      const uint32 run = ContiguousRun(items, n);
+      if (run > 0) this->ConvertFromNetworkByteOrder(&items[0], buffer, run);
+      if (run < n) this->ConvertFromNetworkByteOrder(&items[run], buffer + uint64(run) * sizeof(T), n - run);
+    }
+    return kOK;
+  }
+}
+
+#define ZORBEL_PRIMITIVE_FLAT_MEMBERS(T)                                          \
+  template uint32 PrimitiveTypeDataArray<T>::FlattenedSize() const;               \
+  template void PrimitiveTypeDataArray<T>::Flatten(uint8*, uint32) const;         \
+  template status_t PrimitiveTypeDataArray<T>::Unflatten(const uint8*, uint32);
+
+ZORBEL_PRIMITIVE_FLAT_MEMBERS(bool)
+ZORBEL_PRIMITIVE_FLAT_MEMBERS(int8)
+ZORBEL_PRIMITIVE_FLAT_MEMBERS(int16)
+ZORBEL_PRIMITIVE_FLAT_MEMBERS(int32)
+ZORBEL_PRIMITIVE_FLAT_MEMBERS(int64)
+ZORBEL_PRIMITIVE_FLAT_MEMBERS(float)
+ZORBEL_PRIMITIVE_FLAT_MEMBERS(double)
+ZORBEL_PRIMITIVE_FLAT_MEMBERS(void*)
+
+#undef ZORBEL_PRIMITIVE_FLAT_MEMBERS
+
+// ---- Points and Rects -----------------------------------------------------------------------
+template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
+uint32 FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::FlattenedSize() const {
+  return zorbel_message_imp::ClampFlattenedSize(uint64(this->mItems.GetNumItems()) * ItemFlatSize);
+}
+
+template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
+void FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::Flatten(uint8* buffer, uint32 maxItems) const {
+  const uint32 m = Min(this->mItems.GetNumItems(), maxItems);
+  for (uint32 i = 0; i < m; i++) buffer = WriteFlatItem(this->mItems[i], buffer);
+}
+
+template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
+status_t FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::Unflatten(const uint8* buffer, uint32 numBytes) {
+  Queue<T>& items = this->mItems;
+  items.Clear();
+  if (numBytes % ItemFlatSize != 0) {
+    ZLOG(ZORBEL_LOG_DEBUG, kFixedSizeFormat, Id(this), numBytes, ItemFlatSize);
+    return kBadArgument;
+  }
+  const uint32 n = numBytes / ItemFlatSize;
+  ZRETURN_ON_ERROR(items.EnsureSize(n));
+  for (uint32 i = 0; i < n; i++) {
+    T item;
+    ReadFlatItem(item, buffer + uint64(i) * ItemFlatSize);
+    const status_t ret = items.AddTail(item);
+    if (ret.IsError()) {
+      ZLOG(ZORBEL_LOG_DEBUG, kFixedItemFormat, Id(this), i, n, ret.GetText());
+      return ret;
+    }
+  }
+  return kOK;
+}
+
+#define ZORBEL_FIXED_FLAT_MEMBERS(T, Size, Code)                                               \
+  template uint32 FixedSizeFlatObjectArray<T, Size, Code>::FlattenedSize() const;              \
+  template void FixedSizeFlatObjectArray<T, Size, Code>::Flatten(uint8*, uint32) const;        \
+  template status_t FixedSizeFlatObjectArray<T, Size, Code>::Unflatten(const uint8*, uint32);
+
+ZORBEL_FIXED_FLAT_MEMBERS(Point, 8, kPointTypeCode)
+ZORBEL_FIXED_FLAT_MEMBERS(Rect, 16, kRectTypeCode)
+
+#undef ZORBEL_FIXED_FLAT_MEMBERS
+
+// ---- Strings --------------------------------------------------------------------------------
+uint32 StringDataArray::FlattenedSize() const {
+  return zorbel_message_imp::ClampFlattenedSize(zorbel_message_imp::GetArrayDataFlatSize(*this));
+}
+
+void StringDataArray::Flatten(uint8* buffer, uint32 maxItems) const { (void)WriteStrings(*this, buffer, maxItems); }
+
+status_t StringDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
+  mItems.Clear();
+  if (numBytes < 4) {
+    ZLOG(ZORBEL_LOG_DEBUG, kStringCountFormat, Id(this), numBytes, kBadArgument.GetText());
+    return kBadArgument;
+  }
+  const uint32 numElements = ReadWord32(buffer);
+  if (numElements == 0) return kOK;
+  // Room for the announced elements, but no more than the bytes could hold: a count word is
+  // not to be trusted with an allocation of its own choosing.
+  ZRETURN_ON_ERROR(mItems.EnsureSize(Min(numElements, (numBytes - 4) / kMinFlatStringElementSize)));
+
+  uint32 offset = 4;
+  for (uint32 i = 0; i < numElements; i++) {
+    if (numBytes - offset < 4) {
+      ZLOG(ZORBEL_LOG_DEBUG, kStringSizeWordFormat, Id(this), numBytes, i, numElements, kBadArgument.GetText());
+      return kBadArgument;
+    }
+    const uint32 elementSize = ReadWord32(buffer + offset);
+    offset += 4;
+    if (elementSize == 0) {
+      ZLOG(ZORBEL_LOG_DEBUG, kStringZeroSizeFormat, Id(this), numBytes, i, numElements);
+      return kBadData;
+    }
+    if (elementSize > numBytes - offset) {
+      ZLOG(ZORBEL_LOG_DEBUG, kStringTooLargeFormat, Id(this), numBytes, i, numElements, offset, elementSize);
+      return kBadData;
+    }
+    String* element = mItems.AddTailAndGet(GetDefaultObject<String>());
+    const status_t ret = element ? element->SetFromChars(reinterpret_cast<const char*>(buffer + offset), elementSize)
+                                 : kOutOfMemory;
+    if (ret.IsError()) {
+      ZLOG(ZORBEL_LOG_DEBUG, kStringElementFormat, Id(this), numBytes, i, numElements, offset, elementSize,
+           ret.GetText());
+      return ret;
+    }
+    offset += elementSize;
+  }
+  return kOK;
+}
+
+// ---- Raw data and other flattenable objects -------------------------------------------------
+uint32 ByteBufferDataArray::FlattenedSize() const {
+  return zorbel_message_imp::ClampFlattenedSize(zorbel_message_imp::GetArrayDataFlatSize(*this));
+}
+
+void ByteBufferDataArray::Flatten(uint8* buffer, uint32 maxItems) const {
+  (void)WriteRawItems(*this, buffer, maxItems);
+}
+
+status_t ByteBufferDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
+  mItems.Clear();
+  if (numBytes < 4) {
+    ZLOG(ZORBEL_LOG_DEBUG, kBufferCountFormat, Id(this), numBytes, kBadArgument.GetText());
+    return kBadArgument;
+  }
+  const uint32 numItems = ReadWord32(buffer);
+  if (numItems == 0) return kOK;
+  ZRETURN_ON_ERROR(mItems.EnsureSize(Min(numItems, (numBytes - 4) / kMinFlatRawItemSize)));
+
+  uint32 offset = 4;
+  for (uint32 i = 0; i < numItems; i++) {
+    if (numBytes - offset < 4) {
+      ZLOG(ZORBEL_LOG_DEBUG, kBufferSizeWordFormat, Id(this), i, numItems, offset, numBytes, kBadArgument.GetText());
+      return kBadArgument;
+    }
+    const uint32 itemSize = ReadWord32(buffer + offset);
+    offset += 4;
+    if (itemSize > numBytes - offset) {
+      ZLOG(ZORBEL_LOG_DEBUG, kBufferTooLargeFormat, Id(this), i, numItems, offset, numBytes, itemSize);
+      return kBadData;
+    }
+    const FlatCountableRef item(GetByteBufferFromPool(itemSize, buffer + offset));
+    if (item() == nullptr) return kOutOfMemory;  // the pool or the buffer has reported it
+    ZRETURN_ON_ERROR(mItems.AddTail(item));
+    offset += itemSize;
+  }
+  return kOK;
+}
+
+// ---- Nested Messages ------------------------------------------------------------------------
+uint32 MessageDataArray::FlattenedSize() const {
+  return zorbel_message_imp::ClampFlattenedSize(zorbel_message_imp::GetArrayDataFlatSize(*this));
+}
+
+void MessageDataArray::Flatten(uint8* buffer, uint32 maxItems) const {
+  (void)WriteMessageItems(*this, buffer, maxItems);
+}
+
+status_t MessageDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
+  mItems.Clear();
+  uint32 offset = 0;
+  while (offset < numBytes) {
+    if (numBytes - offset < 4) {
+      ZLOG(ZORBEL_LOG_DEBUG, kMessageSizeWordFormat, Id(this), offset, numBytes, kBadArgument.GetText());
+      return kBadArgument;
+    }
+    const uint32 itemSize = ReadWord32(buffer + offset);
+    offset += 4;
+    if (itemSize > numBytes - offset) {
+      ZLOG(ZORBEL_LOG_DEBUG, kMessageTooLargeFormat, Id(this), offset, numBytes, itemSize);
+      return kBadData;
+    }
+    const MessageRef item = GetMessageFromPool();
+    if (item() == nullptr) return kOutOfMemory;  // the pool has reported it
+    const status_t ret = item()->Unflatten(buffer + offset, itemSize);
+    if (ret.IsError()) {
+      ZLOG(ZORBEL_LOG_DEBUG, kMessageNotReadFormat, Id(this), offset, numBytes, itemSize, ret.GetText());
+      return ret;
+    }
+    ZRETURN_ON_ERROR(mItems.AddTail(item));
+    offset += itemSize;
+  }
+  return kOK;
+}
+
+// ---- Tags: never part of a byte form --------------------------------------------------------
+void TagDataArray::Flatten(uint8*, uint32) const { ZORBEL_ASSERT(false, kTagFlattenText); }
+status_t TagDataArray::Unflatten(const uint8*, uint32) { return kUnimplemented; }
+
+}  // namespace zorbel

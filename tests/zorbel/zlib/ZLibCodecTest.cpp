@@ -1,0 +1,179 @@
+// The codec block format, the persistent streams and the refusal of blocks that do not match
+// their stated length.
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+#include "ZLibTestBlocks.h"
+#include "zlib/ZLibCodec.h"
+#include "zlib/ZLibUtilityFunctions.h"
+
+using namespace zorbel;
+using testsupport::IndependentDeflater;
+using testsupport::SampleBytes;
+
+namespace {
+
+std::vector<uint8_t> Bytes(const ByteBufferRef& b) {
+  return b() ? std::vector<uint8_t>(b()->GetBuffer(), b()->GetBuffer() + b()->GetNumBytes()) : std::vector<uint8_t>();
+}
+
+ByteBufferRef InflateVec(ZLibCodec& codec, const std::vector<uint8_t>& block) {
+  return codec.Inflate(block.data(), uint32(block.size()));
+}
+
+}  // namespace
+
+TEST(ZLibCodecTest, TwoHundredBytesAtLevelSix) {
+  const std::vector<uint8_t> raw = SampleBytes(200, 1);
+  ZLibCodec codec(6);
+  ByteBufferRef block = codec.Deflate(raw.data(), 200, false);
+  ASSERT_NE(block(), nullptr);
+  const std::vector<uint8_t> b = Bytes(block);
+  const std::vector<uint8_t> header = {0x62, 0x69, 0x6C, 0x7A, 0xC8, 0x00, 0x00, 0x00};
+  ASSERT_GT(b.size(), 8u);
+  EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 8), header);
+  EXPECT_EQ(block()->GetNumAllocatedBytes(), block()->GetNumBytes());  // shrunk to fit
+
+  ZLibCodec fresh(6);
+  EXPECT_EQ(Bytes(InflateVec(fresh, b)), raw);
+}
+
+TEST(ZLibCodecTest, HeaderAndFooterRoomSurroundTheBlock) {
+  const std::vector<uint8_t> raw = SampleBytes(300, 2);
+  ZLibCodec a(6), b(6);
+  ByteBufferRef plain = a.Deflate(raw.data(), 300, true);
+  ByteBufferRef roomy = b.Deflate(raw.data(), 300, true, 8, 5);
+  ASSERT_NE(plain(), nullptr);
+  ASSERT_NE(roomy(), nullptr);
+  ASSERT_EQ(roomy()->GetNumBytes(), plain()->GetNumBytes() + 13);
+  const std::vector<uint8_t> p = Bytes(plain), r = Bytes(roomy);
+  EXPECT_EQ(std::vector<uint8_t>(r.begin() + 8, r.end() - 5), p);
+  EXPECT_EQ(p[0], 0x63);  // 'zlic'
+}
+
+TEST(ZLibCodecTest, ContinuingBlocksNeedTheirStream) {
+  ZLibCodec sender(6);
+  const std::vector<uint8_t> first = SampleBytes(500, 3), second = SampleBytes(500, 4);
+  const std::vector<uint8_t> b1 = Bytes(sender.Deflate(first.data(), 500, false));
+  const std::vector<uint8_t> b2 = Bytes(sender.Deflate(second.data(), 500, false));
+
+  ZLibCodec receiver(6);
+  EXPECT_EQ(Bytes(InflateVec(receiver, b1)), first);
+  EXPECT_EQ(Bytes(InflateVec(receiver, b2)), second);
+
+  ZLibCodec fresh(6);
+  EXPECT_EQ(InflateVec(fresh, b2)(), nullptr);
+}
+
+// Blocks from an independent zlib stream at every level, continuing and standing alone.
+TEST(ZLibCodecTest, ReadsBlocksOfAnIndependentDeflater) {
+  for (int level = 1; level <= 9; level++) {
+    SCOPED_TRACE(level);
+    IndependentDeflater peer(level);
+    ZLibCodec codec(6);  // the receiver's level does not matter for inflating
+    for (uint32_t i = 0; i < 4; i++) {
+      const std::vector<uint8_t> raw = SampleBytes(100 + 300 * i, i + level);
+      EXPECT_EQ(Bytes(InflateVec(codec, peer.Block(raw))), raw);
+    }
+    // A standing-alone block after all that, into a codec with a history of its own.
+    const std::vector<uint8_t> raw = SampleBytes(777, 99);
+    const std::vector<uint8_t> alone = peer.Block(raw, true);
+    EXPECT_EQ(alone[0], 0x63);
+    ZLibCodec other(3);
+    const std::vector<uint8_t> unrelated = SampleBytes(50, 7);
+    IndependentDeflater third(5);
+    ASSERT_EQ(Bytes(InflateVec(other, third.Block(unrelated))), unrelated);
+    EXPECT_EQ(Bytes(InflateVec(other, alone)), raw);
+    EXPECT_EQ(Bytes(InflateVec(codec, alone)), raw);
+  }
+}
+
+// The stated raw length must be the inflated length exactly. A block that holds more than it
+// states must not be accepted cut short: its rest would stay in the stream and spoil the next.
+TEST(ZLibCodecTest, RefusesBlocksWhoseLengthDiffersEitherWay) {
+  struct Case {
+    const char* what;
+    int64_t delta;
+  };
+  const Case cases[] = {{"stated 10 more", 10}, {"stated 1 more", 1}, {"stated 10 fewer", -10},
+                        {"stated 1 fewer", -1}, {"stated 0", -400}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool standAlone : {false, true}) {
+      IndependentDeflater peer(6);
+      const std::vector<uint8_t> raw = SampleBytes(400, 5);
+      ZLibCodec codec(6);
+      EXPECT_EQ(InflateVec(codec, peer.Block(raw, standAlone, int64_t(raw.size()) + c.delta))(), nullptr);
+    }
+  }
+  // A correct block of the same stream still reads with the right length.
+  IndependentDeflater peer(6);
+  ZLibCodec codec(6);
+  const std::vector<uint8_t> raw = SampleBytes(400, 5);
+  EXPECT_EQ(Bytes(InflateVec(codec, peer.Block(raw))), raw);
+}
+
+TEST(ZLibCodecTest, BadHeadersLeaveTheStreamUntouched) {
+  IndependentDeflater peer(6);
+  ZLibCodec codec(6);
+  const std::vector<uint8_t> raw1 = SampleBytes(300, 8), raw2 = SampleBytes(300, 9);
+  ASSERT_EQ(Bytes(InflateVec(codec, peer.Block(raw1))), raw1);
+  const std::vector<uint8_t> good = peer.Block(raw2);
+
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<uint8_t> zlid = good;
+  zlid[0] = 0x64;
+  std::vector<uint8_t> huge = good;
+  huge[4] = huge[5] = huge[6] = 0;
+  huge[7] = 0x80;
+  const Case cases[] = {
+      {"marker zlid", zlid},
+      {"seven bytes", std::vector<uint8_t>(good.begin(), good.begin() + 7)},
+      {"raw length 2^31", huge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(InflateVec(codec, c.bytes)(), nullptr);
+  }
+  EXPECT_EQ(codec.Inflate(nullptr, 100)(), nullptr);
+  EXPECT_EQ(Bytes(InflateVec(codec, good)), raw2);  // the stream was not touched
+}
+
+TEST(ZLibCodecTest, LevelIsClampedAndEmptyInputWorks) {
+  EXPECT_EQ(ZLibCodec(-3).GetCompressionLevel(), 0);
+  EXPECT_EQ(ZLibCodec(12).GetCompressionLevel(), 9);
+  EXPECT_EQ(ZLibCodec(4).GetCompressionLevel(), 4);
+
+  ZLibCodec a(0), b(9);
+  EXPECT_EQ(a.Deflate(nullptr, 0, false)(), nullptr);
+  const uint8_t none = 0;
+  const std::vector<uint8_t> empty = Bytes(a.Deflate(&none, 0, false));
+  ASSERT_EQ(empty.size() > 8, true);
+  ByteBufferRef back = InflateVec(b, empty);
+  ASSERT_NE(back(), nullptr);
+  EXPECT_EQ(back()->GetNumBytes(), 0u);
+  const std::vector<uint8_t> raw = SampleBytes(1000, 11);  // level 0 stores, still a valid stream
+  EXPECT_EQ(Bytes(InflateVec(b, Bytes(a.Deflate(raw.data(), 1000, false)))), raw);
+}
+
+TEST(ZLibCodecTest, ThreadCodecsArePerThreadAndPerLevel) {
+  EXPECT_EQ(GetThreadLocalZLibCodec(-1), nullptr);
+  EXPECT_EQ(GetThreadLocalZLibCodec(10), nullptr);
+  ZLibCodec* mine = GetThreadLocalZLibCodec(6);
+  ASSERT_NE(mine, nullptr);
+  EXPECT_EQ(GetThreadLocalZLibCodec(6), mine);
+  EXPECT_EQ(mine->GetCompressionLevel(), 6);
+  ZLibCodec* otherLevel = GetThreadLocalZLibCodec(2);
+  ASSERT_NE(otherLevel, nullptr);
+  EXPECT_NE(otherLevel, mine);
+  ZLibCodec* theirs = nullptr;
+  std::thread([&] { theirs = GetThreadLocalZLibCodec(6); }).join();
+  EXPECT_NE(theirs, nullptr);
+  EXPECT_NE(theirs, mine);  // and it stays alive after its thread ended: freed at unload
+  EXPECT_EQ(theirs->GetCompressionLevel(), 6);
+}
