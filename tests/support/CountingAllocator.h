@@ -27,6 +27,20 @@ class AllocationCounter {
   std::uint64_t mStart;
 };
 
+/** While it lives, the calling thread's allocations of minSize..maxSize bytes (operator new and
+ *  the project's malloc, calloc and realloc) fail, so that a test can reach the out-of-memory path
+ *  of one particular allocation. Not nestable. */
+class ScopedAllocationFailure {
+ public:
+  ScopedAllocationFailure(std::size_t minSize, std::size_t maxSize);
+  ~ScopedAllocationFailure();
+  ScopedAllocationFailure(const ScopedAllocationFailure&) = delete;
+  ScopedAllocationFailure& operator=(const ScopedAllocationFailure&) = delete;
+
+  /** Allocations refused so far. */
+  std::uint64_t Refused() const;
+};
+
 }  // namespace testsupport
 
 #endif

@@ -170,6 +170,7 @@ TEST(ControlPointValueByteFormTest, RoundTripsOfEveryTypeWithAndWithoutTimeInfo)
       CPV(ControlPointValueSetRef()),
       CPV(zorbel::ByteBufferRef()),
       CPV(ConstTrajectoryPlaybackTimeBaseRef()),
+      CPV(GetTrajectoryPlaybackTimeBaseFromPool(TrajectoryPlaybackTimeBase())),  // shared: same object back
   };
   const struct {
     int64 ts;

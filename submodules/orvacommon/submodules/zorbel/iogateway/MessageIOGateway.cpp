@@ -46,7 +46,8 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
       mSendCodec(nullptr),
       mReceiveCodec(nullptr),
       mNextSyncPingID(0),
-      mPendingSyncPingID(-1) {}
+      mPendingSyncPingID(-1),
+      mSwallowedPong(nullptr) {}
 
 MessageIOGateway::~MessageIOGateway() {
   delete mSendCodec;
@@ -216,9 +217,19 @@ void MessageIOGateway::CallMessageReceivedFromGateway(const MessageRef& msg, voi
                                                       AbstractGatewayMessageReceiver* target) {
   if (mPendingSyncPingID >= 0 && IsSynchronousPongMessage(msg, mPendingSyncPingID)) {
     mPendingSyncPingID = -1;  // the reply is ours: it ends the wait and goes no further
+    mSwallowedPong = msg();
     return;
   }
   AbstractMessageIOGateway::CallMessageReceivedFromGateway(msg, userData, target);
+}
+
+void MessageIOGateway::CallAfterMessageReceivedFromGateway(const MessageRef& msg, void* userData,
+                                                           AbstractGatewayMessageReceiver* target) {
+  if (mSwallowedPong != nullptr && msg() == mSwallowedPong) {
+    mSwallowedPong = nullptr;
+    return;
+  }
+  AbstractMessageIOGateway::CallAfterMessageReceivedFromGateway(msg, userData, target);
 }
 
 status_t MessageIOGateway::PopNextOutgoingMessage(MessageRef& retMsg) {

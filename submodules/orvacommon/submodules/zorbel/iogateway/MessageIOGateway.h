@@ -66,6 +66,10 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** Swallows the awaited ping reply (ending the wait); passes everything else on. */
   void CallMessageReceivedFromGateway(const MessageRef& msg, void* userData,
                                       AbstractGatewayMessageReceiver* target) override;
+  /** Passes on the after-call of every Message but the swallowed reply, which the receiver never
+   *  saw. */
+  void CallAfterMessageReceivedFromGateway(const MessageRef& msg, void* userData,
+                                           AbstractGatewayMessageReceiver* target) override;
 
   /** The complete frame of one Message; null on failure (also when compression fails). */
   virtual ByteBufferRef FlattenHeaderAndMessage(const MessageRef& msg);
@@ -134,6 +138,7 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   ZLibCodec* mReceiveCodec;             // owned; replaced when the incoming level changes
   uint32 mNextSyncPingID;
   int32 mPendingSyncPingID;             // -1: no ping awaits its reply
+  const Message* mSwallowedPong;        // the reply just kept from the receiver; null when none
 };
 
 typedef Ref<MessageIOGateway> MessageIOGatewayRef;

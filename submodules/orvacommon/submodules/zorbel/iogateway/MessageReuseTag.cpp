@@ -2,10 +2,15 @@
 
 namespace zorbel {
 
-namespace {
-Mutex gMessageReuseTagMutex(true);  // made at load, before any set-up object could disable it
+const Mutex& GetMessageReuseTagMutex() {
+  // Enabled: it is made at load (below), before any set-up object could declare the process
+  // single-threaded.
+  static const Mutex sMutex(true);
+  return sMutex;
 }
 
-const Mutex& GetMessageReuseTagMutex() { return gMessageReuseTagMutex; }
+namespace {
+[[maybe_unused]] const Mutex& gReuseTagMutexAtLoad = GetMessageReuseTagMutex();
+}
 
 }  // namespace zorbel

@@ -13,15 +13,21 @@ constexpr int32 kNumLevels = 10;
 // The level of the codec that unpacks compressed Messages; inflating does not depend on it.
 constexpr int32 kInflateMessageLevel = 6;
 
-// One registry per level, made at load and destroyed at unload; each deletes the codecs it handed
-// out, so a codec outlives the thread that used it.
-ThreadLocalStorage<ZLibCodec> gThreadCodecs[kNumLevels];
+// One registry per level; each deletes the codecs it handed out when it is destroyed at unload, so
+// a codec outlives the thread that used it. Made on first use, so that a static initialiser
+// elsewhere finds them, and at load at the latest.
+ThreadLocalStorage<ZLibCodec>* GetThreadCodecRegistries() {
+  static ThreadLocalStorage<ZLibCodec> sRegistries[kNumLevels];
+  return sRegistries;
+}
+
+[[maybe_unused]] ThreadLocalStorage<ZLibCodec>* const gThreadCodecRegistriesAtLoad = GetThreadCodecRegistries();
 
 }  // namespace
 
 ZLibCodec* GetThreadLocalZLibCodec(int32 level) {
   if (level < 0 || level >= kNumLevels) return nullptr;
-  ThreadLocalStorage<ZLibCodec>& registry = gThreadCodecs[level];
+  ThreadLocalStorage<ZLibCodec>& registry = GetThreadCodecRegistries()[level];
   ZLibCodec* codec = registry.GetThreadLocalObject();
   if (codec) return codec;
   codec = new (std::nothrow) ZLibCodec(level);

@@ -1,7 +1,9 @@
 #include "controlpoints/IControlPointAddressSet.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "controlpoints/AddressListForm.h"
 #include "syslog/SysLog.h"
 #include "util/ByteBuffer.h"
 
@@ -66,5 +68,13 @@ void IControlPointAddressSet::PrintToStream() const {
 }
 
 uint32 IControlPointAddressSet::CalculateChecksum() const { return TypeCode(); }
+
+uint32 IControlPointAddressSet::FlattenedSize() const { return GetAddressListFlattenedSize(GetSize()); }
+
+void IControlPointAddressSet::Flatten(zorbel::uint8* buffer) const {
+  // Without an iterator the announced bytes become zeros (an empty list to a reader) rather than
+  // whatever the buffer held before.
+  if (FlattenAddresses(*this, buffer).IsError()) memset(buffer, 0, FlattenedSize());
+}
 
 }  // namespace orvacommon

@@ -54,6 +54,12 @@ class IControlPointAddressSet : public zorbel::FlatCountable {
   /** A new iterator at the first address; null when none can be made. */
   virtual ControlPointAddressSetIteratorRef CreateIteratorImplementation() const = 0;
 
+  /** The address list form (AddressListForm.h): 4 + 16 × GetSize(). */
+  zorbel::uint32 FlattenedSize() const override;
+  /** Writes the address list form in iteration order; sets that keep their addresses in another
+   *  shape still travel in it. A set that cannot be iterated writes zeros (an empty list). */
+  void Flatten(zorbel::uint8* buffer) const override;
+
   /** A new iterator in out. More than kMaxIterableSize addresses: logged and "Timed Out"; no
    *  iterator: "Out of Memory". out is untouched on failure. */
   zorbel::status_t GetIterator(ControlPointAddressSetIteratorRef& out) const;

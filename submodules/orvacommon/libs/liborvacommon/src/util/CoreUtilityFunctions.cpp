@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "controlpoints/ControlPointKeywords.h"
+#include "regex/NumericQueryFilter.h"
 #include "util/IndexTextTokenizer.h"
 
 namespace orvacommon {
@@ -226,6 +227,30 @@ String GetCueProjectNodePath(uint16 keywordToken, int16 index) {
   if ((folder == nullptr) || (index < 0)) return String();
   return String(kCueProjectPathFormat).SubstituteArg(String(folder)).SubstituteArg(index, "%i").WithPrepended(
       kCueProjectPathPrefix);
+}
+
+namespace {
+
+const char* const kPermissionsField = "o_per";
+constexpr zorbel::uint8 kPermissionsOperatorEqual = 0;
+constexpr zorbel::uint8 kPermissionsMaskAnd = 1;
+constexpr zorbel::int32 kPermissionsVisibleBit = 4;
+constexpr zorbel::int32 kPermissionsWhenMissing = -1;  // all bits set: objects without the word pass
+
+zorbel::Int32QueryFilter* MakePermissionsQueryFilter() {
+  // Never deleted: callers keep plain references until the library unloads.
+  static zorbel::Int32QueryFilter sFilter(kPermissionsField, kPermissionsOperatorEqual, kPermissionsVisibleBit, 0);
+  sFilter.SetMask(kPermissionsMaskAnd, kPermissionsVisibleBit);
+  sFilter.SetAssumedDefault(kPermissionsWhenMissing);
+  return &sFilter;
+}
+
+}  // namespace
+
+const zorbel::QueryFilter& GetPermissionsQueryFilter() {
+  // The set-up runs once, under the compiler's guard for function statics.
+  static zorbel::Int32QueryFilter* const sFilter = MakePermissionsQueryFilter();
+  return *sFilter;
 }
 
 }  // namespace orvacommon

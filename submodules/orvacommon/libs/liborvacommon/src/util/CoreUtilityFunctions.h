@@ -12,6 +12,7 @@
 #define ORVACOMMON_UTIL_COREUTILITYFUNCTIONS_H
 
 #include "support/ZorbelSupport.h"
+#include "regex/QueryFilter.h"
 #include "util/Queue.h"
 #include "util/String.h"
 
@@ -69,6 +70,13 @@ void UnpackTimeAndFlag(zorbel::int64 packed, zorbel::int64& time, bool& flag);
  *  "default/cuelists/3", "default/cues/3", "default/subcues/3". Any other keyword token, or a
  *  negative index, gives the empty text. */
 zorbel::String GetCueProjectNodePath(zorbel::uint16 keywordToken, zorbel::int16 index);
+
+// ---- Permission filter ------------------------------------------------------------------------
+
+/** The one shared filter that passes database objects whose permission word (int32 field "o_per",
+ *  item 0) has bit 2 set; an object without the field counts as all bits set and passes. Built on
+ *  the first call (thread-safe) and kept until the library unloads; the reference is not counted. */
+const zorbel::QueryFilter& GetPermissionsQueryFilter();
 
 }  // namespace orvacommon
 

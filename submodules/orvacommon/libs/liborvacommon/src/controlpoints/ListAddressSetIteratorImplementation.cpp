@@ -1,0 +1,34 @@
+#include "controlpoints/ListAddressSetIteratorImplementation.h"
+
+#include "controlpoints/ListAddressSet.h"
+
+namespace orvacommon {
+
+zorbel::ObjectPool<ListAddressSetIteratorImplementation>& ListAddressSetIteratorImplementation::GetPool() {
+  // Function-local so that no other file's static initialiser can reach it unbuilt.
+  static zorbel::ObjectPool<ListAddressSetIteratorImplementation> sPool;
+  return sPool;
+}
+
+namespace {
+// Builds the pool when the library loads, like every process-wide pool of sets and iterators.
+[[maybe_unused]] const bool kPoolBuiltAtLoad = (ListAddressSetIteratorImplementation::GetPool(), true);
+}  // namespace
+
+ControlPointAddressSetIteratorRef ListAddressSetIteratorImplementation::Obtain(const ListAddressSet* set,
+                                                                                zorbel::uint32 index) {
+  ListAddressSetIteratorImplementation* it = GetPool().ObtainObject();
+  if (it == nullptr) return ControlPointAddressSetIteratorRef();
+  it->mSet = set;
+  it->mIndex = index;
+  return ControlPointAddressSetIteratorRef(it);
+}
+
+const ControlPointAddress* ListAddressSetIteratorImplementation::GetNext() {
+  // The size through the virtual slot on every call: the list may have grown since the last one.
+  const IControlPointAddressSet* set = mSet;
+  if (set == nullptr || mIndex >= set->GetSize()) return nullptr;
+  return mSet->GetAddressList().GetItemAt(mIndex++);
+}
+
+}  // namespace orvacommon

@@ -1,0 +1,178 @@
+#include "controlpoints/MultiAddressSet.h"
+
+#include <cstdio>
+
+#include "controlpoints/IControlPointValueSet.h"
+#include "util/NestCount.h"
+#include "util/ObjectPool.h"
+
+namespace orvacommon {
+
+using zorbel::status_t;
+using zorbel::uint32;
+using zorbel::uint8;
+
+namespace {
+
+const char* const kTypeName = "MultiAddressSet";
+const char* const kPrintHeader = "MultiAddressSet %p:  contains %u subsets.  Subsets are:\n";
+const char* const kPrintSubset = "Subset %u: ";
+const char* const kPrintEnd = "End MultiAddressSet %p\n";
+constexpr uint32 kRecordHeaderSize = 8;
+
+void WriteLE32(uint8* p, uint32 v) {
+  for (int i = 0; i < 4; i++) p[i] = uint8(v >> (8 * i));
+}
+
+uint32 ReadLE32(const uint8* p) {
+  return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
+}
+
+// The calling thread's depth of multi address sets being read inside one another.
+zorbel::NestCount& GetAddressSetReadingDepth() {
+  thread_local zorbel::NestCount tDepth;
+  return tDepth;
+}
+
+}  // namespace
+
+/** The walk over a multi address set: subset by subset, each in its own order. Pooled. */
+class MultiAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
+ public:
+  MultiAddressSetIteratorImplementation() : mSet(nullptr), mNextSubset(0) {}
+
+  static zorbel::ObjectPool<MultiAddressSetIteratorImplementation>& GetPool() {
+    static zorbel::ObjectPool<MultiAddressSetIteratorImplementation> sPool;
+    return sPool;
+  }
+
+  static ControlPointAddressSetIteratorRef Obtain(const MultiAddressSet* set, uint32 nextSubset,
+                                                  const ControlPointAddressSetIteratorRef& current) {
+    MultiAddressSetIteratorImplementation* it = GetPool().ObtainObject();
+    if (it == nullptr) return ControlPointAddressSetIteratorRef();
+    it->mSet = set;
+    it->mNextSubset = nextSubset;
+    it->mCurrent = current;
+    return ControlPointAddressSetIteratorRef(it);
+  }
+
+  ControlPointAddressSetIteratorRef Clone() const override {
+    ControlPointAddressSetIteratorRef sub;
+    if (mCurrent() != nullptr) {
+      sub = mCurrent()->Clone();
+      if (sub() == nullptr) return ControlPointAddressSetIteratorRef();
+    }
+    return Obtain(mSet, mNextSubset, sub);
+  }
+
+  const ControlPointAddress* GetNext() override {
+    if (mSet == nullptr) return nullptr;
+    const zorbel::Queue<ConstControlPointAddressSetRef>& subsets = mSet->GetSubsets();
+    while (true) {
+      if (mCurrent() != nullptr) {
+        if (const ControlPointAddress* a = mCurrent()->GetNext()) return a;
+        mCurrent.Reset();
+      }
+      if (mNextSubset >= subsets.GetNumItems()) return nullptr;
+      const IControlPointAddressSet* sub = subsets[mNextSubset++]();
+      // A subset that cannot be walked (null, too large) is passed over.
+      if (sub != nullptr) (void)sub->GetIterator(mCurrent);
+    }
+  }
+
+ private:
+  const MultiAddressSet* mSet;  // not counted; null in a spare iterator
+  uint32 mNextSubset;           // index of the next subset to open
+  ControlPointAddressSetIteratorRef mCurrent;
+};
+
+namespace {
+[[maybe_unused]] const bool kPoolBuiltAtLoad = (MultiAddressSetIteratorImplementation::GetPool(), true);
+}  // namespace
+
+uint32 MultiAddressSet::GetSize() const {
+  uint32 sum = 0;
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
+    if (mSubsets[i]() == nullptr) continue;
+    const uint32 n = mSubsets[i]()->GetSize();
+    sum = (n > 0xFFFFFFFFu - sum) ? 0xFFFFFFFFu : sum + n;
+  }
+  return sum;
+}
+
+void MultiAddressSet::PrintToStream() const {
+  printf(kPrintHeader, static_cast<const void*>(this), mSubsets.GetNumItems());
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
+    if (mSubsets[i]() == nullptr) continue;
+    printf(kPrintSubset, i);
+    mSubsets[i]()->PrintToStream();
+  }
+  printf(kPrintEnd, static_cast<const void*>(this));
+}
+
+const char* MultiAddressSet::GetTypeName() const { return kTypeName; }
+
+uint32 MultiAddressSet::CalculateChecksum() const {
+  uint32 sum = kTypeCode;
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++)
+    if (mSubsets[i]() != nullptr) sum += mSubsets[i]()->CalculateChecksum();
+  return sum;
+}
+
+ControlPointAddress MultiAddressSet::GetFirstAddress() const {
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++)
+    if (mSubsets[i]() != nullptr) return mSubsets[i]()->GetFirstAddress();
+  return ControlPointAddress();
+}
+
+ControlPointAddress MultiAddressSet::GetLastAddress() const {
+  for (uint32 i = mSubsets.GetNumItems(); i-- > 0;)
+    if (mSubsets[i]() != nullptr) return mSubsets[i]()->GetLastAddress();
+  return ControlPointAddress();
+}
+
+ControlPointAddressSetIteratorRef MultiAddressSet::CreateIteratorImplementation() const {
+  return MultiAddressSetIteratorImplementation::Obtain(this, 0, ControlPointAddressSetIteratorRef());
+}
+
+uint32 MultiAddressSet::FlattenedSize() const {
+  uint32 n = 0;
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++)
+    if (mSubsets[i]() != nullptr) n += kRecordHeaderSize + mSubsets[i]()->FlattenedSize();
+  return n;
+}
+
+void MultiAddressSet::Flatten(uint8* buffer) const {
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
+    const IControlPointAddressSet* sub = mSubsets[i]();
+    if (sub == nullptr) continue;
+    const uint32 size = sub->FlattenedSize();
+    WriteLE32(buffer, size);
+    WriteLE32(buffer + 4, sub->TypeCode());
+    sub->Flatten(buffer + kRecordHeaderSize);
+    buffer += kRecordHeaderSize + size;
+  }
+}
+
+status_t MultiAddressSet::Unflatten(const uint8* buffer, uint32 numBytes) {
+  mSubsets.Clear();
+  zorbel::NestCountGuard depthGuard(GetAddressSetReadingDepth());
+  if (GetAddressSetReadingDepth().GetCount() > kMaxValueSetNestingDepth) return zorbel::kBadData;
+  while (numBytes > 0) {
+    if (numBytes < kRecordHeaderSize) return zorbel::kBadData;
+    const uint32 size = ReadLE32(buffer);
+    const uint32 typeCode = ReadLE32(buffer + 4);
+    buffer += kRecordHeaderSize;
+    numBytes -= kRecordHeaderSize;
+    if (size > numBytes) return zorbel::kBadData;
+    ControlPointAddressSetRef sub = ControlPointAddressSetFactory::GetInstance().GetControlPointAddressSet(typeCode);
+    if (sub() == nullptr) return zorbel::kBadData;
+    ZRETURN_ON_ERROR(sub()->Unflatten(buffer, size));
+    ZRETURN_ON_ERROR(mSubsets.AddTail(ConstControlPointAddressSetRef(sub)));
+    buffer += size;
+    numBytes -= size;
+  }
+  return zorbel::kOK;
+}
+
+}  // namespace orvacommon

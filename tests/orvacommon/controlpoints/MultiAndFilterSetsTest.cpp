@@ -1,0 +1,325 @@
+// Multi address and value sets, filter address sets and negate value sets: record form, walks,
+// sizes, and the readers' refusals (nesting depth included).
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "SetTestSupport.h"
+#include "TestValueSet.h"
+#include "controlpoints/ControlPointAddressSetFactory.h"
+#include "controlpoints/ControlPointKeywords.h"
+#include "controlpoints/ControlPointValueSetFactory.h"
+#include "controlpoints/FilterAddressSet.h"
+#include "controlpoints/ListAddressSet.h"
+#include "controlpoints/MultiAddressSet.h"
+#include "controlpoints/MultiValueSet.h"
+#include "controlpoints/NegateValueSet.h"
+#include "controlpoints/SingleAddressSet.h"
+
+using namespace orvacommon;
+using settest::Bytes;
+using settest::PutLE32;
+using zorbel::uint32;
+
+namespace {
+
+const ControlPointAddress kA(CPK_Input, CPK_Level, 0);
+const ControlPointAddress kB(CPK_Input, CPK_Level, 1);
+const ControlPointAddress kC(CPK_Input, CPK_Mute, 2);
+
+ConstControlPointAddressSetRef List(std::initializer_list<ControlPointAddress> addresses) {
+  ListAddressSet* set = new ListAddressSet();
+  for (const auto& a : addresses) EXPECT_EQ(set->GetAddressList().AddTail(a), zorbel::kOK);
+  return ConstControlPointAddressSetRef(set);
+}
+
+// A plain address set of a fixed size that yields nothing: only its size matters.
+class SizedAddressSet : public ListAddressSet {
+ public:
+  explicit SizedAddressSet(uint32 size) : mSize(size) {}
+  uint32 GetSize() const override { return mSize; }
+
+ private:
+  uint32 mSize;
+};
+
+class RejectFilter : public IControlPointAddressFilter {
+ public:
+  explicit RejectFilter(std::vector<ControlPointAddress> rejected) : mRejected(std::move(rejected)) {}
+  bool PassesAddress(const ControlPointAddress& a) const override {
+    for (const auto& r : mRejected)
+      if (r == a) return false;
+    return true;
+  }
+
+ private:
+  std::vector<ControlPointAddress> mRejected;
+};
+
+// A value set that says it holds fewer values than its iterator gives, or cannot tell.
+class MisreportingValueSet : public testsets::TestValueSet {
+ public:
+  MisreportingValueSet(std::vector<ControlPointValue> v, zorbel::status_t sizeStatus, uint32 size)
+      : TestValueSet(std::move(v)), mStatus(sizeStatus), mSize(size) {}
+  zorbel::status_t GetSize(uint32& count) const override {
+    count = mSize;
+    return mStatus;
+  }
+
+ private:
+  zorbel::status_t mStatus;
+  uint32 mSize;
+};
+
+std::vector<ControlPointValue> WalkValues(const IControlPointValueSet& set, size_t limit = 100) {
+  std::vector<ControlPointValue> out;
+  ControlPointValueSetIteratorRef it;
+  EXPECT_EQ(set.GetIterator(it), zorbel::kOK);
+  if (it() == nullptr) return out;
+  while (out.size() < limit) {
+    const ControlPointValue* v = it()->GetNext();
+    if (v == nullptr) break;
+    out.push_back(*v);
+  }
+  return out;
+}
+
+Bytes Record(uint32 typeCode, const Bytes& body) {
+  Bytes b;
+  PutLE32(b, uint32(body.size()));
+  PutLE32(b, typeCode);
+  b.insert(b.end(), body.begin(), body.end());
+  return b;
+}
+
+}  // namespace
+
+TEST(MultiAddressSetTest, EmptySet) {
+  MultiAddressSet set;
+  EXPECT_EQ(set.GetSize(), 0u);
+  EXPECT_EQ(set.CalculateChecksum(), MultiAddressSet::kTypeCode);
+  EXPECT_EQ(set.FlattenedSize(), 0u);
+  EXPECT_EQ(set.Unflatten(nullptr, 0), zorbel::kOK);
+  EXPECT_EQ(set.GetFirstAddress(), ControlPointAddress());
+  EXPECT_EQ(set.GetLastAddress(), ControlPointAddress());
+  EXPECT_TRUE(settest::Walk(set).empty());
+}
+
+TEST(MultiAddressSetTest, SubsetsInOrderRecordsAndFactoryRoundTrip) {
+  MultiAddressSet set;
+  ASSERT_EQ(set.GetSubsets().AddTail(List({})), zorbel::kOK);  // an empty first subset
+  ASSERT_EQ(set.GetSubsets().AddTail(List({kA, kB})), zorbel::kOK);
+  ASSERT_EQ(set.GetSubsets().AddTail(List({kB, kC})), zorbel::kOK);
+  EXPECT_EQ(set.GetSize(), 4u);
+  EXPECT_EQ(settest::Walk(set), (std::vector<ControlPointAddress>{kA, kB, kB, kC}));
+  EXPECT_EQ(set.GetFirstAddress(), ControlPointAddress());  // the empty subset's answer
+  EXPECT_EQ(set.GetLastAddress(), kC);
+
+  const Bytes bytes = settest::FlattenToBytes(set);
+  Bytes expected = Record(ListAddressSet::kTypeCode, settest::ListForm({}));
+  for (const Bytes& r : {Record(ListAddressSet::kTypeCode, settest::ListForm({kA, kB})),
+                         Record(ListAddressSet::kTypeCode, settest::ListForm({kB, kC}))})
+    expected.insert(expected.end(), r.begin(), r.end());
+  EXPECT_EQ(bytes, expected);
+
+  zorbel::Message archive;
+  ASSERT_EQ(set.SaveToArchive(archive), zorbel::kOK);
+  ConstControlPointAddressSetRef back = ControlPointAddressSetFactory::GetInstance().GetControlPointAddressSet(archive);
+  ASSERT_NE(back(), nullptr);
+  EXPECT_STREQ(back()->GetTypeName(), "MultiAddressSet");
+  EXPECT_EQ(settest::Walk(*back()), settest::Walk(set));
+  EXPECT_EQ(back()->CalculateChecksum(), set.CalculateChecksum());
+}
+
+TEST(MultiAddressSetTest, SizeSaturatesSoTheGuardHolds) {
+  MultiAddressSet set;
+  ASSERT_EQ(set.GetSubsets().AddTail(ConstControlPointAddressSetRef(new SizedAddressSet(0xFFFFFFF0u))), zorbel::kOK);
+  ASSERT_EQ(set.GetSubsets().AddTail(ConstControlPointAddressSetRef(new SizedAddressSet(0x20))), zorbel::kOK);
+  EXPECT_EQ(set.GetSize(), 0xFFFFFFFFu);  // a wrapping sum would be 0x10, under the limit
+  ControlPointAddressSetIteratorRef it;
+  EXPECT_EQ(set.GetIterator(it), zorbel::kTimedOut);
+}
+
+TEST(MultiAddressSetTest, ReaderRefusalsAndNestingDepth) {
+  // Nested multi sets, each holding the one inside it; the innermost holds one address.
+  auto nested = [](int depth) {
+    Bytes b = Record(SingleAddressSet::kTypeCode, settest::ListForm({kA}));
+    for (int i = 1; i < depth; i++) b = Record(MultiAddressSet::kTypeCode, b);
+    return b;
+  };
+  Bytes fiveIntoHeader = Record(ListAddressSet::kTypeCode, settest::ListForm({kA}));
+  fiveIntoHeader.insert(fiveIntoHeader.end(), {1, 2, 3, 4, 5});
+  Bytes tooLong = Record(ListAddressSet::kTypeCode, settest::ListForm({kA}));
+  tooLong[0] += 1;
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    zorbel::status_t expected;
+  };
+  const Case cases[] = {
+      {"nested to the limit", nested(int(kMaxValueSetNestingDepth)), zorbel::kOK},
+      {"nested beyond the limit", nested(int(kMaxValueSetNestingDepth) + 2), zorbel::kBadData},
+      {"ends 5 bytes into a record header", fiveIntoHeader, zorbel::kBadData},
+      {"unknown type code", Record(zorbel::FourCC("zzzz"), {}), zorbel::kBadData},
+      {"size beyond the data", tooLong, zorbel::kBadData},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MultiAddressSet set;
+    EXPECT_EQ(set.Unflatten(c.bytes.data(), uint32(c.bytes.size())), c.expected);
+    if (c.expected.IsOK()) {
+      EXPECT_EQ(settest::Walk(set), std::vector<ControlPointAddress>{kA});
+    }
+  }
+}
+
+TEST(FilterAddressSetTest, ReadFormAndFilteredWalk) {
+  FilterAddressSet fresh;
+  EXPECT_EQ(fresh.GetSize(), 0u);
+  EXPECT_EQ(fresh.GetFirstAddress(), ControlPointAddress());
+  EXPECT_EQ(fresh.GetLastAddress(), ControlPointAddress());
+  EXPECT_TRUE(settest::Walk(fresh).empty());
+
+  const Bytes bytes = settest::ListForm({kA, kB, kC});
+  const zorbel::Message archive = settest::MakeArchive(FilterAddressSet::kTypeCode, &bytes);
+  ConstControlPointAddressSetRef read = ControlPointAddressSetFactory::GetInstance().GetControlPointAddressSet(archive);
+  ASSERT_NE(read(), nullptr);
+  EXPECT_EQ(read()->GetSize(), 3u);
+  EXPECT_EQ(settest::Walk(*read()), (std::vector<ControlPointAddress>{kA, kB, kC}));
+  EXPECT_EQ(read()->GetFirstAddress(), kA);
+  EXPECT_EQ(read()->GetLastAddress(), kC);
+  EXPECT_EQ(settest::FlattenToBytes(*read()), bytes);
+  EXPECT_EQ(read()->CalculateChecksum(), FilterAddressSet::kTypeCode + List({kA, kB, kC})()->CalculateChecksum());
+
+  FilterAddressSet filtered(List({kA, kB, kC}),
+                            ConstControlPointAddressFilterRef(new RejectFilter({kB, kC})));
+  EXPECT_EQ(filtered.GetSize(), 1u);
+  EXPECT_EQ(settest::Walk(filtered), std::vector<ControlPointAddress>{kA});
+  EXPECT_EQ(filtered.GetLastAddress(), kA);
+  EXPECT_EQ(settest::FlattenToBytes(filtered), settest::ListForm({kA}));
+
+  FilterAddressSet bad;
+  const Bytes shortList = settest::ListForm({kA}, 2);
+  EXPECT_EQ(bad.Unflatten(shortList.data(), uint32(shortList.size())), zorbel::kBadData);
+  EXPECT_EQ(bad.GetSize(), 0u);  // unchanged
+}
+
+TEST(MultiValueSetTest, SizesLimitsAndRecords) {
+  const ControlPointValue one(zorbel::int32(1)), two(zorbel::int32(2)), three(zorbel::int32(3));
+  MultiValueSet empty;
+  uint32 n = 99;
+  EXPECT_EQ(empty.GetSize(n), zorbel::kOK);
+  EXPECT_EQ(n, 0u);
+  EXPECT_EQ(empty.CalculateChecksum(), MultiValueSet::kTypeCode);
+  EXPECT_EQ(empty.FlattenedSize(), 0u);
+  EXPECT_EQ(empty.Unflatten(nullptr, 0), zorbel::kOK);
+  EXPECT_TRUE(WalkValues(empty).empty());
+
+  MultiValueSet set;
+  // Says 1 but could give 3; cannot tell its size; gives exactly what it says.
+  ASSERT_EQ(set.GetSubsets().AddTail(ConstControlPointValueSetRef(new MisreportingValueSet({one, two, three}, zorbel::kOK, 1))), zorbel::kOK);
+  ASSERT_EQ(set.GetSubsets().AddTail(ConstControlPointValueSetRef(new MisreportingValueSet({two, three}, zorbel::kBadObject, 0))), zorbel::kOK);
+  ASSERT_EQ(set.GetSubsets().AddTail(ConstControlPointValueSetRef(new testsets::TestValueSet({three}))), zorbel::kOK);
+  EXPECT_EQ(WalkValues(set), (std::vector<ControlPointValue>{one, two, three, three}));
+  EXPECT_EQ(set.GetSize(n), zorbel::kBadObject);
+
+  MultiValueSet sized;
+  ASSERT_EQ(sized.GetSubsets().AddTail(ConstControlPointValueSetRef(new MisreportingValueSet({}, zorbel::kOK, 0xFFFFFFF0u))), zorbel::kOK);
+  ASSERT_EQ(sized.GetSubsets().AddTail(ConstControlPointValueSetRef(new MisreportingValueSet({}, zorbel::kOK, 0x20))), zorbel::kOK);
+  EXPECT_EQ(sized.GetSize(n), zorbel::kOK);
+  EXPECT_EQ(n, 0xFFFFFFFFu);
+
+  // The record: size, code, bytes; a table value set's code is written as the list's.
+  class TableLike : public testsets::TestValueSet {
+   public:
+    using TestValueSet::TestValueSet;
+    uint32 TypeCode() const override { return MultiValueSet::kTableValueSetTypeCode; }
+  };
+  MultiValueSet tables;
+  testsets::TestValueSet* plain = new TableLike({one});
+  ASSERT_EQ(tables.GetSubsets().AddTail(ConstControlPointValueSetRef(plain)), zorbel::kOK);
+  const Bytes bytes = settest::FlattenToBytes(tables);
+  ASSERT_EQ(bytes.size(), 8 + one.FlattenedSize());
+  EXPECT_EQ(bytes[0], zorbel::uint8(one.FlattenedSize()));
+  Bytes listCode;
+  PutLE32(listCode, kListValueSetTypeCode);
+  EXPECT_EQ(Bytes(bytes.begin() + 4, bytes.begin() + 8), listCode);
+}
+
+TEST(MultiValueSetTest, ReaderRefusals) {
+  Bytes five = {0, 0, 0, 0, 1};
+  struct Case {
+    const char* name;
+    Bytes bytes;
+  };
+  const Case cases[] = {
+      {"ends 5 bytes into a record header", five},
+      {"unknown type code", Record(zorbel::FourCC("zzzz"), {})},
+      {"a table value set record", Record(MultiValueSet::kTableValueSetTypeCode, {})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MultiValueSet set;
+    EXPECT_EQ(set.Unflatten(c.bytes.data(), uint32(c.bytes.size())), zorbel::kBadData);
+  }
+}
+
+TEST(ValueSetNestingTest, MultiAndNegateRefuseBeyondTheDepthLimit) {
+  // Readers already this deep (as inside nested sets) refuse one more level.
+  std::vector<std::unique_ptr<zorbel::NestCountGuard>> levels;
+  for (uint32 i = 0; i < kMaxValueSetNestingDepth; i++)
+    levels.emplace_back(new zorbel::NestCountGuard(GetValueSetReadingDepth()));
+  MultiValueSet multi;
+  EXPECT_EQ(multi.Unflatten(nullptr, 0), zorbel::kBadData);
+  Bytes code;
+  PutLE32(code, MultiValueSet::kTypeCode);
+  NegateValueSet negate;
+  EXPECT_EQ(negate.Unflatten(code.data(), uint32(code.size())), zorbel::kBadData);
+  levels.pop_back();
+  EXPECT_EQ(multi.Unflatten(nullptr, 0), zorbel::kOK);
+}
+
+TEST(NegateValueSetTest, NegatesNumbersAndPassesOthers) {
+  const std::vector<ControlPointValue> in = {ControlPointValue(2.5f), ControlPointValue(zorbel::int32(-3)),
+                                             ControlPointValue(true), ControlPointValue(zorbel::Point(1.0f, -2.0f))};
+  const std::vector<ControlPointValue> out = {ControlPointValue(-2.5f), ControlPointValue(zorbel::int32(3)),
+                                              ControlPointValue(true), ControlPointValue(zorbel::Point(-1.0f, 2.0f))};
+  ConstControlPointValueSetRef inner(new testsets::TestValueSet(in));
+  NegateValueSet set(inner);
+  uint32 n = 0;
+  EXPECT_EQ(set.GetSize(n), zorbel::kOK);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(WalkValues(set), out);
+  EXPECT_EQ(set.CalculateChecksum(), NegateValueSet::kTypeCode + inner()->CalculateChecksum());
+  const Bytes bytes = settest::FlattenToBytes(set);
+  ASSERT_EQ(bytes.size(), 4 + inner()->FlattenedSize());
+  EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + 4), Bytes({'1', 's', 'v', 't'}));
+
+  NegateValueSet none;
+  EXPECT_EQ(none.FlattenedSize(), 0u);
+  EXPECT_EQ(none.GetSize(n), zorbel::kOK);
+  EXPECT_EQ(n, 0u);
+  EXPECT_TRUE(WalkValues(none).empty());
+}
+
+TEST(NegateValueSetTest, ReaderRefusalsKeepTheInnerSet) {
+  ConstControlPointValueSetRef inner(new testsets::TestValueSet({ControlPointValue(zorbel::int32(7))}));
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    zorbel::status_t expected;
+  };
+  Bytes unknown;
+  PutLE32(unknown, zorbel::FourCC("zzzz"));
+  const Case cases[] = {
+      {"3 bytes", {1, 2, 3}, zorbel::kBadData},
+      {"unknown inner type code", unknown, zorbel::kTypeMismatch},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NegateValueSet set(inner);
+    EXPECT_EQ(set.Unflatten(c.bytes.data(), uint32(c.bytes.size())), c.expected);
+    EXPECT_EQ(set.GetInnerSet()(), inner());
+  }
+}

@@ -1,0 +1,234 @@
+// Frames of the Message gateway: byte-exact output, resumable stream input, compressed frames of
+// an independent zlib, the reuse tag and Reset.
+#include <gtest/gtest.h>
+
+#include "GatewayTestSupport.h"
+#include "iogateway/MessageIOGateway.h"
+#include "iogateway/MessageReuseTag.h"
+#include "zorbel/zlib/ZLibTestBlocks.h"
+
+using namespace zorbel;
+using namespace testsupport;
+
+namespace {
+
+constexpr uint32 kEnc0 = 0x456E6330;
+constexpr uint32 kEnc6 = kEnc0 + 6;
+
+// A Message whose flattened form is exactly flatSize bytes (flatSize >= 40), compressible.
+MessageRef MessageOfFlatSize(uint32 flatSize, uint32 seed = 0) {
+  MessageRef m = GetMessageFromPool(FourCC("test"));
+  const uint32 overhead = [] {
+    Message probe(FourCC("test"));
+    const uint8 one = 0;
+    (void)probe.AddData("d", kRawDataTypeCode, &one, 1);
+    return probe.FlattenedSize() - 1;
+  }();
+  const Bytes payload = SampleBytes(flatSize - overhead, seed);
+  (void)m()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size()));
+  return m;
+}
+
+struct Gateway {
+  explicit Gateway(uint32 encoding = kEnc0) : gw(new MessageIOGateway(encoding)), io(new MemoryStreamDataIO) {
+    gw()->SetDataIO(DataIORef(io(), true));
+  }
+  MessageIOGatewayRef gw;
+  Ref<MemoryStreamDataIO> io;
+};
+
+Bytes Sent(const Gateway& g) { return g.io()->output; }
+
+}  // namespace
+
+TEST(MessageIOGatewayFramingTest, FieldlessMessageIsATwentyByteEnc0Frame) {
+  for (uint32 encoding : {kEnc0, kEnc6}) {
+    SCOPED_TRACE(encoding - kEnc0);
+    Gateway g(encoding);
+    MessageRef m = GetMessageFromPool(FourCC("ping"));
+    ASSERT_EQ(m()->FlattenedSize(), 12u);
+    ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+    EXPECT_EQ(g.gw()->DoOutput(), 20);
+    const Bytes expected = Frame(12, kEnc0, FlatBytes(*m()));
+    ASSERT_EQ(expected.size(), 20u);
+    EXPECT_EQ(Sent(g), expected);
+    EXPECT_EQ(Bytes(expected.begin(), expected.begin() + 8), (Bytes{0x0C, 0, 0, 0, 0x30, 0x63, 0x6E, 0x45}));
+    EXPECT_EQ(g.io()->flushes, 1);  // drained: flushed once
+    EXPECT_FALSE(g.gw()->HasBytesToOutput());
+  }
+}
+
+TEST(MessageIOGatewayFramingTest, PlainFrameIsHeaderPlusFlattenedMessage) {
+  Gateway g;
+  MessageRef m = MessageOfFlatSize(200);
+  ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+  EXPECT_EQ(g.gw()->DoOutput(), 208);
+  EXPECT_EQ(Sent(g), Frame(200, kEnc0, FlatBytes(*m())));
+}
+
+TEST(MessageIOGatewayFramingTest, TwoHundredByteMessageThroughEnc6) {
+  Gateway g(kEnc6);
+  MessageRef m = MessageOfFlatSize(200);
+  ASSERT_EQ(m()->FlattenedSize(), 200u);
+  ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+  const int32 written = g.gw()->DoOutput();
+  const Bytes f = Sent(g);
+  ASSERT_EQ(written, int32(f.size()));
+  ASSERT_GT(f.size(), 16u);
+  const uint32 bodySize = f[0] | (f[1] << 8) | (f[2] << 16) | (uint32(f[3]) << 24);
+  EXPECT_EQ(bodySize, f.size() - 8);
+  EXPECT_EQ(Bytes(f.begin() + 4, f.begin() + 16), (Bytes{0x36, 0x63, 0x6E, 0x45, 0x62, 0x69, 0x6C, 0x7A, 0xC8, 0, 0, 0}));
+
+  // An 'Enc0' gateway reads it back.
+  Gateway r;
+  r.io()->Feed(f);
+  RecordingReceiver rec;
+  EXPECT_EQ(r.gw()->DoInput(rec), int32(f.size()));
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_TRUE(*rec.messages[0]() == *m());
+}
+
+TEST(MessageIOGatewayFramingTest, StreamOutputResumesWithinTheBudget) {
+  Gateway g;
+  MessageRef a = MessageOfFlatSize(60, 1), b = MessageOfFlatSize(70, 2);
+  ASSERT_TRUE(g.gw()->AddOutgoingMessage(a).IsOK());
+  ASSERT_TRUE(g.gw()->AddOutgoingMessage(b).IsOK());
+  Bytes expected = PlainFrame(*a());
+  const Bytes fb = PlainFrame(*b());
+  expected.insert(expected.end(), fb.begin(), fb.end());
+
+  EXPECT_EQ(g.gw()->DoOutput(0), 0);
+  EXPECT_EQ(g.gw()->DoOutput(50), 50);  // part of the first frame
+  g.io()->writeChunk = 3;               // the DataIO takes less than offered: the call ends
+  EXPECT_EQ(g.gw()->DoOutput(), 3);
+  g.io()->writeChunk = 0xFFFFFFFF;
+  EXPECT_EQ(g.gw()->DoOutput(), int32(expected.size() - 53));  // the rest and the second frame
+  EXPECT_EQ(Sent(g), expected);
+  EXPECT_FALSE(g.gw()->HasBytesToOutput());
+}
+
+TEST(MessageIOGatewayFramingTest, OneBytePerCallYieldsTheMessageOnceAfterTheLastByte) {
+  Gateway g;
+  MessageRef m = MessageOfFlatSize(90);
+  const Bytes f = PlainFrame(*m());
+  RecordingReceiver rec;
+  for (size_t i = 0; i < f.size(); i++) {
+    ASSERT_TRUE(rec.messages.empty()) << "after byte " << i;
+    g.io()->Feed(Bytes{f[i]});  // the stream has one more byte each time
+    EXPECT_EQ(g.gw()->DoInput(rec), 1);
+  }
+  ASSERT_EQ(rec.messages.size(), 1u);
+  EXPECT_TRUE(*rec.messages[0]() == *m());
+  EXPECT_EQ(g.gw()->DoInput(rec), 0);  // nothing more
+  EXPECT_EQ(rec.messages.size(), 1u);
+}
+
+TEST(MessageIOGatewayFramingTest, TwoFramesInOneCallFormOneBatch) {
+  Gateway g;
+  MessageRef a = MessageOfFlatSize(50, 3), b = MessageOfFlatSize(3000, 4);  // b needs a buffer of its own
+  Bytes both = PlainFrame(*a());
+  const Bytes fb = PlainFrame(*b());
+  both.insert(both.end(), fb.begin(), fb.end());
+  g.io()->Feed(both);
+  RecordingReceiver rec;
+  {
+    GatewayInputCallGuard guard(rec);
+    EXPECT_EQ(g.gw()->DoInput(rec), int32(both.size()));
+    EXPECT_EQ(rec.events, "BMAMA");
+  }
+  EXPECT_EQ(rec.events, "BMAMAE");
+  ASSERT_EQ(rec.messages.size(), 2u);
+  EXPECT_TRUE(*rec.messages[0]() == *a());
+  EXPECT_TRUE(*rec.messages[1]() == *b());
+}
+
+TEST(MessageIOGatewayFramingTest, InputStopsAtTheBudgetAndGoesOnNextCall) {
+  Gateway g;
+  MessageRef a = MessageOfFlatSize(50, 5), b = MessageOfFlatSize(60, 6);
+  Bytes both = PlainFrame(*a());
+  const Bytes fb = PlainFrame(*b());
+  both.insert(both.end(), fb.begin(), fb.end());
+  g.io()->Feed(both);
+  RecordingReceiver rec;
+  EXPECT_EQ(g.gw()->DoInput(rec, 58), 58);  // exactly the first frame
+  EXPECT_EQ(rec.messages.size(), 1u);
+  EXPECT_EQ(g.gw()->DoInput(rec, 4), 4);  // half of the second header
+  EXPECT_EQ(g.gw()->DoInput(rec), int32(both.size() - 62));
+  ASSERT_EQ(rec.messages.size(), 2u);
+  EXPECT_TRUE(*rec.messages[1]() == *b());
+}
+
+// Frames of every compressed encoding, made by an independent zlib, read by an 'Enc0' gateway;
+// a change of level replaces the receive codec, so the new level's stream starts fresh.
+TEST(MessageIOGatewayFramingTest, ReadsCompressedFramesOfEveryLevel) {
+  Gateway g;
+  RecordingReceiver rec;
+  std::vector<MessageRef> sent;
+  for (int level = 1; level <= 9; level++) {
+    IndependentDeflater peer(level);  // a new stream for every level
+    for (uint32 i = 0; i < 3; i++) {
+      MessageRef m = MessageOfFlatSize(100 + 150 * i, level * 10 + i);
+      const Bytes block = peer.Block(FlatBytes(*m()), i == 2);  // the last one stands alone
+      g.io()->Feed(Frame(uint32(block.size()), kEnc0 + level, block));
+      sent.push_back(m);
+    }
+  }
+  EXPECT_GT(g.gw()->DoInput(rec), 0);
+  EXPECT_FALSE(g.gw()->IsUnrecoverableErrorFlagSet());
+  ASSERT_EQ(rec.messages.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); i++) EXPECT_TRUE(*rec.messages[i]() == *sent[i]()) << i;
+}
+
+TEST(MessageIOGatewayFramingTest, CompressedStreamRoundTripAndResetStartsANewStream) {
+  Gateway tx(kEnc6), rx;
+  RecordingReceiver rec;
+  for (uint32 i = 0; i < 5; i++) ASSERT_TRUE(tx.gw()->AddOutgoingMessage(MessageOfFlatSize(400, 7)).IsOK());
+  EXPECT_GT(tx.gw()->DoOutput(), 0);
+  const size_t firstSize = tx.io()->output.size();
+  rx.io()->Feed(tx.io()->output);
+  EXPECT_GT(rx.gw()->DoInput(rec), 0);
+  EXPECT_EQ(rec.messages.size(), 5u);
+
+  // After Reset the sender's next frame starts a new stream, which a new receiver can read.
+  tx.gw()->Reset();
+  tx.io()->output.clear();
+  ASSERT_TRUE(tx.gw()->AddOutgoingMessage(MessageOfFlatSize(400, 7)).IsOK());
+  EXPECT_GT(tx.gw()->DoOutput(), 0);
+  EXPECT_GT(tx.io()->output.size(), firstSize / 5);  // no history to refer back to
+  Gateway fresh;
+  RecordingReceiver rec2;
+  fresh.io()->Feed(tx.io()->output);
+  EXPECT_GT(fresh.gw()->DoInput(rec2), 0);
+  EXPECT_EQ(rec2.messages.size(), 1u);
+}
+
+TEST(MessageIOGatewayFramingTest, ReuseTagSendsTheFirstGatewaysFrame) {
+  MessageRef m = MessageOfFlatSize(300, 8);
+  MessageReuseTagRef tag(new MessageReuseTag);
+  ASSERT_TRUE(m()->AddTag("_mrutag", RefCountableRef(tag(), true)).IsOK());
+  Gateway compressing(kEnc6), plain;
+  ASSERT_TRUE(compressing.gw()->AddOutgoingMessage(m).IsOK());
+  ASSERT_TRUE(plain.gw()->AddOutgoingMessage(m).IsOK());
+  EXPECT_GT(compressing.gw()->DoOutput(), 0);
+  EXPECT_GT(plain.gw()->DoOutput(), 0);
+  ASSERT_NE(tag()->mFrame(), nullptr);
+  EXPECT_EQ(Sent(plain), Sent(compressing));  // the cached compressed frame, unchanged
+  EXPECT_EQ(Sent(plain)[4], 0x36);
+}
+
+TEST(MessageIOGatewayFramingTest, FailedGatewayRefusesUntilReset) {
+  Gateway g;
+  g.io()->failWrites = true;
+  ASSERT_TRUE(g.gw()->AddOutgoingMessage(GetMessageFromPool(1)).IsOK());
+  EXPECT_EQ(g.gw()->DoOutput(), -1);
+  EXPECT_TRUE(g.gw()->IsUnrecoverableErrorFlagSet());
+  EXPECT_FALSE(g.gw()->HasBytesToOutput());
+  EXPECT_EQ(g.gw()->AddOutgoingMessage(GetMessageFromPool(2)), kBadObject);
+  RecordingReceiver rec;
+  EXPECT_EQ(g.gw()->DoInput(rec), -1);
+  EXPECT_EQ(g.gw()->DoOutput(0), -1);
+  g.gw()->Reset();
+  g.io()->failWrites = false;
+  EXPECT_TRUE(g.gw()->AddOutgoingMessage(GetMessageFromPool(3)).IsOK());
+  EXPECT_EQ(g.gw()->DoOutput(), 20);
+}
