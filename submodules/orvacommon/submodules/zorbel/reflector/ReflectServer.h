@@ -1,0 +1,163 @@
+// zorbel::ReflectServer: the single-threaded, select-driven event loop of the networking layer.
+//
+// One server serves one thread. Each iteration rebuilds the socket sets from the current state of
+// the factories and sessions, waits (SocketMultiplexer) until a socket is ready or the earliest
+// pulse time or output-stall deadline arrives (no periodic polling), then lets every session pulse,
+// read, write, finish an asynchronous connect or time out, delivers the server's and the
+// factories' pulses, accepts pending connections, and at its end detaches the sessions that were
+// ended during the iteration (the lame ducks, after a last unlimited write).
+//
+//   ReflectServer server;                       // on the worker thread
+//   server.AddNewSession(managerSession);
+//   status_t r = server.ServerProcessLoop();    // until EndServer
+//   server.Cleanup();
+//
+// Everything attached to a server is used only on the thread that runs ServerProcessLoop; nothing
+// here locks. Other threads reach sessions only through their own channels (sockets, queues).
+// Times are run-time clock microseconds; kNever means none.
+#ifndef ZORBEL_REFLECTOR_REFLECTSERVER_H
+#define ZORBEL_REFLECTOR_REFLECTSERVER_H
+
+#include "net/SocketMultiplexer.h"
+#include "reflector/AbstractReflectSession.h"
+#include "reflector/PulseNodeManager.h"
+#include "reflector/ReflectSessionFactory.h"
+#include "util/Queue.h"
+
+namespace zorbel {
+
+class ReflectServer : public RefCountable, public PulseNode, public PulseNodeManager, private NotCopyable {
+ public:
+  ReflectServer();
+  /** Releases the tables; does not detach anything (call Cleanup first). */
+  ~ReflectServer() override;
+
+  /** Runs the loop on the calling thread: kOK once EndServer stopped it, ReadyToRun's failure, or
+   *  the wait's platform error. */
+  virtual status_t ServerProcessLoop();
+
+  /** Listens on port (0: any free one, reported through optRetPort) on the local interface address
+   *  (the invalid address: all interfaces) and serves it with the factory; a factory already on
+   *  that key is replaced. */
+  virtual status_t PutAcceptFactory(uint16 port, const ReflectSessionFactoryRef& factory,
+                                    const IPAddress& interfaceAddress = kInvalidIPAddress,
+                                    uint16* optRetPort = nullptr);
+
+  /** Removes the factory on (interface, port); port 0 removes every factory. kDataNotFound when
+   *  nothing is registered there. The factory lives until the end of the current iteration. */
+  virtual status_t RemoveAcceptFactory(uint16 port, const IPAddress& interfaceAddress = kInvalidIPAddress);
+
+  /** Called once before the loop starts; a failure aborts the loop with that status. */
+  virtual status_t ReadyToRun();
+
+  /** Attaches the session, building its gateway and DataIO on the socket (none given: the
+   *  session's CreateDefaultSocket; none there either: a session without gateway). */
+  virtual status_t AddNewSession(const AbstractReflectSessionRef& session, const ConstSocketRef& socket = ConstSocketRef());
+
+  /** Detaches every session and factory; the owner calls it after the loop returned. Logs nothing. */
+  virtual void Cleanup();
+
+  /** "ZORBEL". */
+  virtual const char* GetServerName() const;
+
+  /** Hooks at the start and the end of every loop iteration; empty by default. */
+  virtual void BeginLoopIteration();
+  virtual void EndLoopIteration();
+
+  /** Entry points of the network-change detection: the computer is about to sleep (TCP sessions
+   *  to non-loopback peers are disconnected, those that auto-reconnect are held back until the
+   *  wake), and it just woke up (the held-back sessions reconnect). On the server's thread. */
+  virtual void ComputerIsAboutToSleep();
+  virtual void ComputerJustWokeUp();
+
+  /** Puts the session into the session table and runs its AttachedToServer. */
+  virtual status_t AttachNewSession(const AbstractReflectSessionRef& session);
+
+  /** Attaches the session and starts a non-blocking connect to destination and port. An immediate
+   *  connect failure still succeeds: the session sees its connection end in one of the next
+   *  iterations. autoReconnectDelay kNever keeps the session's own; connectTimeoutPeriod kNever: no
+   *  limit. While the computer sleeps the session is attached without a socket and connects on
+   *  wake. */
+  status_t AddNewConnectSession(const AbstractReflectSessionRef& session, const IPAddress& destination, uint16 port,
+                                uint64 autoReconnectDelay = kNever, uint64 connectTimeoutPeriod = kNever);
+
+  /** Leaves the loop at the end of the current iteration (also before the loop starts). */
+  void EndServer() { mKeepServerGoing = false; }
+
+  /** Records the session for removal at the end of the current iteration. */
+  void AddLameDuckSession(const AbstractReflectSessionRef& session);
+  /** The same for an attached session given by pointer; other sessions are ignored. */
+  void AddLameDuckSession(AbstractReflectSession* session);
+
+  /** The server side of a lost connection: asks the session's ClientConnectionClosed and ends the
+   *  session (true) or keeps it (false), closing the old byte stream unless the session made
+   *  itself a new one. */
+  bool DisconnectSession(AbstractReflectSession& session);
+
+  /** Detaches and releases every lame duck: kOK while the server keeps going, kError once
+   *  EndServer was called. */
+  status_t ClearLameDucks();
+
+  /** Sleep (true) or wake (false); repeating the current state does nothing. */
+  void SetComputerIsAboutToSleep(bool sleeping);
+  bool IsComputerAboutToSleep() const { return mComputerIsAboutToSleep; }
+
+  /** True while the session with this ID is held back until the computer wakes. */
+  bool IsSessionAwaitingReconnectOnWake(const String& sessionID) const {
+    return mSessionsToReconnectOnWake.ContainsKey(sessionID);
+  }
+
+  const SessionTable& GetSessions() const { return mSessions; }
+  const FactoryTable& GetFactories() const { return mFactories; }
+  /** The session with that ID string; null when not attached. */
+  AbstractReflectSessionRef GetSession(const String& sessionID) const;
+
+  /** Gates the server's own informational and debug lines (not the sleep and wake lines). */
+  void SetDoLogging(bool doLogging) { mDoLogging = doLogging; }
+  bool GetDoLogging() const { return mDoLogging; }
+
+  /** Random identity of this server object, logged at start-up; never 0. */
+  uint64 GetServerSessionID() const { return mServerSessionID; }
+  /** Run-time clock when ServerProcessLoop started; 0 before. */
+  uint64 GetServerStartTime() const { return mServerStartedAt; }
+
+ protected:
+  /** Accepts one connection on the factory's socket and attaches the session it asks for. */
+  status_t DoAccept(const IPAddressAndPort& factoryKey, const ConstSocketRef& acceptSocket,
+                    ReflectSessionFactory& factory);
+
+  /** A refused or failed accept (only while logging): "<what> for [<client>] on port <p>...". */
+  void LogAcceptFailed(int32 logLevel, const char* what, const char* optClientText, const IPAddressAndPort& endpoint);
+
+ private:
+  void LogStartup() const;
+  void LogListeningPorts() const;
+  void RegisterForEvents(uint64& nextPulseAt);
+  void ServeSession(AbstractReflectSession& session);
+  void ServeFactories();
+  void WarnIfOutputHasNoSocket(AbstractReflectSession& session);
+  void DetachSession(AbstractReflectSession& session);
+  void GoToSleep();
+  void WakeUp();
+
+  FactoryTable mFactories;
+  Hashtable<IPAddressAndPort, ConstSocketRef> mAcceptSockets;  // same keys as mFactories
+  Queue<ReflectSessionFactoryRef> mLameDuckFactories;          // released at the end of the iteration
+  SessionTable mSessions;
+  SessionTable mLameDuckSessions;  // in the order in which they were ended
+  bool mKeepServerGoing;
+  uint64 mServerStartedAt;
+  bool mDoLogging;
+  uint64 mServerSessionID;
+  SocketMultiplexer mMultiplexer;
+  bool mComputerIsAboutToSleep;
+  // Sessions held back until the wake: true = added while asleep (connect on wake), false =
+  // disconnected for the sleep (their auto-reconnect pulse reconnects them).
+  Hashtable<String, bool> mSessionsToReconnectOnWake;
+};
+
+typedef Ref<ReflectServer> ReflectServerRef;
+
+}  // namespace zorbel
+
+#endif

@@ -1,0 +1,7 @@
+#include "reflector/ReflectSessionFactory.h"
+
+namespace zorbel {
+
+bool ReflectSessionFactory::IsReadyToAccept() const { return true; }
+
+}  // namespace zorbel
