@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "controlpoints/FilterValueSet.h"
 #include "controlpoints/ListValueSet.h"
 #include "controlpoints/MultiValueSet.h"
 #include "controlpoints/NegateValueSet.h"
@@ -23,8 +24,7 @@ zorbel::AbstractObjectManager* MakePool() {
   return new (std::nothrow) zorbel::ObjectPool<T>(zorbel::kDefaultPoolSpareLimit);
 }
 
-// The kinds this factory knows. The filter value set ('cvi5') adds its row here when its class
-// exists; until then that code is unknown.
+// The kinds this factory knows.
 struct Kind {
   uint32 typeCode;
   zorbel::AbstractObjectManager* (*makePool)();
@@ -36,6 +36,7 @@ const Kind kKinds[] = {
     {TableValueSet<ControlPointAddress>::kTypeCode, &MakePool<TableValueSet<ControlPointAddress>>},
     {MultiValueSet::kTypeCode, &MakePool<MultiValueSet>},
     {SingleValueSet::kTypeCode, &MakePool<SingleValueSet>},
+    {FilterValueSet::kTypeCode, &MakePool<FilterValueSet>},
     {NegateValueSet::kTypeCode, &MakePool<NegateValueSet>},
 };
 

@@ -3,9 +3,8 @@
 // of that kind; also hands out blank pooled sets of a kind.
 //
 //   'cvi1' ListValueSet, 'cvi2' TableValueSet<ControlPointAddress> (never restorable: its restore
-//   answers "Unimplemented"), 'cvi3' MultiValueSet, 'cvi4' SingleValueSet, 'cvi6' NegateValueSet.
-//   The filter set ('cvi5') joins the kind table in the .cpp when its class exists; until then it
-//   is refused and logged like any unknown code.
+//   answers "Unimplemented"), 'cvi3' MultiValueSet, 'cvi4' SingleValueSet, 'cvi5' FilterValueSet,
+//   'cvi6' NegateValueSet.
 //
 // One process-wide instance, built when the library loads. Each kind's pool is made on the first
 // request for it and kept until the factory goes; a restored set returns to its pool (reset) when
