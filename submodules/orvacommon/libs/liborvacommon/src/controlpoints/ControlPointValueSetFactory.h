@@ -17,9 +17,7 @@
 #include "controlpoints/ControlPointValue.h"
 #include "message/Message.h"
 #include "support/ZorbelSupport.h"
-#include "system/Mutex.h"
-#include "util/AbstractObjectManager.h"
-#include "util/Hashtable.h"
+#include "controlpoints/SetPoolTable.h"
 
 namespace orvacommon {
 
@@ -32,9 +30,7 @@ class ControlPointValueSetFactory {
  public:
   static ControlPointValueSetFactory& GetInstance();
 
-  ControlPointValueSetFactory() = default;
-  /** Deletes every pool in table order; a pool whose sets are still out reports it. */
-  ~ControlPointValueSetFactory();
+  ControlPointValueSetFactory();
   ControlPointValueSetFactory(const ControlPointValueSetFactory&) = delete;
   ControlPointValueSetFactory& operator=(const ControlPointValueSetFactory&) = delete;
 
@@ -50,11 +46,7 @@ class ControlPointValueSetFactory {
   zorbel::uint32 GetNumPools() const;
 
  private:
-  // The pool of a kind, made on first use; null when the code is unknown or memory ran out.
-  zorbel::AbstractObjectManager* GetPool(zorbel::uint32 typeCode);
-
-  zorbel::Mutex mMutex;
-  zorbel::Hashtable<zorbel::uint32, zorbel::AbstractObjectManager*> mPools;  // owned
+  SetPoolTable mPools;  // deleted with the factory, in table order
 };
 
 }  // namespace orvacommon
