@@ -2,8 +2,10 @@
 // walks, sizes, and the readers' refusals (nesting depth included).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "SetTestSupport.h"
@@ -135,6 +137,28 @@ TEST(MultiAddressSetTest, SubsetsInOrderRecordsAndFactoryRoundTrip) {
   EXPECT_STREQ(back()->GetTypeName(), "MultiAddressSet");
   EXPECT_EQ(settest::Walk(*back()), settest::Walk(set));
   EXPECT_EQ(back()->CalculateChecksum(), set.CalculateChecksum());
+}
+
+TEST(MultiSetsTest, PrintFramesEachSubset) {
+  auto printed = [](const auto& set) {
+    testing::internal::CaptureStdout();
+    set.PrintToStream();
+    return testing::internal::GetCapturedStdout();
+  };
+  auto hex = [](const void* p) {
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%p", p);
+    return std::string(buf);
+  };
+  const MultiAddressSet empty;
+  EXPECT_EQ(printed(empty), "MultiAddressSet " + hex(&empty) + ":  contains 0 subsets.  Subsets are:\n" +
+                                "End MultiAddressSet " + hex(&empty) + "\n");
+
+  MultiValueSet values;
+  const ConstControlPointValueSetRef sub(new testsets::TestValueSet({ControlPointValue(zorbel::int32(1))}));
+  ASSERT_EQ(values.GetSubsets().AddTail(sub), zorbel::kOK);
+  EXPECT_EQ(printed(values), "MultiValueSet " + hex(&values) + ":  contains 1 subsets.  Subsets are:\n" +
+                                 "Subset 0: " + printed(*sub()) + "End MultiValueSet " + hex(&values) + "\n");
 }
 
 TEST(MultiAddressSetTest, SizeSaturatesSoTheGuardHolds) {
