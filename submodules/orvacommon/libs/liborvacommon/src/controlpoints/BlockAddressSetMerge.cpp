@@ -32,19 +32,21 @@ bool HaveEqualValues(const BlockAddressSet& a, const BlockAddressSet& b) {
 }
 
 // Tries every pair of the blocks output[from .. to) until a whole sweep merges none; an absorbed
-// block's entry is emptied.
-void MergeGroup(SetQueue& output, uint32 from, uint32 to, bool matchValues) {
+// block's entry is emptied. blocks[i] is output[i] as a block (null for none), cast once: the
+// sweeps are quadratic.
+void MergeGroup(SetQueue& output, zorbel::Queue<BlockAddressSet*>& blocks, uint32 from, uint32 to, bool matchValues) {
   bool changed = true;
   while (changed) {
     changed = false;
     for (uint32 i = from; i < to; i++) {
-      BlockAddressSet* a = AsBlock(output[i]);
+      BlockAddressSet* a = blocks[i];
       if (a == nullptr) continue;
       for (uint32 j = from; j < to; j++) {
-        BlockAddressSet* b = AsBlock(output[j]);
+        BlockAddressSet* b = blocks[j];
         if (b == nullptr || b == a) continue;
         if (matchValues && !HaveEqualValues(*a, *b)) continue;
         if (a->MergeWith(*b).IsOK()) {
+          blocks[j] = nullptr;
           output[j].Reset();
           changed = true;
         }
@@ -81,11 +83,16 @@ status_t MergeBlockAddressSets(SetQueue& input, SetQueue& output, bool matchValu
     // What the neighbour pass left: every pair within one category, the only place where blocks
     // that were not neighbours can still meet.
     const uint32 end = output.GetNumItems();
-    for (uint32 from = firstNew; from < end;) {
-      uint32 to = from + 1;
-      while (to < end && output[to]()->GetFirstAddress().IsSameCategoryAs(output[to - 1]()->GetFirstAddress())) to++;
-      MergeGroup(output, from, to, matchValues);
-      from = to;
+    zorbel::Queue<BlockAddressSet*> blocks;
+    if (ret.IsOK()) ret = blocks.EnsureSize(end, true);
+    if (ret.IsOK()) {
+      for (uint32 i = firstNew; i < end; i++) blocks[i] = AsBlock(output[i]);
+      for (uint32 from = firstNew; from < end;) {
+        uint32 to = from + 1;
+        while (to < end && output[to]()->GetFirstAddress().IsSameCategoryAs(output[to - 1]()->GetFirstAddress())) to++;
+        MergeGroup(output, blocks, from, to, matchValues);
+        from = to;
+      }
     }
   }
   (void)output.RemoveAllInstancesOf(ControlPointAddressSetRef());
