@@ -1,6 +1,9 @@
 #include "controlpoints/BlockAddressSet.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <utility>
 
 #include "controlpoints/AddressListForm.h"
 #include "controlpoints/BlockAddressSetIteratorImplementation.h"
@@ -81,6 +84,46 @@ uint32 BlockAddressSet::CalculateChecksum() const {
 ControlPointAddressSetIteratorRef BlockAddressSet::CreateIteratorImplementation() const {
   if (GetSize() == 0) return ControlPointAddressSetIteratorRef();
   return BlockAddressSetIteratorImplementation::Obtain(mCorners[0], mCorners[1]);
+}
+
+zorbel::status_t BlockAddressSet::IntersectWith(const BlockAddressSet& other) {
+  // Built on a copy so that a position without overlap, found late, leaves this block whole.
+  ControlPointAddress narrowed[2];
+  for (uint32 t = 0; t < ControlPointAddress::kNumTokens; t++) {
+    int32 lo = int16(mCorners[0].GetToken(t)), hi = int16(mCorners[1].GetToken(t));
+    if (lo > hi) std::swap(lo, hi);
+    int32 olo = int16(other.mCorners[0].GetToken(t)), ohi = int16(other.mCorners[1].GetToken(t));
+    if (olo > ohi) std::swap(olo, ohi);
+    if (hi < olo || ohi < lo) return zorbel::kDataNotFound;
+    narrowed[0].SetToken(t, uint16(std::max(lo, olo)));
+    narrowed[1].SetToken(t, uint16(std::min(hi, ohi)));
+  }
+  SetCorners(narrowed[0], narrowed[1]);
+  return zorbel::kOK;
+}
+
+zorbel::status_t BlockAddressSet::MergeWith(const BlockAddressSet& other) {
+  BlockAddressSet bounds;
+  for (uint32 t = 0; t < ControlPointAddress::kNumTokens; t++) {
+    const int32 tokens[] = {int16(mCorners[0].GetToken(t)), int16(mCorners[1].GetToken(t)),
+                            int16(other.mCorners[0].GetToken(t)), int16(other.mCorners[1].GetToken(t))};
+    bounds.mCorners[0].SetToken(t, uint16(*std::min_element(std::begin(tokens), std::end(tokens))));
+    bounds.mCorners[1].SetToken(t, uint16(*std::max_element(std::begin(tokens), std::end(tokens))));
+  }
+  const uint32 boundsSize = bounds.GetSize();
+  if (boundsSize == 0) return zorbel::kTimedOut;
+
+  // The union fills the bounding block exactly when |this| + |other| - |overlap| equals its size.
+  // Summed in 64 bits: two blocks of billions of addresses must not wrap into a false refusal.
+  const uint64 a = GetSize();
+  const uint64 b = other.GetSize();
+  if (uint64(boundsSize) > a + b) return zorbel::kDataNotFound;
+  BlockAddressSet overlap(*this);
+  const uint64 i = overlap.IntersectWith(other).IsOK() ? overlap.GetSize() : 0;
+  if (a + b - i != boundsSize) return zorbel::kDataNotFound;
+
+  SetCorners(bounds.mCorners[0], bounds.mCorners[1]);
+  return zorbel::kOK;
 }
 
 zorbel::String BlockAddressSet::ToString() const {

@@ -48,6 +48,18 @@ class BlockAddressSet : public IControlPointAddressSet {
   /** Whether the corners differ in any token. */
   bool HasDistinctCorners() const { return mCorners[0] != mCorners[1]; }
 
+  /** Narrows this block to the addresses that both blocks hold; the result is normalised
+   *  (corner[0] not above corner[1] at any position). "Data not Found" when they share none, and
+   *  this block is then unchanged. */
+  zorbel::status_t IntersectWith(const BlockAddressSet& other);
+
+  /** Grows this block to the bounding block of both when together they fill it exactly
+   *  (adjacent or overlapping blocks that differ in one position, or contain one another); the
+   *  result is normalised. "Timed Out" when the bounding block is too large to count in 32 bits,
+   *  "Data not Found" when the union is no block; this block is then unchanged. other is never
+   *  changed, and this block keeps its associated value. */
+  zorbel::status_t MergeWith(const BlockAddressSet& other);
+
   /** The product over the eight positions of the span (|difference| + 1); 0 when the product
    *  does not fit in 32 bits. */
   zorbel::uint32 GetSize() const override;
