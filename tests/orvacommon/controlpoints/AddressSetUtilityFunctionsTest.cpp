@@ -8,13 +8,16 @@
 #include <vector>
 
 #include "SetTestSupport.h"
+#include "TestValueSet.h"
 #include "ValueSetTestSupport.h"
 #include "controlpoints/AddressSetUtilityFunctions.h"
 #include "controlpoints/BlockAddressSet.h"
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/IndexedBlockAddressSet.h"
 #include "controlpoints/ListAddressSet.h"
+#include "controlpoints/ListValueSet.h"
 #include "controlpoints/MultiAddressSet.h"
+#include "controlpoints/MultiValueSet.h"
 #include "controlpoints/SingleAddressSet.h"
 
 using namespace orvacommon;
@@ -289,6 +292,189 @@ TEST(MergeAddressSetsTest, ChoosesTheResultByTheKindsOfBoth) {
       EXPECT_EQ(static_cast<const MultiAddressSet*>(target())->GetSubsets().GetNumItems(), c.numMembers);
     }
   }
+}
+
+// ---- Compaction -----------------------------------------------------------------------------
+
+ControlPointAddress Lvl(int index) { return ControlPointAddress(CPK_Input, CPK_Level, zorbel::uint16(index)); }
+
+Addresses Levels(std::initializer_list<int> indices) {
+  Addresses out;
+  for (int i : indices) out.push_back(Lvl(i));
+  return out;
+}
+
+// The members of a multi set, or the set itself when it is no multi set.
+std::vector<const IControlPointAddressSet*> MembersOf(const IControlPointAddressSet& set) {
+  std::vector<const IControlPointAddressSet*> out;
+  if (const auto* multi = dynamic_cast<const MultiAddressSet*>(&set)) {
+    for (uint32 i = 0; i < multi->GetSubsets().GetNumItems(); i++) out.push_back(multi->GetSubsets()[i]());
+  } else {
+    out.push_back(&set);
+  }
+  return out;
+}
+
+TEST(GetCompactAddressSetTest, BuildsBlocksAndOneList) {
+  struct Member {
+    uint32 typeCode;
+    Addresses addresses;
+  };
+  const uint32 kList = ListAddressSet::kTypeCode;
+  const uint32 kBlock = BlockAddressSet::kTypeCode;
+  const uint32 kMulti = MultiAddressSet::kTypeCode;
+  struct Case {
+    const char* name;
+    Addresses input;
+    uint32 typeCode;
+    std::vector<Member> members;  // of a multi result, or the result alone
+  };
+  const Case cases[] = {
+      {"block and a stray", Levels({1, 2, 3, 7}), kMulti, {{kBlock, Levels({1, 2, 3})}, {kList, Levels({7})}}},
+      {"one run", Levels({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), kBlock,
+       {{kBlock, Levels({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12})}}},
+      {"unordered, twice named", Levels({3, 1, 2, 3, 2}), kBlock, {{kBlock, Levels({1, 2, 3})}}},
+      {"only strays", Levels({9, 5, 1}), kList, {{kList, Levels({1, 5, 9})}}},
+      {"two categories", Cat({Channels(4, 6), Levels({0, 1})}), kMulti,
+       {{kBlock, Levels({0, 1})}, {kBlock, Channels(4, 6)}}},
+      {"empty", {}, kMulti, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ControlPointAddressSetRef input = List(c.input);
+    const ControlPointAddressSetRef compact = GetCompactAddressSet(*input);
+    ASSERT_NE(compact(), nullptr);
+    EXPECT_EQ(compact()->TypeCode(), c.typeCode);
+    const auto members = (c.typeCode == kMulti) ? MembersOf(*compact()) : std::vector<const IControlPointAddressSet*>{compact()};
+    ASSERT_EQ(members.size(), c.members.size());
+    for (size_t i = 0; i < members.size(); i++) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(members[i]->TypeCode(), c.members[i].typeCode);
+      EXPECT_EQ(Text(settest::Walk(*members[i])), Text(c.members[i].addresses));
+    }
+  }
+}
+
+TEST(GetCompactAddressSetTest, RefusesSetsItCannotWalkWhole) {
+  class ShortSet : public ListCodedAddressSet {  // promises more addresses than it yields
+   public:
+    explicit ShortSet(uint32 size) : ListCodedAddressSet(Channels(0, 2)), mSize(size) {}
+    uint32 GetSize() const override { return mSize; }
+
+   private:
+    uint32 mSize;
+  };
+  const struct {
+    uint32 claimedSize;
+    zorbel::status_t status;
+  } cases[] = {
+      {5, zorbel::kLogicError},
+      {IControlPointAddressSet::kMaxIterableSize + 1, zorbel::kTimedOut},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.claimedSize);
+    const ShortSet set(c.claimedSize);
+    ControlPointAddressSetRef compact;
+    EXPECT_EQ(GetCompactAddressAndValueSets(set, nullptr, compact, nullptr), c.status);
+    EXPECT_EQ(compact(), nullptr);
+    EXPECT_EQ(GetCompactAddressSet(set)(), nullptr);
+  }
+}
+
+// Each address with the value a paired walk gives it.
+std::string PairedText(const IControlPointAddressSet& addresses, const IControlPointValueSet& values) {
+  const Addresses a = settest::Walk(addresses);
+  const std::vector<ControlPointValue> v = valuetest::Take(values, a.size());
+  EXPECT_EQ(v.size(), a.size());
+  std::string out;
+  for (size_t i = 0; i < a.size() && i < v.size(); i++)
+    out += std::string(a[i].ToString().GetChars()) + "=" + v[i].ToString().GetChars() + "; ";
+  return out;
+}
+
+std::string PairedText(const Addresses& a, const std::vector<ControlPointValue>& v) {
+  std::string out;
+  for (size_t i = 0; i < a.size(); i++)
+    out += std::string(a[i].ToString().GetChars()) + "=" + v[i].ToString().GetChars() + "; ";
+  return out;
+}
+
+TEST(GetCompactAddressAndValueSetsTest, ValuesLineUpWithTheCompactAddresses) {
+  const ControlPointValue half(0.5f), one(1.0f);
+  struct Case {
+    const char* name;
+    Addresses addresses;
+    std::vector<ControlPointValue> values;
+    uint32 addressType;
+    uint32 valueType;
+    // The compact addresses in walk order, with the value each carries.
+    Addresses compactAddresses;
+    std::vector<ControlPointValue> compactValues;
+  };
+  const Case cases[] = {
+      {"a block per value", Levels({0, 1, 2, 3}), {half, half, half, one}, MultiAddressSet::kTypeCode,
+       MultiValueSet::kTypeCode, Levels({0, 1, 2, 3}), {half, half, half, one}},
+      // Grown in value order, the blocks still come out in address order.
+      {"interleaved values", Levels({0, 5, 1, 6}), {one, half, one, half}, MultiAddressSet::kTypeCode,
+       MultiValueSet::kTypeCode, Levels({0, 1, 5, 6}), {one, one, half, half}},
+      {"a short value set repeats its last value", Levels({0, 1, 2, 3}), {half}, BlockAddressSet::kTypeCode,
+       ListValueSet::kTypeCode, Levels({0, 1, 2, 3}), {half, half, half, half}},
+      {"equal values only merge", Levels({0, 1, 2}), {half, one, half}, ListAddressSet::kTypeCode,
+       ListValueSet::kTypeCode, Levels({0, 1, 2}), {half, one, half}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ControlPointAddressSetRef input = List(c.addresses);
+    const testsets::TestValueSet values(c.values);
+    ControlPointAddressSetRef compact;
+    ControlPointValueSetRef compactValues;
+    ASSERT_EQ(GetCompactAddressAndValueSets(*input, &values, compact, &compactValues), zorbel::kOK);
+    ASSERT_NE(compact(), nullptr);
+    ASSERT_NE(compactValues(), nullptr);
+    EXPECT_EQ(compact()->TypeCode(), c.addressType);
+    EXPECT_EQ(compactValues()->TypeCode(), c.valueType);
+    EXPECT_EQ(PairedText(*compact(), *compactValues()), PairedText(c.compactAddresses, c.compactValues));
+    // The blocks handed out keep no pointer into the compactor's own storage.
+    for (const IControlPointAddressSet* member : MembersOf(*compact())) {
+      if (const auto* block = dynamic_cast<const BlockAddressSet*>(member)) {
+        EXPECT_EQ(block->GetAssociatedValue(), nullptr);
+      }
+    }
+  }
+}
+
+// The block's member on the value side is one value that stands for the whole block.
+TEST(GetCompactAddressAndValueSetsTest, ABlockCarriesItsValueOnceWithTheBlockSize) {
+  const ControlPointAddressSetRef input = List(Levels({0, 1, 2, 9}));
+  const testsets::TestValueSet values({ControlPointValue(0.5f), ControlPointValue(0.5f), ControlPointValue(0.5f),
+                                       ControlPointValue(zorbel::int32(4))});
+  ControlPointAddressSetRef compact;
+  ControlPointValueSetRef compactValues;
+  ASSERT_EQ(GetCompactAddressAndValueSets(*input, &values, compact, &compactValues), zorbel::kOK);
+  const auto* multiValues = dynamic_cast<const MultiValueSet*>(compactValues());
+  ASSERT_NE(multiValues, nullptr);
+  ASSERT_EQ(multiValues->GetSubsets().GetNumItems(), 2u);
+  const auto* blockValues = dynamic_cast<const ListValueSet*>(multiValues->GetSubsets()[0]());
+  ASSERT_NE(blockValues, nullptr);
+  ASSERT_EQ(blockValues->GetValueList().GetNumItems(), 1u);
+  EXPECT_EQ(blockValues->GetValueList()[0], ControlPointValue(0.5f));
+  EXPECT_EQ(blockValues->GetRepeatIndex(), 0);
+  EXPECT_EQ(blockValues->GetReportedSize(), 3);
+  uint32 size = 0;
+  EXPECT_EQ(blockValues->GetSize(size), zorbel::kOK);
+  EXPECT_EQ(size, 3u);
+}
+
+TEST(GetCompactAddressAndValueSetsTest, AnEmptySetGivesEmptyMultiSets) {
+  const ControlPointAddressSetRef input = List({});
+  ControlPointAddressSetRef compact;
+  ControlPointValueSetRef compactValues;
+  ASSERT_EQ(GetCompactAddressAndValueSets(*input, nullptr, compact, &compactValues), zorbel::kOK);
+  ASSERT_NE(compact(), nullptr);
+  ASSERT_NE(compactValues(), nullptr);
+  EXPECT_EQ(compact()->TypeCode(), MultiAddressSet::kTypeCode);
+  EXPECT_EQ(compact()->GetSize(), 0u);
+  EXPECT_EQ(compactValues()->TypeCode(), MultiValueSet::kTypeCode);
 }
 
 }  // namespace

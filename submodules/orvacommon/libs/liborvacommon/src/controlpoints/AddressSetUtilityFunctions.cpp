@@ -1,10 +1,20 @@
 #include "controlpoints/AddressSetUtilityFunctions.h"
 
+#include <new>
+
 #include "controlpoints/BlockAddressSet.h"
+#include "controlpoints/BlockAddressSetMerge.h"
+#include "controlpoints/ControlPointAddressAndValuePointer.h"
+#include "controlpoints/ControlPointValueSetFactory.h"
 #include "controlpoints/IndexedBlockAddressSet.h"
 #include "controlpoints/ListAddressSet.h"
+#include "controlpoints/ListValueSet.h"
 #include "controlpoints/MultiAddressSet.h"
+#include "controlpoints/MultiValueSet.h"
+#include "controlpoints/RefCountedControlPointValue.h"
 #include "controlpoints/SingleReferenceAddressSet.h"
+#include "support/Void.h"
+#include "util/Hashtable.h"
 
 namespace orvacommon {
 
@@ -36,6 +46,12 @@ const SetType* AsKind(const IControlPointAddressSet* set) {
 template <class SetType>
 SetType* AsKind(IControlPointAddressSet* set) {
   return (set != nullptr && set->TypeCode() == SetType::kTypeCode) ? dynamic_cast<SetType*>(set) : nullptr;
+}
+
+template <class SetType>
+SetType* GetBlankValueSet(ControlPointValueSetRef& holder) {
+  holder = ControlPointValueSetFactory::GetInstance().GetControlPointValueSet(SetType::kTypeCode);
+  return dynamic_cast<SetType*>(holder());
 }
 
 status_t SplitAddressSet(const ConstControlPointAddressSetRef& set, PieceQueue& output, uint32 maxPieceSize);
@@ -181,10 +197,208 @@ status_t SplitAddressSet(const ConstControlPointAddressSetRef& set, PieceQueue& 
   return SplitByIteration(*s, output, maxPieceSize);
 }
 
+// ---- Compaction -----------------------------------------------------------------------------
+
+// Keys of the interning table: references to holders, hashed and matched by the value they hold.
+struct InternedValueHashFunctor {
+  static uint32 Hash(const ConstRefCountedControlPointValueRef& key) { return key()->HashCode(); }
+  static bool AreKeysEqual(const ConstRefCountedControlPointValueRef& a, const ConstRefCountedControlPointValueRef& b) {
+    return a()->GetValue() == b()->GetValue();
+  }
+};
+typedef zorbel::Hashtable<ConstRefCountedControlPointValueRef, zorbel::Void, InternedValueHashFunctor> InternTable;
+
+// One pair per address (in iteration order) and each distinct value once in table.
+status_t CollectPairs(const IControlPointAddressSet& addresses, const IControlPointValueSet* values, InternTable& table,
+                      zorbel::Queue<ControlPointAddressAndValuePointer>& pairs) {
+  const uint32 n = addresses.GetSize();
+  ControlPointAddressSetIteratorRef addressIt;
+  ZRETURN_ON_ERROR(addresses.GetIterator(addressIt));
+  ControlPointValueSetIteratorRef valueIt;
+  if (values != nullptr) ZRETURN_ON_ERROR(values->GetIterator(valueIt));
+  ZRETURN_ON_ERROR(pairs.EnsureSize(n));
+
+  // A value set that runs out leaves its last value current, so it serves the remaining addresses.
+  RefCountedControlPointValue current;
+  const ConstRefCountedControlPointValueRef probe(&current, false);
+  for (uint32 i = 0; i < n; i++) {
+    const ControlPointAddress* address = addressIt()->GetNext();
+    if (address == nullptr) return zorbel::kLogicError;  // the set promised more than it holds
+    if (valueIt() != nullptr)
+      if (const ControlPointValue* v = valueIt()->GetNext()) current.SetValue(*v);
+
+    const RefCountedControlPointValue* interned = nullptr;
+    if (const ConstRefCountedControlPointValueRef* found = table.FindKey(probe)) {
+      interned = (*found)();
+    } else {
+      RefCountedControlPointValue* copy = new (std::nothrow) RefCountedControlPointValue(current.GetValue());
+      if (copy == nullptr) {
+        ZWARN_OUT_OF_MEMORY;
+        return zorbel::kOutOfMemory;
+      }
+      const ConstRefCountedControlPointValueRef ref(copy);
+      if (table.Put(ref, zorbel::Void()).IsError()) {
+        ZWARN_OUT_OF_MEMORY;
+        return zorbel::kOutOfMemory;
+      }
+      interned = copy;
+    }
+    ZRETURN_ON_ERROR(pairs.AddTail(ControlPointAddressAndValuePointer(*address, interned)));
+  }
+  return zorbel::kOK;
+}
+
+// Grows blocks over the pairs in sorted order: an address joins the last block when it carries
+// the same (interned) value and the two together are again a block.
+status_t GrowBlocks(const zorbel::Queue<ControlPointAddressAndValuePointer*>& sorted,
+                    zorbel::Queue<ControlPointAddressSetRef>& blocks) {
+  BlockAddressSet* last = nullptr;
+  for (uint32 i = 0; i < sorted.GetNumItems(); i++) {
+    const ControlPointAddressAndValuePointer& pair = *sorted[i];
+    if (last != nullptr && last->GetAssociatedValue() == pair.GetValue()) {
+      BlockAddressSet one;
+      one.SetCorners(pair.GetAddress(), pair.GetAddress());
+      if (last->MergeWith(one).IsOK()) continue;
+    }
+    ControlPointAddressSetRef holder;
+    BlockAddressSet* block = GetBlankAddressSet<BlockAddressSet>(holder);
+    if (block == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      return zorbel::kOutOfMemory;
+    }
+    block->SetCorners(pair.GetAddress(), pair.GetAddress());
+    block->SetAssociatedValue(pair.GetValue());
+    ZRETURN_ON_ERROR(blocks.AddTail(holder));
+    last = block;
+  }
+  return zorbel::kOK;
+}
+
+// The result of one side: a multi set of one member is replaced by that member.
+template <class RefType, class MultiType>
+RefType Unwrapped(const RefType& multiHolder, const MultiType& multi, const RefType& lastMember) {
+  return (multi.GetSubsets().GetNumItems() == 1) ? lastMember : multiHolder;
+}
+
+// Builds the multi sets of the result from the merged blocks: every block of two or more addresses
+// is a member, the single addresses go into one list that comes last. With values, the value side
+// gets a member per member, aligned with it.
+status_t BuildCompactSets(const zorbel::Queue<ControlPointAddressSetRef>& merged, bool withValues,
+                          ControlPointAddressSetRef& outAddresses, ControlPointValueSetRef& outValues) {
+  ControlPointAddressSetRef multiHolder;
+  MultiAddressSet* multi = GetBlankAddressSet<MultiAddressSet>(multiHolder);
+  if (multi == nullptr) {
+    ZWARN_OUT_OF_MEMORY;
+    return zorbel::kOutOfMemory;
+  }
+  ControlPointValueSetRef multiValuesHolder;
+  MultiValueSet* multiValues = nullptr;
+  if (withValues) {
+    multiValues = GetBlankValueSet<MultiValueSet>(multiValuesHolder);
+    if (multiValues == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      return zorbel::kOutOfMemory;
+    }
+  }
+
+  ControlPointAddressSetRef lastMember;
+  ControlPointValueSetRef lastValueMember;
+  ControlPointAddressSetRef listHolder;
+  ListAddressSet* list = nullptr;
+  ControlPointValueSetRef listValuesHolder;
+  ListValueSet* listValues = nullptr;
+  for (uint32 i = 0; i < merged.GetNumItems(); i++) {
+    const BlockAddressSet* block = dynamic_cast<const BlockAddressSet*>(merged[i]());
+    if (block == nullptr) continue;
+    const uint32 size = block->GetSize();
+    if (size == 0) continue;
+    const ControlPointValue* value = block->GetAssociatedValue();
+    if (size == 1) {
+      if (list == nullptr && (list = GetBlankAddressSet<ListAddressSet>(listHolder)) == nullptr) {
+        ZWARN_OUT_OF_MEMORY;
+        return zorbel::kOutOfMemory;
+      }
+      ZRETURN_ON_ERROR(list->GetAddressList().AddTail(block->GetCorner(0)));
+      if (withValues) {
+        if (listValues == nullptr && (listValues = GetBlankValueSet<ListValueSet>(listValuesHolder)) == nullptr) {
+          ZWARN_OUT_OF_MEMORY;
+          return zorbel::kOutOfMemory;
+        }
+        ZRETURN_ON_ERROR(listValues->GetValueList().AddTail(*value));
+      }
+      continue;
+    }
+    ZRETURN_ON_ERROR(multi->GetSubsets().AddTail(merged[i]));
+    lastMember = merged[i];
+    if (withValues) {
+      ControlPointValueSetRef holder;
+      ListValueSet* blockValues = GetBlankValueSet<ListValueSet>(holder);
+      if (blockValues == nullptr) {
+        ZWARN_OUT_OF_MEMORY;
+        return zorbel::kOutOfMemory;
+      }
+      ZRETURN_ON_ERROR(blockValues->GetValueList().AddTail(*value));
+      // One value repeated for the whole block, and no more than the block holds.
+      blockValues->SetRepeatIndex(0);
+      blockValues->SetReportedSize(zorbel::int32(size));
+      ZRETURN_ON_ERROR(multiValues->GetSubsets().AddTail(holder));
+      lastValueMember = holder;
+    }
+  }
+  if (list != nullptr) {
+    ZRETURN_ON_ERROR(multi->GetSubsets().AddTail(listHolder));
+    lastMember = listHolder;
+  }
+  if (listValues != nullptr) {
+    ZRETURN_ON_ERROR(multiValues->GetSubsets().AddTail(listValuesHolder));
+    lastValueMember = listValuesHolder;
+  }
+
+  outAddresses = Unwrapped(multiHolder, *multi, lastMember);
+  if (withValues) outValues = Unwrapped(multiValuesHolder, *multiValues, lastValueMember);
+  return zorbel::kOK;
+}
+
 }  // namespace
 
 status_t OptimizeAddressSet(const ConstControlPointAddressSetRef& set, PieceQueue& output, uint32 maxPieceSize) {
   return SplitAddressSet(set, output, maxPieceSize);
+}
+
+status_t GetCompactAddressAndValueSets(const IControlPointAddressSet& addresses, const IControlPointValueSet* values,
+                                       ControlPointAddressSetRef& compactAddresses, ControlPointValueSetRef* compactValues) {
+  InternTable table;
+  zorbel::Queue<ControlPointAddressAndValuePointer> pairs;
+  ZRETURN_ON_ERROR(CollectPairs(addresses, values, table, pairs));
+
+  zorbel::Queue<ControlPointAddressAndValuePointer*> sorted;
+  ZRETURN_ON_ERROR(sorted.EnsureSize(pairs.GetNumItems()));
+  for (uint32 i = 0; i < pairs.GetNumItems(); i++) ZRETURN_ON_ERROR(sorted.AddTail(&pairs[i]));
+  sorted.Sort(&ControlPointAddressAndValuePointer::Compare);
+
+  zorbel::Queue<ControlPointAddressSetRef> blocks;
+  ZRETURN_ON_ERROR(GrowBlocks(sorted, blocks));
+  zorbel::Queue<ControlPointAddressSetRef> merged;
+  ZRETURN_ON_ERROR(MergeBlockAddressSets(blocks, merged, values != nullptr));
+
+  ControlPointAddressSetRef resultAddresses;
+  ControlPointValueSetRef resultValues;
+  const status_t ret = BuildCompactSets(merged, compactValues != nullptr, resultAddresses, resultValues);
+  // The blocks' values live in the interning table, which ends with this call: the blocks handed
+  // out must not keep pointing at them.
+  for (uint32 i = 0; i < merged.GetNumItems(); i++)
+    if (BlockAddressSet* block = dynamic_cast<BlockAddressSet*>(merged[i]())) block->SetAssociatedValue(nullptr);
+  ZRETURN_ON_ERROR(ret);
+
+  compactAddresses = resultAddresses;
+  if (compactValues != nullptr) *compactValues = resultValues;
+  return zorbel::kOK;
+}
+
+ControlPointAddressSetRef GetCompactAddressSet(const IControlPointAddressSet& set) {
+  ControlPointAddressSetRef compact;
+  if (GetCompactAddressAndValueSets(set, nullptr, compact, nullptr).IsError()) compact.Reset();
+  return compact;
 }
 
 // ---- Merging --------------------------------------------------------------------------------
