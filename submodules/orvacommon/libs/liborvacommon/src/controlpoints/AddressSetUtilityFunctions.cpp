@@ -35,6 +35,13 @@ SetType* GetBlankAddressSet(ControlPointAddressSetRef& holder) {
   return dynamic_cast<SetType*>(holder());
 }
 
+// The same for value sets.
+template <class SetType>
+SetType* GetBlankValueSet(ControlPointValueSetRef& holder) {
+  holder = ControlPointValueSetFactory::GetInstance().GetControlPointValueSet(SetType::kTypeCode);
+  return dynamic_cast<SetType*>(holder());
+}
+
 // The concrete classes behind the kinds these functions treat specially. The type code decides
 // the kind, but only a set of the class itself may be changed or read through that class: other
 // classes share some of these codes (a view of callback records writes 'csi1' without holding an
@@ -46,12 +53,6 @@ const SetType* AsKind(const IControlPointAddressSet* set) {
 template <class SetType>
 SetType* AsKind(IControlPointAddressSet* set) {
   return (set != nullptr && set->TypeCode() == SetType::kTypeCode) ? dynamic_cast<SetType*>(set) : nullptr;
-}
-
-template <class SetType>
-SetType* GetBlankValueSet(ControlPointValueSetRef& holder) {
-  holder = ControlPointValueSetFactory::GetInstance().GetControlPointValueSet(SetType::kTypeCode);
-  return dynamic_cast<SetType*>(holder());
 }
 
 status_t SplitAddressSet(const ConstControlPointAddressSetRef& set, PieceQueue& output, uint32 maxPieceSize);
