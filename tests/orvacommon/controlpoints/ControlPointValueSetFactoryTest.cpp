@@ -6,7 +6,10 @@
 
 #include "ValueSetTestSupport.h"
 #include "controlpoints/ControlPointValueSetFactory.h"
+#include "controlpoints/FilterValueSet.h"
 #include "controlpoints/ListValueSet.h"
+#include "controlpoints/MultiValueSet.h"
+#include "controlpoints/NegateValueSet.h"
 #include "controlpoints/SingleValueSet.h"
 #include "controlpoints/TableValueSet.h"
 
@@ -79,8 +82,7 @@ TEST(ControlPointValueSetFactoryTest, BlankAndRefusedArchives) {
 }
 
 TEST(ControlPointValueSetFactoryTest, UnknownCodesAreLoggedEveryTime) {
-  // The filter value set ('cvi5') has no class yet and counts as unknown.
-  const uint32 codes[] = {FourCC("cvi7"), FourCC("csi1"), 0, FourCC("cvi5")};
+  const uint32 codes[] = {FourCC("cvi7"), FourCC("csi1"), 0};
   for (uint32 code : codes) {
     SCOPED_TRACE(code);
     settest::ScopedLogCapture log;
@@ -89,6 +91,50 @@ TEST(ControlPointValueSetFactoryTest, UnknownCodesAreLoggedEveryTime) {
     EXPECT_EQ(Factory().GetControlPointValueSet(code)(), nullptr);
     EXPECT_EQ(CountLines(log, "GetControlPointValueSet():  Unknown type code " + std::to_string(code) + "\n"), 2u);
     EXPECT_EQ(Factory().GetNumPools(), pools);
+  }
+}
+
+TEST(ControlPointValueSetFactoryTest, EveryRestorableKindRoundTrips) {
+  ListValueSet* list = new ListValueSet(CPV(1.0f));
+  EXPECT_EQ(list->GetValueList().AddTail(CPV("two")), zorbel::kOK);
+  list->SetRepeatIndex(0);
+  list->SetReportedSize(3);
+  MultiValueSet* multi = new MultiValueSet();
+  EXPECT_EQ(multi->GetSubsets().AddTail(ConstControlPointValueSetRef(new ListValueSet(CPV(int32_t(4))))), zorbel::kOK);
+  EXPECT_EQ(multi->GetSubsets().AddTail(ConstControlPointValueSetRef(new SingleValueSet(CPV(true)))), zorbel::kOK);
+  ListValueSet* filtered = new ListValueSet(CPV(2.5f));
+  EXPECT_EQ(filtered->GetValueList().AddTail(CPV(2.5f)), zorbel::kOK);
+  EXPECT_EQ(filtered->GetValueList().AddTail(CPV(int32_t(-1))), zorbel::kOK);
+  struct Case {
+    uint32 code;
+    ControlPointValueSetRef set;
+  };
+  const Case cases[] = {
+      {ListValueSet::kTypeCode, ControlPointValueSetRef(list)},
+      {MultiValueSet::kTypeCode, ControlPointValueSetRef(multi)},
+      {SingleValueSet::kTypeCode, ControlPointValueSetRef(new SingleValueSet(CPV(zorbel::Point(1.0f, -2.0f))))},
+      {FilterValueSet::kTypeCode,
+       ControlPointValueSetRef(new FilterValueSet(ConstControlPointAddressSetRef(), ConstControlPointValueSetRef(filtered)))},
+      {NegateValueSet::kTypeCode, ControlPointValueSetRef(new NegateValueSet(ConstControlPointValueSetRef(new ListValueSet(CPV(int32_t(7))))))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.set()->GetTypeName());
+    zorbel::Message archive;
+    ASSERT_EQ(c.set()->SaveToArchive(archive), zorbel::kOK);
+    EXPECT_EQ(archive.What(), c.code);
+    ControlPointValueSetRef back = Factory().GetControlPointValueSet(archive);
+    ASSERT_NE(back(), nullptr);
+    EXPECT_EQ(back()->TypeCode(), c.code);
+    EXPECT_STREQ(back()->GetTypeName(), c.set()->GetTypeName());
+    EXPECT_EQ(back()->CalculateChecksum(), c.set()->CalculateChecksum());
+    uint32 sent = 0, restored = 0;
+    ASSERT_EQ(c.set()->GetSize(sent), zorbel::kOK);
+    ASSERT_EQ(back()->GetSize(restored), zorbel::kOK);
+    EXPECT_EQ(restored, sent);
+    EXPECT_EQ(Take(*back(), sent + 2), Take(*c.set(), sent + 2));
+    zorbel::Message again;
+    ASSERT_EQ(back()->SaveToArchive(again), zorbel::kOK);
+    EXPECT_EQ(settest::FieldBytes(again, "cpvs"), settest::FieldBytes(archive, "cpvs"));
   }
 }
 

@@ -492,8 +492,11 @@ TEST(ControlPointValueTest, TextForms) {
   Timed(CPV(int32_t(7)), 100).PrintToStream();
   CPV(zorbel::MessageRef()).PrintToStream();
   CPV(ControlPointAddress(CPK_Output, 1)).PrintToStream();
+  CPV(zorbel::GetByteBufferFromPool(3, bytes)).PrintToStream();  // the foundation's dump, 16 bytes a row
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "CPV (@ts=100 clp=-1 subcue=-1) value(i)=7\nCPV value(m)=<null>\nCPV value(a)=Output 1\n");
+            "CPV (@ts=100 clp=-1 subcue=-1) value(i)=7\nCPV value(m)=<null>\nCPV value(a)=Output 1\n"
+            "CPV value(B)=---  (3 bytes): " + std::string(72 - 16, '-') + "\n0000: ..." + std::string(13, ' ') +
+                " [01 02 03]\n");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Core geometries: exact lookups and range-set keys, the archive and its reader's skip rules, the
-// order-independent checksum, the text forms, and type-7 control point values.
+// order-independent checksum, the text forms, and type-7 control point values (alone and, with
+// type-12 time bases, inside a value list).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,6 +9,8 @@
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/ControlPointValue.h"
 #include "controlpoints/CoreGeometry.h"
+#include "controlpoints/ListValueSet.h"
+#include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "message/TypeCodes.h"
 #include "util/HashtableIterator.h"
 
@@ -396,6 +399,54 @@ TEST(CoreGeometryValueTest, AGeometryThatCannotBeArchivedFailsTheFlatten) {
   ControlPointValue back;
   ASSERT_EQ(back.Unflatten(b.data(), 1), zorbel::kOK);
   EXPECT_EQ(back.GetCoreGeometry()(), nullptr);
+}
+
+TEST(CoreGeometryValueTest, GeometryAndTimeBaseValuesRoundTripInsideAValueList) {
+  // Equal neighbours become repeat bytes; a repeat copies the value just read, so both copies of
+  // the geometry share the one geometry that was read, and the interned time base comes back as
+  // the very object that was written.
+  const CoreGeometryRef g = MakeFixtureGeometry(Description(0, 10), Description(-5, 5));
+  TrajectoryPlaybackTimeBase tb;
+  tb.SetPlayback(1000, 1.5f, 8000, 0);
+  const ConstTrajectoryPlaybackTimeBaseRef shared = GetTrajectoryPlaybackTimeBaseFromPool(tb);
+  ASSERT_NE(shared(), nullptr);
+
+  ListValueSet set;
+  ControlPointValue timedGeometry(g);
+  timedGeometry.SetTimeStamp(42);
+  for (const ControlPointValue& v : {timedGeometry, timedGeometry, ControlPointValue(shared),
+                                     ControlPointValue(shared), ControlPointValue(0.25f), ControlPointValue(g)}) {
+    ASSERT_EQ(set.GetValueList().AddTail(v), zorbel::kOK);
+  }
+  Bytes b(set.FlattenedSize());
+  ASSERT_EQ(set.FlattenWithStatus(b.data()), zorbel::kOK);
+
+  ListValueSet back;
+  ASSERT_EQ(back.Unflatten(b.data(), uint32(b.size())), zorbel::kOK);
+  const zorbel::Queue<ControlPointValue>& list = back.GetValueList();
+  ASSERT_EQ(list.GetNumItems(), 6u);
+
+  const CoreGeometry* first = list[0].GetCoreGeometry()();
+  ASSERT_NE(first, nullptr);
+  EXPECT_NE(first, g());
+  EXPECT_EQ(first->CalculateChecksum(), g()->CalculateChecksum());
+  EXPECT_EQ(list[1].GetCoreGeometry()(), first);
+  EXPECT_EQ(list[0].GetTimeStamp(), 42);
+  EXPECT_EQ(list[1].GetTimeStamp(), 42);
+  EXPECT_EQ(list[0].CalculateChecksum(), timedGeometry.CalculateChecksum());
+
+  EXPECT_EQ(list[2].GetTrajectoryPlaybackTimeBase()(), shared());
+  EXPECT_EQ(list[3].GetTrajectoryPlaybackTimeBase()(), shared());
+  EXPECT_TRUE(list[4] == ControlPointValue(0.25f));
+  // The untimed geometry after other values is written in full again: a geometry of its own.
+  ASSERT_NE(list[5].GetCoreGeometry()(), nullptr);
+  EXPECT_NE(list[5].GetCoreGeometry()(), first);
+  EXPECT_EQ(list[5].GetCoreGeometry()()->CalculateChecksum(), g()->CalculateChecksum());
+
+  // Written again, the list read back gives the same bytes.
+  Bytes again(back.FlattenedSize());
+  ASSERT_EQ(back.FlattenWithStatus(again.data()), zorbel::kOK);
+  EXPECT_EQ(again, b);
 }
 
 }  // namespace

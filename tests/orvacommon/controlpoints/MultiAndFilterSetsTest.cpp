@@ -1,17 +1,23 @@
-// Multi address and value sets, filter address sets and negate value sets: record form, walks,
-// sizes, and the readers' refusals (nesting depth included).
+// Multi address and value sets, filter address and value sets and negate value sets: record form,
+// walks, sizes, and the readers' refusals (nesting depth included).
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "SetTestSupport.h"
 #include "TestValueSet.h"
+#include "ValueSetTestSupport.h"
 #include "controlpoints/ControlPointAddressSetFactory.h"
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/ControlPointValueSetFactory.h"
 #include "controlpoints/FilterAddressSet.h"
+#include "controlpoints/FilterValueSet.h"
 #include "controlpoints/ListAddressSet.h"
+#include "controlpoints/ListValueSet.h"
 #include "controlpoints/MultiAddressSet.h"
 #include "controlpoints/MultiValueSet.h"
 #include "controlpoints/NegateValueSet.h"
@@ -27,6 +33,7 @@ namespace {
 const ControlPointAddress kA(CPK_Input, CPK_Level, 0);
 const ControlPointAddress kB(CPK_Input, CPK_Level, 1);
 const ControlPointAddress kC(CPK_Input, CPK_Mute, 2);
+const ControlPointAddress kD(CPK_Input, CPK_Mute, 3);
 
 ConstControlPointAddressSetRef List(std::initializer_list<ControlPointAddress> addresses) {
   ListAddressSet* set = new ListAddressSet();
@@ -130,6 +137,28 @@ TEST(MultiAddressSetTest, SubsetsInOrderRecordsAndFactoryRoundTrip) {
   EXPECT_STREQ(back()->GetTypeName(), "MultiAddressSet");
   EXPECT_EQ(settest::Walk(*back()), settest::Walk(set));
   EXPECT_EQ(back()->CalculateChecksum(), set.CalculateChecksum());
+}
+
+TEST(MultiSetsTest, PrintFramesEachSubset) {
+  auto printed = [](const auto& set) {
+    testing::internal::CaptureStdout();
+    set.PrintToStream();
+    return testing::internal::GetCapturedStdout();
+  };
+  auto hex = [](const void* p) {
+    char buf[32];
+    snprintf(buf, sizeof(buf), "%p", p);
+    return std::string(buf);
+  };
+  const MultiAddressSet empty;
+  EXPECT_EQ(printed(empty), "MultiAddressSet " + hex(&empty) + ":  contains 0 subsets.  Subsets are:\n" +
+                                "End MultiAddressSet " + hex(&empty) + "\n");
+
+  MultiValueSet values;
+  const ConstControlPointValueSetRef sub(new testsets::TestValueSet({ControlPointValue(zorbel::int32(1))}));
+  ASSERT_EQ(values.GetSubsets().AddTail(sub), zorbel::kOK);
+  EXPECT_EQ(printed(values), "MultiValueSet " + hex(&values) + ":  contains 1 subsets.  Subsets are:\n" +
+                                 "Subset 0: " + printed(*sub()) + "End MultiValueSet " + hex(&values) + "\n");
 }
 
 TEST(MultiAddressSetTest, SizeSaturatesSoTheGuardHolds) {
@@ -322,4 +351,120 @@ TEST(NegateValueSetTest, ReaderRefusalsKeepTheInnerSet) {
     EXPECT_EQ(set.Unflatten(c.bytes.data(), uint32(c.bytes.size())), c.expected);
     EXPECT_EQ(set.GetInnerSet()(), inner());
   }
+}
+
+namespace {
+
+ConstControlPointValueSetRef Values(std::initializer_list<ControlPointValue> values) {
+  ListValueSet* set = new ListValueSet();
+  for (const auto& v : values) EXPECT_EQ(set->GetValueList().AddTail(v), zorbel::kOK);
+  return ConstControlPointValueSetRef(set);
+}
+
+// Ten times an integer value; the address itself in place of an unset one; ends the walk at kD.
+class TimesTenFunction : public IControlPointValueFunction {
+ public:
+  const ControlPointValue* GetValueForAddress(const ControlPointAddress& a, ControlPointValue& v) const override {
+    if (a == kD) return nullptr;
+    v = (v.GetType() == CPV_TYPE_UNSET) ? ControlPointValue(a) : ControlPointValue(v.GetInt32() * 10);
+    return &v;
+  }
+};
+
+ControlPointValue I(zorbel::int32 i) { return ControlPointValue(i); }
+
+}  // namespace
+
+TEST(FilterValueSetTest, ReadFromTheListFormActsAsThatList) {
+  using valuetest::Cat;
+  using valuetest::Flat;
+  using valuetest::LE32;
+  const ControlPointValue p(1.5f), q("q");
+  const Bytes bytes = Cat({LE32(0xFFFFFFFF), LE32(0xFFFFFFFF), LE32(3), Flat(p), 0x80, Flat(q)});
+  FilterValueSet set;
+  ASSERT_EQ(set.Unflatten(bytes.data(), uint32(bytes.size())), zorbel::kOK);
+  uint32 n = 0;
+  EXPECT_EQ(set.GetSize(n), zorbel::kOK);
+  EXPECT_EQ(n, 3u);
+  EXPECT_EQ(valuetest::Take(set, 5), (std::vector<ControlPointValue>{p, p, q, q, q}));
+  EXPECT_EQ(settest::FlattenToBytes(set), bytes);
+  ASSERT_NE(set.GetValueSet()(), nullptr);
+  EXPECT_NE(set.GetValueSet()()->GetManager(), nullptr);  // a pooled list set
+  EXPECT_EQ(set.CalculateChecksum(), FilterValueSet::kTypeCode + set.GetValueSet()()->CalculateChecksum());
+
+  // A list that does not read leaves the set as it was.
+  const IControlPointValueSet* before = set.GetValueSet()();
+  const Bytes repeatFirst = Cat({LE32(0xFFFFFFFF), LE32(0xFFFFFFFF), LE32(2), 0x80});
+  EXPECT_EQ(set.Unflatten(repeatFirst.data(), uint32(repeatFirst.size())), zorbel::kBadData);
+  EXPECT_EQ(set.GetValueSet()(), before);
+
+  // Neither an address set nor a value set: no size, no values, an empty list form.
+  FilterValueSet none;
+  EXPECT_EQ(none.GetSize(n), zorbel::kBadObject);
+  EXPECT_TRUE(WalkValues(none).empty());
+  EXPECT_EQ(settest::FlattenToBytes(none), Cat({LE32(0xFFFFFFFF), LE32(0xFFFFFFFF), LE32(0)}));
+}
+
+TEST(FilterValueSetTest, PairsInStepFilterAndFunction) {
+  const ConstControlPointAddressSetRef abcd = List({kA, kB, kC, kD});
+  const ConstControlPointValueSetRef four = Values({I(1), I(2), I(3), I(4)});
+  const ConstControlPointValueFunctionRef timesTen(new TimesTenFunction());
+  struct Case {
+    const char* name;
+    ConstControlPointAddressSetRef addresses;
+    ConstControlPointValueSetRef values;
+    std::optional<std::vector<ControlPointAddress>> rejected;  // none: no filter
+    ConstControlPointValueFunctionRef function;
+    std::vector<ControlPointValue> expected;
+    uint32 size;
+  };
+  const Case cases[] = {
+      {"no filter", abcd, four, std::nullopt, {}, {I(1), I(2), I(3), I(4)}, 4},
+      {"the last two rejected", abcd, four, std::vector<ControlPointAddress>{kC, kD}, {}, {I(1), I(2)}, 2},
+      {"a middle one rejected drops its value", abcd, four, std::vector<ControlPointAddress>{kB}, {}, {I(1), I(3), I(4)}, 3},
+      {"all rejected", abcd, four, std::vector<ControlPointAddress>{kA, kB, kC, kD}, {}, {}, 0},
+      {"one value serves every address", abcd, Values({I(7)}), std::nullopt, {}, {I(7), I(7), I(7), I(7)}, 4},
+      {"function over the pairs", List({kA, kB, kC}), four, std::nullopt, timesTen, {I(10), I(20), I(30)}, 3},
+      {"function without values", List({kA, kB}), {}, std::nullopt, timesTen, {ControlPointValue(kA), ControlPointValue(kB)}, 2},
+      {"function answering null ends the walk", abcd, four, std::vector<ControlPointAddress>{kB}, timesTen, {I(10), I(30)}, 2},
+      {"no addresses: the values unchanged", {}, Values({I(5), I(6)}), std::nullopt, timesTen, {I(5), I(6), I(6)}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ConstControlPointAddressFilterRef filter(c.rejected ? new RejectFilter(*c.rejected) : nullptr);
+    const FilterValueSet set(c.addresses, c.values, filter, c.function);
+    // A walk bound by addresses shows its end; one without them repeats the list's last value.
+    EXPECT_EQ(WalkValues(set, c.addresses() ? c.expected.size() + 1 : c.expected.size()), c.expected);
+    uint32 n = 0;
+    EXPECT_EQ(set.GetSize(n), zorbel::kOK);
+    EXPECT_EQ(n, c.size);
+  }
+
+  // What travels is what the walk gives, as a list any list value set reads.
+  const FilterValueSet lastTwoRejected(abcd, four, ConstControlPointAddressFilterRef(new RejectFilter({kC, kD})));
+  const Bytes bytes = settest::FlattenToBytes(lastTwoRejected);
+  ListValueSet back;
+  ASSERT_EQ(back.Unflatten(bytes.data(), uint32(bytes.size())), zorbel::kOK);
+  EXPECT_EQ(valuetest::ToVector(back.GetValueList()), (std::vector<ControlPointValue>{I(1), I(2)}));
+  EXPECT_EQ(back.GetRepeatIndex(), -1);
+  EXPECT_EQ(back.GetReportedSize(), -1);
+  EXPECT_EQ(lastTwoRejected.CalculateChecksum(),
+            FilterValueSet::kTypeCode + abcd()->CalculateChecksum() + four()->CalculateChecksum());
+
+  // A clone goes on from the same pair, independently of the original.
+  const FilterValueSet middleRejected(abcd, four, ConstControlPointAddressFilterRef(new RejectFilter({kB})));
+  auto next = [](ControlPointValueSetIteratorRef& walk) {
+    const ControlPointValue* v = walk()->GetNext();
+    return v ? std::optional<ControlPointValue>(*v) : std::nullopt;
+  };
+  ControlPointValueSetIteratorRef it;
+  ASSERT_EQ(middleRejected.GetIterator(it), zorbel::kOK);
+  EXPECT_EQ(next(it), I(1));
+  ControlPointValueSetIteratorRef clone = it()->Clone();
+  ASSERT_NE(clone(), nullptr);
+  EXPECT_EQ(next(it), I(3));
+  EXPECT_EQ(next(it), I(4));
+  EXPECT_EQ(next(it), std::nullopt);
+  EXPECT_EQ(next(clone), I(3));
+  EXPECT_EQ(next(clone), I(4));
 }

@@ -154,3 +154,29 @@ TEST(AddressSetArchiveTest, FailedFlattenAddsNoField) {
   EXPECT_EQ(set.SaveToArchive(archive), zorbel::kOutOfMemory);
   EXPECT_FALSE(archive.HasFields());
 }
+
+TEST(TableSetsTest, CopiesHoldTheViewedEntriesAndResetsEmptyThem) {
+  PendingTable table;
+  ASSERT_EQ(table.Put(kX, CPV(1.0f)), zorbel::kOK);
+  ASSERT_EQ(table.Put(kY, CPV(2.0f)), zorbel::kOK);
+  const TableAddressSet<ControlPointValue> addresses(&table);
+  const TableValueSet<ControlPointAddress> values(&table);
+  TableAddressSet<ControlPointValue> addressCopy(addresses);
+  TableValueSet<ControlPointAddress> valueCopy;
+  valueCopy = values;
+  ASSERT_EQ(table.Remove(kX), zorbel::kOK);  // the copies hold their own entries
+  EXPECT_EQ(settest::Walk(addressCopy), std::vector<ControlPointAddress>({kX, kY}));
+  EXPECT_EQ(Take(valueCopy, 5), std::vector<CPV>({CPV(1.0f), CPV(2.0f)}));
+  EXPECT_NE(&addressCopy.GetTable(), &table);
+
+  // Assigning a copy its own entries back keeps them; assigning an empty set empties it.
+  const TableAddressSet<ControlPointValue> viewsCopy(&addressCopy.GetTable());
+  addressCopy = viewsCopy;
+  EXPECT_EQ(addressCopy.GetSize(), 2u);
+  addressCopy = TableAddressSet<ControlPointValue>();
+  valueCopy = TableValueSet<ControlPointAddress>();
+  EXPECT_EQ(addressCopy.GetSize(), 0u);
+  uint32 n = 9;
+  EXPECT_EQ(valueCopy.GetSize(n), zorbel::kOK);
+  EXPECT_EQ(n, 0u);
+}

@@ -1,4 +1,4 @@
-// Index lists, the item splitting of index texts, letter strings, time packing and node paths.
+// Index lists, letter strings, time packing and node paths.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -7,7 +7,6 @@
 
 #include "controlpoints/ControlPointKeywords.h"
 #include "util/CoreUtilityFunctions.h"
-#include "util/IndexTextTokenizer.h"
 
 using namespace orvacommon;
 using zorbel::int16;
@@ -22,32 +21,6 @@ std::vector<int> ToVector(const zorbel::Queue<int16>& q) {
   std::vector<int> v;
   for (uint32 i = 0; i < q.GetNumItems(); i++) v.push_back(q[i]);
   return v;
-}
-
-TEST(IndexTextTokenizerTest, SplitsLikeTheStringTokenizer) {
-  struct Case {
-    const char* text;
-    const char* hard;
-    const char* soft;
-    std::vector<std::string> items;
-  };
-  const Case kCases[] = {
-      {"a,,b", ",", nullptr, {"a", "", "b"}},
-      {"a,", ",", nullptr, {"a", ""}},
-      {",", ",", "", {"", ""}},
-      {"", ",", nullptr, {}},
-      {"  a  b ", ",", " ", {"a", "b"}},
-      {"a ,b", ",", " ", {"a", "", "b"}},  // a soft separator before a hard one ends the item
-      {"4-", nullptr, "-", {"4"}},
-      {"1--3", nullptr, "-", {"1", "3"}},
-  };
-  for (const Case& c : kCases) {
-    IndexTextTokenizer t(c.text, c.hard, c.soft);
-    std::vector<std::string> got;
-    String item;
-    while (t.GetNextItem(item)) got.push_back(item.GetChars());
-    EXPECT_EQ(got, c.items) << '"' << c.text << '"';
-  }
 }
 
 TEST(CoreUtilityFunctionsTest, LeadingDecimalsAndNormalizedText) {
@@ -79,6 +52,7 @@ TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
       {"0", {-1}},
       {"3-0", {2, 1, 0, -1}},
       {"4-", {3}},
+      {"1--3", {0, 1, 2}},  // a run of dashes joins like one
       {"-3", {-1}},  // a negative number, below the offset
       {"", {}},
       {"word", {-1}},
@@ -89,6 +63,15 @@ TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
   for (const Case& c : kCases) EXPECT_EQ(ToVector(ParseIndexList(c.text, 1)), c.expected) << '"' << c.text << '"';
 
   EXPECT_EQ(ToVector(ParseIndexList("0-2", 0)), (std::vector<int>{0, 1, 2}));
+
+  // A list far longer than a short text's inline room reads the same.
+  std::string longText;
+  std::vector<int> longExpected;
+  for (int n = 1; n <= 200; n++) {
+    longText += (n > 1 ? ", " : "") + std::to_string(n);
+    longExpected.push_back(n - 1);
+  }
+  EXPECT_EQ(ToVector(ParseIndexList(longText.c_str(), 1)), longExpected);
 
   // A run to 32768 stops at the largest index instead of wrapping around.
   const zorbel::Queue<int16> big = ParseIndexList("1-32768", 1);

@@ -4,24 +4,20 @@
 // it off the machine), so the test forks a child that moves into a fresh namespace, builds the
 // link there and exchanges the datagrams; the parent only reads the child's exit code.
 #include <gtest/gtest.h>
-#include <net/if.h>
 #include <netinet/in.h>
-#include <sched.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "dataio/UDPSocketDataIO.h"
 #include "net/NetworkInterfaceInfo.h"
 #include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
+#include "support/NetworkNamespaceFixture.h"
 #include "system/TimeUtilityFunctions.h"
 
 using namespace zorbel;
+using testsupport::NetworkNamespaceFixture;
 
 namespace {
 
@@ -30,11 +26,8 @@ constexpr uint16 kPort = 36000;
 
 // Exit codes of the child.
 enum ChildResult {
-  kChildOK = 0,
-  kNoNamespace = 77,
-  kNoIpTool = 78,
-  kLinkSetupFailed = 10,
-  kInterfaceListWrong,
+  kChildOK = NetworkNamespaceFixture::kChildOK,
+  kInterfaceListWrong = 10,
   kSocketSetupFailed,
   kJoinFailed,
   kNothingReceived,
@@ -47,7 +40,6 @@ enum ChildResult {
 
 const char* DescribeChildResult(int code) {
   switch (code) {
-    case kLinkSetupFailed: return "could not build the veth pair in the namespace";
     case kInterfaceListWrong: return "the interface list did not describe zgla's link-local address";
     case kSocketSetupFailed: return "could not create or bind the sockets";
     case kJoinFailed: return "could not join the group";
@@ -59,26 +51,6 @@ const char* DescribeChildResult(int code) {
     case kLeaveFailed: return "could not leave the group";
     default: return "unexpected exit";
   }
-}
-
-const char* FindIpTool() {
-  static const char* const kCandidates[] = {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"};
-  for (const char* c : kCandidates)
-    if (access(c, X_OK) == 0) return c;
-  return nullptr;
-}
-
-bool Run(const char* ipTool, const char* args) {
-  char command[256];
-  snprintf(command, sizeof(command), "%s %s >/dev/null 2>&1", ipTool, args);
-  return system(command) == 0;
-}
-
-bool WriteSysctl(const char* path, const char* value) {
-  FILE* f = fopen(path, "w");
-  if (f == nullptr) return false;
-  const bool ok = fputs(value, f) >= 0;
-  return (fclose(f) == 0) && ok;
 }
 
 int CurrentMulticastInterface(const ConstSocketRef& s) {
@@ -105,20 +77,14 @@ int32 ExchangeUntilReceived(SendFunc send, const ConstSocketRef& receiver, char*
   return -1;
 }
 
-int ChildBody() {
-  alarm(20);  // never leave the parent waiting for ever
-  if (unshare(CLONE_NEWNET) != 0) return kNoNamespace;
-  const char* ip = FindIpTool();
-  if (ip == nullptr) return kNoIpTool;
-
+int ChildBody(const NetworkNamespaceFixture& ns) {
   // New link-local addresses are tentative for a while unless duplicate detection is off.
-  if (!WriteSysctl("/proc/sys/net/ipv6/conf/all/accept_dad", "0") ||
-      !WriteSysctl("/proc/sys/net/ipv6/conf/default/accept_dad", "0") || !Run(ip, "link set lo up") ||
-      !Run(ip, "link add zgla type veth peer name zglb") || !Run(ip, "link set zgla up") ||
-      !Run(ip, "link set zglb up"))
-    return kLinkSetupFailed;
-  const uint32 indexA = if_nametoindex("zgla"), indexB = if_nametoindex("zglb");
-  if ((indexA == 0) || (indexB == 0)) return kLinkSetupFailed;
+  uint32 indexA = 0, indexB = 0;
+  if (!NetworkNamespaceFixture::WriteSysctl("/proc/sys/net/ipv6/conf/all/accept_dad", "0") ||
+      !NetworkNamespaceFixture::WriteSysctl("/proc/sys/net/ipv6/conf/default/accept_dad", "0") ||
+      !ns.Ip("link set lo up") || !ns.AddVethPair("zgla", "zglb", &indexA, &indexB) ||
+      !ns.Ip({"link set zgla up", "link set zglb up"}))
+    return NetworkNamespaceFixture::kLinkSetupFailed;
 
   // The interface list of the namespace names zgla's link-local address (which the kernel adds a
   // moment after the link comes up) and describes the link.
@@ -177,18 +143,7 @@ int ChildBody() {
 }
 
 TEST(MulticastNamespaceTest, DatagramToTheGroupCrossesAVethPair) {
-  fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(ChildBody());  // no test-framework teardown in the child
-
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  const int code = WEXITSTATUS(status);
-  if (code == kNoNamespace) GTEST_SKIP() << "network namespaces are not permitted here (unshare refused)";
-  if (code == kNoIpTool) GTEST_SKIP() << "the ip tool (iproute2) is not installed";
-  EXPECT_EQ(code, kChildOK) << DescribeChildResult(code);
+  NetworkNamespaceFixture::Run(20, ChildBody, DescribeChildResult);
 }
 
 }  // namespace

@@ -5,17 +5,15 @@
 // machine's own: a forked child moves into a network namespace of its own, puts addresses on a
 // veth pair there and runs the server; the parent only reads the child's exit code.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 
 #include "ReflectorTestSupport.h"
+#include "support/NetworkNamespaceFixture.h"
 
 using namespace zorbel;
 using namespace reflectortest;
+using testsupport::NetworkNamespaceFixture;
 
 namespace {
 
@@ -24,11 +22,8 @@ constexpr uint64 kMillis = 1000;
 constexpr uint64 kReconnectDelay = 100 * kMillis;
 
 enum ChildResult {
-  kChildOK = 0,
-  kNoNamespace = 77,
-  kNoIpTool = 78,
-  kLinkSetupFailed = 10,
-  kServerSetupFailed,
+  kChildOK = NetworkNamespaceFixture::kChildOK,
+  kServerSetupFailed = 10,
   kNeverConnected,
   kRemoteNotDropped,
   kLoopbackDisturbed,
@@ -42,7 +37,6 @@ enum ChildResult {
 
 const char* DescribeChildResult(int code) {
   switch (code) {
-    case kLinkSetupFailed: return "could not build the veth pair in the namespace";
     case kServerSetupFailed: return "could not set up the server, its factory or its sessions";
     case kNeverConnected: return "the sessions never connected";
     case kRemoteNotDropped: return "the session to the veth address was not dropped and held back for the wake";
@@ -57,19 +51,6 @@ const char* DescribeChildResult(int code) {
   }
 }
 
-const char* FindIpTool() {
-  static const char* const kCandidates[] = {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"};
-  for (const char* c : kCandidates)
-    if (access(c, X_OK) == 0) return c;
-  return nullptr;
-}
-
-bool Run(const char* ipTool, const char* args) {
-  char command[256];
-  snprintf(command, sizeof(command), "%s %s >/dev/null 2>&1", ipTool, args);
-  return system(command) == 0;
-}
-
 /** Makes a recording session per accepted connection. */
 class ServingFactory : public ReflectSessionFactory {
  public:
@@ -80,15 +61,11 @@ class ServingFactory : public ReflectSessionFactory {
   int numAccepted = 0;
 };
 
-int ChildBody() {
-  alarm(30);  // never leave the parent waiting for ever
-  if (unshare(CLONE_NEWNET) != 0) return kNoNamespace;
-  const char* ip = FindIpTool();
-  if (ip == nullptr) return kNoIpTool;
-  if (!Run(ip, "link set lo up") || !Run(ip, "link add zgra type veth peer name zgrb") ||
-      !Run(ip, "addr add 10.231.0.1/24 dev zgra") || !Run(ip, "addr add 10.231.0.2/24 dev zgrb") ||
-      !Run(ip, "link set zgra up") || !Run(ip, "link set zgrb up"))
-    return kLinkSetupFailed;
+int ChildBody(const NetworkNamespaceFixture& ns) {
+  if (!ns.Ip("link set lo up") || !ns.AddVethPair("zgra", "zgrb") ||
+      !ns.Ip({"addr add 10.231.0.1/24 dev zgra", "addr add 10.231.0.2/24 dev zgrb", "link set zgra up",
+              "link set zgrb up"}))
+    return NetworkNamespaceFixture::kLinkSetupFailed;
 
   ReflectServer server;
   Ref<ServingFactory> factory(new ServingFactory);
@@ -182,16 +159,5 @@ int ChildBody() {
 }  // namespace
 
 TEST(SleepWakeNamespaceTest, SessionsToOtherHostsAreDroppedForSleepAndReconnectAfterWake) {
-  fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) _exit(ChildBody());  // no test-framework teardown in the child
-
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
-  const int code = WEXITSTATUS(status);
-  if (code == kNoNamespace) GTEST_SKIP() << "network namespaces are not permitted here (unshare refused)";
-  if (code == kNoIpTool) GTEST_SKIP() << "the ip tool (iproute2) is not installed";
-  EXPECT_EQ(code, kChildOK) << DescribeChildResult(code);
+  NetworkNamespaceFixture::Run(30, ChildBody, DescribeChildResult);
 }

@@ -3,9 +3,6 @@
 // address changes (inside a network namespace of the test's own), and sessions coming and going
 // while notices fire.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -19,6 +16,7 @@
 #include <vector>
 
 #include "reflector/ReflectServer.h"
+#include "support/NetworkNamespaceFixture.h"
 #include "system/DetectNetworkConfigChangesSession.h"
 #include "system/DetectNetworkConfigChangesThread.h"
 #include "system/SetupSystem.h"
@@ -26,6 +24,7 @@
 #include "util/HashtableIterator.h"
 
 using namespace zorbel;
+using testsupport::NetworkNamespaceFixture;
 
 namespace {
 
@@ -320,11 +319,8 @@ TEST(DetectNetworkConfigChangesSessionTest, SessionsComingAndGoingWhileNoticesFi
 // ---- Real address changes, inside a network namespace of the test's own ------------------------
 
 enum ChildResult {
-  kChildOK = 0,
-  kNoNamespace = 77,
-  kNoIpTool = 78,
-  kSetupFailed = 10,
-  kChangeFailed,
+  kChildOK = NetworkNamespaceFixture::kChildOK,
+  kChangeFailed = 10,
   kServerSetupFailed,
   kLoopFailed,
   kNoReport,
@@ -336,7 +332,6 @@ enum ChildResult {
 
 const char* DescribeChildResult(int code) {
   switch (code) {
-    case kSetupFailed: return "could not build the veth pair in the namespace";
     case kChangeFailed: return "an address change was refused";
     case kServerSetupFailed: return "could not add the sessions to the server";
     case kLoopFailed: return "the server loop failed";
@@ -349,34 +344,17 @@ const char* DescribeChildResult(int code) {
   }
 }
 
-const char* FindIpTool() {
-  static const char* const kCandidates[] = {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"};
-  for (const char* c : kCandidates)
-    if (access(c, X_OK) == 0) return c;
-  return nullptr;
-}
-
-bool Run(const char* ipTool, const char* args) {
-  char command[256];
-  snprintf(command, sizeof(command), "%s %s >/dev/null 2>&1", ipTool, args);
-  return system(command) == 0;
-}
-
 struct AddressCase {
   const char* name;
   std::vector<const char*> changes;  // ip arguments, run 300 ms apart
   const char* expectedReport;        // the recorder's line
 };
 
-int ChildBody(const AddressCase& c) {
-  alarm(40);  // never leave the parent waiting for ever
-  if (unshare(CLONE_NEWNET) != 0) return kNoNamespace;
-  const char* ip = FindIpTool();
-  if (ip == nullptr) return kNoIpTool;
+int ChildBody(const NetworkNamespaceFixture& ns, const AddressCase& c) {
   // Loopback carries the sessions' socket pairs. zgla keeps a first address, so that it is still
   // listed after the test's own one goes.
-  if (!Run(ip, "link set lo up") || !Run(ip, "link add zgla type veth peer name zglb") || !Run(ip, "addr add 10.79.0.1/24 dev zgla"))
-    return kSetupFailed;
+  if (!ns.Ip("link set lo up") || !ns.AddVethPair("zgla", "zglb") || !ns.Ip("addr add 10.79.0.1/24 dev zgla"))
+    return NetworkNamespaceFixture::kLinkSetupFailed;
 
   CompleteSetupSystem css;
   EventLog log;
@@ -387,7 +365,7 @@ int ChildBody(const AddressCase& c) {
   for (const char* change : c.changes) {
     steps.push_back({[&lastChangeAt] { return GetRunTimeMicros() >= lastChangeAt + 300000; },
                      [&, change](ScriptSession&) {
-                       if (!Run(ip, change)) changesFailed = true;
+                       if (!ns.Ip(change)) changesFailed = true;
                        lastChangeAt = GetRunTimeMicros();
                      }});
   }
@@ -420,18 +398,9 @@ int ChildBody(const AddressCase& c) {
 class MergedReportTest : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(MergedReportTest, OneReportFiveSecondsAfterTheLastChange) {
-  if (geteuid() != 0) GTEST_SKIP() << "needs root to make a network namespace";
-  fflush(nullptr);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) _exit(ChildBody(GetParam()));
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "the child did not exit normally";
-  const int code = WEXITSTATUS(status);
-  if (code == kNoNamespace) GTEST_SKIP() << "network namespaces are refused here (unshare failed)";
-  if (code == kNoIpTool) GTEST_SKIP() << "the ip tool is not installed";
-  EXPECT_EQ(code, kChildOK) << GetParam().name << ": " << DescribeChildResult(code);
+  const AddressCase& c = GetParam();
+  NetworkNamespaceFixture::Run(
+      40, [&c](const NetworkNamespaceFixture& ns) { return ChildBody(ns, c); }, DescribeChildResult, c.name);
 }
 
 const AddressCase kAddressCases[] = {

@@ -19,7 +19,7 @@
 namespace zorbel {
 
 using zorbel_message_imp::AbstractDataArray;
-using zorbel_message_imp::ReadWord32;
+using zorbel_message_imp::ReadWord32At;
 using zorbel_message_imp::WriteWord32;
 
 namespace {
@@ -302,24 +302,22 @@ void StringDataArray::Flatten(uint8* buffer, uint32 maxItems) const { (void)Writ
 
 status_t StringDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
   mItems.Clear();
-  if (numBytes < 4) {
+  uint32 offset = 0, numElements = 0;
+  if (!ReadWord32At(buffer, numBytes, offset, numElements)) {
     ZLOG(ZORBEL_LOG_DEBUG, kStringCountFormat, Id(this), numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
-  const uint32 numElements = ReadWord32(buffer);
   if (numElements == 0) return kOK;
   // Room for the announced elements, but no more than the bytes could hold: a count word is
   // not to be trusted with an allocation of its own choosing.
   ZRETURN_ON_ERROR(mItems.EnsureSize(Min(numElements, (numBytes - 4) / kMinFlatStringElementSize)));
 
-  uint32 offset = 4;
   for (uint32 i = 0; i < numElements; i++) {
-    if (numBytes - offset < 4) {
+    uint32 elementSize = 0;
+    if (!ReadWord32At(buffer, numBytes, offset, elementSize)) {
       ZLOG(ZORBEL_LOG_DEBUG, kStringSizeWordFormat, Id(this), numBytes, i, numElements, kBadArgument.GetText());
       return kBadArgument;
     }
-    const uint32 elementSize = ReadWord32(buffer + offset);
-    offset += 4;
     if (elementSize == 0) {
       ZLOG(ZORBEL_LOG_DEBUG, kStringZeroSizeFormat, Id(this), numBytes, i, numElements);
       return kBadData;
@@ -352,22 +350,20 @@ void ByteBufferDataArray::Flatten(uint8* buffer, uint32 maxItems) const {
 
 status_t ByteBufferDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
   mItems.Clear();
-  if (numBytes < 4) {
+  uint32 offset = 0, numItems = 0;
+  if (!ReadWord32At(buffer, numBytes, offset, numItems)) {
     ZLOG(ZORBEL_LOG_DEBUG, kBufferCountFormat, Id(this), numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
-  const uint32 numItems = ReadWord32(buffer);
   if (numItems == 0) return kOK;
   ZRETURN_ON_ERROR(mItems.EnsureSize(Min(numItems, (numBytes - 4) / kMinFlatRawItemSize)));
 
-  uint32 offset = 4;
   for (uint32 i = 0; i < numItems; i++) {
-    if (numBytes - offset < 4) {
+    uint32 itemSize = 0;
+    if (!ReadWord32At(buffer, numBytes, offset, itemSize)) {
       ZLOG(ZORBEL_LOG_DEBUG, kBufferSizeWordFormat, Id(this), i, numItems, offset, numBytes, kBadArgument.GetText());
       return kBadArgument;
     }
-    const uint32 itemSize = ReadWord32(buffer + offset);
-    offset += 4;
     if (itemSize > numBytes - offset) {
       ZLOG(ZORBEL_LOG_DEBUG, kBufferTooLargeFormat, Id(this), i, numItems, offset, numBytes, itemSize);
       return kBadData;
@@ -393,12 +389,11 @@ status_t MessageDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
   mItems.Clear();
   uint32 offset = 0;
   while (offset < numBytes) {
-    if (numBytes - offset < 4) {
+    uint32 itemSize = 0;
+    if (!ReadWord32At(buffer, numBytes, offset, itemSize)) {
       ZLOG(ZORBEL_LOG_DEBUG, kMessageSizeWordFormat, Id(this), offset, numBytes, kBadArgument.GetText());
       return kBadArgument;
     }
-    const uint32 itemSize = ReadWord32(buffer + offset);
-    offset += 4;
     if (itemSize > numBytes - offset) {
       ZLOG(ZORBEL_LOG_DEBUG, kMessageTooLargeFormat, Id(this), offset, numBytes, itemSize);
       return kBadData;

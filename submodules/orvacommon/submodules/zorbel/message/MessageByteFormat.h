@@ -56,6 +56,16 @@ inline uint32 ReadWord32(const uint8* in) {
   return value;
 }
 
+/** The readers' one way to take a count, size or code word from untrusted bytes: reads the word at
+ *  offset and steps offset past it, or answers false (nothing read, offset kept) when fewer than
+ *  four of the numBytes remain. offset must not be past numBytes. */
+inline bool ReadWord32At(const uint8* buffer, uint32 numBytes, uint32& offset, uint32& outWord) {
+  if (numBytes - offset < 4) return false;
+  outWord = ReadWord32(buffer + offset);
+  offset += 4;
+  return true;
+}
+
 /** A 64-bit size as the uint32 of FlattenedSize(): sizes that do not fit become
  *  kFlattenedSizeTooLarge. */
 inline uint32 ClampFlattenedSize(uint64 size) {

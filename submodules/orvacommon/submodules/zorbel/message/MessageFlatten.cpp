@@ -387,7 +387,7 @@ uint32 Message::FlattenedSize() const { return zorbel_message_imp::ClampFlattene
 void Message::Flatten(uint8* buffer) const { (void)zorbel_message_imp::WriteMessage(*this, buffer); }
 
 status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
-  using zorbel_message_imp::ReadWord32;
+  using zorbel_message_imp::ReadWord32At;
 
   mFields.Clear(true);
 
@@ -397,25 +397,23 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     return kBadData;
   }
 
-  if (numBytes < 4) {
+  uint32 offset = 0, protocol = 0, numEntries = 0;
+  if (!ReadWord32At(buffer, numBytes, offset, protocol)) {
     ZLOG(ZORBEL_LOG_DEBUG, kNoProtocolFormat, Id(this), numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
-  const uint32 protocol = ReadWord32(buffer);
   if (protocol != zorbel_message_imp::kMessageProtocolWord) {
     ZLOG(ZORBEL_LOG_DEBUG, kBadProtocolFormat, Id(this), protocol, numBytes);
     return kBadData;
   }
-  if (numBytes < 8) {
+  if (!ReadWord32At(buffer, numBytes, offset, mWhat)) {
     ZLOG(ZORBEL_LOG_DEBUG, kNoWhatFormat, Id(this), numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
-  mWhat = ReadWord32(buffer + 4);
-  if (numBytes < 12) {
+  if (!ReadWord32At(buffer, numBytes, offset, numEntries)) {
     ZLOG(ZORBEL_LOG_DEBUG, kNoEntryCountFormat, Id(this), numBytes, mWhat, kBadArgument.GetText());
     return kBadArgument;
   }
-  const uint32 numEntries = ReadWord32(buffer + 8);
   const uint32 maxPossibleEntries = numBytes / 12;
   if (numEntries > maxPossibleEntries) {
     ZLOG(ZORBEL_LOG_DEBUG, kTooManyEntriesFormat, Id(this), numBytes, mWhat, numEntries, maxPossibleEntries);
@@ -424,14 +422,12 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
   ZRETURN_ON_ERROR(mFields.EnsureSize(numEntries));
 
   String name;  // one String for every entry: long names allocate once
-  uint32 offset = zorbel_message_imp::kMessageHeaderSize;
   for (uint32 i = 0; i < numEntries; i++) {
-    if (numBytes - offset < 4) {
+    uint32 nameLength = 0, typeCode = 0, dataLength = 0;
+    if (!ReadWord32At(buffer, numBytes, offset, nameLength)) {
       ZLOG(ZORBEL_LOG_DEBUG, kNoNameLengthFormat, Id(this), numBytes, mWhat, i, numEntries, kBadArgument.GetText());
       return kBadArgument;
     }
-    const uint32 nameLength = ReadWord32(buffer + offset);
-    offset += 4;
     if (nameLength > numBytes - offset) {
       ZLOG(ZORBEL_LOG_DEBUG, kNameTooLongFormat, Id(this), numBytes, mWhat, i, numEntries, nameLength,
            numBytes - offset);
@@ -446,20 +442,16 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     }
     offset += nameLength;
 
-    if (numBytes - offset < 4) {
+    if (!ReadWord32At(buffer, numBytes, offset, typeCode)) {
       ZLOG(ZORBEL_LOG_DEBUG, kNoTypeCodeFormat, Id(this), numBytes, mWhat, i, numEntries, name.GetChars(),
            kBadArgument.GetText());
       return kBadArgument;
     }
-    const uint32 typeCode = ReadWord32(buffer + offset);
-    offset += 4;
-    if (numBytes - offset < 4) {
+    if (!ReadWord32At(buffer, numBytes, offset, dataLength)) {
       ZLOG(ZORBEL_LOG_DEBUG, kNoDataLengthFormat, Id(this), numBytes, mWhat, i, numEntries, typeCode,
            name.GetChars(), kBadArgument.GetText());
       return kBadArgument;
     }
-    const uint32 dataLength = ReadWord32(buffer + offset);
-    offset += 4;
     if (dataLength > numBytes - offset) {
       ZLOG(ZORBEL_LOG_DEBUG, kDataTooLongFormat, Id(this), numBytes, mWhat, i, numEntries, typeCode, dataLength,
            numBytes - offset, name.GetChars());

@@ -10,10 +10,9 @@
 #ifndef ORVACOMMON_CONTROLPOINTS_POINTERTABLEADDRESSSET_H
 #define ORVACOMMON_CONTROLPOINTS_POINTERTABLEADDRESSSET_H
 
-#include <new>
-
 #include "controlpoints/IControlPointAddressSet.h"
 #include "controlpoints/TableAddressSet.h"
+#include "controlpoints/TableSetIterator.h"
 #include "util/Hashtable.h"
 
 namespace orvacommon {
@@ -53,11 +52,7 @@ class PointerTableAddressSet : public IControlPointAddressSet {
   /** A new heap iterator (one that yields nothing without a table); null (reported) when memory
    *  runs out. */
   ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override {
-    PointerTableAddressSetIteratorImplementation* it =
-        mTable ? new (std::nothrow) PointerTableAddressSetIteratorImplementation(*mTable)
-               : new (std::nothrow) PointerTableAddressSetIteratorImplementation();
-    if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-    return ControlPointAddressSetIteratorRef(it);
+    return PointerTableAddressSetIteratorImplementation::Create(mTable);
   }
 
   /** "Unimplemented": the set has no addresses of its own to read into. */
@@ -68,30 +63,13 @@ class PointerTableAddressSet : public IControlPointAddressSet {
   /** "Unimplemented", as SetFromArchive. */
   zorbel::status_t Unflatten(const zorbel::uint8*, zorbel::uint32) override { return zorbel::kUnimplemented; }
 
-  /** The walk over a table's keys: yields the address the current key points to, then moves on. */
-  class PointerTableAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
-   public:
-    /** Yields nothing. */
-    PointerTableAddressSetIteratorImplementation() = default;
-    explicit PointerTableAddressSetIteratorImplementation(const TableType& table) : mIt(table) {}
-    explicit PointerTableAddressSetIteratorImplementation(const typename TableType::IteratorType& it) : mIt(it) {}
-
-    ControlPointAddressSetIteratorRef Clone() const override {
-      PointerTableAddressSetIteratorImplementation* it =
-          new (std::nothrow) PointerTableAddressSetIteratorImplementation(mIt);
-      if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-      return ControlPointAddressSetIteratorRef(it);
-    }
-    const ControlPointAddress* GetNext() override {
-      if (!mIt.HasCurrentKey()) return nullptr;
-      const ControlPointAddress* a = mIt.GetKey();
-      mIt.IterateToNextEntry();
-      return a;
-    }
-
-   private:
-    typename TableType::IteratorType mIt;
+  // The walk over a table's keys: the addresses they point to.
+  struct PickPointedKey {
+    template <class It>
+    static const ControlPointAddress* From(It& it) { return it.GetKey(); }
   };
+  typedef TableSetIterator<IControlPointAddressSetIteratorImplementation, TableType, PickPointedKey>
+      PointerTableAddressSetIteratorImplementation;
 
  private:
   const TableType* mTable;  // not owned; null: empty

@@ -15,10 +15,10 @@
 #ifndef ORVACOMMON_CONTROLPOINTS_TABLEADDRESSSET_H
 #define ORVACOMMON_CONTROLPOINTS_TABLEADDRESSSET_H
 
-#include <new>
-
 #include "controlpoints/AddressListForm.h"
 #include "controlpoints/IControlPointAddressSet.h"
+#include "controlpoints/TableSetIterator.h"
+#include "controlpoints/TableView.h"
 #include "util/Hashtable.h"
 #include "util/Queue.h"
 
@@ -35,30 +35,19 @@ class TableAddressSet : public IControlPointAddressSet {
   static constexpr zorbel::uint32 kTypeCode = kTableAddressSetTypeCode;
 
   /** Views its own, empty table. */
-  TableAddressSet() : mTable(&mOwnTable) {}
+  TableAddressSet() = default;
   /** Views table (null: its own). The set may empty and fill it when restored. */
-  explicit TableAddressSet(TableType* table) : mTable(table ? table : &mOwnTable) {}
-  /** A copy holds the other's entries in its own table and views that. */
-  TableAddressSet(const TableAddressSet& other) : IControlPointAddressSet(other), mTable(&mOwnTable) {
-    (void)mOwnTable.CopyFrom(*other.mTable);
-  }
-  /** Copies the viewed entries of other into the own table and views it again; an empty other
-   *  also frees the own table's storage (the reset of a pooled set). */
-  TableAddressSet& operator=(const TableAddressSet& other) {
-    if (&other == this) return *this;
-    if (other.mTable->IsEmpty())
-      mOwnTable.Clear(true);
-    else if (other.mTable != &mOwnTable)
-      (void)mOwnTable.CopyFrom(*other.mTable);
-    mTable = &mOwnTable;
-    return *this;
-  }
+  explicit TableAddressSet(TableType* table) : mTable(table) {}
+  /** A copy, and an assignment, hold the other's viewed entries in the own table and view that;
+   *  assigning an empty set also frees the own table's storage (the reset of a pooled set). */
+  TableAddressSet(const TableAddressSet&) = default;
+  TableAddressSet& operator=(const TableAddressSet&) = default;
   ~TableAddressSet() override = default;
 
   /** Views table from now on (null: its own). */
-  void SetTable(TableType* table) { mTable = table ? table : &mOwnTable; }
-  TableType& GetTable() { return *mTable; }
-  const TableType& GetTable() const { return *mTable; }
+  void SetTable(TableType* table) { mTable.Set(table); }
+  TableType& GetTable() { return *mTable.Get(); }
+  const TableType& GetTable() const { return *mTable.Get(); }
 
   zorbel::uint32 GetSize() const override { return mTable->GetCount(); }
   const char* GetTypeName() const override { return "TableAddressSet"; }
@@ -80,9 +69,7 @@ class TableAddressSet : public IControlPointAddressSet {
   }
   /** A new heap iterator over the viewed table; null (reported) when memory runs out. */
   ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override {
-    TableAddressSetIteratorImplementation* it = new (std::nothrow) TableAddressSetIteratorImplementation(*mTable);
-    if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-    return ControlPointAddressSetIteratorRef(it);
+    return TableAddressSetIteratorImplementation::Create(mTable.Get());
   }
 
   bool IsFixedSize() const override { return false; }
@@ -103,31 +90,16 @@ class TableAddressSet : public IControlPointAddressSet {
     return zorbel::kOK;
   }
 
-  /** The walk over a table's keys: yields the current key, then moves on. */
-  class TableAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
-   public:
-    explicit TableAddressSetIteratorImplementation(const TableType& table) : mIt(table) {}
-    explicit TableAddressSetIteratorImplementation(const typename TableType::IteratorType& it) : mIt(it) {}
-
-    ControlPointAddressSetIteratorRef Clone() const override {
-      TableAddressSetIteratorImplementation* it = new (std::nothrow) TableAddressSetIteratorImplementation(mIt);
-      if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-      return ControlPointAddressSetIteratorRef(it);
-    }
-    const ControlPointAddress* GetNext() override {
-      if (!mIt.HasCurrentKey()) return nullptr;
-      const ControlPointAddress* a = &mIt.GetKey();
-      mIt.IterateToNextEntry();
-      return a;
-    }
-
-   private:
-    typename TableType::IteratorType mIt;
+  // The walk over a table's keys.
+  struct PickKey {
+    template <class It>
+    static const ControlPointAddress* From(It& it) { return &it.GetKey(); }
   };
+  typedef TableSetIterator<IControlPointAddressSetIteratorImplementation, TableType, PickKey>
+      TableAddressSetIteratorImplementation;
 
  private:
-  TableType mOwnTable;
-  TableType* mTable;  // never null: the own table or the one a builder named
+  TableView<TableType> mTable;
   T mFillValue{};     // stored with every restored address
 };
 

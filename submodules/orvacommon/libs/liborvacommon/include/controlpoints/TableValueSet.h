@@ -11,9 +11,9 @@
 #ifndef ORVACOMMON_CONTROLPOINTS_TABLEVALUESET_H
 #define ORVACOMMON_CONTROLPOINTS_TABLEVALUESET_H
 
-#include <new>
-
 #include "controlpoints/IControlPointValueSet.h"
+#include "controlpoints/TableSetIterator.h"
+#include "controlpoints/TableView.h"
 #include "controlpoints/ValueListForm.h"
 #include "util/Hashtable.h"
 
@@ -29,28 +29,18 @@ class TableValueSet : public IControlPointValueSet {
   static constexpr zorbel::uint32 kArchiveTypeCode = zorbel::FourCC("cvi1");
 
   /** Views its own, empty table. */
-  TableValueSet() : mTable(&mOwnTable) {}
+  TableValueSet() = default;
   /** Views table (null: its own). */
-  explicit TableValueSet(const TableType* table) : mTable(table ? table : &mOwnTable) {}
-  TableValueSet(const TableValueSet& other) : IControlPointValueSet(other), mTable(&mOwnTable) {
-    (void)mOwnTable.CopyFrom(*other.mTable);
-  }
-  /** Copies the viewed entries of other into the own table and views it again; an empty other
-   *  also frees the own table's storage (the reset of a pooled set). */
-  TableValueSet& operator=(const TableValueSet& other) {
-    if (&other == this) return *this;
-    if (other.mTable->IsEmpty())
-      mOwnTable.Clear(true);
-    else if (other.mTable != &mOwnTable)
-      (void)mOwnTable.CopyFrom(*other.mTable);
-    mTable = &mOwnTable;
-    return *this;
-  }
+  explicit TableValueSet(const TableType* table) : mTable(table) {}
+  /** A copy, and an assignment, hold the other's viewed entries in the own table and view that;
+   *  assigning an empty set also frees the own table's storage (the reset of a pooled set). */
+  TableValueSet(const TableValueSet&) = default;
+  TableValueSet& operator=(const TableValueSet&) = default;
   ~TableValueSet() override = default;
 
   /** Views table from now on (null: its own). */
-  void SetTable(const TableType* table) { mTable = table ? table : &mOwnTable; }
-  const TableType& GetTable() const { return *mTable; }
+  void SetTable(const TableType* table) { mTable.Set(table); }
+  const TableType& GetTable() const { return *mTable.Get(); }
 
   /** The base archive, then (only when that succeeded) the what code becomes 'cvi1'. */
   zorbel::status_t SaveToArchive(zorbel::Message& archive) const override {
@@ -75,54 +65,32 @@ class TableValueSet : public IControlPointValueSet {
   }
   /** A new heap iterator over the viewed table; null (reported) when memory runs out. */
   ControlPointValueSetIteratorRef CreateIteratorImplementation() const override {
-    TableValueSetIteratorImplementation* it = new (std::nothrow) TableValueSetIteratorImplementation(*mTable);
-    if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-    return ControlPointValueSetIteratorRef(it);
+    return TableValueSetIteratorImplementation::Create(mTable.Get());
   }
 
   bool IsFixedSize() const override { return false; }
   zorbel::uint32 TypeCode() const override { return kTypeCode; }
   /** 8 + the value list's size. */
-  zorbel::uint32 FlattenedSize() const override { return kListHeaderSize + ValuesFlattenedSize(); }
+  zorbel::uint32 FlattenedSize() const override { return OpenListValueSetFlattenedSize(*this); }
   void Flatten(zorbel::uint8* buffer) const override { (void)FlattenWithStatus(buffer); }
-  /** The first value that failed to flatten (its payload unarchivable), else success. */
+  /** -1, -1, then the value list; the first value that failed to flatten (its payload
+   *  unarchivable), else success. */
   zorbel::status_t FlattenWithStatus(zorbel::uint8* buffer) const override {
-    WriteValueSetInt32(buffer, 0xFFFFFFFF);      // repeat index -1
-    WriteValueSetInt32(buffer + 4, 0xFFFFFFFF);  // reported size -1
-    zorbel::status_t ret;
-    (void)FlattenValues(buffer + kListHeaderSize, &ret);
-    return ret;
+    return FlattenAsOpenListValueSet(*this, buffer);
   }
   /** "Unimplemented". */
   zorbel::status_t Unflatten(const zorbel::uint8*, zorbel::uint32) override { return zorbel::kUnimplemented; }
 
-  /** The walk over a table's values: yields the current value, then moves on. */
-  class TableValueSetIteratorImplementation : public IControlPointValueSetIteratorImplementation {
-   public:
-    explicit TableValueSetIteratorImplementation(const TableType& table) : mIt(table) {}
-    explicit TableValueSetIteratorImplementation(const typename TableType::IteratorType& it) : mIt(it) {}
-
-    ControlPointValueSetIteratorRef Clone() const override {
-      TableValueSetIteratorImplementation* it = new (std::nothrow) TableValueSetIteratorImplementation(mIt);
-      if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-      return ControlPointValueSetIteratorRef(it);
-    }
-    const ControlPointValue* GetNext() override {
-      if (!mIt.HasCurrentKey()) return nullptr;
-      const ControlPointValue* v = &mIt.GetValue();
-      mIt.IterateToNextEntry();
-      return v;
-    }
-
-   private:
-    typename TableType::IteratorType mIt;
+  // The walk over a table's values.
+  struct PickValue {
+    template <class It>
+    static const ControlPointValue* From(It& it) { return &it.GetValue(); }
   };
+  typedef TableSetIterator<IControlPointValueSetIteratorImplementation, TableType, PickValue>
+      TableValueSetIteratorImplementation;
 
  private:
-  static constexpr zorbel::uint32 kListHeaderSize = 8;  // repeat index, reported size
-
-  TableType mOwnTable;
-  const TableType* mTable;  // never null: the own table or the one a builder named
+  TableView<TableType, const TableType> mTable;
 };
 
 }  // namespace orvacommon

@@ -1,7 +1,5 @@
 #include "controlpoints/ControlPointAddressSetFactory.h"
 
-#include <new>
-
 #include "controlpoints/BlockAddressSet.h"
 #include "controlpoints/FilterAddressSet.h"
 #include "controlpoints/IndexedBlockAddressSet.h"
@@ -10,7 +8,6 @@
 #include "controlpoints/SingleAddressSet.h"
 #include "controlpoints/TableAddressSet.h"
 #include "syslog/SysLog.h"
-#include "util/ObjectPool.h"
 
 namespace orvacommon {
 
@@ -20,28 +17,18 @@ namespace {
 
 const char* const kUnknownTypeCode = "GetControlPointAddressSet():  Unknown type code %u\n";
 
-template <class T>
-zorbel::AbstractObjectManager* MakePool() {
-  return new (std::nothrow) zorbel::ObjectPool<T>(zorbel::kDefaultPoolSpareLimit);
-}
-
 // The kinds this factory restores: every class that writes a code comes back as the one class
 // listed for it (a SingleReferenceAddressSet as a SingleAddressSet, a view of callback records as
 // a ListAddressSet).
-struct Kind {
-  uint32 typeCode;
-  zorbel::AbstractObjectManager* (*makePool)();
-};
-
-const Kind kKinds[] = {
-    {ListAddressSet::kTypeCode, &MakePool<ListAddressSet>},
-    {BlockAddressSet::kTypeCode, &MakePool<BlockAddressSet>},
-    {SingleAddressSet::kTypeCode, &MakePool<SingleAddressSet>},
+const SetPoolTable::Kind kKinds[] = {
+    {ListAddressSet::kTypeCode, &SetPoolTable::MakePool<ListAddressSet>},
+    {BlockAddressSet::kTypeCode, &SetPoolTable::MakePool<BlockAddressSet>},
+    {SingleAddressSet::kTypeCode, &SetPoolTable::MakePool<SingleAddressSet>},
     // Table and pointer-table sets both write 'csi3'; a table of unset values holds them.
-    {kTableAddressSetTypeCode, &MakePool<TableAddressSet<ControlPointValue>>},
-    {MultiAddressSet::kTypeCode, &MakePool<MultiAddressSet>},
-    {IndexedBlockAddressSet::kTypeCode, &MakePool<IndexedBlockAddressSet>},
-    {FilterAddressSet::kTypeCode, &MakePool<FilterAddressSet>},
+    {kTableAddressSetTypeCode, &SetPoolTable::MakePool<TableAddressSet<ControlPointValue>>},
+    {MultiAddressSet::kTypeCode, &SetPoolTable::MakePool<MultiAddressSet>},
+    {IndexedBlockAddressSet::kTypeCode, &SetPoolTable::MakePool<IndexedBlockAddressSet>},
+    {FilterAddressSet::kTypeCode, &SetPoolTable::MakePool<FilterAddressSet>},
 };
 
 // Builds the factory when the library loads, together with the iterator pools.
@@ -54,47 +41,17 @@ ControlPointAddressSetFactory& ControlPointAddressSetFactory::GetInstance() {
   return sFactory;
 }
 
-ControlPointAddressSetFactory::~ControlPointAddressSetFactory() {
-  for (zorbel::HashtableIterator<uint32, zorbel::AbstractObjectManager*> it(mPools, zorbel::ITERATOR_FLAG_UNREGISTERED);
-       it.HasCurrentKey(); it.IterateToNextEntry())
-    delete it.GetValue();
-  mPools.Clear(true);
-}
+ControlPointAddressSetFactory::ControlPointAddressSetFactory() : mPools(kKinds, uint32(sizeof(kKinds) / sizeof(kKinds[0]))) {}
 
-uint32 ControlPointAddressSetFactory::GetNumPools() const {
-  zorbel::MutexGuard guard(mMutex);
-  return mPools.GetCount();
-}
-
-zorbel::AbstractObjectManager* ControlPointAddressSetFactory::GetPool(uint32 typeCode) {
-  zorbel::MutexGuard guard(mMutex);
-  if (zorbel::AbstractObjectManager* const* found = mPools.FindValue(typeCode)) return *found;
-  for (const Kind& kind : kKinds) {
-    if (kind.typeCode != typeCode) continue;
-    zorbel::AbstractObjectManager* pool = kind.makePool();
-    if (pool == nullptr) {
-      ZWARN_OUT_OF_MEMORY;
-      return nullptr;
-    }
-    if (mPools.Put(typeCode, pool).IsError()) {
-      delete pool;
-      return nullptr;
-    }
-    return pool;
-  }
-  // Not entered in the table: every archive of an unknown kind is logged.
-  ZLOG(zorbel::ZORBEL_LOG_ERROR, kUnknownTypeCode, typeCode);
-  return nullptr;
-}
+uint32 ControlPointAddressSetFactory::GetNumPools() const { return mPools.GetNumPools(); }
 
 ControlPointAddressSetRef ControlPointAddressSetFactory::GetControlPointAddressSet(const zorbel::Message& archive) {
-  zorbel::AbstractObjectManager* pool = GetPool(archive.What());
-  if (pool == nullptr) return ControlPointAddressSetRef();
-  // Every pool of the table makes address sets, so the downcast holds.
-  ControlPointAddressSetRef set(static_cast<IControlPointAddressSet*>(pool->ObtainUntypedObject()));
-  if (set() == nullptr) return set;  // the pool reported the failure
-  if (set()->SetFromArchive(archive).IsError()) set.Reset();  // back to its pool
-  return set;
+  zorbel::AbstractObjectManager* pool = nullptr;
+  const zorbel::status_t ret = mPools.GetPool(archive.What(), pool);
+  // Unknown kinds never enter the table, so every request for one is logged.
+  if (ret == zorbel::kDataNotFound) ZLOG(zorbel::ZORBEL_LOG_ERROR, kUnknownTypeCode, archive.What());
+  if (ret.IsError()) return ControlPointAddressSetRef();
+  return SetPoolTable::Restore<IControlPointAddressSet>(*pool, archive);
 }
 
 ControlPointAddressSetRef ControlPointAddressSetFactory::GetControlPointAddressSet(uint32 typeCode) {

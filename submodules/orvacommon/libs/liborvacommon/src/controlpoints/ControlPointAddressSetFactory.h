@@ -15,9 +15,7 @@
 
 #include "controlpoints/IControlPointAddressSet.h"
 #include "message/Message.h"
-#include "system/Mutex.h"
-#include "util/AbstractObjectManager.h"
-#include "util/Hashtable.h"
+#include "controlpoints/SetPoolTable.h"
 
 namespace orvacommon {
 
@@ -28,9 +26,7 @@ class ControlPointAddressSetFactory {
  public:
   static ControlPointAddressSetFactory& GetInstance();
 
-  ControlPointAddressSetFactory() = default;
-  /** Deletes every pool in table order; a pool whose sets are still out reports it. */
-  ~ControlPointAddressSetFactory();
+  ControlPointAddressSetFactory();
   ControlPointAddressSetFactory(const ControlPointAddressSetFactory&) = delete;
   ControlPointAddressSetFactory& operator=(const ControlPointAddressSetFactory&) = delete;
 
@@ -48,11 +44,7 @@ class ControlPointAddressSetFactory {
   zorbel::uint32 GetNumPools() const;
 
  private:
-  // The pool of a kind, made on first use; null when the code is unknown or memory ran out.
-  zorbel::AbstractObjectManager* GetPool(zorbel::uint32 typeCode);
-
-  zorbel::Mutex mMutex;
-  zorbel::Hashtable<zorbel::uint32, zorbel::AbstractObjectManager*> mPools;  // owned
+  SetPoolTable mPools;  // deleted with the factory, in table order
 };
 
 }  // namespace orvacommon

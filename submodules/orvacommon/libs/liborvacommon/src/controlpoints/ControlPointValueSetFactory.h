@@ -3,9 +3,8 @@
 // of that kind; also hands out blank pooled sets of a kind.
 //
 //   'cvi1' ListValueSet, 'cvi2' TableValueSet<ControlPointAddress> (never restorable: its restore
-//   answers "Unimplemented"), 'cvi3' MultiValueSet, 'cvi4' SingleValueSet, 'cvi6' NegateValueSet.
-//   The filter set ('cvi5') joins the kind table in the .cpp when its class exists; until then it
-//   is refused and logged like any unknown code.
+//   answers "Unimplemented"), 'cvi3' MultiValueSet, 'cvi4' SingleValueSet, 'cvi5' FilterValueSet,
+//   'cvi6' NegateValueSet.
 //
 // One process-wide instance, built when the library loads. Each kind's pool is made on the first
 // request for it and kept until the factory goes; a restored set returns to its pool (reset) when
@@ -18,9 +17,7 @@
 #include "controlpoints/ControlPointValue.h"
 #include "message/Message.h"
 #include "support/ZorbelSupport.h"
-#include "system/Mutex.h"
-#include "util/AbstractObjectManager.h"
-#include "util/Hashtable.h"
+#include "controlpoints/SetPoolTable.h"
 
 namespace orvacommon {
 
@@ -33,9 +30,7 @@ class ControlPointValueSetFactory {
  public:
   static ControlPointValueSetFactory& GetInstance();
 
-  ControlPointValueSetFactory() = default;
-  /** Deletes every pool in table order; a pool whose sets are still out reports it. */
-  ~ControlPointValueSetFactory();
+  ControlPointValueSetFactory();
   ControlPointValueSetFactory(const ControlPointValueSetFactory&) = delete;
   ControlPointValueSetFactory& operator=(const ControlPointValueSetFactory&) = delete;
 
@@ -51,11 +46,7 @@ class ControlPointValueSetFactory {
   zorbel::uint32 GetNumPools() const;
 
  private:
-  // The pool of a kind, made on first use; null when the code is unknown or memory ran out.
-  zorbel::AbstractObjectManager* GetPool(zorbel::uint32 typeCode);
-
-  zorbel::Mutex mMutex;
-  zorbel::Hashtable<zorbel::uint32, zorbel::AbstractObjectManager*> mPools;  // owned
+  SetPoolTable mPools;  // deleted with the factory, in table order
 };
 
 }  // namespace orvacommon

@@ -8,12 +8,12 @@
 #include "controlpoints/IControlPointValueSet.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "support/HashFunctions.h"
+#include "util/MiscUtilityFunctions.h"
 
 namespace orvacommon {
 
 using zorbel::String;
 using zorbel::uint32;
-using zorbel::uint8;
 
 namespace {
 
@@ -21,7 +21,7 @@ const char* const kTimeInfoFormat = "ts=%lli clp=%i subcue=%i";
 const char* const kNullText = "NULL";
 const char* const kNullDumpText = "<null>";
 constexpr uint32 kMessageTextNoRecursionLimit = 0xFFFFFFFF;
-constexpr uint32 kHexDumpColumns = 16;
+constexpr uint32 kHexDumpColumns = 16;  // bytes per row of a byte buffer's dump
 
 String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 String Format(const char* format, ...) {
@@ -36,21 +36,6 @@ String Format(const char* format, ...) {
 String TimeInfoText(const ControlPointValue& v) {
   return Format(kTimeInfoFormat, static_cast<long long>(v.GetTimeStamp()), static_cast<int>(v.GetCueListPlayerIndex()),
                 static_cast<int>(v.GetSubcueIndex()));
-}
-
-// Rows of kHexDumpColumns bytes: offset, hex bytes, printable characters.
-void DumpHexRows(const uint8* bytes, uint32 numBytes) {
-  printf("%u bytes:\n", numBytes);
-  for (uint32 row = 0; row < numBytes; row += kHexDumpColumns) {
-    printf("%04x: ", row);
-    for (uint32 i = row; i < row + kHexDumpColumns; i++) {
-      if (i < numBytes) printf("%02x ", bytes[i]);
-      else printf("   ");
-    }
-    for (uint32 i = row; (i < row + kHexDumpColumns) && (i < numBytes); i++)
-      putchar(((bytes[i] >= 0x20) && (bytes[i] < 0x7F)) ? bytes[i] : '.');
-    putchar('\n');
-  }
 }
 
 // The Message's own text form; until Message has one, its what code and size.
@@ -140,7 +125,7 @@ void ControlPointValue::PrintPayloadToStream() const {
       break;
     case CPV_TYPE_BYTE_BUFFER:
       printf("value(B)=");
-      if (mPayload.bb()) DumpHexRows(mPayload.bb()->GetBuffer(), mPayload.bb()->GetNumBytes());
+      if (mPayload.bb()) zorbel::DumpHexBytes(mPayload.bb()->GetBuffer(), mPayload.bb()->GetNumBytes(), nullptr, kHexDumpColumns);
       else printf("%s\n", kNullDumpText);
       break;
     case CPV_TYPE_TIME_BASE:

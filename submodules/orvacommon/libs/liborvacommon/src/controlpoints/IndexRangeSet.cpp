@@ -5,7 +5,7 @@
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/CoreAddressProtocolTranslator.h"
 #include "util/CoreUtilityFunctions.h"
-#include "util/IndexTextTokenizer.h"
+#include "util/StringTokenizer.h"
 
 namespace orvacommon {
 
@@ -142,9 +142,9 @@ status_t IndexRangeSet::SetFromString(const String& text, bool oneBased) {
   if (text.EqualsIgnoreCase(kNoneText)) return mRanges.AddTail(IndexRange(kNoneToken, kNoneToken));
   if (text == kAllText) return zorbel::kOK;
 
-  IndexTextTokenizer items(NormalizeIndexListText(text), kItemSeparators, nullptr);
-  String item;
-  while (items.GetNextItem(item)) {
+  zorbel::StringTokenizer items(NormalizeIndexListText(text).GetChars(), kItemSeparators);
+  while (const char* token = items.NextToken()) {
+    const String item(token);
     status_t ret;
     if (oneBased && AddOneBasedZeroRun(item, mRanges, ret)) {
       ZRETURN_ON_ERROR(ret);

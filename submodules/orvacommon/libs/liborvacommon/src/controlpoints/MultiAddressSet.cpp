@@ -1,8 +1,7 @@
 #include "controlpoints/MultiAddressSet.h"
 
-#include <cstdio>
-
 #include "controlpoints/IControlPointValueSet.h"
+#include "controlpoints/MultiSetSubsets.h"
 #include "util/NestCount.h"
 #include "util/ObjectPool.h"
 
@@ -16,17 +15,7 @@ namespace {
 
 const char* const kTypeName = "MultiAddressSet";
 const char* const kPrintHeader = "MultiAddressSet %p:  contains %u subsets.  Subsets are:\n";
-const char* const kPrintSubset = "Subset %u: ";
 const char* const kPrintEnd = "End MultiAddressSet %p\n";
-constexpr uint32 kRecordHeaderSize = 8;
-
-void WriteLE32(uint8* p, uint32 v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8(v >> (8 * i));
-}
-
-uint32 ReadLE32(const uint8* p) {
-  return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
-}
 
 // The calling thread's depth of multi address sets being read inside one another.
 zorbel::NestCount& GetAddressSetReadingDepth() {
@@ -101,23 +90,12 @@ uint32 MultiAddressSet::GetSize() const {
 }
 
 void MultiAddressSet::PrintToStream() const {
-  printf(kPrintHeader, static_cast<const void*>(this), mSubsets.GetNumItems());
-  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
-    if (mSubsets[i]() == nullptr) continue;
-    printf(kPrintSubset, i);
-    mSubsets[i]()->PrintToStream();
-  }
-  printf(kPrintEnd, static_cast<const void*>(this));
+  PrintMultiSet(static_cast<const void*>(this), mSubsets, kPrintHeader, kPrintEnd);
 }
 
 const char* MultiAddressSet::GetTypeName() const { return kTypeName; }
 
-uint32 MultiAddressSet::CalculateChecksum() const {
-  uint32 sum = kTypeCode;
-  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++)
-    if (mSubsets[i]() != nullptr) sum += mSubsets[i]()->CalculateChecksum();
-  return sum;
-}
+uint32 MultiAddressSet::CalculateChecksum() const { return MultiSetChecksum(kTypeCode, mSubsets); }
 
 ControlPointAddress MultiAddressSet::GetFirstAddress() const {
   for (uint32 i = 0; i < mSubsets.GetNumItems(); i++)
@@ -135,46 +113,19 @@ ControlPointAddressSetIteratorRef MultiAddressSet::CreateIteratorImplementation(
   return MultiAddressSetIteratorImplementation::Obtain(this, 0, ControlPointAddressSetIteratorRef());
 }
 
-uint32 MultiAddressSet::FlattenedSize() const {
-  uint32 n = 0;
-  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++)
-    if (mSubsets[i]() != nullptr) n += kRecordHeaderSize + mSubsets[i]()->FlattenedSize();
-  return n;
-}
+uint32 MultiAddressSet::FlattenedSize() const { return MultiSetRecordsFlattenedSize(mSubsets); }
 
 zorbel::status_t MultiAddressSet::FlattenWithStatus(uint8* buffer) const {
-  status_t ret;
-  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
-    const IControlPointAddressSet* sub = mSubsets[i]();
-    if (sub == nullptr) continue;
-    const uint32 size = sub->FlattenedSize();
-    WriteLE32(buffer, size);
-    WriteLE32(buffer + 4, sub->TypeCode());
-    ret |= sub->FlattenWithStatus(buffer + kRecordHeaderSize);
-    buffer += kRecordHeaderSize + size;
-  }
-  return ret;
+  return FlattenMultiSetRecords(mSubsets, buffer, [](uint32 typeCode) { return typeCode; });
 }
 
 status_t MultiAddressSet::Unflatten(const uint8* buffer, uint32 numBytes) {
   mSubsets.Clear();
   zorbel::NestCountGuard depthGuard(GetAddressSetReadingDepth());
   if (GetAddressSetReadingDepth().GetCount() > kMaxValueSetNestingDepth) return zorbel::kBadData;
-  while (numBytes > 0) {
-    if (numBytes < kRecordHeaderSize) return zorbel::kBadData;
-    const uint32 size = ReadLE32(buffer);
-    const uint32 typeCode = ReadLE32(buffer + 4);
-    buffer += kRecordHeaderSize;
-    numBytes -= kRecordHeaderSize;
-    if (size > numBytes) return zorbel::kBadData;
-    ControlPointAddressSetRef sub = ControlPointAddressSetFactory::GetInstance().GetControlPointAddressSet(typeCode);
-    if (sub() == nullptr) return zorbel::kBadData;
-    ZRETURN_ON_ERROR(sub()->Unflatten(buffer, size));
-    ZRETURN_ON_ERROR(mSubsets.AddTail(ConstControlPointAddressSetRef(sub)));
-    buffer += size;
-    numBytes -= size;
-  }
-  return zorbel::kOK;
+  return UnflattenMultiSetRecords(mSubsets, buffer, numBytes, [](uint32 typeCode) {
+    return ControlPointAddressSetFactory::GetInstance().GetControlPointAddressSet(typeCode);
+  });
 }
 
 }  // namespace orvacommon

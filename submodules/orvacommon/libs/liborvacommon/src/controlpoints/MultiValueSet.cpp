@@ -1,8 +1,7 @@
 #include "controlpoints/MultiValueSet.h"
 
-#include <cstdio>
-
 #include "controlpoints/ControlPointValueSetFactory.h"
+#include "controlpoints/MultiSetSubsets.h"
 #include "util/ObjectPool.h"
 
 namespace orvacommon {
@@ -15,18 +14,8 @@ namespace {
 
 const char* const kTypeName = "MultiValueSet";
 const char* const kPrintHeader = "MultiValueSet %p:  contains %u subsets.  Subsets are:\n";
-const char* const kPrintSubset = "Subset %u: ";
 const char* const kPrintEnd = "End MultiValueSet %p\n";
-constexpr uint32 kRecordHeaderSize = 8;
 constexpr uint32 kNoLimit = 0xFFFFFFFF;
-
-void WriteLE32(uint8* p, uint32 v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8(v >> (8 * i));
-}
-
-uint32 ReadLE32(const uint8* p) {
-  return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
-}
 
 }  // namespace
 
@@ -118,46 +107,22 @@ status_t MultiValueSet::GetSize(uint32& count) const {
 const char* MultiValueSet::GetTypeName() const { return kTypeName; }
 
 void MultiValueSet::PrintToStream() const {
-  printf(kPrintHeader, static_cast<const void*>(this), mSubsets.GetNumItems());
-  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
-    if (mSubsets[i]() == nullptr) continue;
-    printf(kPrintSubset, i);
-    mSubsets[i]()->PrintToStream();
-  }
-  printf(kPrintEnd, static_cast<const void*>(this));
+  PrintMultiSet(static_cast<const void*>(this), mSubsets, kPrintHeader, kPrintEnd);
 }
 
-uint32 MultiValueSet::CalculateChecksum() const {
-  uint32 sum = kTypeCode;
-  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++)
-    if (mSubsets[i]() != nullptr) sum += mSubsets[i]()->CalculateChecksum();
-  return sum;
-}
+uint32 MultiValueSet::CalculateChecksum() const { return MultiSetChecksum(kTypeCode, mSubsets); }
 
 ControlPointValueSetIteratorRef MultiValueSet::CreateIteratorImplementation() const {
   return MultiValueSetIteratorImplementation::Obtain(this);
 }
 
-uint32 MultiValueSet::FlattenedSize() const {
-  uint32 n = 0;
-  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++)
-    if (mSubsets[i]() != nullptr) n += kRecordHeaderSize + mSubsets[i]()->FlattenedSize();
-  return n;
-}
+uint32 MultiValueSet::FlattenedSize() const { return MultiSetRecordsFlattenedSize(mSubsets); }
 
 status_t MultiValueSet::FlattenWithStatus(uint8* buffer) const {
-  status_t ret;
-  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
-    const IControlPointValueSet* sub = mSubsets[i]();
-    if (sub == nullptr) continue;
-    const uint32 size = sub->FlattenedSize();
-    const uint32 code = sub->TypeCode();
-    WriteLE32(buffer, size);
-    WriteLE32(buffer + 4, (code == kTableValueSetTypeCode) ? kListValueSetTypeCode : code);
-    ret |= sub->FlattenWithStatus(buffer + kRecordHeaderSize);
-    buffer += kRecordHeaderSize + size;
-  }
-  return ret;
+  // A table value set travels as the list value set whose byte form it shares.
+  return FlattenMultiSetRecords(mSubsets, buffer, [](uint32 typeCode) {
+    return (typeCode == kTableValueSetTypeCode) ? kListValueSetTypeCode : typeCode;
+  });
 }
 
 status_t MultiValueSet::Unflatten(const uint8* buffer, uint32 numBytes) {
@@ -168,21 +133,9 @@ status_t MultiValueSet::Unflatten(const uint8* buffer, uint32 numBytes) {
     GetValueSetNestingRefused() = true;
     return zorbel::kBadData;
   }
-  while (numBytes > 0) {
-    if (numBytes < kRecordHeaderSize) return zorbel::kBadData;
-    const uint32 size = ReadLE32(buffer);
-    const uint32 typeCode = ReadLE32(buffer + 4);
-    buffer += kRecordHeaderSize;
-    numBytes -= kRecordHeaderSize;
-    if (size > numBytes) return zorbel::kBadData;
-    ControlPointValueSetRef sub = ControlPointValueSetFactory::GetInstance().GetControlPointValueSet(typeCode);
-    if (sub() == nullptr) return zorbel::kBadData;
-    ZRETURN_ON_ERROR(sub()->Unflatten(buffer, size));
-    ZRETURN_ON_ERROR(mSubsets.AddTail(ConstControlPointValueSetRef(sub)));
-    buffer += size;
-    numBytes -= size;
-  }
-  return zorbel::kOK;
+  return UnflattenMultiSetRecords(mSubsets, buffer, numBytes, [](uint32 typeCode) {
+    return ControlPointValueSetFactory::GetInstance().GetControlPointValueSet(typeCode);
+  });
 }
 
 }  // namespace orvacommon

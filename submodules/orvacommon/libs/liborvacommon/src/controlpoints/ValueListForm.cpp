@@ -72,6 +72,18 @@ uint32 IControlPointValueSet::ValuesFlattenedSize() const {
   return (n == 0) ? kValueListCountSize : n;
 }
 
+uint32 OpenListValueSetFlattenedSize(const IControlPointValueSet& set) {
+  return kListValueSetHeaderSize + set.ValuesFlattenedSize();
+}
+
+status_t FlattenAsOpenListValueSet(const IControlPointValueSet& set, uint8* buffer) {
+  WriteValueSetInt32(buffer, 0xFFFFFFFF);      // repeat index -1: the last value
+  WriteValueSetInt32(buffer + 4, 0xFFFFFFFF);  // reported size -1: the list length
+  status_t ret;
+  (void)set.FlattenValues(buffer + kListValueSetHeaderSize, &ret);
+  return ret;
+}
+
 status_t UnflattenControlPointValues(zorbel::Queue<ControlPointValue>& list, const uint8* data, uint32 size) {
   if (size < kValueListCountSize) return zorbel::kOK;
   const uint32 start = list.GetNumItems();

@@ -38,6 +38,20 @@ constexpr zorbel::uint32 kValueListMaxCopiesPerRepeatByte = 128;
 zorbel::status_t UnflattenControlPointValues(zorbel::Queue<ControlPointValue>& list, const zorbel::uint8* data,
                                              zorbel::uint32 size);
 
+class IControlPointValueSet;
+
+/** Bytes of the two signed 32-bit fields (repeat index, reported size) that begin the list value
+ *  set form. */
+constexpr zorbel::uint32 kListValueSetHeaderSize = 8;
+
+/** The list value set form of what set's walk gives, with repeat index and reported size both -1:
+ *  the form in which views of values (table and filter value sets) travel, so that a receiver
+ *  rebuilds a list value set holding exactly those values. The size is the header plus
+ *  IControlPointValueSet::ValuesFlattenedSize; the writer answers the first value that failed to
+ *  flatten (its payload unarchivable), else success. */
+zorbel::uint32 OpenListValueSetFlattenedSize(const IControlPointValueSet& set);
+zorbel::status_t FlattenAsOpenListValueSet(const IControlPointValueSet& set, zorbel::uint8* buffer);
+
 /** Little-endian 32-bit helpers of the set byte forms. */
 inline void WriteValueSetInt32(zorbel::uint8* p, zorbel::uint32 v) {
   p[0] = zorbel::uint8(v);

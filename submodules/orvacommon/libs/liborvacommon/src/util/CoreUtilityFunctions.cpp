@@ -2,10 +2,11 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 #include "controlpoints/ControlPointKeywords.h"
 #include "regex/NumericQueryFilter.h"
-#include "util/IndexTextTokenizer.h"
+#include "util/StringTokenizer.h"
 
 namespace orvacommon {
 
@@ -92,26 +93,26 @@ String NormalizeIndexListText(const String& text) {
 
 Queue<int16> ParseIndexList(const String& text, uint16 offset) {
   Queue<int16> list;
-  IndexTextTokenizer items(NormalizeIndexListText(text), kIndexListItemSeparators, kIndexListSoftSeparators);
-  String item;
-  while (items.GetNextItem(item)) {
+  zorbel::StringTokenizer items(NormalizeIndexListText(text).GetChars(), kIndexListItemSeparators,
+                                kIndexListSoftSeparators);
+  while (const char* item = items.NextToken()) {
     // Spaces turn into separators, so "1, 2" holds an empty item between the numbers: it names
     // nothing (read as a number it would add a bogus -1), as white space around items never does.
-    if (item.IsEmpty()) continue;
+    if (*item == '\0') continue;
     // A "-" only in front is the sign of a single number.
-    if (item.IndexOf('-', 1) < 0) {
-      if (list.AddTail(IndexForNumber(ParseLeadingDecimal(item.GetChars()), offset)).IsError()) break;
+    if (strchr(item + 1, '-') == nullptr) {
+      if (list.AddTail(IndexForNumber(ParseLeadingDecimal(item), offset)).IsError()) break;
       continue;
     }
 
-    IndexTextTokenizer parts(item, nullptr, kRunSeparators);
-    String part;
-    if (!parts.GetNextItem(part)) continue;  // only dashes: nothing to add
-    int32 previous = ParseLeadingDecimal(part.GetChars());
+    zorbel::StringTokenizer parts(item, nullptr, kRunSeparators);
+    const char* part = parts.NextToken();
+    if (part == nullptr) continue;  // only dashes: nothing to add
+    int32 previous = ParseLeadingDecimal(part);
     bool isFirstPair = true;
     bool ok = true;
-    while (parts.GetNextItem(part)) {
-      const int32 next = ParseLeadingDecimal(part.GetChars());
+    while ((part = parts.NextToken()) != nullptr) {
+      const int32 next = ParseLeadingDecimal(part);
       int32 start = IndexForNumber(previous, offset);
       int32 end = static_cast<int16>(int64(next) - offset);
       if (end < -1) end = -1;
