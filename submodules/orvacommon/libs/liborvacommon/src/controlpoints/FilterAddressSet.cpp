@@ -1,7 +1,7 @@
 #include "controlpoints/FilterAddressSet.h"
 
+#include "controlpoints/FilterAddressSetIteratorImplementation.h"
 #include "controlpoints/ListAddressSet.h"
-#include "util/ObjectPool.h"
 
 namespace orvacommon {
 
@@ -11,50 +11,6 @@ using zorbel::uint32;
 
 namespace {
 const char* const kTypeName = "FilterAddressSet";
-}  // namespace
-
-/** The walk over a filter address set: the source's addresses that pass the filter. Pooled. */
-class FilterAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
- public:
-  FilterAddressSetIteratorImplementation() = default;
-
-  static zorbel::ObjectPool<FilterAddressSetIteratorImplementation>& GetPool() {
-    static zorbel::ObjectPool<FilterAddressSetIteratorImplementation> sPool;
-    return sPool;
-  }
-
-  static ControlPointAddressSetIteratorRef Obtain(const ControlPointAddressSetIteratorRef& source,
-                                                  const ConstControlPointAddressFilterRef& filter) {
-    FilterAddressSetIteratorImplementation* it = GetPool().ObtainObject();
-    if (it == nullptr) return ControlPointAddressSetIteratorRef();
-    it->mSource = source;
-    it->mFilter = filter;
-    return ControlPointAddressSetIteratorRef(it);
-  }
-
-  ControlPointAddressSetIteratorRef Clone() const override {
-    ControlPointAddressSetIteratorRef src;
-    if (mSource() != nullptr) {
-      src = mSource()->Clone();
-      if (src() == nullptr) return ControlPointAddressSetIteratorRef();
-    }
-    return Obtain(src, mFilter);
-  }
-
-  const ControlPointAddress* GetNext() override {
-    if (mSource() == nullptr) return nullptr;
-    while (const ControlPointAddress* a = mSource()->GetNext())
-      if (mFilter() == nullptr || mFilter()->PassesAddress(*a)) return a;
-    return nullptr;
-  }
-
- private:
-  ControlPointAddressSetIteratorRef mSource;  // null: gives nothing
-  ConstControlPointAddressFilterRef mFilter;
-};
-
-namespace {
-[[maybe_unused]] const bool kPoolBuiltAtLoad = (FilterAddressSetIteratorImplementation::GetPool(), true);
 }  // namespace
 
 uint32 FilterAddressSet::GetSize() const {

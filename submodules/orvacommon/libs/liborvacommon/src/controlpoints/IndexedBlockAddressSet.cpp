@@ -3,11 +3,11 @@
 #include <cstdio>
 #include <new>
 
+#include "controlpoints/IndexedBlockAddressSetIteratorImplementation.h"
 #include "syslog/SysLog.h"
 
 namespace orvacommon {
 
-using zorbel::int32;
 using zorbel::status_t;
 using zorbel::uint16;
 using zorbel::uint32;
@@ -37,85 +37,6 @@ bool IsWalkable(const zorbel::Queue<IndexRangeSet>& positions) {
 }
 
 }  // namespace
-
-/** The odometer walk over an indexed block address set; allocated on the heap one by one. */
-class IndexedBlockAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
- public:
-  /** Where one position stands: the range and the current value's offset from its first. */
-  struct IndexState {
-    uint32 rangeIndex = 0;
-    uint16 offset = 0;
-  };
-
-  explicit IndexedBlockAddressSetIteratorImplementation(const IndexedBlockAddressSet* set) : mSet(set), mDone(false) {
-    const zorbel::Queue<IndexRangeSet>& pos = set->GetPositions();
-    mNumPositions = pos.GetNumItems();
-    for (uint32 i = 0; i < mNumPositions; i++) {
-      if (pos[i].IsEmpty()) {
-        mDone = true;
-        return;
-      }
-      mCurrent.SetToken(i, uint16(pos[i].GetRangeAt(0).first));
-    }
-  }
-
-  ControlPointAddressSetIteratorRef Clone() const override {
-    IndexedBlockAddressSetIteratorImplementation* it =
-        new (std::nothrow) IndexedBlockAddressSetIteratorImplementation(*this);
-    if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-    return ControlPointAddressSetIteratorRef(it);
-  }
-
-  const ControlPointAddress* GetNext() override {
-    if (mDone || mNumPositions == 0) return nullptr;
-    mHandedOut = mCurrent;
-    Advance();
-    return &mHandedOut;
-  }
-
- private:
-  IndexedBlockAddressSetIteratorImplementation(const IndexedBlockAddressSetIteratorImplementation& o)
-      : IControlPointAddressSetIteratorImplementation(),
-        mSet(o.mSet),
-        mNumPositions(o.mNumPositions),
-        mCurrent(o.mCurrent),
-        mHandedOut(o.mHandedOut),
-        mDone(o.mDone) {
-    for (uint32 i = 0; i < IndexedBlockAddressSet::kMaxPositions; i++) mStates[i] = o.mStates[i];
-  }
-
-  void Advance() {
-    const zorbel::Queue<IndexRangeSet>& pos = mSet->GetPositions();
-    for (uint32 p = mNumPositions; p-- > 0;) {
-      IndexState& s = mStates[p];
-      const IndexRangeSet& rs = pos[p];
-      const IndexRange& r = rs.GetRangeAt(s.rangeIndex);
-      // Compared in 32 bits, so a range that ends at 0x7FFF never wraps to negative tokens.
-      const int32 value = int32(r.first) + s.offset;
-      if (value < r.last) {
-        s.offset++;
-        mCurrent.SetToken(p, uint16(value + 1));
-        return;
-      }
-      if (s.rangeIndex + 1 < rs.GetNumRanges()) {
-        s.rangeIndex++;
-        s.offset = 0;
-        mCurrent.SetToken(p, uint16(rs.GetRangeAt(s.rangeIndex).first));
-        return;
-      }
-      s = IndexState();  // wrap this wheel and carry into the one before it
-      mCurrent.SetToken(p, uint16(rs.GetRangeAt(0).first));
-    }
-    mDone = true;  // position 0 carried: the address just handed out was the last
-  }
-
-  const IndexedBlockAddressSet* mSet;  // not counted
-  uint32 mNumPositions;                // at most kMaxPositions (the set refuses to walk more)
-  IndexState mStates[IndexedBlockAddressSet::kMaxPositions];
-  ControlPointAddress mCurrent;
-  ControlPointAddress mHandedOut;  // valid until the next GetNext()
-  bool mDone;
-};
 
 uint32 IndexedBlockAddressSet::GetSize() const {
   const uint32 n = mPositions.GetNumItems();

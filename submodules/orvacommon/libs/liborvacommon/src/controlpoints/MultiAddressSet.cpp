@@ -1,9 +1,9 @@
 #include "controlpoints/MultiAddressSet.h"
 
 #include "controlpoints/IControlPointValueSet.h"
+#include "controlpoints/MultiAddressSetIteratorImplementation.h"
 #include "controlpoints/MultiSetSubsets.h"
 #include "util/NestCount.h"
-#include "util/ObjectPool.h"
 
 namespace orvacommon {
 
@@ -23,60 +23,6 @@ zorbel::NestCount& GetAddressSetReadingDepth() {
   return tDepth;
 }
 
-}  // namespace
-
-/** The walk over a multi address set: subset by subset, each in its own order. Pooled. */
-class MultiAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
- public:
-  MultiAddressSetIteratorImplementation() : mSet(nullptr), mNextSubset(0) {}
-
-  static zorbel::ObjectPool<MultiAddressSetIteratorImplementation>& GetPool() {
-    static zorbel::ObjectPool<MultiAddressSetIteratorImplementation> sPool;
-    return sPool;
-  }
-
-  static ControlPointAddressSetIteratorRef Obtain(const MultiAddressSet* set, uint32 nextSubset,
-                                                  const ControlPointAddressSetIteratorRef& current) {
-    MultiAddressSetIteratorImplementation* it = GetPool().ObtainObject();
-    if (it == nullptr) return ControlPointAddressSetIteratorRef();
-    it->mSet = set;
-    it->mNextSubset = nextSubset;
-    it->mCurrent = current;
-    return ControlPointAddressSetIteratorRef(it);
-  }
-
-  ControlPointAddressSetIteratorRef Clone() const override {
-    ControlPointAddressSetIteratorRef sub;
-    if (mCurrent() != nullptr) {
-      sub = mCurrent()->Clone();
-      if (sub() == nullptr) return ControlPointAddressSetIteratorRef();
-    }
-    return Obtain(mSet, mNextSubset, sub);
-  }
-
-  const ControlPointAddress* GetNext() override {
-    if (mSet == nullptr) return nullptr;
-    const zorbel::Queue<ConstControlPointAddressSetRef>& subsets = mSet->GetSubsets();
-    while (true) {
-      if (mCurrent() != nullptr) {
-        if (const ControlPointAddress* a = mCurrent()->GetNext()) return a;
-        mCurrent.Reset();
-      }
-      if (mNextSubset >= subsets.GetNumItems()) return nullptr;
-      const IControlPointAddressSet* sub = subsets[mNextSubset++]();
-      // A subset that cannot be walked (null, too large) is passed over.
-      if (sub != nullptr) (void)sub->GetIterator(mCurrent);
-    }
-  }
-
- private:
-  const MultiAddressSet* mSet;  // not counted; null in a spare iterator
-  uint32 mNextSubset;           // index of the next subset to open
-  ControlPointAddressSetIteratorRef mCurrent;
-};
-
-namespace {
-[[maybe_unused]] const bool kPoolBuiltAtLoad = (MultiAddressSetIteratorImplementation::GetPool(), true);
 }  // namespace
 
 uint32 MultiAddressSet::GetSize() const {

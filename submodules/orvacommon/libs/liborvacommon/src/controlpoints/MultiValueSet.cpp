@@ -2,7 +2,7 @@
 
 #include "controlpoints/ControlPointValueSetFactory.h"
 #include "controlpoints/MultiSetSubsets.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/MultiValueSetIteratorImplementation.h"
 
 namespace orvacommon {
 
@@ -17,74 +17,6 @@ const char* const kPrintHeader = "MultiValueSet %p:  contains %u subsets.  Subse
 const char* const kPrintEnd = "End MultiValueSet %p\n";
 constexpr uint32 kNoLimit = 0xFFFFFFFF;
 
-}  // namespace
-
-/** The walk over a multi value set: subset by subset, each cut off at its size. Pooled. */
-class MultiValueSetIteratorImplementation : public IControlPointValueSetIteratorImplementation {
- public:
-  MultiValueSetIteratorImplementation() : mSet(nullptr), mNextSubset(0), mLimit(0), mTaken(0) {}
-
-  static zorbel::ObjectPool<MultiValueSetIteratorImplementation>& GetPool() {
-    static zorbel::ObjectPool<MultiValueSetIteratorImplementation> sPool;
-    return sPool;
-  }
-
-  static ControlPointValueSetIteratorRef Obtain(const MultiValueSet* set) {
-    MultiValueSetIteratorImplementation* it = GetPool().ObtainObject();
-    if (it == nullptr) return ControlPointValueSetIteratorRef();
-    it->mSet = set;
-    return ControlPointValueSetIteratorRef(it);
-  }
-
-  ControlPointValueSetIteratorRef Clone() const override {
-    ControlPointValueSetIteratorRef sub;
-    if (mCurrent() != nullptr) {
-      sub = mCurrent()->Clone();
-      if (sub() == nullptr) return ControlPointValueSetIteratorRef();
-    }
-    ControlPointValueSetIteratorRef ret = Obtain(mSet);
-    MultiValueSetIteratorImplementation* it = static_cast<MultiValueSetIteratorImplementation*>(ret());
-    if (it != nullptr) {
-      it->mNextSubset = mNextSubset;
-      it->mLimit = mLimit;
-      it->mTaken = mTaken;
-      it->mCurrent = sub;
-    }
-    return ret;
-  }
-
-  const ControlPointValue* GetNext() override {
-    if (mSet == nullptr) return nullptr;
-    const zorbel::Queue<ConstControlPointValueSetRef>& subsets = mSet->GetSubsets();
-    while (true) {
-      if (mCurrent() != nullptr && (mLimit == kNoLimit || mTaken < mLimit)) {
-        if (const ControlPointValue* v = mCurrent()->GetNext()) {
-          mTaken++;
-          return v;
-        }
-      }
-      mCurrent.Reset();
-      if (mNextSubset >= subsets.GetNumItems()) return nullptr;
-      const IControlPointValueSet* sub = subsets[mNextSubset++]();
-      mTaken = 0;
-      mLimit = 0;
-      if (sub == nullptr) continue;
-      if (sub->GetIterator(mCurrent).IsError()) continue;  // a subset that cannot be walked gives nothing
-      uint32 n = 0;
-      mLimit = sub->GetSize(n).IsOK() ? n : kNoLimit;
-    }
-  }
-
- private:
-  const MultiValueSet* mSet;  // not counted; null in a spare iterator
-  uint32 mNextSubset;         // index of the next subset to open
-  uint32 mLimit;              // the current subset's size; kNoLimit when it could not tell
-  uint32 mTaken;              // values taken from the current subset
-  ControlPointValueSetIteratorRef mCurrent;
-};
-
-namespace {
-[[maybe_unused]] const bool kPoolBuiltAtLoad = (MultiValueSetIteratorImplementation::GetPool(), true);
 }  // namespace
 
 bool& GetValueSetNestingRefused() {

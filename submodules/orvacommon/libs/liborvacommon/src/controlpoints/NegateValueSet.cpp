@@ -1,7 +1,7 @@
 #include "controlpoints/NegateValueSet.h"
 
 #include "controlpoints/ControlPointValueSetFactory.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/NegateValueSetIteratorImplementation.h"
 
 namespace orvacommon {
 
@@ -14,51 +14,6 @@ namespace {
 const char* const kTypeName = "NegateValueSet";
 constexpr uint32 kTypeCodeSize = 4;
 
-}  // namespace
-
-/** The walk over a negate value set: each inner value's negation, held by the iterator. Pooled. */
-class NegateValueSetIteratorImplementation : public IControlPointValueSetIteratorImplementation {
- public:
-  NegateValueSetIteratorImplementation() = default;
-
-  static zorbel::ObjectPool<NegateValueSetIteratorImplementation>& GetPool() {
-    static zorbel::ObjectPool<NegateValueSetIteratorImplementation> sPool;
-    return sPool;
-  }
-
-  static ControlPointValueSetIteratorRef Obtain(const ControlPointValueSetIteratorRef& inner) {
-    NegateValueSetIteratorImplementation* it = GetPool().ObtainObject();
-    if (it == nullptr) return ControlPointValueSetIteratorRef();
-    it->mInner = inner;
-    return ControlPointValueSetIteratorRef(it);
-  }
-
-  ControlPointValueSetIteratorRef Clone() const override {
-    ControlPointValueSetIteratorRef inner;
-    if (mInner() != nullptr) {
-      inner = mInner()->Clone();
-      if (inner() == nullptr) return ControlPointValueSetIteratorRef();
-    }
-    ControlPointValueSetIteratorRef ret = Obtain(inner);
-    if (ret() != nullptr) static_cast<NegateValueSetIteratorImplementation*>(ret())->mCurrent = mCurrent;
-    return ret;
-  }
-
-  const ControlPointValue* GetNext() override {
-    const ControlPointValue* v = (mInner() != nullptr) ? mInner()->GetNext() : nullptr;
-    if (v == nullptr) return nullptr;
-    mCurrent = -*v;
-    return &mCurrent;
-  }
-
- private:
-  ControlPointValueSetIteratorRef mInner;  // null: gives nothing
-  ControlPointValue mCurrent;              // the value handed out, valid until the next call
-};
-
-namespace {
-[[maybe_unused]] const bool kPoolBuiltAtLoad = (NegateValueSetIteratorImplementation::GetPool(), true);
-
 void WriteLE32(uint8* p, uint32 v) {
   for (int i = 0; i < 4; i++) p[i] = uint8(v >> (8 * i));
 }
@@ -66,6 +21,7 @@ void WriteLE32(uint8* p, uint32 v) {
 uint32 ReadLE32(const uint8* p) {
   return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
 }
+
 }  // namespace
 
 status_t NegateValueSet::GetSize(uint32& count) const {

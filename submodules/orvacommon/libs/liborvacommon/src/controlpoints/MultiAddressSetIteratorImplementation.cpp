@@ -1,0 +1,54 @@
+#include "controlpoints/MultiAddressSetIteratorImplementation.h"
+
+#include "controlpoints/MultiAddressSet.h"
+
+namespace orvacommon {
+
+using zorbel::uint32;
+
+zorbel::ObjectPool<MultiAddressSetIteratorImplementation>& MultiAddressSetIteratorImplementation::GetPool() {
+  // Function-local so that no other file's static initialiser can reach it unbuilt.
+  static zorbel::ObjectPool<MultiAddressSetIteratorImplementation> sPool;
+  return sPool;
+}
+
+namespace {
+// Builds the pool when the library loads, like every process-wide pool of sets and iterators.
+[[maybe_unused]] const bool kPoolBuiltAtLoad = (MultiAddressSetIteratorImplementation::GetPool(), true);
+}  // namespace
+
+ControlPointAddressSetIteratorRef MultiAddressSetIteratorImplementation::Obtain(
+    const MultiAddressSet* set, uint32 nextSubset, const ControlPointAddressSetIteratorRef& current) {
+  MultiAddressSetIteratorImplementation* it = GetPool().ObtainObject();
+  if (it == nullptr) return ControlPointAddressSetIteratorRef();
+  it->mSet = set;
+  it->mNextSubset = nextSubset;
+  it->mCurrent = current;
+  return ControlPointAddressSetIteratorRef(it);
+}
+
+ControlPointAddressSetIteratorRef MultiAddressSetIteratorImplementation::Clone() const {
+  ControlPointAddressSetIteratorRef sub;
+  if (mCurrent() != nullptr) {
+    sub = mCurrent()->Clone();
+    if (sub() == nullptr) return ControlPointAddressSetIteratorRef();
+  }
+  return Obtain(mSet, mNextSubset, sub);
+}
+
+const ControlPointAddress* MultiAddressSetIteratorImplementation::GetNext() {
+  if (mSet == nullptr) return nullptr;
+  const zorbel::Queue<ConstControlPointAddressSetRef>& subsets = mSet->GetSubsets();
+  while (true) {
+    if (mCurrent() != nullptr) {
+      if (const ControlPointAddress* a = mCurrent()->GetNext()) return a;
+      mCurrent.Reset();
+    }
+    if (mNextSubset >= subsets.GetNumItems()) return nullptr;
+    const IControlPointAddressSet* sub = subsets[mNextSubset++]();
+    // A subset that cannot be walked (null, too large) is passed over.
+    if (sub != nullptr) (void)sub->GetIterator(mCurrent);
+  }
+}
+
+}  // namespace orvacommon

@@ -1,0 +1,66 @@
+#include "controlpoints/MultiValueSetIteratorImplementation.h"
+
+#include "controlpoints/MultiValueSet.h"
+
+namespace orvacommon {
+
+using zorbel::uint32;
+
+zorbel::ObjectPool<MultiValueSetIteratorImplementation>& MultiValueSetIteratorImplementation::GetPool() {
+  // Function-local so that no other file's static initialiser can reach it unbuilt.
+  static zorbel::ObjectPool<MultiValueSetIteratorImplementation> sPool;
+  return sPool;
+}
+
+namespace {
+// Builds the pool when the library loads, like every process-wide pool of sets and iterators.
+[[maybe_unused]] const bool kPoolBuiltAtLoad = (MultiValueSetIteratorImplementation::GetPool(), true);
+}  // namespace
+
+ControlPointValueSetIteratorRef MultiValueSetIteratorImplementation::Obtain(const MultiValueSet* set) {
+  MultiValueSetIteratorImplementation* it = GetPool().ObtainObject();
+  if (it == nullptr) return ControlPointValueSetIteratorRef();
+  it->mSet = set;
+  return ControlPointValueSetIteratorRef(it);
+}
+
+ControlPointValueSetIteratorRef MultiValueSetIteratorImplementation::Clone() const {
+  ControlPointValueSetIteratorRef sub;
+  if (mCurrent() != nullptr) {
+    sub = mCurrent()->Clone();
+    if (sub() == nullptr) return ControlPointValueSetIteratorRef();
+  }
+  ControlPointValueSetIteratorRef ret = Obtain(mSet);
+  MultiValueSetIteratorImplementation* it = static_cast<MultiValueSetIteratorImplementation*>(ret());
+  if (it != nullptr) {
+    it->mNextSubset = mNextSubset;
+    it->mLimit = mLimit;
+    it->mTaken = mTaken;
+    it->mCurrent = sub;
+  }
+  return ret;
+}
+
+const ControlPointValue* MultiValueSetIteratorImplementation::GetNext() {
+  if (mSet == nullptr) return nullptr;
+  const zorbel::Queue<ConstControlPointValueSetRef>& subsets = mSet->GetSubsets();
+  while (true) {
+    if (mCurrent() != nullptr && (mLimit == kNoLimit || mTaken < mLimit)) {
+      if (const ControlPointValue* v = mCurrent()->GetNext()) {
+        mTaken++;
+        return v;
+      }
+    }
+    mCurrent.Reset();
+    if (mNextSubset >= subsets.GetNumItems()) return nullptr;
+    const IControlPointValueSet* sub = subsets[mNextSubset++]();
+    mTaken = 0;
+    mLimit = 0;
+    if (sub == nullptr) continue;
+    if (sub->GetIterator(mCurrent).IsError()) continue;  // a subset that cannot be walked gives nothing
+    uint32 n = 0;
+    mLimit = sub->GetSize(n).IsOK() ? n : kNoLimit;
+  }
+}
+
+}  // namespace orvacommon
