@@ -1,11 +1,13 @@
 // Multi address and value sets, filter address and value sets and negate value sets: record form,
-// walks, sizes, and the readers' refusals (nesting depth included).
+// walks, sizes, the readers' refusals (nesting depth included), clones of their walks and the return
+// of their pooled iterators.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "SetTestSupport.h"
@@ -15,12 +17,19 @@
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/ControlPointValueSetFactory.h"
 #include "controlpoints/FilterAddressSet.h"
+#include "controlpoints/FilterAddressSetIteratorImplementation.h"
 #include "controlpoints/FilterValueSet.h"
+#include "controlpoints/FilterValueSetIteratorImplementation.h"
 #include "controlpoints/ListAddressSet.h"
+#include "controlpoints/ListAddressSetIteratorImplementation.h"
 #include "controlpoints/ListValueSet.h"
+#include "controlpoints/ListValueSetIteratorImplementation.h"
 #include "controlpoints/MultiAddressSet.h"
+#include "controlpoints/MultiAddressSetIteratorImplementation.h"
 #include "controlpoints/MultiValueSet.h"
+#include "controlpoints/MultiValueSetIteratorImplementation.h"
 #include "controlpoints/NegateValueSet.h"
+#include "controlpoints/NegateValueSetIteratorImplementation.h"
 #include "controlpoints/SingleAddressSet.h"
 
 using namespace orvacommon;
@@ -467,4 +476,127 @@ TEST(FilterValueSetTest, PairsInStepFilterAndFunction) {
   EXPECT_EQ(next(it), std::nullopt);
   EXPECT_EQ(next(clone), I(3));
   EXPECT_EQ(next(clone), I(4));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clones of the pooled walks, and their return to the pools
+
+namespace {
+
+template <class T>
+uint32 InUse() {
+  zorbel::ObjectPool<T>& pool = T::GetPool();
+  return pool.GetNumSlabs() * zorbel::ObjectPool<T>::kNodesPerSlab - pool.GetNumSpareObjects();
+}
+
+// The iterators out of every pool these walks use.
+std::vector<uint32> AllInUse() {
+  return {InUse<FilterAddressSetIteratorImplementation>(), InUse<FilterValueSetIteratorImplementation>(),
+          InUse<ListAddressSetIteratorImplementation>(),   InUse<ListValueSetIteratorImplementation>(),
+          InUse<MultiAddressSetIteratorImplementation>(),  InUse<MultiValueSetIteratorImplementation>(),
+          InUse<NegateValueSetIteratorImplementation>()};
+}
+
+// A list value set: past its end it repeats its last value, so only a walk that keeps its limit
+// stops on time.
+ConstControlPointValueSetRef Values(std::initializer_list<zorbel::int32> values) {
+  ListValueSet* set = new ListValueSet();
+  for (zorbel::int32 v : values) EXPECT_EQ(set->GetValueList().AddTail(ControlPointValue(v)), zorbel::kOK);
+  return ConstControlPointValueSetRef(set);
+}
+
+// A MultiAddressSet or MultiValueSet over subsets.
+template <class MultiSet, class SubsetRef>
+SubsetRef MultiOf(std::initializer_list<SubsetRef> subsets) {
+  MultiSet* set = new MultiSet();
+  for (const auto& s : subsets) EXPECT_EQ(set->GetSubsets().AddTail(s), zorbel::kOK);
+  return SubsetRef(set);
+}
+
+// At most limit items of walk; one past the expected shows a walk that does not end.
+template <class Ref>
+auto Rest(Ref& walk, size_t limit) {
+  std::vector<std::remove_cv_t<std::remove_pointer_t<decltype(walk()->GetNext())>>> out;
+  while (out.size() < limit) {
+    const auto* item = walk()->GetNext();
+    if (item == nullptr) break;
+    out.push_back(*item);
+  }
+  return out;
+}
+
+// Clones a walk of set after each number of steps; the original and the clone both give the rest.
+template <class SetRef, class Item>
+void CheckClonesAtEveryStep(const SetRef& set, const std::vector<Item>& expected) {
+  for (size_t steps = 0; steps <= expected.size(); steps++) {
+    SCOPED_TRACE(steps);
+    decltype(set()->CreateIteratorImplementation()) walk;
+    ASSERT_EQ(set()->GetIterator(walk), zorbel::kOK);
+    for (size_t i = 0; i < steps; i++) ASSERT_NE(walk()->GetNext(), nullptr);
+    auto clone = walk()->Clone();
+    ASSERT_NE(clone(), nullptr);
+    const std::vector<Item> rest(expected.begin() + long(steps), expected.end());
+    EXPECT_EQ(Rest(walk, rest.size() + 1), rest);
+    EXPECT_EQ(Rest(clone, rest.size() + 1), rest);
+  }
+}
+
+}  // namespace
+
+TEST(PooledSetIteratorTest, AddressClonesGoOnFromTheirPointAndReturnToThePools) {
+  const std::vector<uint32> before = AllInUse();
+  {
+    struct Case {
+      const char* name;
+      ConstControlPointAddressSetRef set;
+      std::vector<ControlPointAddress> expected;
+    };
+    const ConstControlPointAddressFilterRef rejectB(new RejectFilter({kB}));
+    auto filtered = [&](const ConstControlPointAddressSetRef& source) {
+      return ConstControlPointAddressSetRef(new FilterAddressSet(source, rejectB));
+    };
+    const Case cases[] = {
+        {"filter", filtered(List({kA, kB, kC})), {kA, kC}},
+        {"filter without source", filtered(ConstControlPointAddressSetRef()), {}},
+        // A null subset and an empty one are passed over; a clone at a subset's end opens the next.
+        {"multi", MultiOf<MultiAddressSet>({List({kA, kB}), ConstControlPointAddressSetRef(), List({}), List({kC})}),
+         {kA, kB, kC}},
+        {"filter over multi", filtered(MultiOf<MultiAddressSet>({List({kA}), List({kB, kC})})), {kA, kC}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      CheckClonesAtEveryStep(c.set, c.expected);
+    }
+  }
+  EXPECT_EQ(AllInUse(), before);
+}
+
+TEST(PooledSetIteratorTest, ValueClonesKeepLimitsAndNegationAndReturnToThePools) {
+  const ControlPointValue one(zorbel::int32(1)), two(zorbel::int32(2)), three(zorbel::int32(3));
+  const ControlPointValue minusOne(zorbel::int32(-1)), minusTwo(zorbel::int32(-2)), minusThree(zorbel::int32(-3));
+  const std::vector<uint32> before = AllInUse();
+  {
+    struct Case {
+      const char* name;
+      ConstControlPointValueSetRef set;
+      std::vector<ControlPointValue> expected;
+    };
+    auto negated = [](const ConstControlPointValueSetRef& inner) {
+      return ConstControlPointValueSetRef(new NegateValueSet(inner));
+    };
+    const Case cases[] = {
+        // Each list is cut off at its size: a clone that lost the count would repeat a value.
+        {"multi", MultiOf<MultiValueSet>({Values({1, 2}), ConstControlPointValueSetRef(), Values({3})}),
+         {one, two, three}},
+        {"negate", negated(ConstControlPointValueSetRef(new testsets::TestValueSet({one, two}))), {minusOne, minusTwo}},
+        {"negate without inner", negated(ConstControlPointValueSetRef()), {}},
+        {"negate over multi", negated(MultiOf<MultiValueSet>({Values({1}), Values({2, 3})})),
+         {minusOne, minusTwo, minusThree}},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      CheckClonesAtEveryStep(c.set, c.expected);
+    }
+  }
+  EXPECT_EQ(AllInUse(), before);
 }

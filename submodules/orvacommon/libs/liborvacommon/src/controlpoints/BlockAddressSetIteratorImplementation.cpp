@@ -6,12 +6,6 @@ using zorbel::int16;
 using zorbel::int32;
 using zorbel::uint32;
 
-zorbel::ObjectPool<BlockAddressSetIteratorImplementation>& BlockAddressSetIteratorImplementation::GetPool() {
-  // Function-local so that no other file's static initialiser can reach it unbuilt.
-  static zorbel::ObjectPool<BlockAddressSetIteratorImplementation> sPool;
-  return sPool;
-}
-
 namespace {
 // Builds the pool when the library loads, like every process-wide pool of sets and iterators.
 [[maybe_unused]] const bool kPoolBuiltAtLoad = (BlockAddressSetIteratorImplementation::GetPool(), true);
@@ -19,24 +13,21 @@ namespace {
 
 ControlPointAddressSetIteratorRef BlockAddressSetIteratorImplementation::Obtain(const ControlPointAddress& corner0,
                                                                                  const ControlPointAddress& corner1) {
-  BlockAddressSetIteratorImplementation* it = GetPool().ObtainObject();
-  if (it == nullptr) return ControlPointAddressSetIteratorRef();
-  it->mNumVarying = 0;
-  for (uint32 t = 0; t < ControlPointAddress::kNumTokens; t++)
-    if (corner0.GetToken(t) != corner1.GetToken(t)) it->mVarying[it->mNumVarying++] = zorbel::uint8(t);
-  it->mCorners[0] = corner0;
-  it->mCorners[1] = corner1;
-  it->mCurrent = corner0;
-  it->mLevel = it->mNumVarying - 1;
-  it->mFirstPending = true;
-  return ControlPointAddressSetIteratorRef(it);
+  return ObtainPrepared([&](BlockAddressSetIteratorImplementation& it) {
+    it.mNumVarying = 0;
+    for (uint32 t = 0; t < ControlPointAddress::kNumTokens; t++)
+      if (corner0.GetToken(t) != corner1.GetToken(t)) it.mVarying[it.mNumVarying++] = zorbel::uint8(t);
+    it.mCorners[0] = corner0;
+    it.mCorners[1] = corner1;
+    it.mCurrent = corner0;
+    it.mLevel = it.mNumVarying - 1;
+    it.mFirstPending = true;
+  });
 }
 
 ControlPointAddressSetIteratorRef BlockAddressSetIteratorImplementation::Clone() const {
-  BlockAddressSetIteratorImplementation* it = GetPool().ObtainObject();
-  if (it == nullptr) return ControlPointAddressSetIteratorRef();
-  *it = *this;  // the counted base keeps its own count and pool
-  return ControlPointAddressSetIteratorRef(it);
+  // The counted base keeps its own count and pool.
+  return ObtainPrepared([this](BlockAddressSetIteratorImplementation& it) { it = *this; });
 }
 
 const ControlPointAddress* BlockAddressSetIteratorImplementation::GetNext() {

@@ -10,11 +10,12 @@
 #define ORVACOMMON_CONTROLPOINTS_BLOCKADDRESSSETITERATORIMPLEMENTATION_H
 
 #include "controlpoints/IControlPointAddressSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
-class BlockAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
+class BlockAddressSetIteratorImplementation
+    : public PooledSetIterator<BlockAddressSetIteratorImplementation, IControlPointAddressSetIteratorImplementation> {
  public:
   BlockAddressSetIteratorImplementation()
       : mCorners{}, mVarying{}, mNumVarying(0), mLevel(-1), mCurrent(), mFirstPending(false) {}
@@ -22,9 +23,6 @@ class BlockAddressSetIteratorImplementation : public IControlPointAddressSetIter
   /** A pooled iterator at corner0; null when the pool has no memory (reported). */
   static ControlPointAddressSetIteratorRef Obtain(const ControlPointAddress& corner0,
                                                   const ControlPointAddress& corner1);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<BlockAddressSetIteratorImplementation>& GetPool();
 
   /** A pooled copy of the whole state. */
   ControlPointAddressSetIteratorRef Clone() const override;

@@ -9,11 +9,12 @@
 
 #include "controlpoints/IControlPointAddressFilter.h"
 #include "controlpoints/IControlPointAddressSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
-class FilterAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
+class FilterAddressSetIteratorImplementation
+    : public PooledSetIterator<FilterAddressSetIteratorImplementation, IControlPointAddressSetIteratorImplementation> {
  public:
   FilterAddressSetIteratorImplementation() = default;
 
@@ -21,9 +22,6 @@ class FilterAddressSetIteratorImplementation : public IControlPointAddressSetIte
    *  address passes); null when the pool has no memory (reported). */
   static ControlPointAddressSetIteratorRef Obtain(const ControlPointAddressSetIteratorRef& source,
                                                   const ConstControlPointAddressFilterRef& filter);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<FilterAddressSetIteratorImplementation>& GetPool();
 
   /** Clones the source's walk too; null when either clone cannot be made. */
   ControlPointAddressSetIteratorRef Clone() const override;

@@ -4,12 +4,6 @@
 
 namespace orvacommon {
 
-zorbel::ObjectPool<FilterValueSetIteratorImplementation>& FilterValueSetIteratorImplementation::GetPool() {
-  // Function-local so that no other file's static initialiser can reach it unbuilt.
-  static zorbel::ObjectPool<FilterValueSetIteratorImplementation> sPool;
-  return sPool;
-}
-
 namespace {
 // Builds the pool when the library loads, like every process-wide pool of sets and iterators.
 [[maybe_unused]] const bool kPoolBuiltAtLoad = (FilterValueSetIteratorImplementation::GetPool(), true);
@@ -18,13 +12,12 @@ namespace {
 ControlPointValueSetIteratorRef FilterValueSetIteratorImplementation::Obtain(
     const ControlPointAddressSetIteratorRef& addresses, const ControlPointValueSetIteratorRef& values,
     const ConstControlPointAddressFilterRef& filter, const ConstControlPointValueFunctionRef& function) {
-  FilterValueSetIteratorImplementation* it = GetPool().ObtainObject();
-  if (it == nullptr) return ControlPointValueSetIteratorRef();
-  it->mAddresses = addresses;
-  it->mValues = values;
-  it->mFilter = filter;
-  it->mFunction = function;
-  return ControlPointValueSetIteratorRef(it);
+  return ObtainPrepared([&](FilterValueSetIteratorImplementation& it) {
+    it.mAddresses = addresses;
+    it.mValues = values;
+    it.mFilter = filter;
+    it.mFunction = function;
+  });
 }
 
 ControlPointValueSetIteratorRef FilterValueSetIteratorImplementation::ObtainEmpty() {
@@ -34,15 +27,8 @@ ControlPointValueSetIteratorRef FilterValueSetIteratorImplementation::ObtainEmpt
 
 ControlPointValueSetIteratorRef FilterValueSetIteratorImplementation::Clone() const {
   ControlPointAddressSetIteratorRef addresses;
-  if (mAddresses() != nullptr) {
-    addresses = mAddresses()->Clone();
-    if (addresses() == nullptr) return ControlPointValueSetIteratorRef();
-  }
   ControlPointValueSetIteratorRef values;
-  if (mValues() != nullptr) {
-    values = mValues()->Clone();
-    if (values() == nullptr) return ControlPointValueSetIteratorRef();
-  }
+  if (!CloneInner(mAddresses, addresses) || !CloneInner(mValues, values)) return ControlPointValueSetIteratorRef();
   ControlPointValueSetIteratorRef ret = Obtain(addresses, values, mFilter, mFunction);
   if (ret() != nullptr) static_cast<FilterValueSetIteratorImplementation*>(ret())->mCurrent = mCurrent;
   return ret;

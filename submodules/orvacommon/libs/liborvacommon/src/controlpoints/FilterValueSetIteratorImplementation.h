@@ -13,11 +13,12 @@
 #include "controlpoints/IControlPointAddressSet.h"
 #include "controlpoints/IControlPointValueFunction.h"
 #include "controlpoints/IControlPointValueSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
-class FilterValueSetIteratorImplementation : public IControlPointValueSetIteratorImplementation {
+class FilterValueSetIteratorImplementation
+    : public PooledSetIterator<FilterValueSetIteratorImplementation, IControlPointValueSetIteratorImplementation> {
  public:
   FilterValueSetIteratorImplementation() = default;
 
@@ -30,9 +31,6 @@ class FilterValueSetIteratorImplementation : public IControlPointValueSetIterato
 
   /** A pooled iterator that gives nothing. */
   static ControlPointValueSetIteratorRef ObtainEmpty();
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<FilterValueSetIteratorImplementation>& GetPool();
 
   /** Clones the inner walks too; null when any clone cannot be made. */
   ControlPointValueSetIteratorRef Clone() const override;

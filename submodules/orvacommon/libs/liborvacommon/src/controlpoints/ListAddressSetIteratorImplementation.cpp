@@ -4,12 +4,6 @@
 
 namespace orvacommon {
 
-zorbel::ObjectPool<ListAddressSetIteratorImplementation>& ListAddressSetIteratorImplementation::GetPool() {
-  // Function-local so that no other file's static initialiser can reach it unbuilt.
-  static zorbel::ObjectPool<ListAddressSetIteratorImplementation> sPool;
-  return sPool;
-}
-
 namespace {
 // Builds the pool when the library loads, like every process-wide pool of sets and iterators.
 [[maybe_unused]] const bool kPoolBuiltAtLoad = (ListAddressSetIteratorImplementation::GetPool(), true);
@@ -17,11 +11,10 @@ namespace {
 
 ControlPointAddressSetIteratorRef ListAddressSetIteratorImplementation::Obtain(const ListAddressSet* set,
                                                                                 zorbel::uint32 index) {
-  ListAddressSetIteratorImplementation* it = GetPool().ObtainObject();
-  if (it == nullptr) return ControlPointAddressSetIteratorRef();
-  it->mSet = set;
-  it->mIndex = index;
-  return ControlPointAddressSetIteratorRef(it);
+  return ObtainPrepared([&](ListAddressSetIteratorImplementation& it) {
+    it.mSet = set;
+    it.mIndex = index;
+  });
 }
 
 const ControlPointAddress* ListAddressSetIteratorImplementation::GetNext() {

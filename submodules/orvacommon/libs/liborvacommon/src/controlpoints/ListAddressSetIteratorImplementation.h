@@ -7,21 +7,19 @@
 #define ORVACOMMON_CONTROLPOINTS_LISTADDRESSSETITERATORIMPLEMENTATION_H
 
 #include "controlpoints/IControlPointAddressSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
 class ListAddressSet;
 
-class ListAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
+class ListAddressSetIteratorImplementation
+    : public PooledSetIterator<ListAddressSetIteratorImplementation, IControlPointAddressSetIteratorImplementation> {
  public:
   ListAddressSetIteratorImplementation() : mSet(nullptr), mIndex(0) {}
 
   /** A pooled iterator over set from index; null when the pool has no memory (reported). */
   static ControlPointAddressSetIteratorRef Obtain(const ListAddressSet* set, zorbel::uint32 index);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<ListAddressSetIteratorImplementation>& GetPool();
 
   ControlPointAddressSetIteratorRef Clone() const override { return Obtain(mSet, mIndex); }
   const ControlPointAddress* GetNext() override;

@@ -6,12 +6,6 @@ namespace orvacommon {
 
 using zorbel::int32;
 
-zorbel::ObjectPool<ListValueSetIteratorImplementation>& ListValueSetIteratorImplementation::GetPool() {
-  // Function-local so that no other file's static initialiser can reach it unbuilt.
-  static zorbel::ObjectPool<ListValueSetIteratorImplementation> sPool;
-  return sPool;
-}
-
 namespace {
 // Builds the pool when the library loads, like every process-wide pool of sets and iterators.
 [[maybe_unused]] const bool kPoolBuiltAtLoad = (ListValueSetIteratorImplementation::GetPool(), true);
@@ -19,13 +13,12 @@ namespace {
 
 ControlPointValueSetIteratorRef ListValueSetIteratorImplementation::Obtain(const ListValueSet* set, int32 position,
                                                                            int32 repeatIndex, int32 remaining) {
-  ListValueSetIteratorImplementation* it = GetPool().ObtainObject();
-  if (it == nullptr) return ControlPointValueSetIteratorRef();
-  it->mSet = set;
-  it->mPosition = position;
-  it->mRepeatIndex = repeatIndex;
-  it->mRemaining = remaining;
-  return ControlPointValueSetIteratorRef(it);
+  return ObtainPrepared([&](ListValueSetIteratorImplementation& it) {
+    it.mSet = set;
+    it.mPosition = position;
+    it.mRepeatIndex = repeatIndex;
+    it.mRemaining = remaining;
+  });
 }
 
 ControlPointValueSetIteratorRef ListValueSetIteratorImplementation::Clone() const {

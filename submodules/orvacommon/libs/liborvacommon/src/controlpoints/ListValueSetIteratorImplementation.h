@@ -9,13 +9,14 @@
 #define ORVACOMMON_CONTROLPOINTS_LISTVALUESETITERATORIMPLEMENTATION_H
 
 #include "controlpoints/IControlPointValueSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
 class ListValueSet;
 
-class ListValueSetIteratorImplementation : public IControlPointValueSetIteratorImplementation {
+class ListValueSetIteratorImplementation
+    : public PooledSetIterator<ListValueSetIteratorImplementation, IControlPointValueSetIteratorImplementation> {
  public:
   ListValueSetIteratorImplementation() : mSet(nullptr), mPosition(-1), mRepeatIndex(-1), mRemaining(0) {}
 
@@ -23,9 +24,6 @@ class ListValueSetIteratorImplementation : public IControlPointValueSetIteratorI
    *  memory (reported by the pool). */
   static ControlPointValueSetIteratorRef Obtain(const ListValueSet* set, zorbel::int32 position,
                                                 zorbel::int32 repeatIndex, zorbel::int32 remaining);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<ListValueSetIteratorImplementation>& GetPool();
 
   ControlPointValueSetIteratorRef Clone() const override;
   const ControlPointValue* GetNext() override;

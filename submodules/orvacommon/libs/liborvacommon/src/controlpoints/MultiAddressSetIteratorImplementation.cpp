@@ -6,12 +6,6 @@ namespace orvacommon {
 
 using zorbel::uint32;
 
-zorbel::ObjectPool<MultiAddressSetIteratorImplementation>& MultiAddressSetIteratorImplementation::GetPool() {
-  // Function-local so that no other file's static initialiser can reach it unbuilt.
-  static zorbel::ObjectPool<MultiAddressSetIteratorImplementation> sPool;
-  return sPool;
-}
-
 namespace {
 // Builds the pool when the library loads, like every process-wide pool of sets and iterators.
 [[maybe_unused]] const bool kPoolBuiltAtLoad = (MultiAddressSetIteratorImplementation::GetPool(), true);
@@ -19,20 +13,16 @@ namespace {
 
 ControlPointAddressSetIteratorRef MultiAddressSetIteratorImplementation::Obtain(
     const MultiAddressSet* set, uint32 nextSubset, const ControlPointAddressSetIteratorRef& current) {
-  MultiAddressSetIteratorImplementation* it = GetPool().ObtainObject();
-  if (it == nullptr) return ControlPointAddressSetIteratorRef();
-  it->mSet = set;
-  it->mNextSubset = nextSubset;
-  it->mCurrent = current;
-  return ControlPointAddressSetIteratorRef(it);
+  return ObtainPrepared([&](MultiAddressSetIteratorImplementation& it) {
+    it.mSet = set;
+    it.mNextSubset = nextSubset;
+    it.mCurrent = current;
+  });
 }
 
 ControlPointAddressSetIteratorRef MultiAddressSetIteratorImplementation::Clone() const {
   ControlPointAddressSetIteratorRef sub;
-  if (mCurrent() != nullptr) {
-    sub = mCurrent()->Clone();
-    if (sub() == nullptr) return ControlPointAddressSetIteratorRef();
-  }
+  if (!CloneInner(mCurrent, sub)) return ControlPointAddressSetIteratorRef();
   return Obtain(mSet, mNextSubset, sub);
 }
 

@@ -9,13 +9,14 @@
 #define ORVACOMMON_CONTROLPOINTS_MULTIADDRESSSETITERATORIMPLEMENTATION_H
 
 #include "controlpoints/IControlPointAddressSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
 class MultiAddressSet;
 
-class MultiAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
+class MultiAddressSetIteratorImplementation
+    : public PooledSetIterator<MultiAddressSetIteratorImplementation, IControlPointAddressSetIteratorImplementation> {
  public:
   MultiAddressSetIteratorImplementation() : mSet(nullptr), mNextSubset(0) {}
 
@@ -23,9 +24,6 @@ class MultiAddressSetIteratorImplementation : public IControlPointAddressSetIter
    *  null when the pool has no memory (reported). */
   static ControlPointAddressSetIteratorRef Obtain(const MultiAddressSet* set, zorbel::uint32 nextSubset,
                                                   const ControlPointAddressSetIteratorRef& current);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<MultiAddressSetIteratorImplementation>& GetPool();
 
   /** Clones the current subset's walk too; null when either clone cannot be made. */
   ControlPointAddressSetIteratorRef Clone() const override;

@@ -6,39 +6,25 @@ namespace orvacommon {
 
 using zorbel::uint32;
 
-zorbel::ObjectPool<MultiValueSetIteratorImplementation>& MultiValueSetIteratorImplementation::GetPool() {
-  // Function-local so that no other file's static initialiser can reach it unbuilt.
-  static zorbel::ObjectPool<MultiValueSetIteratorImplementation> sPool;
-  return sPool;
-}
-
 namespace {
 // Builds the pool when the library loads, like every process-wide pool of sets and iterators.
 [[maybe_unused]] const bool kPoolBuiltAtLoad = (MultiValueSetIteratorImplementation::GetPool(), true);
 }  // namespace
 
 ControlPointValueSetIteratorRef MultiValueSetIteratorImplementation::Obtain(const MultiValueSet* set) {
-  MultiValueSetIteratorImplementation* it = GetPool().ObtainObject();
-  if (it == nullptr) return ControlPointValueSetIteratorRef();
-  it->mSet = set;
-  return ControlPointValueSetIteratorRef(it);
+  return ObtainPrepared([set](MultiValueSetIteratorImplementation& it) { it.mSet = set; });
 }
 
 ControlPointValueSetIteratorRef MultiValueSetIteratorImplementation::Clone() const {
   ControlPointValueSetIteratorRef sub;
-  if (mCurrent() != nullptr) {
-    sub = mCurrent()->Clone();
-    if (sub() == nullptr) return ControlPointValueSetIteratorRef();
-  }
-  ControlPointValueSetIteratorRef ret = Obtain(mSet);
-  MultiValueSetIteratorImplementation* it = static_cast<MultiValueSetIteratorImplementation*>(ret());
-  if (it != nullptr) {
-    it->mNextSubset = mNextSubset;
-    it->mLimit = mLimit;
-    it->mTaken = mTaken;
-    it->mCurrent = sub;
-  }
-  return ret;
+  if (!CloneInner(mCurrent, sub)) return ControlPointValueSetIteratorRef();
+  return ObtainPrepared([&](MultiValueSetIteratorImplementation& it) {
+    it.mSet = mSet;
+    it.mNextSubset = mNextSubset;
+    it.mLimit = mLimit;
+    it.mTaken = mTaken;
+    it.mCurrent = sub;
+  });
 }
 
 const ControlPointValue* MultiValueSetIteratorImplementation::GetNext() {

@@ -10,21 +10,19 @@
 #define ORVACOMMON_CONTROLPOINTS_MULTIVALUESETITERATORIMPLEMENTATION_H
 
 #include "controlpoints/IControlPointValueSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
 class MultiValueSet;
 
-class MultiValueSetIteratorImplementation : public IControlPointValueSetIteratorImplementation {
+class MultiValueSetIteratorImplementation
+    : public PooledSetIterator<MultiValueSetIteratorImplementation, IControlPointValueSetIteratorImplementation> {
  public:
   MultiValueSetIteratorImplementation() : mSet(nullptr), mNextSubset(0), mLimit(0), mTaken(0) {}
 
   /** A pooled iterator at the start of set; null when the pool has no memory (reported). */
   static ControlPointValueSetIteratorRef Obtain(const MultiValueSet* set);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<MultiValueSetIteratorImplementation>& GetPool();
 
   /** Clones the current subset's walk too; null when either clone cannot be made. */
   ControlPointValueSetIteratorRef Clone() const override;

@@ -9,20 +9,18 @@
 #define ORVACOMMON_CONTROLPOINTS_NEGATEVALUESETITERATORIMPLEMENTATION_H
 
 #include "controlpoints/IControlPointValueSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
-class NegateValueSetIteratorImplementation : public IControlPointValueSetIteratorImplementation {
+class NegateValueSetIteratorImplementation
+    : public PooledSetIterator<NegateValueSetIteratorImplementation, IControlPointValueSetIteratorImplementation> {
  public:
   NegateValueSetIteratorImplementation() = default;
 
   /** A pooled iterator over inner's walk (null: yields nothing); null when the pool has no memory
    *  (reported). */
   static ControlPointValueSetIteratorRef Obtain(const ControlPointValueSetIteratorRef& inner);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<NegateValueSetIteratorImplementation>& GetPool();
 
   /** Clones the inner walk too; null when either clone cannot be made. */
   ControlPointValueSetIteratorRef Clone() const override;

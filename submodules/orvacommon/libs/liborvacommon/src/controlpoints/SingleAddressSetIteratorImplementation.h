@@ -8,20 +8,18 @@
 #define ORVACOMMON_CONTROLPOINTS_SINGLEADDRESSSETITERATORIMPLEMENTATION_H
 
 #include "controlpoints/IControlPointAddressSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
-class SingleAddressSetIteratorImplementation : public IControlPointAddressSetIteratorImplementation {
+class SingleAddressSetIteratorImplementation
+    : public PooledSetIterator<SingleAddressSetIteratorImplementation, IControlPointAddressSetIteratorImplementation> {
  public:
   SingleAddressSetIteratorImplementation() : mNext(nullptr) {}
 
   /** A pooled iterator that will yield address (not copied) once; null when the pool has no
    *  memory (the pool reports it). */
   static ControlPointAddressSetIteratorRef Obtain(const ControlPointAddress* address);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<SingleAddressSetIteratorImplementation>& GetPool();
 
   /** Same position: a clone of a used-up iterator is used up too. */
   ControlPointAddressSetIteratorRef Clone() const override { return Obtain(mNext); }

@@ -9,19 +9,17 @@
 #define ORVACOMMON_CONTROLPOINTS_SINGLEVALUESETITERATORIMPLEMENTATION_H
 
 #include "controlpoints/IControlPointValueSet.h"
-#include "util/ObjectPool.h"
+#include "controlpoints/PooledSetIterator.h"
 
 namespace orvacommon {
 
-class SingleValueSetIteratorImplementation : public IControlPointValueSetIteratorImplementation {
+class SingleValueSetIteratorImplementation
+    : public PooledSetIterator<SingleValueSetIteratorImplementation, IControlPointValueSetIteratorImplementation> {
  public:
   SingleValueSetIteratorImplementation() : mValue(nullptr) {}
 
   /** A pooled iterator over value (not copied); null when the pool has no memory (reported). */
   static ControlPointValueSetIteratorRef Obtain(const ControlPointValue* value);
-
-  /** The process-wide pool of these iterators. */
-  static zorbel::ObjectPool<SingleValueSetIteratorImplementation>& GetPool();
 
   ControlPointValueSetIteratorRef Clone() const override { return Obtain(mValue); }
   /** The value, on every call. */
