@@ -169,6 +169,11 @@ TEST(TableSetsTest, CopiesHoldTheViewedEntriesAndResetsEmptyThem) {
   EXPECT_EQ(Take(valueCopy, 5), std::vector<CPV>({CPV(1.0f), CPV(2.0f)}));
   EXPECT_NE(&addressCopy.GetTable(), &table);
 
+  // Assigning over entries a copy holds replaces them, it does not add to them.
+  TableAddressSet<ControlPointValue> reassigned(addressCopy);
+  reassigned = addresses;
+  EXPECT_EQ(settest::Walk(reassigned), std::vector<ControlPointAddress>({kY}));
+
   // Assigning a copy its own entries back keeps them; assigning an empty set empties it.
   const TableAddressSet<ControlPointValue> viewsCopy(&addressCopy.GetTable());
   addressCopy = viewsCopy;

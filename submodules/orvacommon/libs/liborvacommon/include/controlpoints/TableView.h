@@ -21,8 +21,12 @@ class TableView {
     if (&other == this) return *this;
     if (other.mViewed->IsEmpty())
       mOwn.Clear(true);
-    else if (other.mViewed != &mOwn)  // other views this own table: it holds the entries already
+    else if (other.mViewed != &mOwn) {  // other views this own table: it holds the entries already
+      // CopyFrom adds to what a table holds: without the clear, entries the copy held before and
+      // other lacks would stay.
+      mOwn.Clear();
       (void)mOwn.CopyFrom(*other.mViewed);
+    }
     mViewed = &mOwn;
     return *this;
   }
