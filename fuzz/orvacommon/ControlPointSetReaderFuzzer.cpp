@@ -42,7 +42,7 @@ constexpr uint32 kMaxWalk = 100000;
 constexpr uint32 kMaxFlatBytes = 16u << 20;
 // Largest claimed size of a value set that is written as a value list.
 constexpr uint32 kMaxListedValues = 1u << 20;
-// Sets and lists are dumped to the console (sent to /dev/null) only up to this size.
+// Address sets are dumped to the console (sent to /dev/null) only up to this size.
 constexpr uint32 kMaxPrinted = 1000;
 
 enum Reader : uint8 {
@@ -159,7 +159,8 @@ void UseValueSet(const IControlPointValueSet& set) {
   }
   (void)set.CalculateChecksum();
   (void)set.ToString();
-  if (sized && count <= kMaxPrinted) set.PrintToStream();
+  // No console dump: it prints as many values as each nested set claims, which multiplies with
+  // every level of nesting (a debugging aid, not a reader).
 }
 
 void ReadAddressSetArchive(uint32 what, const uint8* data, uint32 size) {
