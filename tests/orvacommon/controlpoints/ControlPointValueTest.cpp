@@ -10,6 +10,7 @@
 #include "TestValueSet.h"
 #include "controlpoints/ControlPointValue.h"
 #include "controlpoints/CoreGeometry.h"
+#include "controlpoints/ListValueSet.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "support/HashFunctions.h"
 
@@ -418,12 +419,19 @@ TEST(ControlPointValueTest, InterpolationAlongTimeStampedList) {
   };
   const Case kCases[] = {{15, 0.5f, true}, {5, 0.0f, true}, {10, 0.0f, true}, {25, 1.0f, false},
                          {20, 1.0f, true}, {12, 0.2f, true}};
-  for (const Case& c : kCases) {
-    bool changing = !c.stillChanging;
-    const CPV r = list.GetInterpolatedValueAtTime(c.time, changing);
-    EXPECT_EQ(r.GetType(), CPV_TYPE_FLOAT) << c.time;
-    EXPECT_NEAR(r.GetFloat(), c.expected, 1e-6) << c.time;
-    EXPECT_EQ(changing, c.stillChanging) << c.time;
+  // The same entries as a list value set, the form a received list reads as: its iterator repeats
+  // the last entry for ever, so only its size may end the search for a time after the list.
+  zorbel::Ref<ListValueSet> repeating(new ListValueSet(Timed(CPV(0.0f), 10)));
+  ASSERT_EQ(repeating->GetValueList().AddTail(Timed(CPV(1.0f), 20)), zorbel::kOK);
+  const CPV received{ControlPointValueSetRef(repeating)};
+  for (const CPV* l : {&list, &received}) {
+    for (const Case& c : kCases) {
+      bool changing = !c.stillChanging;
+      const CPV r = l->GetInterpolatedValueAtTime(c.time, changing);
+      EXPECT_EQ(r.GetType(), CPV_TYPE_FLOAT) << c.time;
+      EXPECT_NEAR(r.GetFloat(), c.expected, 1e-6) << c.time;
+      EXPECT_EQ(changing, c.stillChanging) << c.time;
+    }
   }
   bool changing = true;
   EXPECT_EQ(list.GetInterpolatedValueAtTime(15, changing).GetTimeStamp(), 20);  // next's time information

@@ -376,6 +376,18 @@ TEST(TrajectoryPlaybackTimeBasePoolTest, EvictionRemovesTheNewestEntryNotUsedAga
   // The 51st removes the 50th, the newest entry that was not asked for again.
   const ConstTrajectoryPlaybackTimeBaseRef r51 = GetTrajectoryPlaybackTimeBaseFromPool(make(51));
   EXPECT_EQ(pool.GetNumInternedTimeBases(), 50u);
+
+  // A NaN field makes a time base unequal to itself: it can never be found again, so it is handed
+  // out unshared and the full table is left alone (evicting it would never succeed).
+  TB nan = make(53);
+  nan.SetRate(NAN);
+  const ConstTrajectoryPlaybackTimeBaseRef n1 = GetTrajectoryPlaybackTimeBaseFromPool(nan);
+  const ConstTrajectoryPlaybackTimeBaseRef n2 = GetTrajectoryPlaybackTimeBaseFromPool(nan);
+  ASSERT_NE(n1(), nullptr);
+  ASSERT_NE(n2(), nullptr);
+  EXPECT_NE(n1(), n2());
+  EXPECT_TRUE(std::isnan(n1()->GetRate()));
+  EXPECT_EQ(pool.GetNumInternedTimeBases(), 50u);
   const ConstTrajectoryPlaybackTimeBaseRef r50 = GetTrajectoryPlaybackTimeBaseFromPool(make(50));
   EXPECT_NE(r50(), refs[49]());  // order now 1 .. 49, 50 (new); 51 went
   for (int64 i = 1; i <= 49; i++) EXPECT_EQ(GetTrajectoryPlaybackTimeBaseFromPool(make(i))(), refs[i - 1]()) << i;

@@ -544,9 +544,15 @@ ControlPointValue ControlPointValue::GetInterpolatedValueAtTime(int64 time, bool
   ControlPointValueSetIteratorRef it;
   if (mPayload.v()->GetIterator(it).IsError()) return ControlPointValue();
 
+  // The entries are the set's size many values: a list value set goes on repeating its last one
+  // past its end, so a walk to the iterator's end would never finish for a time after the list.
+  uint32 numEntries = 0;
+  const bool sized = mPayload.v()->GetSize(numEntries).IsOK();
   ControlPointValue prev;
   bool havePrev = false;
-  while (const ControlPointValue* next = it()->GetNext()) {
+  for (uint32 taken = 0; !sized || (taken < numEntries); taken++) {
+    const ControlPointValue* next = it()->GetNext();
+    if (next == nullptr) break;
     if (next->GetTimeStamp() < time) {
       prev = *next;
       havePrev = true;

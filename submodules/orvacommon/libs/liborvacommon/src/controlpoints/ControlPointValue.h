@@ -164,7 +164,9 @@ class ControlPointValue {
 
   /** For a value-set value, the value of its time-stamped list at the given time: the entry at or
    *  after it, or the blend of the two entries around it (through the normalizer when one is
-   *  given); stillChanging tells whether later times give other results. Any other value: a copy. */
+   *  given); stillChanging tells whether later times give other results. The entries are the
+   *  first GetSize() values of the set (all it yields when it cannot tell its size). Any other
+   *  value: a copy. */
   ControlPointValue GetInterpolatedValueAtTime(zorbel::int64 time, bool& stillChanging,
                                                const IControlPointValueNormalizer* normalizer = nullptr) const;
 

@@ -45,6 +45,10 @@ ConstTrajectoryPlaybackTimeBaseRef TrajectoryPlaybackTimeBaseObjectPool::ObtainS
   ConstTrajectoryPlaybackTimeBaseRef ret(fresh);
   *fresh = source;  // every field, absRate included; the pool's bookkeeping stays
 
+  // A time base holding a NaN equals nothing, itself included: as a key it could never be found,
+  // moved or removed again (eviction would spin on it for ever). It is handed out unshared.
+  if (!(source == source)) return ret;
+
   while (mInterned.GetCount() >= kMaxInternedTimeBases) {
     const TrajectoryPlaybackTimeBase last = *mInterned.GetLastKey();
     (void)mInterned.Remove(last);

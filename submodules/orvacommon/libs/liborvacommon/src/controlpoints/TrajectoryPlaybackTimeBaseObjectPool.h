@@ -31,7 +31,8 @@ class TrajectoryPlaybackTimeBaseObjectPool : public zorbel::ObjectPool<Trajector
   ~TrajectoryPlaybackTimeBaseObjectPool() override;
 
   /** A counted reference to the pooled time base equal to source (every field copied, absRate
-   *  included, when it is new); null when memory ran out, and then the table is unchanged. */
+   *  included, when it is new); null when memory ran out, and then the table is unchanged. A time
+   *  base that is not equal to itself (a NaN field) gets an object of its own, never interned. */
   ConstTrajectoryPlaybackTimeBaseRef ObtainSharedTimeBase(const TrajectoryPlaybackTimeBase& source);
 
   /** Empties the interning table, then frees the slabs that hold no object. */
