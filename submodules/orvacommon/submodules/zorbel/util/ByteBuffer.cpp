@@ -33,6 +33,21 @@ ByteBuffer& ByteBuffer::operator=(const ByteBuffer& other) {
   return *this;
 }
 
+status_t ByteBuffer::GrowBlockDiscardingContent(uint32 numBytes) {
+  if (numBytes <= mNumAllocatedBytes) return kOK;
+  // A fresh block rather than realloc: the old bytes are about to be overwritten, so copying
+  // them would be wasted work.
+  uint8* block = static_cast<uint8*>(malloc(numBytes));
+  if (block == nullptr) {
+    ZWARN_OUT_OF_MEMORY;
+    return kOutOfMemory;
+  }
+  free(mBytes);
+  mBytes = block;
+  mNumAllocatedBytes = numBytes;
+  return kOK;
+}
+
 status_t ByteBuffer::SetBuffer(uint32 numBytes, const uint8* optBytes) {
   if (optBytes && mBytes && optBytes >= mBytes && optBytes < mBytes + mNumAllocatedBytes)
     return SetBufferFromOwnBlock(numBytes, optBytes);
@@ -43,16 +58,7 @@ status_t ByteBuffer::SetBuffer(uint32 numBytes, const uint8* optBytes) {
     mNumAllocatedBytes = 0;
   }
   mNumValidBytes = 0;
-  if (numBytes > mNumAllocatedBytes) {
-    uint8* block = static_cast<uint8*>(malloc(numBytes));
-    if (block == nullptr) {
-      ZWARN_OUT_OF_MEMORY;
-      return kOutOfMemory;
-    }
-    free(mBytes);
-    mBytes = block;
-    mNumAllocatedBytes = numBytes;
-  }
+  ZRETURN_ON_ERROR(GrowBlockDiscardingContent(numBytes));
   mNumValidBytes = numBytes;
   if (optBytes && numBytes > 0) memcpy(mBytes, optBytes, numBytes);
   return kOK;
@@ -94,21 +100,13 @@ status_t ByteBuffer::SetBufferFromOwnBlock(uint32 numBytes, const uint8* source)
 }
 
 status_t ByteBuffer::Resize(uint32 numBytes, bool retainData) {
-  if (numBytes > mNumAllocatedBytes) {
-    uint8* block;
-    if (retainData) {
-      block = static_cast<uint8*>(realloc(mBytes, numBytes));
-      if (block == nullptr) {
-        ZWARN_OUT_OF_MEMORY;
-        return kOutOfMemory;
-      }
-    } else {
-      block = static_cast<uint8*>(malloc(numBytes));
-      if (block == nullptr) {
-        ZWARN_OUT_OF_MEMORY;
-        return kOutOfMemory;
-      }
-      free(mBytes);
+  if (!retainData) {
+    ZRETURN_ON_ERROR(GrowBlockDiscardingContent(numBytes));
+  } else if (numBytes > mNumAllocatedBytes) {
+    uint8* block = static_cast<uint8*>(realloc(mBytes, numBytes));
+    if (block == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      return kOutOfMemory;
     }
     mBytes = block;
     mNumAllocatedBytes = numBytes;
@@ -152,16 +150,7 @@ status_t ByteBuffer::CopyFrom(const Flattenable& source) {
   if (&source == static_cast<const Flattenable*>(this)) return kOK;
   const uint32 n = source.FlattenedSize();
   if (n == kFlattenedSizeTooLarge) return kBadArgument;  // no buffer can hold it
-  if (n > mNumAllocatedBytes) {
-    uint8* block = static_cast<uint8*>(malloc(n));
-    if (block == nullptr) {
-      ZWARN_OUT_OF_MEMORY;
-      return kOutOfMemory;
-    }
-    free(mBytes);
-    mBytes = block;
-    mNumAllocatedBytes = n;
-  }
+  ZRETURN_ON_ERROR(GrowBlockDiscardingContent(n));
   mNumValidBytes = n;
   source.Flatten(mBytes);
   return kOK;

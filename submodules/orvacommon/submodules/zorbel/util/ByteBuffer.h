@@ -65,6 +65,9 @@ class ByteBuffer : public FlatCountable {
 
  private:
   status_t SetBufferFromOwnBlock(uint32 numBytes, const uint8* source);
+  /** Makes the block hold at least numBytes, replacing it by a new one (contents dropped) when it
+   *  is smaller; "Out of Memory" leaves block and counts as they were. */
+  status_t GrowBlockDiscardingContent(uint32 numBytes);
 
   uint8* mBytes;               // owned block from malloc; null when nothing is allocated
   uint32 mNumValidBytes;
