@@ -5,7 +5,6 @@
 // may wrap once. Readers check every count and size word against the bytes that remain and never
 // reserve more items than those bytes could hold.
 #include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 #include "message/FixedSizeFlatObjectArray.h"
@@ -81,17 +80,9 @@ uint32 ContiguousRun(const Queue<T>& items, uint32 count) {
   return lo;
 }
 
-void ReadFlatItem(Point& p, const uint8* in) {
-  memcpy(&p.x, in, 4);
-  memcpy(&p.y, in + 4, 4);
-}
-
-void ReadFlatItem(Rect& r, const uint8* in) {
-  memcpy(&r.left, in, 4);
-  memcpy(&r.top, in + 4, 4);
-  memcpy(&r.right, in + 8, 4);
-  memcpy(&r.bottom, in + 12, 4);
-}
+// The Point and Rect byte forms for the one array template that holds either.
+void ReadFlatItem(Point& p, const uint8* in) { zorbel_message_imp::ReadPoint(in, p); }
+void ReadFlatItem(Rect& r, const uint8* in) { zorbel_message_imp::ReadRect(in, r); }
 
 uint8* WriteFlatItem(const Point& p, uint8* out) { return zorbel_message_imp::WritePoint(p, out); }
 uint8* WriteFlatItem(const Rect& r, uint8* out) { return zorbel_message_imp::WriteRect(r, out); }
@@ -121,23 +112,6 @@ uint8* WriteMessageItems(const MessageDataArray& array, uint8* out, uint32 maxIt
   uint8* p = out;
   for (uint32 i = 0; i < m; i++) p = zorbel_message_imp::WriteMessageItem(items[i](), p);
   return p;
-}
-
-// The flattened size of one item of the arrays whose items all have the same size.
-uint32 FixedItemFlatSize(uint32 typeCode) {
-  switch (typeCode) {
-    case kBoolTypeCode:
-    case kInt8TypeCode: return 1;
-    case kInt16TypeCode: return 2;
-    case kInt32TypeCode:
-    case kFloatTypeCode: return 4;
-    case kInt64TypeCode:
-    case kDoubleTypeCode:
-    case kPointTypeCode: return 8;
-    case kPointerTypeCode: return uint32(sizeof(void*));
-    case kRectTypeCode: return 16;
-    default: return 0;
-  }
 }
 
 }  // namespace

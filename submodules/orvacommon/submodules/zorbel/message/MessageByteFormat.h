@@ -72,6 +72,24 @@ inline uint32 ClampFlattenedSize(uint64 size) {
   return (size >= kFlattenedSizeTooLarge) ? kFlattenedSizeTooLarge : uint32(size);
 }
 
+/** The flattened size of one item of the codes whose items all have one size (bool, the
+ *  integers, float, double, pointer, Point, Rect); 0 for every other code. */
+inline uint32 FixedItemFlatSize(uint32 typeCode) {
+  switch (typeCode) {
+    case kBoolTypeCode:
+    case kInt8TypeCode: return 1;
+    case kInt16TypeCode: return 2;
+    case kInt32TypeCode:
+    case kFloatTypeCode: return 4;
+    case kInt64TypeCode:
+    case kDoubleTypeCode:
+    case kPointTypeCode: return 8;
+    case kPointerTypeCode: return uint32(sizeof(void*));
+    case kRectTypeCode: return 16;
+    default: return 0;
+  }
+}
+
 /** The exact flattened size of a Message, unclamped. */
 uint64 GetMessageFlatSize(const Message& message);
 /** The size of a field's entry data (0 for an empty field). */
@@ -92,6 +110,9 @@ uint8* WriteArrayData(const AbstractDataArray& array, uint8* out, uint32 maxItem
  *  Message item is its size word and its bytes (a null item: an empty Message). */
 uint8* WritePoint(const Point& point, uint8* out);
 uint8* WriteRect(const Rect& rect, uint8* out);
+/** The readers of a Point (8 bytes at in) and a Rect (16 bytes at in). */
+void ReadPoint(const uint8* in, Point& point);
+void ReadRect(const uint8* in, Rect& rect);
 uint8* WriteStringItem(const String& s, uint8* out);
 uint8* WriteRawItem(const FlatCountable* item, uint8* out);
 uint8* WriteMessageItem(const Message* item, uint8* out);

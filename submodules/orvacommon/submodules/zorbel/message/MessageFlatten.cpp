@@ -111,6 +111,18 @@ uint8* WriteRect(const Rect& rect, uint8* out) {
   return out + 16;
 }
 
+void ReadPoint(const uint8* in, Point& point) {
+  memcpy(&point.x, in, 4);
+  memcpy(&point.y, in + 4, 4);
+}
+
+void ReadRect(const uint8* in, Rect& rect) {
+  memcpy(&rect.left, in, 4);
+  memcpy(&rect.top, in + 4, 4);
+  memcpy(&rect.right, in + 8, 4);
+  memcpy(&rect.bottom, in + 12, 4);
+}
+
 uint8* WriteStringItem(const String& s, uint8* out) {
   const uint32 length = s.Length();
   WriteWord32(out, length + 1);
@@ -157,11 +169,7 @@ uint8* WriteMessage(const Message& message, uint8* out) {
        it.HasCurrentKey(); it.IterateToNextEntry()) {
     const MessageField& field = it.GetValue();
     if (!IsFieldWritten(field)) continue;
-    const String& name = it.GetKey();
-    const uint32 nameLength = name.Length();
-    WriteWord32(p, nameLength + 1);
-    memcpy(p + 4, name.GetChars(), nameLength + 1);  // the characters and their NUL
-    p += 4 + nameLength + 1;
+    p = WriteStringItem(it.GetKey(), p);  // the name: its length + 1, its characters and a NUL
     WriteWord32(p, field.TypeCode());
     uint8* data = p + 8;
     uint8* end = WriteFieldData(field, data);
@@ -204,21 +212,14 @@ const FlatCountable* InlineFlat(const MessageField& field) {
 
 uint64 GetSingleItemFlatSize(const MessageField& field) {
   switch (field.TypeCode()) {
-    case kBoolTypeCode:
-    case kInt8TypeCode: return 1;
-    case kInt16TypeCode: return 2;
-    case kInt32TypeCode:
-    case kFloatTypeCode: return 4;
-    case kInt64TypeCode:
-    case kDoubleTypeCode:
-    case kPointTypeCode: return 8;
-    case kRectTypeCode: return 16;
     case kStringTypeCode: return uint64(field.GetInlineItemAsString().Length()) + 9;
     case kMessageTypeCode: return GetMessageItemFlatSize(InlineMessage(field));
     case kPointerTypeCode:
     case kTagTypeCode: return 0;  // never written
-    default: return 8 + RawItemFlatSize(InlineFlat(field));
+    default: break;
   }
+  if (const uint32 itemSize = FixedItemFlatSize(field.TypeCode())) return itemSize;
+  return 8 + RawItemFlatSize(InlineFlat(field));
 }
 
 uint8* WriteSingleItem(const MessageField& field, uint8* out) {
@@ -281,22 +282,13 @@ status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
   // How many items the data holds; kAskArray when only the array reader can tell.
   constexpr uint32 kAskArray = 0xFFFFFFFF;
   uint32 numItems;
-  switch (mTypeCode) {
-    case kBoolTypeCode:
-    case kInt8TypeCode: numItems = numBytes; break;
-    case kInt16TypeCode: numItems = numBytes / 2; break;
-    case kInt32TypeCode:
-    case kFloatTypeCode: numItems = numBytes / 4; break;
-    case kInt64TypeCode:
-    case kDoubleTypeCode:
-    case kPointTypeCode:
-    case kPointerTypeCode: numItems = numBytes / 8; break;
-    case kRectTypeCode: numItems = numBytes / 16; break;
-    case kMessageTypeCode:
-      // No count word: one item exactly when the first size word spans the rest of the data.
-      numItems = (numBytes >= 4 && ReadWord32(buffer) == numBytes - 4) ? 1 : kAskArray;
-      break;
-    default: numItems = (numBytes >= 4) ? ReadWord32(buffer) : kAskArray; break;
+  if (const uint32 itemSize = FixedItemFlatSize(mTypeCode)) {
+    numItems = numBytes / itemSize;
+  } else if (mTypeCode == kMessageTypeCode) {
+    // No count word: one item exactly when the first size word spans the rest of the data.
+    numItems = (numBytes >= 4 && ReadWord32(buffer) == numBytes - 4) ? 1 : kAskArray;
+  } else {
+    numItems = (numBytes >= 4) ? ReadWord32(buffer) : kAskArray;
   }
   if (numItems == 1) return SingleUnflatten(buffer, numBytes);
 
@@ -335,18 +327,14 @@ status_t MessageField::SingleUnflatten(const uint8* buffer, uint32 numBytes) {
     case kPointTypeCode: {
       if (numBytes < 8) return kBadData;
       Point p;
-      memcpy(&p.x, buffer, 4);
-      memcpy(&p.y, buffer + 4, 4);
+      ReadPoint(buffer, p);
       SetInlineItem(&p, sizeof(p));
       return kOK;
     }
     case kRectTypeCode: {
       if (numBytes < 16) return kBadData;
       Rect r;
-      memcpy(&r.left, buffer, 4);
-      memcpy(&r.top, buffer + 4, 4);
-      memcpy(&r.right, buffer + 8, 4);
-      memcpy(&r.bottom, buffer + 12, 4);
+      ReadRect(buffer, r);
       SetInlineItem(&r, sizeof(r));
       return kOK;
     }
