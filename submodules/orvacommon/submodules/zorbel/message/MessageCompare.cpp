@@ -11,6 +11,7 @@
 #include "message/FixedSizeFlatObjectArray.h"
 #include "message/FlatCountableRefDataArray.h"
 #include "message/Message.h"
+#include "message/MessageByteFormat.h"
 #include "message/MessageItems.h"
 #include "message/PrimitiveTypeDataArray.h"
 #include "message/StringDataArray.h"
@@ -99,7 +100,7 @@ bool ItemsAtEqual(uint32 typeCode, const void* a, const void* b) {
 bool IsCounted(const MessageField& field, bool countNonFlattenableFields) {
   if (countNonFlattenableFields) return true;
   if (field.GetState() == MessageField::kStateArray) return field.GetArray()->IsFlattenable();
-  return field.TypeCode() != kTagTypeCode && field.TypeCode() != kPointerTypeCode;
+  return zorbel_message_imp::IsFlattenableTypeCode(field.TypeCode());
 }
 
 }  // namespace
