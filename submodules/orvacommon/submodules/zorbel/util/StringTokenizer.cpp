@@ -11,7 +11,7 @@ const char kEmptyText[] = "";
 
 StringTokenizer::StringTokenizer(const char* text, const char* hardSeparators,
                                  const char* softSeparators)
-    : mOnHeap(false), mOweEmptyToken(false), mCopySize(0), mCopy(mInline) {
+    : mOweEmptyToken(false), mCopy(mInline) {
   if (text == nullptr) text = kEmptyText;
   if (hardSeparators == nullptr) hardSeparators = kEmptyText;
   if (softSeparators == nullptr) softSeparators = kEmptyText;
@@ -28,13 +28,10 @@ StringTokenizer::StringTokenizer(const char* text, const char* hardSeparators,
       // Behave as an empty text: every pointer aims at the one NUL of the inline area.
       mInline[0] = '\0';
       mHard = mSoft = mNext = mInline;
-      mCopySize = 1;
       return;
     }
     mCopy = block;
-    mOnHeap = true;
   }
-  mCopySize = uint32(total);
 
   char* p = mCopy;
   std::memcpy(p, hardSeparators, hardLen);
@@ -48,7 +45,7 @@ StringTokenizer::StringTokenizer(const char* text, const char* hardSeparators,
 }
 
 StringTokenizer::~StringTokenizer() {
-  if (mOnHeap) delete[] mCopy;
+  if (mCopy != mInline) delete[] mCopy;
 }
 
 bool StringTokenizer::IsHard(char c) const { return std::strchr(mHard, c) != nullptr; }

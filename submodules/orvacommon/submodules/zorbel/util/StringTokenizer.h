@@ -38,10 +38,8 @@ class StringTokenizer {
   bool IsHard(char c) const;
   bool IsSoft(char c) const;
 
-  bool mOnHeap;          // mCopy is a heap block to free
   bool mOweEmptyToken;   // a trailing hard separator still owes its empty token
-  uint32 mCopySize;      // bytes in mCopy
-  char* mCopy;           // the three copied texts, one after the other
+  char* mCopy;           // the three copied texts, one after the other: mInline or a heap block
   const char* mHard;     // NUL-terminated set of hard separators inside mCopy
   const char* mSoft;     // NUL-terminated set of soft separators inside mCopy
   char* mNext;           // where the next token search starts
