@@ -1,10 +1,8 @@
 // Captures the lines the library logs while a LogCapture object lives, for tests that check the
 // exact refusal lines of the Message reader.
 //
-// With the full logging facility it listens through a log callback, which stays registered for the
-// rest of the process (callbacks cannot be removed) and records only while a capture is active.
-// Without it, the minimal logger prints every record to standard output, which is captured
-// instead.
+// It listens through a log callback, which stays registered for the rest of the process
+// (callbacks cannot be removed) and records only while a capture is active.
 //
 //   LogCapture capture;
 //   (void)msg.Unflatten(bytes, n);
@@ -15,30 +13,21 @@
 #ifndef TESTS_ZORBEL_MESSAGE_LOGCAPTURE_H
 #define TESTS_ZORBEL_MESSAGE_LOGCAPTURE_H
 
-#include <gtest/gtest.h>
-
 #include <regex>
 #include <string>
 #include <vector>
 
-#if __has_include("syslog/LogCallback.h")
 #include "syslog/LogCallback.h"
 #include "syslog/SysLog.h"
-#define ZGL_TEST_LOG_THROUGH_CALLBACK 1
-#endif
 
 namespace testsupport {
 
 class LogCapture {
  public:
   LogCapture() {
-#ifdef ZGL_TEST_LOG_THROUGH_CALLBACK
     Recorder& r = GetRecorder();
     r.lines.clear();
     r.active = true;
-#else
-    ::testing::internal::CaptureStdout();
-#endif
   }
 
   ~LogCapture() { (void)Lines(); }
@@ -48,20 +37,9 @@ class LogCapture {
   const std::vector<std::string>& Lines() {
     if (!mDone) {
       mDone = true;
-#ifdef ZGL_TEST_LOG_THROUGH_CALLBACK
       Recorder& r = GetRecorder();
       r.active = false;
       for (const std::string& line : r.lines) mLines.push_back(Normalize(line));
-#else
-      const std::string all = ::testing::internal::GetCapturedStdout();
-      size_t start = 0;
-      while (start < all.size()) {
-        size_t end = all.find('\n', start);
-        end = (end == std::string::npos) ? all.size() : end + 1;
-        mLines.push_back(Normalize(all.substr(start, end - start)));
-        start = end;
-      }
-#endif
     }
     return mLines;
   }
@@ -72,7 +50,6 @@ class LogCapture {
     return std::regex_replace(line, pointer, "<p>");
   }
 
-#ifdef ZGL_TEST_LOG_THROUGH_CALLBACK
   struct Recorder : public zorbel::LogCallback {
     void Log(const zorbel::LogCallbackArgs& record) override {
       if (!active) return;
@@ -93,7 +70,6 @@ class LogCapture {
     }();
     return *recorder;
   }
-#endif
 
   bool mDone = false;
   std::vector<std::string> mLines;
