@@ -98,9 +98,7 @@ status_t AbstractMessageIOGateway::ExecuteSynchronousMessaging(AbstractGatewayMe
     if (multiplexer.WaitForEvents(deadline) < 0) break;
 
     if (multiplexer.IsSocketWriteReady(writeFd)) {
-      const int32 written = DoOutputImplementation(kUnlimitedByteBudget);
-      if (written < 0) break;
-      if (written > 0 && mFlushOnEmpty && !HasBytesToOutput()) FlushOutput();
+      if (DoOutput(kUnlimitedByteBudget) < 0) break;
     }
     if (multiplexer.IsSocketReadReady(readFd)) {
       int32 read;
