@@ -52,13 +52,12 @@ class LogCapture {
   }
 };
 
-inline int32 FdOf(const ConstSocketRef& s) { return s() ? s()->GetFileDescriptor() : -1; }
 
 /** Waits up to timeoutMicros for the listener to become readable, then accepts (null on time-out). */
 inline ConstSocketRef AcceptWithin(const ConstSocketRef& listener, uint64 timeoutMicros) {
   SocketMultiplexer m;
-  (void)m.RegisterSocketForRead(FdOf(listener));
-  if ((m.WaitForEvents(GetRunTimeMicros() + timeoutMicros) <= 0) || !m.IsSocketReadReady(FdOf(listener)))
+  (void)m.RegisterSocketForRead(GetSocketDescriptor(listener));
+  if ((m.WaitForEvents(GetRunTimeMicros() + timeoutMicros) <= 0) || !m.IsSocketReadReady(GetSocketDescriptor(listener)))
     return ConstSocketRef();
   return Accept(listener);
 }
@@ -106,7 +105,7 @@ class TestPeer {
 
  private:
   void PumpOnce(uint64 deadline) {
-    const int32 fd = FdOf(mDataIO()->GetReadSelectSocket());
+    const int32 fd = GetSocketDescriptor(mDataIO()->GetReadSelectSocket());
     if (fd < 0) {
       mClosed = true;
       return;

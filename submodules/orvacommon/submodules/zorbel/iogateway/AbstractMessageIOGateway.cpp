@@ -1,16 +1,11 @@
 #include "iogateway/AbstractMessageIOGateway.h"
 
 #include "iogateway/ScratchProxyReceiver.h"
+#include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
 #include "system/TimeUtilityFunctions.h"
 
 namespace zorbel {
-
-namespace {
-
-int32 DescriptorOf(const ConstSocketRef& socket) { return socket() ? socket()->GetFileDescriptor() : -1; }
-
-}  // namespace
 
 AbstractMessageIOGateway::AbstractMessageIOGateway()
     : mPacketDataIO(nullptr),
@@ -84,8 +79,8 @@ void AbstractMessageIOGateway::CallEndMessageReceivedFromGatewayBatch(AbstractGa
 status_t AbstractMessageIOGateway::ExecuteSynchronousMessaging(AbstractGatewayMessageReceiver* optReceiver,
                                                                uint64 timeoutMicros) {
   if (mDataIO() == nullptr) return kBadObject;
-  const int32 readFd = DescriptorOf(mDataIO()->GetReadSelectSocket());
-  const int32 writeFd = DescriptorOf(mDataIO()->GetWriteSelectSocket());
+  const int32 readFd = GetSocketDescriptor(mDataIO()->GetReadSelectSocket());
+  const int32 writeFd = GetSocketDescriptor(mDataIO()->GetWriteSelectSocket());
   if (readFd < 0 || writeFd < 0) return kBadObject;
 
   ScratchProxyReceiver proxy(this, optReceiver);
@@ -103,9 +98,7 @@ status_t AbstractMessageIOGateway::ExecuteSynchronousMessaging(AbstractGatewayMe
     if (multiplexer.WaitForEvents(deadline) < 0) break;
 
     if (multiplexer.IsSocketWriteReady(writeFd)) {
-      const int32 written = DoOutputImplementation(kUnlimitedByteBudget);
-      if (written < 0) break;
-      if (written > 0 && mFlushOnEmpty && !HasBytesToOutput()) FlushOutput();
+      if (DoOutput(kUnlimitedByteBudget) < 0) break;
     }
     if (multiplexer.IsSocketReadReady(readFd)) {
       int32 read;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "iogateway/MessageReuseTag.h"
+#include "net/SocketFunctions.h"
 #include "syslog/SysLog.h"
 #include "zlib/ZLibCodec.h"
 
@@ -166,7 +167,8 @@ MessageRef MessageIOGateway::UnflattenHeaderAndMessage(const ConstByteBufferRef&
   const uint8* body = bytes + kFrameHeaderSize;
   uint32 bodySize = bodySizeField;
   ByteBufferRef inflated;
-  ZLibCodec* codec = GetCodec(ReadLE32(bytes + 4), mReceiveCodec);
+  const uint32 encoding = ReadLE32(bytes + 4);
+  ZLibCodec* codec = GetCodec(encoding, mReceiveCodec);
   if (codec) {
     inflated = codec->Inflate(body, bodySize);
     if (inflated() == nullptr) {
@@ -175,7 +177,7 @@ MessageRef MessageIOGateway::UnflattenHeaderAndMessage(const ConstByteBufferRef&
     }
     body = inflated()->GetBuffer();
     bodySize = inflated()->GetNumBytes();
-  } else if (IsEncodingWord(ReadLE32(bytes + 4)) && ReadLE32(bytes + 4) != kMessageEncodingPlain) {
+  } else if (IsEncodingWord(encoding) && encoding != kMessageEncodingPlain) {
     return MessageRef();  // a compressed frame without a codec (out of memory, already reported)
   }
   if (msg()->Unflatten(body, bodySize).IsError()) return MessageRef();
@@ -201,9 +203,9 @@ bool MessageIOGateway::IsSynchronousPongMessage(const MessageRef& msg, int32 pin
 status_t MessageIOGateway::ExecuteSynchronousMessaging(AbstractGatewayMessageReceiver* optReceiver,
                                                        uint64 timeoutMicros) {
   const DataIO* dataIO = GetDataIO()();
-  if (dataIO == nullptr || dataIO->GetReadSelectSocket()() == nullptr ||
-      dataIO->GetReadSelectSocket()()->GetFileDescriptor() < 0 || dataIO->GetWriteSelectSocket()() == nullptr ||
-      dataIO->GetWriteSelectSocket()()->GetFileDescriptor() < 0)
+  // Checked before the ping is queued: a gateway that cannot wait keeps its queue as it was.
+  if (dataIO == nullptr || GetSocketDescriptor(dataIO->GetReadSelectSocket()) < 0 ||
+      GetSocketDescriptor(dataIO->GetWriteSelectSocket()) < 0)
     return kBadObject;
 
   MessageRef ping = CreateSynchronousPingMessage(mNextSyncPingID);

@@ -22,6 +22,11 @@ namespace zorbel {
 /** Kinds of socket for CreateZorbelSocket. */
 enum SocketType : uint32 { SOCKET_TYPE_STREAM = 0, SOCKET_TYPE_DATAGRAM };
 
+/** The socket's descriptor; -1 for a null reference (as for the default Socket). */
+inline int32 GetSocketDescriptor(const ConstSocketRef& socket) {
+  return socket() ? socket()->GetFileDescriptor() : -1;
+}
+
 /** A platform send/receive result r for a request of size bytes mapped by the convention above;
  *  the error of a failed call is the thread's last socket error. */
 int32 MapSocketResult(int64 r, uint32 size, bool blocking);

@@ -31,13 +31,8 @@ namespace {
 constexpr char kV6OnlyRefused[] = "Could not disable v6-only mode for socket %i [%s]\n";
 constexpr uint32 kMaxTransferSize = 0x7FFFFFFF;  // keeps every byte count representable as int32
 
-int32 FdOf(const ConstSocketRef& socket) {
-  const Socket* s = socket();
-  return s ? s->GetFileDescriptor() : -1;
-}
-
-/** The socket's descriptor, or -1 for an invalid socket. */
-bool IsInvalid(const ConstSocketRef& socket) { return FdOf(socket) < 0; }
+/** A null reference or a negative descriptor. */
+bool IsInvalid(const ConstSocketRef& socket) { return GetSocketDescriptor(socket) < 0; }
 
 uint32 ClampSize(uint32 size) { return (size > kMaxTransferSize) ? kMaxTransferSize : size; }
 
@@ -416,7 +411,7 @@ ConstSocketRef Connect(const IPAddress& address, uint16 port) {
   const sockaddr_in6 sa = MakeSocketAddress(address, port);
   int r;
   do {
-    r = connect(FdOf(s), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa));
+    r = connect(GetSocketDescriptor(s), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa));
   } while ((r < 0) && (errno == EINTR));
   return (r == 0) ? s : ConstSocketRef();
 }
@@ -427,7 +422,7 @@ ConstSocketRef ConnectAsync(const IPAddress& address, uint16 port, bool& connect
   if (IsInvalid(s)) return ConstSocketRef();
   if (SetSocketBlockingEnabled(s, false).IsError()) return ConstSocketRef();
   const sockaddr_in6 sa = MakeSocketAddress(address, port);
-  if (connect(FdOf(s), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) == 0) {
+  if (connect(GetSocketDescriptor(s), reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) == 0) {
     connectedAtOnce = true;
     return s;
   }
@@ -437,7 +432,7 @@ ConstSocketRef ConnectAsync(const IPAddress& address, uint16 port, bool& connect
 }
 
 status_t CompleteAsyncConnect(const ConstSocketRef& socket) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return kBadArgument;
   // A failed connect leaves its error pending on the socket; take that one first, because once it
   // is consumed a send only reports the closed state.
@@ -450,7 +445,7 @@ status_t CompleteAsyncConnect(const ConstSocketRef& socket) {
 
 ConstSocketRef CreateAcceptingSocket(uint16 port, uint32 backlog, uint16* optRetPort, const IPAddress* optLocalAddress) {
   ConstSocketRef s = CreateZorbelSocket(SOCKET_TYPE_STREAM);
-  const int32 fd = FdOf(s);
+  const int32 fd = GetSocketDescriptor(s);
   if (fd < 0) return ConstSocketRef();
   const sockaddr_in6 sa = MakeSocketAddress(optLocalAddress ? *optLocalAddress : kInvalidIPAddress, port);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) return ConstSocketRef();
@@ -463,7 +458,7 @@ ConstSocketRef CreateAcceptingSocket(uint16 port, uint32 backlog, uint16* optRet
 }
 
 ConstSocketRef Accept(const ConstSocketRef& listeningSocket, IPAddress* optRetLocalAddress) {
-  const int32 lfd = FdOf(listeningSocket);
+  const int32 lfd = GetSocketDescriptor(listeningSocket);
   if (lfd < 0) return ConstSocketRef();
   int fd;
   do {
@@ -502,7 +497,7 @@ status_t CreateConnectedSocketPair(ConstSocketRef& retFirst, ConstSocketRef& ret
 }
 
 IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   IPAddress ret;
   if (fd < 0) return ret;
   sockaddr_in6 sa;
@@ -515,7 +510,7 @@ IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback) {
 
 status_t BindUDPSocket(const ConstSocketRef& socket, uint16 port, uint16* optRetPort, const IPAddress* optLocalAddress,
                        bool allowShared) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return kBadArgument;
   if (allowShared) (void)SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
   const sockaddr_in6 sa = MakeSocketAddress(optLocalAddress ? *optLocalAddress : kInvalidIPAddress, port);
@@ -525,7 +520,7 @@ status_t BindUDPSocket(const ConstSocketRef& socket, uint16 port, uint16* optRet
 }
 
 static status_t ChangeMembership(const ConstSocketRef& socket, const IPAddress& group, int option) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return kBadArgument;
   ipv6_mreq req;
   memset(&req, 0, sizeof(req));
@@ -543,17 +538,17 @@ status_t RemoveSocketFromMulticastGroup(const ConstSocketRef& socket, const IPAd
 }
 
 status_t SetSocketMulticastInterface(const ConstSocketRef& socket, uint32 interfaceIndex) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return kBadArgument;
   return SetIntOption(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, int(interfaceIndex));
 }
 
 status_t SetSocketMulticastHopLimit(const ConstSocketRef& socket, uint8 hopLimit) {
-  return SetIntOption(FdOf(socket), IPPROTO_IPV6, IPV6_MULTICAST_HOPS, hopLimit);
+  return SetIntOption(GetSocketDescriptor(socket), IPPROTO_IPV6, IPV6_MULTICAST_HOPS, hopLimit);
 }
 
 status_t SetSocketBlockingEnabled(const ConstSocketRef& socket, bool enabled) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return kBadArgument;
   const int flags = fcntl(fd, F_GETFL, 0);
   if (flags < 0) return OSErrorStatus();
@@ -562,13 +557,13 @@ status_t SetSocketBlockingEnabled(const ConstSocketRef& socket, bool enabled) {
 }
 
 status_t SetSocketNagleEnabled(const ConstSocketRef& socket, bool enabled) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return kBadArgument;
   return SetIntOption(fd, IPPROTO_TCP, TCP_NODELAY, enabled ? 0 : 1);
 }
 
 status_t SetSocketIntOption(const ConstSocketRef& socket, uint32 value, int32 optionName) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return kBadArgument;
   return SetIntOption(fd, SOL_SOCKET, optionName, int(value));
 }
@@ -578,14 +573,14 @@ status_t SetSocketReceiveBufferSize(const ConstSocketRef& socket, uint32 numByte
 }
 
 int32 ReceiveData(const ConstSocketRef& socket, void* buffer, uint32 size, bool blocking) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return -1;
   size = ClampSize(size);
   return MapSocketResult(RecvRetrying(fd, buffer, size, nullptr, nullptr), size, blocking);
 }
 
 int32 SendData(const ConstSocketRef& socket, const void* bytes, uint32 size, bool blocking) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return -1;
   size = ClampSize(size);
   return MapSocketResult(SendRetrying(fd, bytes, size, nullptr, 0), size, blocking);
@@ -593,7 +588,7 @@ int32 SendData(const ConstSocketRef& socket, const void* bytes, uint32 size, boo
 
 int32 ReceiveDatagram(const ConstSocketRef& socket, void* buffer, uint32 size, bool blocking, IPAddress* optRetSender,
                       uint16* optRetSenderPort) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return -1;
   size = ClampSize(size);
   ssize_t r;
@@ -614,7 +609,7 @@ int32 ReceiveDatagram(const ConstSocketRef& socket, void* buffer, uint32 size, b
 
 int32 SendDatagram(const ConstSocketRef& socket, const void* bytes, uint32 size, bool blocking,
                    const IPAddress& address, uint16 port) {
-  const int32 fd = FdOf(socket);
+  const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return -1;
   size = ClampSize(size);
 

@@ -81,8 +81,6 @@ constexpr uint32 kNoByteLimit = AbstractReflectSession::kNoByteLimit;
 
 // ---- Helpers ----------------------------------------------------------------------------------------
 
-int32 FdOf(const ConstSocketRef& socket) { return socket() ? socket()->GetFileDescriptor() : -1; }
-
 uint64 MakeServerSessionID() {
   // Unsigned arithmetic: the sum wraps modulo 2^64.
   const uint64 id = uint64(rand()) + GetCurrentTimeMicros() + GetRunTimeMicros();
@@ -219,8 +217,8 @@ void ReflectServer::RegisterForEvents(uint64& nextPulseAt) {
   for (FactoryTable::IteratorType it(mFactories); it.HasCurrentKey(); it.IterateToNextEntry()) {
     ReflectSessionFactoryRef factory = it.GetValue();
     const ConstSocketRef* acceptSocket = mAcceptSockets.FindValue(it.GetKey());
-    if (factory()->IsReadyToAccept() && acceptSocket && (FdOf(*acceptSocket) >= 0))
-      (void)mMultiplexer.RegisterSocketForRead(FdOf(*acceptSocket));
+    if (factory()->IsReadyToAccept() && acceptSocket && (GetSocketDescriptor(*acceptSocket) >= 0))
+      (void)mMultiplexer.RegisterSocketForRead(GetSocketDescriptor(*acceptSocket));
     QueryPulseTime(*factory(), now, nextPulseAt);
   }
 
@@ -232,13 +230,13 @@ void ReflectServer::RegisterForEvents(uint64& nextPulseAt) {
 
     AbstractMessageIOGatewayRef gateway = s.mGateway;
     if (gateway()) {
-      const int32 readFd = FdOf(s.GetSessionReadSelectSocket());
+      const int32 readFd = GetSocketDescriptor(s.GetSessionReadSelectSocket());
       if ((readFd >= 0) && !s.mConnectingAsync) {
         s.mInputChunkLimit = s.IsReadyForInput() ? kNoByteLimit : 0;
         if (s.mInputChunkLimit != 0) (void)mMultiplexer.RegisterSocketForRead(readFd);
       }
 
-      const int32 writeFd = FdOf(s.GetSessionWriteSelectSocket());
+      const int32 writeFd = GetSocketDescriptor(s.GetSessionWriteSelectSocket());
       if (writeFd >= 0) {
         bool wantsWrite = false;
         if (s.mConnectingAsync) {
@@ -278,7 +276,7 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
   }
 
   // Read step.
-  const int32 readFd = FdOf(s.GetSessionReadSelectSocket());
+  const int32 readFd = GetSocketDescriptor(s.GetSessionReadSelectSocket());
   if ((readFd >= 0) && mMultiplexer.IsSocketReadReady(readFd) && (s.DoInput(s, s.mInputChunkLimit) < 0)) {
     const bool wasConnecting = s.mConnectingAsync;
     if (!DisconnectSession(s) && mDoLogging)
@@ -287,7 +285,7 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
   }
 
   // Write step (also for a session that ended itself while reading: it still gets its output).
-  const int32 writeFd = FdOf(s.GetSessionWriteSelectSocket());
+  const int32 writeFd = GetSocketDescriptor(s.GetSessionWriteSelectSocket());
   if (writeFd < 0) {
     WarnIfOutputHasNoSocket(s);
     return;
@@ -353,7 +351,7 @@ void ReflectServer::ServeFactories() {
     const ConstSocketRef* found = mAcceptSockets.FindValue(key);
     if (found == nullptr) continue;
     const ConstSocketRef acceptSocket = *found;
-    const int32 fd = FdOf(acceptSocket);
+    const int32 fd = GetSocketDescriptor(acceptSocket);
     if (factory()->IsReadyToAccept() && (fd >= 0) && mMultiplexer.IsSocketReadReady(fd))
       (void)DoAccept(key, acceptSocket, *factory());
   }
@@ -452,7 +450,7 @@ status_t ReflectServer::AddNewSession(const AbstractReflectSessionRef& sessionRe
 
   if (s->mHostName.IsEmpty()) {
     const ConstSocketRef& readSocket = s->GetSessionReadSelectSocket();
-    if (FdOf(readSocket) >= 0) {
+    if (GetSocketDescriptor(readSocket) >= 0) {
       const IPAddress peer = GetPeerIPAddress(readSocket, true);
       s->mHostName = s->GenerateHostName(peer, HostTextOf(peer));
     } else {

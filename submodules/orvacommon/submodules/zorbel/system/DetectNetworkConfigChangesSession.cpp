@@ -1,5 +1,6 @@
 #include "system/DetectNetworkConfigChangesSession.h"
 
+#include "net/SocketFunctions.h"
 #include "reflector/ReflectServer.h"
 #include "system/DetectNetworkConfigChangesThread.h"
 #include "system/TimeUtilityFunctions.h"
@@ -43,8 +44,7 @@ ConstSocketRef DetectNetworkConfigChangesSession::CreateDefaultSocket() {
 
 int32 DetectNetworkConfigChangesSession::DoInput(AbstractGatewayMessageReceiver& /*receiver*/,
                                                  uint32 /*maxBytes*/) {
-  const ConstSocketRef& socket = GetSessionReadSelectSocket();
-  if ((socket() == nullptr) || (socket()->GetFileDescriptor() < 0)) return -1;
+  if (GetSocketDescriptor(GetSessionReadSelectSocket()) < 0) return -1;
 
   // Bytes and notices are taken apart: one read may cover several notices, and a byte whose notice
   // was taken with an earlier batch finds an empty queue, which is harmless.

@@ -38,7 +38,7 @@ status_t NetworkConfigNoticeInbox::PostNotice(const ConstMessageRef& notice) {
 }
 
 int32 NetworkConfigNoticeInbox::DrainWakeupBytes() {
-  if ((mReceivingSocket() == nullptr) || (mReceivingSocket()->GetFileDescriptor() < 0)) return -1;
+  if (GetSocketDescriptor(mReceivingSocket) < 0) return -1;
   uint8 bytes[kMaxDrainBytes];
   return ReceiveData(mReceivingSocket, bytes, sizeof(bytes), false);
 }

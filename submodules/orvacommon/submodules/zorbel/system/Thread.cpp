@@ -155,7 +155,7 @@ status_t Thread::SendMessageToOwner(const MessageRef& msg) { return SendMessageT
 void Thread::SendWakeupByte(Side& side) {
   if (!mMessagingSocketsAllocated) return;
   const ConstSocketRef& socket = side.mWakeupSocket;
-  if (socket() == nullptr || socket()->GetFileDescriptor() < 0) return;
+  if (GetSocketDescriptor(socket) < 0) return;
   // Interrupted sends are repeated inside SendData; any other failure (such as a full buffer, which
   // already holds a wake-up) is of no consequence.
   (void)SendData(socket, &kWakeupByte, 1, false);
@@ -178,7 +178,7 @@ int32 Thread::WaitForNextMessageAux(Side& side, MessageRef& retMsg, uint64 wakeu
     }
 
     const ConstSocketRef& wakeup = side.mWakeupSocket;
-    const int32 wakeupFd = SocketDescriptorHashFunctor::DescriptorOf(wakeup);
+    const int32 wakeupFd = GetSocketDescriptor(wakeup);
     if (wakeupFd < 0) return -1;
 
     SocketMultiplexer& mux = side.mMultiplexer;
@@ -186,7 +186,7 @@ int32 Thread::WaitForNextMessageAux(Side& side, MessageRef& retMsg, uint64 wakeu
       for (HashtableIterator<ConstSocketRef, bool, SocketDescriptorHashFunctor> it(
                side.mSocketTables[kind], ITERATOR_FLAG_UNREGISTERED);
            it.HasCurrentKey(); it.IterateToNextEntry()) {
-        const int32 fd = SocketDescriptorHashFunctor::DescriptorOf(it.GetKey());
+        const int32 fd = GetSocketDescriptor(it.GetKey());
         if (fd >= 0) (void)mux.RegisterSocketForEventsByTypeIndex(fd, kind);
       }
     }
@@ -198,7 +198,7 @@ int32 Thread::WaitForNextMessageAux(Side& side, MessageRef& retMsg, uint64 wakeu
       for (HashtableIterator<ConstSocketRef, bool, SocketDescriptorHashFunctor> it(
                side.mSocketTables[kind], ITERATOR_FLAG_UNREGISTERED);
            it.HasCurrentKey(); it.IterateToNextEntry()) {
-        const int32 fd = SocketDescriptorHashFunctor::DescriptorOf(it.GetKey());
+        const int32 fd = GetSocketDescriptor(it.GetKey());
         it.GetValue() = (fd >= 0) && mux.IsSocketEventOfTypeFlagged(fd, kind);
       }
     }

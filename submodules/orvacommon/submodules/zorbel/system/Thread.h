@@ -27,6 +27,7 @@
 #include <thread>
 
 #include "message/Message.h"
+#include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
 #include "support/ZorbelSupport.h"
 #include "system/ICallbackSubscriber.h"
@@ -45,10 +46,9 @@ inline constexpr char kThreadDeletedWhileRunningText[] =
 
 /** Sockets in a Thread's tables are keyed by their descriptor. */
 struct SocketDescriptorHashFunctor {
-  static int32 DescriptorOf(const ConstSocketRef& s) { return s() ? s()->GetFileDescriptor() : -1; }
-  static uint32 Hash(const ConstSocketRef& s) { return HashFunctor<int32>::Hash(DescriptorOf(s)); }
+  static uint32 Hash(const ConstSocketRef& s) { return HashFunctor<int32>::Hash(GetSocketDescriptor(s)); }
   static bool AreKeysEqual(const ConstSocketRef& a, const ConstSocketRef& b) {
-    return DescriptorOf(a) == DescriptorOf(b);
+    return GetSocketDescriptor(a) == GetSocketDescriptor(b);
   }
 };
 
