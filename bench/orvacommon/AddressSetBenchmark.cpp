@@ -2,11 +2,11 @@
 // archived sets through the factory, and walking a block.
 #include <benchmark/benchmark.h>
 
-#include "controlpoints/BlockAddressSet.h"
-#include "controlpoints/ControlPointAddressSetFactory.h"
-#include "controlpoints/ListAddressSet.h"
-#include "controlpoints/SingleAddressSet.h"
-#include "controlpoints/SingleValueSet.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/ControlPointAddressSetFactory.h"
+#include "controlpoints/sets/ListAddressSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
+#include "controlpoints/sets/SingleValueSet.h"
 
 using namespace orvacommon;
 

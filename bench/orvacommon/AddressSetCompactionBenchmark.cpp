@@ -13,9 +13,9 @@
 #include <random>
 #include <vector>
 
-#include "controlpoints/AddressSetUtilityFunctions.h"
-#include "controlpoints/ListAddressSet.h"
-#include "controlpoints/ListValueSet.h"
+#include "controlpoints/sets/AddressSetUtilityFunctions.h"
+#include "controlpoints/sets/ListAddressSet.h"
+#include "controlpoints/sets/ListValueSet.h"
 
 using namespace orvacommon;
 

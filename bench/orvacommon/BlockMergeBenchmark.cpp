@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "controlpoints/BlockAddressSet.h"
-#include "controlpoints/BlockAddressSetMerge.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/BlockAddressSetMerge.h"
 
 namespace {
 

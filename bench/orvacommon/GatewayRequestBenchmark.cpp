@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "controlpoints/TableAddressSet.h"
-#include "controlpoints/TableValueSet.h"
+#include "controlpoints/sets/TableAddressSet.h"
+#include "controlpoints/sets/TableValueSet.h"
 #include "util/GatewayMessageFunctions.h"
 
 using namespace orvacommon;

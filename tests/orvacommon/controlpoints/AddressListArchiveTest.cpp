@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "SetTestSupport.h"
-#include "controlpoints/AddressListArchive.h"
-#include "controlpoints/BlockAddressSet.h"
-#include "controlpoints/ListAddressSet.h"
+#include "controlpoints/sets/AddressListArchive.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/ListAddressSet.h"
 
 using namespace orvacommon;
 using settest::Bytes;

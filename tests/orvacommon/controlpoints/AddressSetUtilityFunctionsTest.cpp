@@ -10,15 +10,15 @@
 #include "SetTestSupport.h"
 #include "TestValueSet.h"
 #include "ValueSetTestSupport.h"
-#include "controlpoints/AddressSetUtilityFunctions.h"
-#include "controlpoints/BlockAddressSet.h"
+#include "controlpoints/sets/AddressSetUtilityFunctions.h"
+#include "controlpoints/sets/BlockAddressSet.h"
 #include "controlpoints/ControlPointKeywords.h"
-#include "controlpoints/IndexedBlockAddressSet.h"
-#include "controlpoints/ListAddressSet.h"
-#include "controlpoints/ListValueSet.h"
-#include "controlpoints/MultiAddressSet.h"
-#include "controlpoints/MultiValueSet.h"
-#include "controlpoints/SingleAddressSet.h"
+#include "controlpoints/sets/IndexedBlockAddressSet.h"
+#include "controlpoints/sets/ListAddressSet.h"
+#include "controlpoints/sets/ListValueSet.h"
+#include "controlpoints/sets/MultiAddressSet.h"
+#include "controlpoints/sets/MultiValueSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
 
 using namespace orvacommon;
 using zorbel::uint32;

@@ -4,8 +4,8 @@
 #include <set>
 
 #include "SetTestSupport.h"
-#include "controlpoints/BlockAddressSet.h"
-#include "controlpoints/SingleAddressSet.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
 
 using namespace orvacommon;
 using settest::Bytes;

@@ -5,10 +5,10 @@
 #include <utility>
 #include <vector>
 
-#include "controlpoints/BlockAddressSet.h"
-#include "controlpoints/BlockAddressSetMerge.h"
-#include "controlpoints/ControlPointAddressSetFactory.h"
-#include "controlpoints/ListAddressSet.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/BlockAddressSetMerge.h"
+#include "controlpoints/sets/ControlPointAddressSetFactory.h"
+#include "controlpoints/sets/ListAddressSet.h"
 
 namespace orvacommon {
 // Failures show addresses as text rather than bytes.

@@ -5,10 +5,10 @@
 #include <string>
 
 #include "SetTestSupport.h"
-#include "controlpoints/BlockAddressSet.h"
-#include "controlpoints/ControlPointAddressSetFactory.h"
-#include "controlpoints/ListAddressSet.h"
-#include "controlpoints/SingleAddressSet.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/ControlPointAddressSetFactory.h"
+#include "controlpoints/sets/ListAddressSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
 #include "support/CountingAllocator.h"
 
 using namespace orvacommon;

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "TestValueSet.h"
-#include "controlpoints/IControlPointAddressSet.h"
+#include "controlpoints/sets/IControlPointAddressSet.h"
 
 using namespace orvacommon;
 using zorbel::FourCC;

@@ -5,13 +5,13 @@
 #include <string>
 
 #include "ValueSetTestSupport.h"
-#include "controlpoints/ControlPointValueSetFactory.h"
-#include "controlpoints/FilterValueSet.h"
-#include "controlpoints/ListValueSet.h"
-#include "controlpoints/MultiValueSet.h"
-#include "controlpoints/NegateValueSet.h"
-#include "controlpoints/SingleValueSet.h"
-#include "controlpoints/TableValueSet.h"
+#include "controlpoints/sets/ControlPointValueSetFactory.h"
+#include "controlpoints/sets/FilterValueSet.h"
+#include "controlpoints/sets/ListValueSet.h"
+#include "controlpoints/sets/MultiValueSet.h"
+#include "controlpoints/sets/NegateValueSet.h"
+#include "controlpoints/sets/SingleValueSet.h"
+#include "controlpoints/sets/TableValueSet.h"
 
 using namespace orvacommon;
 using namespace valuetest;

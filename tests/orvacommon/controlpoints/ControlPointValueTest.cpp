@@ -10,7 +10,7 @@
 #include "TestValueSet.h"
 #include "controlpoints/ControlPointValue.h"
 #include "controlpoints/CoreGeometry.h"
-#include "controlpoints/ListValueSet.h"
+#include "controlpoints/sets/ListValueSet.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "support/HashFunctions.h"
 

@@ -9,7 +9,7 @@
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/ControlPointValue.h"
 #include "controlpoints/CoreGeometry.h"
-#include "controlpoints/ListValueSet.h"
+#include "controlpoints/sets/ListValueSet.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "message/TypeCodes.h"
 #include "util/HashtableIterator.h"

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "SetTestSupport.h"
-#include "controlpoints/ControlPointAddressSetFactory.h"
+#include "controlpoints/sets/ControlPointAddressSetFactory.h"
 #include "controlpoints/ControlPointKeywords.h"
-#include "controlpoints/IndexedBlockAddressSet.h"
+#include "controlpoints/sets/IndexedBlockAddressSet.h"
 
 using namespace orvacommon;
 using settest::Bytes;

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include "SetTestSupport.h"
-#include "controlpoints/BlockAddressSet.h"
-#include "controlpoints/ListAddressSet.h"
-#include "controlpoints/SingleAddressSet.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/ListAddressSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
 
 using namespace orvacommon;
 using settest::Bytes;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "ValueSetTestSupport.h"
-#include "controlpoints/ListValueSet.h"
+#include "controlpoints/sets/ListValueSet.h"
 
 using namespace orvacommon;
 using namespace valuetest;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "controlpoints/ControlPointAddress.h"
-#include "controlpoints/IControlPointAddressSet.h"
+#include "controlpoints/sets/IControlPointAddressSet.h"
 #include "message/Message.h"
 #include "syslog/LogCallback.h"
 #include "syslog/LogCallbackArgs.h"

@@ -2,10 +2,10 @@
 #include <gtest/gtest.h>
 
 #include "SetTestSupport.h"
-#include "controlpoints/SingleAddressSet.h"
-#include "controlpoints/SingleAddressSetIteratorImplementation.h"
-#include "controlpoints/SingleValueSet.h"
-#include "controlpoints/SingleValueSetIteratorImplementation.h"
+#include "controlpoints/sets/SingleAddressSet.h"
+#include "controlpoints/sets/SingleAddressSetIteratorImplementation.h"
+#include "controlpoints/sets/SingleValueSet.h"
+#include "controlpoints/sets/SingleValueSetIteratorImplementation.h"
 #include "support/CountingAllocator.h"
 
 using namespace orvacommon;

@@ -3,12 +3,12 @@
 
 #include "SetTestSupport.h"
 #include "ValueSetTestSupport.h"
-#include "controlpoints/ControlPointAddressSetFactory.h"
-#include "controlpoints/ControlPointValueSetFactory.h"
-#include "controlpoints/ListValueSet.h"
-#include "controlpoints/PointerTableAddressSet.h"
-#include "controlpoints/TableAddressSet.h"
-#include "controlpoints/TableValueSet.h"
+#include "controlpoints/sets/ControlPointAddressSetFactory.h"
+#include "controlpoints/sets/ControlPointValueSetFactory.h"
+#include "controlpoints/sets/ListValueSet.h"
+#include "controlpoints/sets/PointerTableAddressSet.h"
+#include "controlpoints/sets/TableAddressSet.h"
+#include "controlpoints/sets/TableValueSet.h"
 #include "support/Void.h"
 
 using namespace orvacommon;

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "controlpoints/IControlPointValueSet.h"
+#include "controlpoints/sets/IControlPointValueSet.h"
 
 namespace testsets {
 

@@ -3,8 +3,8 @@
 
 #include "support/CountingAllocator.h"
 #include "ValueSetTestSupport.h"
-#include "controlpoints/ListValueSet.h"
-#include "controlpoints/ValueListForm.h"
+#include "controlpoints/sets/ListValueSet.h"
+#include "controlpoints/sets/ValueListForm.h"
 
 using namespace orvacommon;
 using namespace valuetest;

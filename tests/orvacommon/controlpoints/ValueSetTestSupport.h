@@ -10,7 +10,7 @@
 
 #include "SetTestSupport.h"
 #include "controlpoints/ControlPointValue.h"
-#include "controlpoints/IControlPointValueSet.h"
+#include "controlpoints/sets/IControlPointValueSet.h"
 #include "util/Queue.h"
 
 namespace orvacommon {

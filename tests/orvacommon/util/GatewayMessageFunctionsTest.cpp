@@ -5,12 +5,12 @@
 
 #include "../controlpoints/SetTestSupport.h"
 #include "../controlpoints/ValueSetTestSupport.h"
-#include "controlpoints/ListAddressSet.h"
-#include "controlpoints/ListValueSet.h"
-#include "controlpoints/SingleAddressSet.h"
-#include "controlpoints/SingleValueSet.h"
-#include "controlpoints/TableAddressSet.h"
-#include "controlpoints/TableValueSet.h"
+#include "controlpoints/sets/ListAddressSet.h"
+#include "controlpoints/sets/ListValueSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
+#include "controlpoints/sets/SingleValueSet.h"
+#include "controlpoints/sets/TableAddressSet.h"
+#include "controlpoints/sets/TableValueSet.h"
 #include "util/GatewayMessageFunctions.h"
 
 using namespace orvacommon;

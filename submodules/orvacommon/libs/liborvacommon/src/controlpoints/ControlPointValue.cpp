@@ -5,9 +5,9 @@
 #include <functional>
 #include <new>
 
-#include "controlpoints/ControlPointValueSetFactory.h"
+#include "controlpoints/sets/ControlPointValueSetFactory.h"
 #include "controlpoints/CoreGeometry.h"
-#include "controlpoints/IControlPointValueSet.h"
+#include "controlpoints/sets/IControlPointValueSet.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "norm/IControlPointValueNormalizer.h"
 #include "support/HashFunctions.h"

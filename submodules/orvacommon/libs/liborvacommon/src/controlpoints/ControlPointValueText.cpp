@@ -5,7 +5,7 @@
 
 #include "controlpoints/ControlPointValue.h"
 #include "controlpoints/CoreGeometry.h"
-#include "controlpoints/IControlPointValueSet.h"
+#include "controlpoints/sets/IControlPointValueSet.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "support/HashFunctions.h"
 #include "util/MiscUtilityFunctions.h"

@@ -1,6 +1,6 @@
 #include "util/GatewayMessageFunctions.h"
 
-#include "controlpoints/ControlPointValueSetFactory.h"
+#include "controlpoints/sets/ControlPointValueSetFactory.h"
 
 namespace orvacommon {
 

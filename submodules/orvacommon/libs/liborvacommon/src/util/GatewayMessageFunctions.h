@@ -16,9 +16,9 @@
 #ifndef ORVACOMMON_UTIL_GATEWAYMESSAGEFUNCTIONS_H
 #define ORVACOMMON_UTIL_GATEWAYMESSAGEFUNCTIONS_H
 
-#include "controlpoints/ControlPointAddressSetFactory.h"
-#include "controlpoints/IControlPointAddressSet.h"
-#include "controlpoints/IControlPointValueSet.h"
+#include "controlpoints/sets/ControlPointAddressSetFactory.h"
+#include "controlpoints/sets/IControlPointAddressSet.h"
+#include "controlpoints/sets/IControlPointValueSet.h"
 #include "message/Message.h"
 #include "util/Hashtable.h"
 

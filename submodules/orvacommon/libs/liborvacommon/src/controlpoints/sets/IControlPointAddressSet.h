@@ -1,0 +1,76 @@
+// orvacommon::IControlPointAddressSet: the base of every address set, and of its iterators.
+//
+// Address sets name many control points at once (subscriptions, requests, replies). They are
+// reference-counted and flattenable, iterate their addresses in order, and archive themselves into
+// a Message (what code: the set's type code) as one raw-data field "cpas". The concrete classes
+// live with the set families; this base gives their shared archive, the iteration guard against
+// oversized sets, the console dump and the default checksum. A set belongs to one thread at a time;
+// references to it may cross threads.
+#ifndef ORVACOMMON_CONTROLPOINTS_SETS_ICONTROLPOINTADDRESSSET_H
+#define ORVACOMMON_CONTROLPOINTS_SETS_ICONTROLPOINTADDRESSSET_H
+
+#include "controlpoints/ControlPointAddress.h"
+#include "message/Message.h"
+#include "support/ZorbelSupport.h"
+#include "util/FlatCountable.h"
+#include "util/RefCount.h"
+
+namespace orvacommon {
+
+/** One walk over the addresses of a set. Made by the set (from a pool), used through a counted
+ *  reference; the set must outlive it. */
+class IControlPointAddressSetIteratorImplementation : public zorbel::RefCountable {
+ public:
+  ~IControlPointAddressSetIteratorImplementation() override = default;
+  /** A new iterator at the same position; null when none can be made. */
+  virtual zorbel::Ref<IControlPointAddressSetIteratorImplementation> Clone() const = 0;
+  /** The next address inside the set (valid until the next call), or null at the end. */
+  virtual const ControlPointAddress* GetNext() = 0;
+};
+
+typedef zorbel::Ref<IControlPointAddressSetIteratorImplementation> ControlPointAddressSetIteratorRef;
+
+class IControlPointAddressSet : public zorbel::FlatCountable {
+ public:
+  /** Largest set that GetIterator walks: a peer that claims more gets no iteration, so that a
+   *  hostile size cannot keep the thread busy. */
+  static constexpr zorbel::uint32 kMaxIterableSize = 0xA00000;
+
+  ~IControlPointAddressSet() override = default;
+
+  /** Sets the what code to TypeCode() and adds the byte form as the raw-data field "cpas"; when
+   *  the set cannot be flattened, no field is added and FlattenWithStatus's status returned. */
+  virtual zorbel::status_t SaveToArchive(zorbel::Message& archive) const;
+  /** "Type Mismatch" for another what code or when "cpas" holds no byte buffer; without "cpas"
+   *  the set is unflattened from zero bytes. */
+  virtual zorbel::status_t SetFromArchive(const zorbel::Message& archive);
+  virtual zorbel::uint32 GetSize() const = 0;
+  /** Header and every address (zero-based text) to standard output. */
+  virtual void PrintToStream() const;
+  virtual const char* GetTypeName() const = 0;
+  /** The base gives the type code; sets add their addresses. */
+  virtual zorbel::uint32 CalculateChecksum() const;
+  virtual ControlPointAddress GetFirstAddress() const = 0;
+  virtual ControlPointAddress GetLastAddress() const = 0;
+  /** A new iterator at the first address; null when none can be made. */
+  virtual ControlPointAddressSetIteratorRef CreateIteratorImplementation() const = 0;
+
+  /** The address list form (AddressListForm.h): 4 + 16 × GetSize(). */
+  zorbel::uint32 FlattenedSize() const override;
+  /** FlattenWithStatus without its status. Final: a set writes another form by overriding
+   *  FlattenWithStatus, so that the archive always learns about a failure. */
+  void Flatten(zorbel::uint8* buffer) const final;
+  /** Writes the byte form and reports failure. The base writes the address list form in
+   *  iteration order (sets that keep their addresses in another shape still travel in it) and
+   *  answers the iterator's refusal ("Timed Out", "Out of Memory"), writing zeros (an empty list)
+   *  then. SaveToArchive uses it. */
+  virtual zorbel::status_t FlattenWithStatus(zorbel::uint8* buffer) const;
+
+  /** A new iterator in out. More than kMaxIterableSize addresses: logged and "Timed Out"; no
+   *  iterator: "Out of Memory". out is untouched on failure. */
+  zorbel::status_t GetIterator(ControlPointAddressSetIteratorRef& out) const;
+};
+
+}  // namespace orvacommon
+
+#endif

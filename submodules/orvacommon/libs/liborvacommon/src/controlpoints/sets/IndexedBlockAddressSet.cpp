@@ -1,0 +1,152 @@
+#include "controlpoints/sets/IndexedBlockAddressSet.h"
+
+#include <cstdio>
+#include <new>
+
+#include "controlpoints/sets/IndexedBlockAddressSetIteratorImplementation.h"
+#include "syslog/SysLog.h"
+
+namespace orvacommon {
+
+using zorbel::status_t;
+using zorbel::uint16;
+using zorbel::uint32;
+using zorbel::uint8;
+
+namespace {
+
+const char* const kTypeName = "IndexedBlockAddressSet";
+const char* const kSizeOverflow = "IndexedBlockAddressSet::GetSize():  multiplication overflow error!\n";
+const char* const kPositionSeparator = " ";
+
+void WriteLE32(uint8* p, uint32 v) {
+  for (int i = 0; i < 4; i++) p[i] = uint8(v >> (8 * i));
+}
+
+uint32 ReadLE32(const uint8* p) {
+  return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
+}
+
+// True when every position can be walked: at most kMaxPositions of them and no range whose first
+// lies above its last (which the count and the walk would read differently).
+bool IsWalkable(const zorbel::Queue<IndexRangeSet>& positions) {
+  if (positions.GetNumItems() > IndexedBlockAddressSet::kMaxPositions) return false;
+  for (uint32 i = 0; i < positions.GetNumItems(); i++)
+    if (!positions[i].AreAllRangesValid()) return false;
+  return true;
+}
+
+}  // namespace
+
+uint32 IndexedBlockAddressSet::GetSize() const {
+  const uint32 n = mPositions.GetNumItems();
+  if (n == 0 || !IsWalkable(mPositions)) return 0;
+  uint32 product = 1;
+  for (uint32 i = 0; i < n; i++) {
+    const uint32 count = uint32(mPositions[i].GetNumIndices());
+    const uint32 before = product;
+    product *= count;
+    if (count == 0) return 0;
+    if (product / count != before) {
+      ZLOG(zorbel::ZORBEL_LOG_ERROR, kSizeOverflow);
+      return 0;
+    }
+  }
+  return product;
+}
+
+void IndexedBlockAddressSet::PrintToStream() const { printf("%s\n", ToString(true, true).GetChars()); }
+
+const char* IndexedBlockAddressSet::GetTypeName() const { return kTypeName; }
+
+uint32 IndexedBlockAddressSet::CalculateChecksum() const {
+  uint32 sum = kTypeCode;
+  for (uint32 i = 0; i < mPositions.GetNumItems(); i++) sum += mPositions[i].CalculateChecksum();
+  return sum;
+}
+
+ControlPointAddress IndexedBlockAddressSet::GetFirstAddress() const {
+  ControlPointAddress a;
+  for (uint32 i = 0; i < mPositions.GetNumItems() && i < kMaxPositions; i++)
+    if (!mPositions[i].IsEmpty()) a.SetToken(i, uint16(mPositions[i].GetRangeAt(0).first));
+  return a;
+}
+
+ControlPointAddress IndexedBlockAddressSet::GetLastAddress() const {
+  ControlPointAddress a;
+  for (uint32 i = 0; i < mPositions.GetNumItems() && i < kMaxPositions; i++) {
+    const IndexRangeSet& rs = mPositions[i];
+    if (!rs.IsEmpty()) a.SetToken(i, uint16(rs.GetRangeAt(rs.GetNumRanges() - 1).last));
+  }
+  return a;
+}
+
+ControlPointAddressSetIteratorRef IndexedBlockAddressSet::CreateIteratorImplementation() const {
+  // A set whose size overflows (reported 0 by GetSize) is too large to walk; a set that cannot be
+  // walked at all (GetSize 0 as well) gets an iterator that yields nothing.
+  if (!IsWalkable(mPositions)) return ControlPointAddressSetIteratorRef();
+  if (GetSize() == 0) {
+    bool anyEmpty = false;
+    for (uint32 i = 0; i < mPositions.GetNumItems(); i++) anyEmpty |= mPositions[i].IsEmpty();
+    if (!anyEmpty && mPositions.HasItems()) return ControlPointAddressSetIteratorRef();  // overflow
+  }
+  IndexedBlockAddressSetIteratorImplementation* it = new (std::nothrow) IndexedBlockAddressSetIteratorImplementation(this);
+  if (it == nullptr) ZWARN_OUT_OF_MEMORY;
+  return ControlPointAddressSetIteratorRef(it);
+}
+
+zorbel::String IndexedBlockAddressSet::ToString(bool emptyAsStar, bool oneBased) const {
+  zorbel::String out;
+  for (uint32 i = 0; i < mPositions.GetNumItems(); i++) {
+    if (i > 0) out += kPositionSeparator;
+    out += mPositions[i].ToString(emptyAsStar, oneBased);
+  }
+  return out;
+}
+
+uint32 IndexedBlockAddressSet::FlattenedSize() const {
+  uint32 n = 4;
+  for (uint32 i = 0; i < mPositions.GetNumItems(); i++) n += 4 + mPositions[i].GetFlattenedSize();
+  return n;
+}
+
+zorbel::status_t IndexedBlockAddressSet::FlattenWithStatus(uint8* buffer) const {
+  WriteLE32(buffer, mPositions.GetNumItems());
+  buffer += 4;
+  for (uint32 i = 0; i < mPositions.GetNumItems(); i++) {
+    const IndexRangeSet& rs = mPositions[i];
+    WriteLE32(buffer, rs.GetFlattenedSize());
+    buffer += 4;
+    for (uint32 r = 0; r < rs.GetNumRanges(); r++, buffer += IndexRange::kFlattenedSize) rs.GetRangeAt(r).Flatten(buffer);
+  }
+  return zorbel::kOK;
+}
+
+status_t IndexedBlockAddressSet::Unflatten(const uint8* buffer, uint32 numBytes) {
+  if (numBytes < 4) {
+    mPositions.Clear();
+    return zorbel::kOK;
+  }
+  const uint32 n = ReadLE32(buffer);
+  buffer += 4;
+  uint32 left = numBytes - 4;
+  // Every position needs at least its 4-byte length, and an address has room for 8 of them:
+  // refuse before the queue grows to a size the bytes cannot back.
+  if (n > kMaxPositions || n > left / 4) return zorbel::kBadData;
+  mPositions.Clear();
+  ZRETURN_ON_ERROR(mPositions.EnsureSize(n, true));
+  for (uint32 i = 0; i < n; i++) {
+    if (left < 4) return zorbel::kBadData;
+    const uint32 len = ReadLE32(buffer);
+    buffer += 4;
+    left -= 4;
+    if (len > left || (len % IndexRange::kFlattenedSize) != 0) return zorbel::kBadData;
+    ZRETURN_ON_ERROR(mPositions[i].Unflatten(buffer, len));
+    if (!mPositions[i].AreAllRangesValid()) return zorbel::kBadData;
+    buffer += len;
+    left -= len;
+  }
+  return zorbel::kOK;
+}
+
+}  // namespace orvacommon
