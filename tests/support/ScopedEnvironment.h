@@ -24,7 +24,8 @@ class ScopedEnvironment {
   ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
 
   ~ScopedEnvironment() {
-    for (const auto& saved : mSaved) Apply(saved.first.c_str(), saved.second.first ? saved.second.second.c_str() : nullptr);
+    for (const auto& saved : mSaved)
+      Apply(saved.first.c_str(), saved.second.first ? saved.second.second.c_str() : nullptr);
   }
 
   /** Sets name to value, or unsets it for a null value. */
