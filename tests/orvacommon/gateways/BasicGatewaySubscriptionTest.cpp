@@ -344,6 +344,26 @@ TEST_F(SubscriptionTest, NothingLeavesWhileDisconnectedAndTheConnectionSubscribe
   EXPECT_EQ(upstream.Of(Op::kAdd)[0].addresses, (std::vector<ControlPointAddress>{Level(0), Level(1)}));
 }
 
+TEST(BasicGatewayConnection, StartsDisconnectedAndFollowsItsUpstreamFromTheFirstNotice) {
+  RecordingGateway upstream;  // connected from the start
+  TestHub hub(&upstream);
+  RecordingSubscriber s;
+  s.ChangeGateway(&hub, false);
+  EXPECT_FALSE(hub.IsConnected());
+  EXPECT_EQ(s.connectionChanges, 0);  // construction announces nothing
+
+  hub.SetUpstreamGateway(ControlPointValueUpdateGatewayRef(&upstream, false));
+  EXPECT_TRUE(hub.IsConnected());
+  EXPECT_EQ(s.log, std::vector<std::string>{"connected"});
+
+  RecordingGateway down;
+  down.connected = false;
+  hub.SetUpstreamGateway(ControlPointValueUpdateGatewayRef(&down, false));
+  EXPECT_FALSE(hub.IsConnected());
+  EXPECT_EQ(s.connectionChanges, 2);
+  hub.SetUpstreamGateway(ControlPointValueUpdateGatewayRef(&upstream, false));  // before `down` goes
+}
+
 TEST_F(SubscriptionTest, BatchEndingsFollowTheValuesOnlyForSubscribersWhoAskedForThem) {
   RecordingSubscriber holder, asking, silent;
   Register(holder);
