@@ -1,11 +1,19 @@
 #include "controlpoints/records/CallbackRecord.h"
 
 #include "controlpoints/gateways/IControlPointValueSubscriber.h"
+#include "settings/CoreSettings.h"
 #include "util/HashtableIterator.h"
 
 namespace orvacommon {
 
 using zorbel::status_t;
+
+namespace {
+// Derived records follow "enable_reschedule_requests" when they ask for a recompute. It is read
+// when the library loads, here, so that every program with records reads the settings folder
+// then and never on the message thread in the middle of a delivery.
+[[maybe_unused]] const bool kRescheduleRequestsReadAtLoad = IsRescheduleRequestsEnabled();
+}  // namespace
 
 CallbackRecord::CallbackRecord() : mPendingPrev(nullptr), mPendingNext(nullptr), mAwaitingSubscriptionReply(false) {}
 
