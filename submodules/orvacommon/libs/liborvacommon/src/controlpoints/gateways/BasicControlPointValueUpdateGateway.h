@@ -226,14 +226,18 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   zorbel::status_t RemoveAllMixerSubscriptionsOf(IControlPointValueSubscriber* subscriber);
   /** Whether the subscriber is still registered with this very table (a callee may have
    *  unregistered it during a walk). */
+  /** Hands the addresses newly held (subscribe) or dropped to the UDP gateway and upstream; nothing
+   *  while not connected. The upstream step's status. */
+  zorbel::status_t HandOnRoutes(const RouteTable& udp, const RouteTable& upstream, bool subscribe);
   bool IsStillSubscribedWith(IControlPointValueSubscriber* subscriber, const SubscribedCPsTable* table) const;
 
   // ---- Netted upstream changes
   zorbel::status_t UpdatePendingSubscriptions(const IControlPointAddressSet& addresses, zorbel::int32 delta);
   zorbel::status_t AddPendingSubscriptionChange(const ControlPointAddress& address, zorbel::int32 delta);
   void FlushPendingSubscriptions();
-  zorbel::status_t SubscribeUpstream(const IControlPointAddressSet& addresses);
-  zorbel::status_t UnsubscribeUpstream(const IControlPointAddressSet& addresses);
+  /** Subscribes (+1) or unsubscribes (-1) upstream: netted, and sent at once when no group is
+   *  open. The status of the netting. */
+  zorbel::status_t ChangeUpstreamSubscriptions(const IControlPointAddressSet& addresses, zorbel::int32 delta);
   void SendSubscriptionChange(const IControlPointAddressSet& addresses, bool subscribe);
 
   // ---- Change groups and delivery

@@ -123,16 +123,23 @@ status_t BasicControlPointValueUpdateGateway::AddMixerSubscription(const IContro
     DeliverPendingNotifications();
     EndUndoGroup(nullptr);
   }
+  return HandOnRoutes(toUDP, toUpstream, true);
+}
+
+status_t BasicControlPointValueUpdateGateway::HandOnRoutes(const RouteTable& udp, const RouteTable& upstream,
+                                                           bool subscribe) {
   if (!mConnected) return zorbel::kOK;  // the connection coming up subscribes everything held
-  if (toUDP.HasItems()) {
-    const RouteTableView view(&toUDP);
-    (void)GetUDPGateway()->AddMixerSubscription(view, GetMeteringFace());
+  if (udp.HasItems()) {
+    // Handed over at once, never netted here; the result is the UDP gateway's affair.
+    const RouteTableView view(&udp);
+    if (subscribe)
+      (void)GetUDPGateway()->AddMixerSubscription(view, GetMeteringFace());
+    else
+      (void)GetUDPGateway()->RemoveMixerSubscription(view, GetMeteringFace());
   }
-  if (toUpstream.HasItems()) {
-    const RouteTableView view(&toUpstream);
-    return SubscribeUpstream(view);
-  }
-  return zorbel::kOK;
+  if (upstream.IsEmpty()) return zorbel::kOK;
+  const RouteTableView view(&upstream);
+  return ChangeUpstreamSubscriptions(view, subscribe ? +1 : -1);
 }
 
 // ======== RemoveMixerSubscription
@@ -182,16 +189,7 @@ status_t BasicControlPointValueUpdateGateway::RemoveMixerSubscription(const ICon
     DisposeOfRecord(record);
   }
 
-  if (!mConnected) return zorbel::kOK;
-  if (fromUDP.HasItems()) {
-    const RouteTableView view(&fromUDP);
-    (void)GetUDPGateway()->RemoveMixerSubscription(view, GetMeteringFace());
-  }
-  if (fromUpstream.HasItems()) {
-    const RouteTableView view(&fromUpstream);
-    return UnsubscribeUpstream(view);
-  }
-  return zorbel::kOK;
+  return HandOnRoutes(fromUDP, fromUpstream, false);
 }
 
 // ======== RemoveAllMixerSubscriptions
@@ -281,14 +279,9 @@ status_t BasicControlPointValueUpdateGateway::UpdatePendingSubscriptions(const I
   return zorbel::kOK;
 }
 
-status_t BasicControlPointValueUpdateGateway::SubscribeUpstream(const IControlPointAddressSet& addresses) {
-  const status_t result = UpdatePendingSubscriptions(addresses, +1);
-  if (mUndoGroupNestCount == 0) FlushPendingSubscriptions();
-  return result;
-}
-
-status_t BasicControlPointValueUpdateGateway::UnsubscribeUpstream(const IControlPointAddressSet& addresses) {
-  const status_t result = UpdatePendingSubscriptions(addresses, -1);
+status_t BasicControlPointValueUpdateGateway::ChangeUpstreamSubscriptions(const IControlPointAddressSet& addresses,
+                                                                         int32 delta) {
+  const status_t result = UpdatePendingSubscriptions(addresses, delta);
   if (mUndoGroupNestCount == 0) FlushPendingSubscriptions();
   return result;
 }
