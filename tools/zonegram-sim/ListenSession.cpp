@@ -4,10 +4,6 @@
 
 namespace zonegramsim {
 
-namespace {
-constexpr zorbel::uint32 kListenBacklog = 64;
-}
-
 zorbel::int32 ListenSession::DoInput(zorbel::AbstractGatewayMessageReceiver&, zorbel::uint32) {
   zorbel::int32 accepted = 0;
   while (static_cast<zorbel::uint32>(accepted) < kMaxAcceptsPerTurn) {
@@ -17,15 +13,6 @@ zorbel::int32 ListenSession::DoInput(zorbel::AbstractGatewayMessageReceiver&, zo
     mOnAccepted(socket);
   }
   return accepted;
-}
-
-zorbel::ConstSocketRef ListenSession::Listen(const zorbel::IPAddress& address, zorbel::uint16& port) {
-  zorbel::uint16 bound = 0;
-  const zorbel::IPAddress* local = address.IsValid() ? &address : nullptr;
-  zorbel::ConstSocketRef socket = zorbel::CreateAcceptingSocket(port, kListenBacklog, &bound, local);
-  if ((socket() == nullptr) || zorbel::SetSocketBlockingEnabled(socket, false).IsError()) return zorbel::ConstSocketRef();
-  port = bound;
-  return socket;
 }
 
 }  // namespace zonegramsim

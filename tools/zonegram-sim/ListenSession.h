@@ -19,16 +19,12 @@ class ListenSession : public zorbel::AbstractReflectSession {
 
   typedef std::function<void(const zorbel::ConstSocketRef& accepted)> AcceptCallback;
 
-  /** Add it to the server with the listening socket (made non-blocking). */
+  /** Add it to the server with a listening socket (CreateListeningSocket). */
   explicit ListenSession(AcceptCallback onAccepted) : mOnAccepted(std::move(onAccepted)) {}
 
   /** Accepts up to kMaxAcceptsPerTurn connections: their number. */
   zorbel::int32 DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, zorbel::uint32 maxBytes) override;
   void MessageReceivedFromGateway(const zorbel::MessageRef&, void*) override {}
-
-  /** A listening socket on address and port (0: any free port, then written to port), not blocking;
-   *  null on failure. */
-  static zorbel::ConstSocketRef Listen(const zorbel::IPAddress& address, zorbel::uint16& port);
 
  private:
   AcceptCallback mOnAccepted;

@@ -4,6 +4,7 @@
 
 #include "DiscoverySession.h"
 #include "ListenSession.h"
+#include "ListeningSocket.h"
 #include "NetworkSafetyCheck.h"
 #include "PingSession.h"
 #include "SessionWorker.h"
@@ -170,7 +171,7 @@ status_t Simulator::OpenListeners(uint32 channel, String& retError) {
   for (uint32 i = 0; i < mListenAddresses.GetNumItems(); i++) {
     const IPAddress& address = mListenAddresses[i];
     const IPAddressAndPort where(address, port);
-    const ConstSocketRef socket = ListenSession::Listen(address, port);
+    const ConstSocketRef socket = CreateListeningSocket(address, port);
     zorbel::Ref<ListenSession> session(
         socket() ? new (std::nothrow) ListenSession([this, channel](const ConstSocketRef& s) { ConnectionAccepted(channel, s); })
                  : nullptr);
@@ -506,14 +507,6 @@ void Simulator::RunTimers(uint64 now) {
 }
 
 void Simulator::RunAction(const ScenarioAction& action) {
-  String text(GetScenarioActionName(action.kind));
-  if (action.text.HasChars()) text += String(" \"") + action.text + "\"";
-  if (action.kind == ScenarioAction::kSetValue) text += String(" ") + action.address.ToString() + " " + action.value.ToString();
-  if ((action.kind == ScenarioAction::kRefuseSessions) || (action.kind == ScenarioAction::kAnswerPings) ||
-      (action.kind == ScenarioAction::kAnswerDiscovery) || (action.kind == ScenarioAction::kSilent))
-    text += action.enabled ? " on" : " off";
-  mLog.LogEvent("action", text);
-
   switch (action.kind) {
     case ScenarioAction::kSetValue: (void)mControlPoints.SetValue(action.address, action.value); break;
     case ScenarioAction::kRename: mSystemName = action.text; break;
@@ -544,6 +537,15 @@ void Simulator::RunAction(const ScenarioAction& action) {
     case ScenarioAction::kStop: mServer.EndServer(); break;
     case ScenarioAction::kNumKinds: break;
   }
+
+  // Logged once done, so that a reader of the log may count on its effect.
+  String text(GetScenarioActionName(action.kind));
+  if (action.text.HasChars()) text += String(" \"") + action.text + "\"";
+  if (action.kind == ScenarioAction::kSetValue) text += String(" ") + action.address.ToString() + " " + action.value.ToString();
+  if ((action.kind == ScenarioAction::kRefuseSessions) || (action.kind == ScenarioAction::kAnswerPings) ||
+      (action.kind == ScenarioAction::kAnswerDiscovery) || (action.kind == ScenarioAction::kSilent))
+    text += action.enabled ? " on" : " off";
+  mLog.LogEvent("action", text);
 }
 
 }  // namespace zonegramsim
