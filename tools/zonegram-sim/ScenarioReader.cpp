@@ -239,7 +239,9 @@ class Reader {
 
   // ---- Control point values -----------------------------------------------------------------------
 
-  // A plain JSON value takes the type of the address's default value; {"int64": 5} names its own.
+  // A plain JSON value keeps its own kind (true/false, text, [x, y]); a number takes the numeric
+  // type of the address's default value, else float when it has a fraction and int32 when not.
+  // {"int64": 5} names the type itself.
   bool ReadValue(const juce::var& v, const String& where, const ControlPointAddress& address, ControlPointValue& out) {
     String type;
     juce::var item = v;
@@ -247,19 +249,20 @@ class Reader {
       if (typed->getProperties().size() != 1) return Fail(where, "a typed value names exactly one type");
       type = ToZ(typed->getProperties().getName(0).toString());
       item = typed->getProperties().getValueAt(0);
+    } else if (v.isBool()) {
+      type = "bool";
+    } else if (v.isArray()) {
+      type = "point";
+    } else if (v.isString()) {
+      const bool isAddress =
+          orvacommon::GetControlPointAddressInfo(address).GetDefaultValue().GetType() == orvacommon::CPV_TYPE_ADDRESS;
+      type = isAddress ? "address" : "string";
     } else {
       switch (orvacommon::GetControlPointAddressInfo(address).GetDefaultValue().GetType()) {
-        case orvacommon::CPV_TYPE_BOOL: type = "bool"; break;
         case orvacommon::CPV_TYPE_FLOAT: type = "float"; break;
         case orvacommon::CPV_TYPE_INT32: type = "int32"; break;
         case orvacommon::CPV_TYPE_INT64: type = "int64"; break;
-        case orvacommon::CPV_TYPE_STRING: type = "string"; break;
-        case orvacommon::CPV_TYPE_POINT: type = "point"; break;
-        case orvacommon::CPV_TYPE_ADDRESS: type = "address"; break;
-        default:
-          type = v.isBool() ? "bool" : v.isString() ? "string" : v.isArray() ? "point"
-                 : (IsNumber(v) && !v.isDouble()) ? "int32" : "float";
-          break;
+        default: type = (IsNumber(v) && !v.isDouble()) ? "int32" : "float"; break;
       }
     }
     int64 n = 0;
@@ -561,8 +564,11 @@ class Reader {
     MessageRef node;
     if (!ReadRecordBase(v, where, kTrajectoryNodeTypeCode, node)) return false;
     const int64 waitNanos = int64(wait * kNanosPerSecond), moveNanos = int64(move * kNanosPerSecond);
-    status_t r = node()->AddFloat("d", float(crossfade)) | node()->AddFloat("d", float(spread)) |
-                 node()->AddFloat("d", float(level));
+    // Sequenced statements: the operands of | are evaluated in no fixed order, and the items' order
+    // is the record's meaning.
+    status_t r = node()->AddFloat("d", float(crossfade));
+    r |= node()->AddFloat("d", float(spread));
+    r |= node()->AddFloat("d", float(level));
     if (smpte != kNoTimeCode) r |= node()->AddInt32("sp", int32(smpte));
     if (command.HasChars()) r |= node()->AddString("cmd", command);
     if (waitNanos != 0) r |= node()->AddInt64("w", waitNanos);

@@ -45,10 +45,11 @@ SessionWorker::~SessionWorker() { ShutdownInternalThread(); }
 status_t SessionWorker::AddConnection(zorbel::int32 fd, uint32 channel, const String& peer) {
   MessageRef command = zorbel::GetMessageFromPool(kAddConnectionCommand);
   status_t r = zorbel::kOutOfMemory;
-  if (command())
-    r = command()->AddInt32(kDescriptorField, fd) |
-        command()->AddInt32(kReportChannelField, static_cast<zorbel::int32>(channel)) |
-        command()->AddString(kReportPeerField, peer);
+  if (command()) {
+    r = command()->AddInt32(kDescriptorField, fd);
+    r |= command()->AddInt32(kReportChannelField, static_cast<zorbel::int32>(channel));
+    r |= command()->AddString(kReportPeerField, peer);
+  }
   if (r.IsOK()) r = SendMessageToInternalThread(command);
   if (r.IsError()) {
     (void)zorbel::GetSocketRefFromPool(fd, true);  // closes it

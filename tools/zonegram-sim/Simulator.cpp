@@ -443,8 +443,10 @@ void Simulator::DiscoveryQuery(const Message& query, const IPAddressAndPort& sen
       const ScenarioModule& module = mScenario.modules[i];
       MessageRef reply = zorbel::GetMessageFromPool(kPingReplyCode);
       if (reply() == nullptr) return;
-      status_t r = reply()->AddInt32(kSerialNumberField, module.serialNumber) |
-                   reply()->AddString(kSystemNameField, mSystemName) | reply()->AddString(kModuleNameField, module.moduleName);
+      // One statement per field: the fields keep this order.
+      status_t r = reply()->AddInt32(kSerialNumberField, module.serialNumber);
+      r |= reply()->AddString(kSystemNameField, mSystemName);
+      r |= reply()->AddString(kModuleNameField, module.moduleName);
       if (module.extraFields())
         for (zorbel::MessageFieldIterator it = module.extraFields()->GetFieldIterator(); it.HasData(); it++)
           r |= module.extraFields()->CopyField(it.GetFieldName(), *reply(), it.GetFieldName());
@@ -455,10 +457,11 @@ void Simulator::DiscoveryQuery(const Message& query, const IPAddressAndPort& sen
     MessageRef answer = zorbel::GetMessageFromPool(kLookupAnswerCode);
     if (answer() == nullptr) return;
     // The client takes the processor index from the third byte of the port key.
-    const status_t r = answer()->AddInt64(kTagField, tag) | answer()->AddInt32(kPortKeyField, zorbel::int32(index << 16)) |
-                       answer()->AddString(kAnswerNameField, mSystemName) |
-                       answer()->AddInt32(kAnswerPortField, mPorts[kControlPointChannel]) |
-                       answer()->AddInt32(kAnswerProcessorField, zorbel::int32(index));
+    status_t r = answer()->AddInt64(kTagField, tag);
+    r |= answer()->AddInt32(kPortKeyField, zorbel::int32(index << 16));
+    r |= answer()->AddString(kAnswerNameField, mSystemName);
+    r |= answer()->AddInt32(kAnswerPortField, mPorts[kControlPointChannel]);
+    r |= answer()->AddInt32(kAnswerProcessorField, zorbel::int32(index));
     if (r.IsOK() && answers.AddTail(answer).IsOK()) mLog.LogMessage("send", where, *answer());
   }
 }
