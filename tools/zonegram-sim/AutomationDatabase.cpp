@@ -3,6 +3,7 @@
 #include <new>
 
 #include "regex/PathMatcher.h"
+#include "support/Void.h"
 
 namespace zonegramsim {
 
@@ -137,19 +138,22 @@ uint32 AutomationDatabase::Remove(const String& pattern, const zorbel::QueryFilt
                                   DatabaseChanges& changes) {
   zorbel::PathMatcher matcher;
   if (matcher.AddPathPattern(pattern, zorbel::ConstQueryFilterRef(optFilter, false)).IsError()) return 0;
+  zorbel::Hashtable<String, zorbel::Void> matched;
+  for (auto it = mEntries.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
+    if (matcher.MatchesPath(it.GetKey().GetChars(), it.GetValue()()->data()) && matched.Put(it.GetKey(), zorbel::Void()).IsError())
+      return 0;
+  if (matched.IsEmpty()) return 0;
+  // An entry goes when it or one of its ancestors matched: one walk up per entry, not one scan of
+  // the table per match.
   zorbel::Queue<String> doomed;
   for (auto it = mEntries.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
-    if (matcher.MatchesPath(it.GetKey().GetChars(), it.GetValue()()->data())) (void)doomed.AddTail(it.GetKey());
-  const uint32 before = mEntries.GetCount();
-  for (uint32 i = 0; i < doomed.GetNumItems(); i++) {
-    const String below = doomed[i] + "/";
-    zorbel::Queue<String> descendants;
-    for (auto it = mEntries.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
-      if (it.GetKey().StartsWith(below)) (void)descendants.AddTail(it.GetKey());
-    for (uint32 d = 0; d < descendants.GetNumItems(); d++) RemoveOne(descendants[d], changes);
-    RemoveOne(doomed[i], changes);
-  }
-  return before - mEntries.GetCount();
+    for (String p = it.GetKey(); p.HasChars(); p = ParentPathOf(p))
+      if (matched.ContainsKey(p)) {
+        if (doomed.AddTail(it.GetKey()).IsError()) ZWARN_OUT_OF_MEMORY;
+        break;
+      }
+  for (uint32 i = 0; i < doomed.GetNumItems(); i++) RemoveOne(doomed[i], changes);
+  return doomed.GetNumItems();
 }
 
 void AutomationDatabase::RemoveOne(const String& path, DatabaseChanges& changes) {

@@ -1,6 +1,8 @@
 // The automation session of the simulator, driven with raw framed commands over loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../SimTestSupport.h"
 #include "util/CoreUtilityFunctions.h"
 #include "util/MiscUtilityFunctions.h"
@@ -253,4 +255,30 @@ TEST(AutomationSessionTest, FilteredSubscriptionPassesOnlyTheEntriesTheFilterAcc
   MessageRef cues = c->ReceiveWhat(FourCC("!Pr2"), kReplyWait);
   ASSERT_NE(cues(), nullptr);
   EXPECT_EQ(FieldNames(*cues()), std::vector<std::string>({"/zonegram/db/kqproj/default/cues/1"}));
+}
+
+TEST(AutomationSessionTest, RemovingAnEntryRemovesEverythingBelowIt) {
+  Scenario s = DatabaseScenario();
+  AddEntry(s, "default/maps/10", Record(FourCC("dbop"), "Kept"));  // shares a prefix of text, not of path
+  RunningSimulator sim(s);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto c = sim.Connect(kAutomationChannel);
+  for (const char* p : {kMaps, "SUBSCRIBE:kqproj/default/maps/*/nodes/*"}) {
+    MessageRef subscribe = SubscribeCommand(p);
+    ASSERT_EQ(subscribe()->AddBool("!SnQs", true), zorbel::kOK);
+    ASSERT_EQ(c->Send(subscribe), zorbel::kOK);
+  }
+  ASSERT_EQ(c->Send(StringRequest(FourCC("CueH"), "!SnKy", "default/maps/1")), zorbel::kOK);
+  MessageRef removed = c->ReceiveWhat(FourCC("!Pr2"), kReplyWait);
+  ASSERT_NE(removed(), nullptr);
+  std::vector<std::string> paths = StringsOf(*removed(), "!SnRd");
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, std::vector<std::string>({kMapOne, std::string(kMapOne) + "/nodes/1", std::string(kMapOne) + "/nodes/2"}));
+
+  MessageRef request = StringRequest(FourCC("!PcC"), "!SnKy", "kqproj/default/maps/*");
+  ASSERT_EQ(request()->AddString("!TRid", "ABCDEFGHIJKLMNOP:left"), zorbel::kOK);
+  ASSERT_EQ(c->Send(request), zorbel::kOK);
+  MessageRef left = c->ReceiveWhat(FourCC("!Pr7"), kReplyWait);
+  ASSERT_NE(left(), nullptr);
+  EXPECT_EQ(FieldNames(*left()), std::vector<std::string>({"!TRid", "/zonegram/db/kqproj/default/maps/10"}));
 }
