@@ -168,3 +168,12 @@ TEST(ScenarioReaderTest, ErrorsNameTheirPlace) {
     EXPECT_NE(std::string(error.GetChars()).find(tc.error), std::string::npos) << tc.json << " gave: " << error.GetChars();
   }
 }
+
+TEST(ScenarioReaderTest, TheShippedDemoScenarioReads) {
+  Scenario s;
+  zorbel::String error;
+  ASSERT_EQ(ScenarioReader::ReadFile(ZONEGRAM_SIM_SOURCE_DIR "/demo.json", s, error), zorbel::kOK) << error.GetChars();
+  EXPECT_EQ(s.modules.GetNumItems(), 2u);
+  EXPECT_NE(FindEntry(s, "default/maps/2/sets/1"), nullptr);
+  EXPECT_EQ(s.indexes.GetNumItems(), 1u);
+}
