@@ -53,7 +53,8 @@ TEST(CategoryNormalizersTest, PreampGainCloneKeepsItsSetUp) {
   EXPECT_EQ(copy->GetQuantum(), F(1.0f));
   EXPECT_EQ(copy->GetDecimalPlaces(), 0u);
   EXPECT_EQ(copy->CalculateChecksum(), source.CalculateChecksum());
-  for (float raw : {10.0f, 23.4f, 23.5f, 64.9f}) EXPECT_EQ(copy->Normalize(F(raw), kAbsolute), source.Normalize(F(raw), kAbsolute));
+  for (float raw : {10.0f, 23.4f, 23.5f, 64.9f})
+    EXPECT_EQ(copy->Normalize(F(raw), kAbsolute), source.Normalize(F(raw), kAbsolute));
   for (float p : {0.0f, 0.31f, 0.5f, 1.0f}) {
     EXPECT_EQ(copy->Denormalize(F(p), kAbsolute), source.Denormalize(F(p), kAbsolute));
     const float db = source.Denormalize(F(p), kAbsolute).GetFloat();
@@ -72,10 +73,14 @@ TEST(CategoryNormalizersTest, AnalogScaleIsASwitchBetweenTwoScales) {
     CPV out;
   };
   const Case cases[] = {
-      {"19.99", true, F(19.99f), F(0.0f)},        {"20.0 is inclusive", true, F(20.0f), F(1.0f)},
-      {"26.0", true, F(26.0f), F(1.0f)},          {"int32 20 is no float", true, I32(20), F(0.0f)},
-      {"NaN raw", true, F(nan), F(0.0f)},         {"position 0.4999", false, F(0.4999f), F(16.0f)},
-      {"0.5 is inclusive", false, F(0.5f), F(26.0f)}, {"int32 1 is no float", false, I32(1), F(16.0f)},
+      {"19.99", true, F(19.99f), F(0.0f)},
+      {"20.0 is inclusive", true, F(20.0f), F(1.0f)},
+      {"26.0", true, F(26.0f), F(1.0f)},
+      {"int32 20 is no float", true, I32(20), F(0.0f)},
+      {"NaN raw", true, F(nan), F(0.0f)},
+      {"position 0.4999", false, F(0.4999f), F(16.0f)},
+      {"0.5 is inclusive", false, F(0.5f), F(26.0f)},
+      {"int32 1 is no float", false, I32(1), F(16.0f)},
       {"NaN position", false, F(nan), F(16.0f)},
   };
   for (const Case& c : cases) {
@@ -98,9 +103,12 @@ TEST(CategoryNormalizersTest, ClampValueToRange) {
   };
   const CPV lo = I32(0), hi = I32(1000);
   const Case cases[] = {
-      {"inside", I32(500), kAbsolute, I32(500)},         {"below", I32(-5), kAbsolute, I32(0)},
-      {"above", I32(2500), kAbsolute, I32(1000)},        {"relative inside", I32(-5), kRelative, I32(-5)},
-      {"relative below", I32(-1200), kRelative, I32(-1000)}, {"relative above", I32(1200), kRelative, I32(1000)},
+      {"inside", I32(500), kAbsolute, I32(500)},
+      {"below", I32(-5), kAbsolute, I32(0)},
+      {"above", I32(2500), kAbsolute, I32(1000)},
+      {"relative inside", I32(-5), kRelative, I32(-5)},
+      {"relative below", I32(-1200), kRelative, I32(-1000)},
+      {"relative above", I32(1200), kRelative, I32(1000)},
       // Values of another type compare by type number: a float sorts below every int32.
       {"float against int32 bounds", F(500.0f), kAbsolute, I32(0)},
   };

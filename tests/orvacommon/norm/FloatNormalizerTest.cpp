@@ -158,7 +158,8 @@ TEST(FloatNormalizerTest, ArchiveRoundTripKeepsEverySetting) {
   // The same archive while its value list is still an object in memory reads the same.
   zorbel::Message held(n.TypeCode());
   zorbel::Ref<ListValueSet> list(new ListValueSet);
-  for (const CPV& v : {F(-90.0f), F(10.0f), F(1.0f), F(500.0f), F(0.5f)}) ASSERT_EQ(list()->GetValueList().AddTail(v), zorbel::kOK);
+  for (const CPV& v : {F(-90.0f), F(10.0f), F(1.0f), F(500.0f), F(0.5f)})
+    ASSERT_EQ(list()->GetValueList().AddTail(v), zorbel::kOK);
   ASSERT_EQ(held.AddFlat("fn_v", zorbel::FlatCountableRef(list)), zorbel::kOK);
   ASSERT_EQ(held.AddFloat("fn_f", 0.1f), zorbel::kOK);
   ASSERT_EQ(held.AddFloat("fn_f", 0.9f), zorbel::kOK);
@@ -193,7 +194,8 @@ TEST(FloatNormalizerTest, ChecksumCountsMinusZeroAsZeroAndCloneMatches) {
   const LinearFloatControlPointValueNormalizer plus(F(0.0f), F(1.0f), 0.0f, 1.0f);
   const LinearFloatControlPointValueNormalizer minus(F(0.0f), F(1.0f), -0.0f, 1.0f);
   EXPECT_EQ(plus.CalculateChecksum(), minus.CalculateChecksum());
-  EXPECT_NE(plus.CalculateChecksum(), LinearFloatControlPointValueNormalizer(F(0.0f), F(1.0f), 0.0f, 0.5f).CalculateChecksum());
+  EXPECT_NE(plus.CalculateChecksum(),
+            LinearFloatControlPointValueNormalizer(F(0.0f), F(1.0f), 0.0f, 0.5f).CalculateChecksum());
 
   LinearFloatControlPointValueNormalizer source(F(-1.0f), F(1.0f));
   source.SetKey(4);

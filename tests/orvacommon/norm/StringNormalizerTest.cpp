@@ -54,7 +54,7 @@ TEST(StringNormalizerTest, FormatDecidesTheValueTypeAndUnsafeFormatsHaveNone) {
       {"%.*f", CPV_TYPE_UNSET},
       {"%1$d", CPV_TYPE_UNSET},
       {"%Lf", CPV_TYPE_UNSET},
-      {"%lf", CPV_TYPE_UNSET},   // the type rule reads "l" as int32
+      {"%lf", CPV_TYPE_UNSET},  // the type rule reads "l" as int32
       {"%ls", CPV_TYPE_UNSET},
       {"%qd", CPV_TYPE_UNSET},
       {"%5%%d", CPV_TYPE_UNSET},

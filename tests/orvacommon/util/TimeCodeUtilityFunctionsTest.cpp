@@ -75,9 +75,10 @@ Fields ReferenceTimeCode(uint64 nanos, uint32 format) {
 }  // namespace
 
 TEST(TimeCodeUtilityFunctionsTest, NamesRatesAndParsing) {
-  const char* const longNames[] = {"Invalid", "Nanos", "Samples", "24fps", "25fps", "29.97", "29.97 drop frame", "30fps",
-                                   "30fps drop frame"};
-  const char* const shortNames[] = {"Invalid", "Nanos", "Samples", "24fps", "25fps", "29.97", "29.97DF", "30fps", "30DF"};
+  const char* const longNames[] = {"Invalid",          "Nanos", "Samples",         "24fps", "25fps", "29.97",
+                                   "29.97 drop frame", "30fps", "30fps drop frame"};
+  const char* const shortNames[] = {"Invalid", "Nanos",   "Samples", "24fps", "25fps",
+                                    "29.97",   "29.97DF", "30fps",   "30DF"};
   const uint32 rates[] = {1, 1000000000, 96000, 24, 25, 30, 30, 30, 30};
   for (uint32 f = 0; f < NUM_TIME_CODE_FORMATS; f++) {
     EXPECT_STREQ(GetTimeCodeFormatName(f, false), longNames[f]);
@@ -90,8 +91,17 @@ TEST(TimeCodeUtilityFunctionsTest, NamesRatesAndParsing) {
     const char* text;
     uint32 format;
   };
-  const Case cases[] = {{"30fps drop frame", 8}, {"29.97df", 6}, {"29.97", 5}, {"30", 8}, {"", 8}, {"xyz", 0},
-                        {"SAMPLES", 2},          {"24", 3},        {"nan", 1},   {"invalid", 0}, {"30fps drop frames", 0}};
+  const Case cases[] = {{"30fps drop frame", 8},
+                        {"29.97df", 6},
+                        {"29.97", 5},
+                        {"30", 8},
+                        {"", 8},
+                        {"xyz", 0},
+                        {"SAMPLES", 2},
+                        {"24", 3},
+                        {"nan", 1},
+                        {"invalid", 0},
+                        {"30fps drop frames", 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(ParseTimeCodeFormatName(c.text), c.format);
@@ -113,7 +123,8 @@ TEST(TimeCodeUtilityFunctionsTest, PackAndUnpack) {
   bool dropFrame = true;
   EXPECT_EQ(PackedTimeCodeToFrameCount(packed, &dropFrame), ((1 * 60 + 2) * 60 + 3) * 30 + 4);
   EXPECT_FALSE(dropFrame);
-  EXPECT_EQ(PackedTimeCodeToFrameCount(packed | TIME_CODE_FLAG_DROP_FRAME, &dropFrame), ((1 * 60 + 2) * 60 + 3) * 30 + 4);
+  EXPECT_EQ(PackedTimeCodeToFrameCount(packed | TIME_CODE_FLAG_DROP_FRAME, &dropFrame),
+            ((1 * 60 + 2) * 60 + 3) * 30 + 4);
   EXPECT_TRUE(dropFrame);
   EXPECT_EQ(PackedTimeCodeToFrameCount(packed), ((1 * 60 + 2) * 60 + 3) * 30 + 4);
 
@@ -164,8 +175,13 @@ TEST(TimeCodeUtilityFunctionsTest, NanosecondsToTimeCodeAndBack) {
 }
 
 TEST(TimeCodeUtilityFunctionsTest, EveryTimeConvertsWithoutOverflow) {
-  const uint64 times[] = {0, 999, 1000000000ull * 3600 * 24 * 365, 18446744073709551ull, 6148914691236517206ull,
-                          18446744073709551615ull - 1, 18446744073709551615ull};
+  const uint64 times[] = {0,
+                          999,
+                          1000000000ull * 3600 * 24 * 365,
+                          18446744073709551ull,
+                          6148914691236517206ull,
+                          18446744073709551615ull - 1,
+                          18446744073709551615ull};
   for (uint32 format = 2; format < NUM_TIME_CODE_FORMATS; format++) {
     for (uint64 t : times) {
       SCOPED_TRACE(std::to_string(format) + " " + std::to_string(t));
