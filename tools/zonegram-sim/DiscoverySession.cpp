@@ -38,8 +38,8 @@ zorbel::int32 DiscoverySession::DoInput(zorbel::AbstractGatewayMessageReceiver&,
   return total;
 }
 
-zorbel::ConstSocketRef DiscoverySession::MakeSocket(zorbel::uint16 port, const zorbel::IPAddress& group,
-                                                    const zorbel::Queue<uint32>& interfaceIndices, String& retError) {
+zorbel::ConstSocketRef DiscoverySession::MakeSocket(zorbel::uint16 port, const zorbel::Queue<zorbel::IPAddress>& groups,
+                                                    String& retError) {
   zorbel::ConstSocketRef socket = zorbel::CreateUDPSocket();
   zorbel::status_t r = socket() ? zorbel::BindUDPSocket(socket, port, nullptr, nullptr, true) : zorbel::kIOError;
   if (r.IsOK()) r = zorbel::SetSocketBlockingEnabled(socket, false);
@@ -47,12 +47,10 @@ zorbel::ConstSocketRef DiscoverySession::MakeSocket(zorbel::uint16 port, const z
     retError = String("cannot bind the discovery port (") + r.GetText() + ")";
     return zorbel::ConstSocketRef();
   }
-  for (uint32 i = 0; i < interfaceIndices.GetNumItems(); i++) {
-    zorbel::IPAddress member = group;
-    member.SetInterfaceIndex(interfaceIndices[i]);
-    r = zorbel::AddSocketToMulticastGroup(socket, member);
+  for (uint32 i = 0; i < groups.GetNumItems(); i++) {
+    r = zorbel::AddSocketToMulticastGroup(socket, groups[i]);
     if (r.IsError()) {
-      retError = String("cannot join ") + member.ToString() + " (" + r.GetText() + ")";
+      retError = String("cannot join ") + groups[i].ToString() + " (" + r.GetText() + ")";
       return zorbel::ConstSocketRef();
     }
   }

@@ -35,10 +35,9 @@ class DiscoverySession : public zorbel::AbstractReflectSession {
   zorbel::int32 DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, zorbel::uint32 maxBytes) override;
   void MessageReceivedFromGateway(const zorbel::MessageRef&, void*) override {}
 
-  /** A UDP socket on port (any address) joined to group on each interface index; null (and the
-   *  reason in retError) on failure. */
-  static zorbel::ConstSocketRef MakeSocket(zorbel::uint16 port, const zorbel::IPAddress& group,
-                                           const zorbel::Queue<zorbel::uint32>& interfaceIndices,
+  /** A UDP socket on port (any address) joined to each group (on the group's interface); null (and
+   *  the reason in retError) on failure. */
+  static zorbel::ConstSocketRef MakeSocket(zorbel::uint16 port, const zorbel::Queue<zorbel::IPAddress>& groups,
                                            zorbel::String& retError);
 
  private:

@@ -9,6 +9,7 @@
 #include "controlpoints/ControlPointAddress.h"
 #include "controlpoints/ControlPointValue.h"
 #include "message/Message.h"
+#include "util/CoreNetworkUtilityFunctions.h"
 #include "util/Queue.h"
 #include "util/String.h"
 
@@ -22,11 +23,10 @@ enum SimChannel : zorbel::uint32 {
   kAllChannels = kNumSimChannels  // an action's target: both
 };
 
-/** Standard ports (each plus 100 x processor index, except discovery). */
+/** Standard ports, each plus 100 x processor index (discovery: orvacommon::kDiscoveryPort). */
 constexpr zorbel::uint16 kControlPointBasePort = 38002;
 constexpr zorbel::uint16 kAutomationBasePort = 38001;
 constexpr zorbel::uint16 kPingBasePort = 37000;
-constexpr zorbel::uint16 kDiscoveryPort = 36000;
 /** A port setting that means "the standard port of the processor index". */
 constexpr zorbel::int32 kStandardPort = -1;
 
@@ -106,13 +106,13 @@ struct Scenario {
   bool bindAny = false;
   /** Answer discovery and lookup on the discovery group (only inside a private namespace). */
   bool discovery = false;
-  /** Interface names for discovery; empty: every interface with an IPv6 index. */
+  /** Interface names for discovery, among those the discovery rule chooses; empty: all of those. */
   zorbel::Queue<zorbel::String> interfaces;
   /** kStandardPort, 0 (any free port) or the port. */
   zorbel::int32 controlPointPort = kStandardPort;
   zorbel::int32 automationPort = kStandardPort;
   zorbel::int32 pingPort = kStandardPort;
-  zorbel::uint16 discoveryPort = kDiscoveryPort;
+  zorbel::uint16 discoveryPort = orvacommon::kDiscoveryPort;
 
   /** The simulated system clock (nanoseconds) at start, and how often its sample
    *  (System LowLevel TimeBase) goes to its subscribers (0: only on request). */

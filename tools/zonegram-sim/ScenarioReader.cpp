@@ -375,7 +375,7 @@ class Reader {
         !ReadPort(v, "automationPort", where, s.automationPort) || !ReadPort(v, "pingPort", where, s.pingPort) ||
         !ReadPort(v, "discoveryPort", where, discoveryPort))
       return false;
-    s.discoveryPort = (discoveryPort == kStandardPort) ? kDiscoveryPort : zorbel::uint16(discoveryPort);
+    s.discoveryPort = (discoveryPort == kStandardPort) ? orvacommon::kDiscoveryPort : zorbel::uint16(discoveryPort);
     return true;
   }
 

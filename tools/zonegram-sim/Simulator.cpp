@@ -48,7 +48,6 @@ constexpr char kAnswerNameField[] = "sna";
 constexpr char kAnswerPortField[] = "por";
 constexpr char kAnswerProcessorField[] = "pin";
 
-constexpr char kDiscoveryGroup[] = "ff12::bead:cede:deed:feed";
 constexpr char kPingsOverUdp[] = "udp";
 constexpr char kPingsOverTcp[] = "tcp";
 
@@ -224,28 +223,35 @@ status_t Simulator::OpenPingPort(String& retError) {
 }
 
 status_t Simulator::OpenDiscovery(String& retError) {
+  // The groups a client pings are those of the interfaces the discovery rule chooses; the scenario
+  // may narrow them down by name.
+  zorbel::Queue<IPAddressAndPort> destinations;
   zorbel::Queue<zorbel::NetworkInterfaceInfo> infos;
-  const status_t listed = zorbel::GetNetworkInterfaceInfos(
-      infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_LOOPBACK, zorbel::GNII_INCLUDE_NON_LOOPBACK,
-                               zorbel::GNII_INCLUDE_ENABLED));
-  zorbel::Queue<uint32> indices;
-  for (uint32 i = 0; listed.IsOK() && (i < infos.GetNumItems()); i++) {
-    const uint32 index = infos[i].GetLocalAddress().GetInterfaceIndex();
-    if ((index == zorbel::kNoInterfaceIndex) || (index == 0) || indices.Contains(index)) continue;
-    if (mScenario.interfaces.HasItems() && !mScenario.interfaces.Contains(infos[i].GetName())) continue;
-    (void)indices.AddTail(index);
+  status_t r = orvacommon::GetDiscoveryQueryDestinations(destinations);
+  if (r.IsOK() && mScenario.interfaces.HasItems())
+    r = zorbel::GetNetworkInterfaceInfos(infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_LOOPBACK,
+                                                                  zorbel::GNII_INCLUDE_NON_LOOPBACK,
+                                                                  zorbel::GNII_INCLUDE_ENABLED));
+  zorbel::Queue<IPAddress> groups;
+  for (uint32 i = 0; r.IsOK() && (i < destinations.GetNumItems()); i++) {
+    const IPAddress& group = destinations[i].GetIPAddress();
+    bool wanted = mScenario.interfaces.IsEmpty();
+    for (uint32 k = 0; !wanted && (k < infos.GetNumItems()); k++)
+      wanted = (infos[k].GetLocalAddress().GetInterfaceIndex() == group.GetInterfaceIndex()) &&
+               mScenario.interfaces.Contains(infos[k].GetName());
+    if (wanted) r = groups.AddTail(group);
   }
-  if (indices.IsEmpty()) {
-    retError = "No network interface with IPv6 to answer discovery on.";
-    return zorbel::kDataNotFound;
+  if (r.IsOK() && groups.IsEmpty()) r = zorbel::kDataNotFound;
+  if (r.IsError()) {
+    retError = String("No network interface to answer discovery on (") + r.GetText() + ").";
+    return r;
   }
-  const ConstSocketRef socket =
-      DiscoverySession::MakeSocket(mScenario.discoveryPort, zorbel::ParseIPAddress(kDiscoveryGroup), indices, retError);
+  const ConstSocketRef socket = DiscoverySession::MakeSocket(mScenario.discoveryPort, groups, retError);
   if (socket() == nullptr) {
     retError = String("Cannot answer discovery: ") + retError + ".";
     return zorbel::kIOError;
   }
-  const status_t r = AddSession(
+  r = AddSession(
       new (std::nothrow) DiscoverySession([this](const Message& q, const IPAddressAndPort& from,
                                                  zorbel::Queue<MessageRef>& answers) { DiscoveryQuery(q, from, answers); }),
       socket);
@@ -253,11 +259,8 @@ status_t Simulator::OpenDiscovery(String& retError) {
     retError = String("Cannot answer discovery (") + r.GetText() + ").";
     return r;
   }
-  for (uint32 i = 0; i < indices.GetNumItems(); i++) {
-    IPAddress member = zorbel::ParseIPAddress(kDiscoveryGroup);
-    member.SetInterfaceIndex(indices[i]);
-    mLog.LogEvent("listen", String("disc ") + IPAddressAndPort(member, mScenario.discoveryPort).ToString(true, true));
-  }
+  for (uint32 i = 0; i < groups.GetNumItems(); i++)
+    mLog.LogEvent("listen", String("disc ") + IPAddressAndPort(groups[i], mScenario.discoveryPort).ToString(true, true));
   return zorbel::kOK;
 }
 

@@ -45,16 +45,15 @@ const char* DescribeChildResult(int code) {
   }
 }
 
-constexpr char kGroup[] = "ff12::bead:cede:deed:feed";
 constexpr uint32 kProcessorIndex = 2;
 
 // Sends one flattened Message to the group on lo and collects the Messages that come back.
 std::vector<MessageRef> Query(const zorbel::ConstSocketRef& s, const MessageRef& query, uint64 waitMicros) {
-  zorbel::IPAddress group = zorbel::ParseIPAddress(kGroup);
-  group.SetInterfaceIndex(if_nametoindex("lo"));
+  const zorbel::IPAddress group = orvacommon::WithMulticastScope(
+      zorbel::ParseIPAddress(orvacommon::kDiscoveryBaseAddressText), orvacommon::kLinkLocalMulticastScope, if_nametoindex("lo"));
   const zorbel::ByteBufferRef bytes = zorbel::FlattenToByteBuffer(*query());
   std::vector<MessageRef> replies;
-  if (zorbel::SendDatagram(s, bytes()->GetBuffer(), bytes()->GetNumBytes(), false, group, kDiscoveryPort) <= 0) return replies;
+  if (zorbel::SendDatagram(s, bytes()->GetBuffer(), bytes()->GetNumBytes(), false, group, orvacommon::kDiscoveryPort) <= 0) return replies;
   const uint64 deadline = zorbel::GetRunTimeMicros() + waitMicros;
   while (zorbel::GetRunTimeMicros() < deadline) {
     zorbel::SocketMultiplexer m;
