@@ -97,21 +97,21 @@ double MeanMillis(const benchmark::State& state, std::chrono::steady_clock::time
   return (state.iterations() > 0) ? ms / double(state.iterations()) : 0.0;
 }
 
-Fixture& GetFixture() {
+// The fixture, or null (the benchmark then fails) when it could not be built.
+Fixture* ReadyFixture(benchmark::State& state) {
   static Fixture fixture;
-  return fixture;
+  if (fixture.ready) return &fixture;
+  state.SkipWithError("the simulator did not start or a session did not connect");
+  return nullptr;
 }
 
 void BM_SubscriptionAnswer(benchmark::State& state) {
-  Fixture& f = GetFixture();
-  if (!f.ready) {
-    state.SkipWithError("the simulator did not start or a session did not connect");
-    return;
-  }
+  Fixture* f = ReadyFixture(state);
+  if (f == nullptr) return;
   uint32 n = 0;
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    FramedMessageClient& c = *f.clients[n % kSessions];
+    FramedMessageClient& c = *f->clients[n % kSessions];
     const MessageRef request = SubscribeRequest(n * kAddressesPerSubscription, kAddressesPerSubscription);
     if (c.Send(request).IsError() || (c.ReceiveWhat(FourCC("qnr1"), kReplyWait)() == nullptr)) {
       state.SkipWithError("no answer");
@@ -124,23 +124,20 @@ void BM_SubscriptionAnswer(benchmark::State& state) {
 BENCHMARK(BM_SubscriptionAnswer)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 void BM_WriteFanOut(benchmark::State& state) {
-  Fixture& f = GetFixture();
-  if (!f.ready) {
-    state.SkipWithError("the simulator did not start or a session did not connect");
-    return;
-  }
+  Fixture* f = ReadyFixture(state);
+  if (f == nullptr) return;
   uint32 n = 0;
   const auto began = std::chrono::steady_clock::now();
   for (auto _ : state) {
     const SingleAddressSet a(kShared);
     const SingleValueSet v{ControlPointValue(zorbel::Point(float(n % 100) * 0.01f, 0.5f))};
-    FramedMessageClient& writer = *f.clients[n % kSessions];
+    FramedMessageClient& writer = *f->clients[n % kSessions];
     if (writer.Send(CreateGatewayMessage(FourCC("qnt4"), &a, &v, 0)).IsError()) {
       state.SkipWithError("write failed");
       break;
     }
     for (uint32 i = 0; i < kSessions; i++) {
-      if ((i != n % kSessions) && (f.clients[i]->ReceiveWhat(FourCC("qnr1"), kReplyWait)() == nullptr)) {
+      if ((i != n % kSessions) && (f->clients[i]->ReceiveWhat(FourCC("qnr1"), kReplyWait)() == nullptr)) {
         state.SkipWithError("a subscriber was not told");
         return;
       }
