@@ -4,6 +4,7 @@
 
 #include "SetTestSupport.h"
 #include "controlpoints/MeterGeometry.h"
+#include "support/ScopedSettingsFolder.h"
 #include "util/HashtableSupport.h"
 
 using namespace orvacommon;
@@ -90,6 +91,26 @@ TEST(MeterGeometryTest, StreamLocations) {
     const IPAddressAndPort got = g.GetMulticastStreamLocation(c.stream);
     EXPECT_EQ(got, c.expected) << got.ToString().GetChars();
   }
+}
+
+TEST(MeterGeometryTest, StreamLocationSwitches) {
+  const MeterGeometry g = Geometry(IPAddressAndPort(kFF12_1, 30000), 1, {});
+  {
+    // Case 10390 enabled: every stream keeps the target's address and differs by port only.
+    testsupport::ScopedSettingsFolder settings;
+    settings.Write("enable_fogbugz_10390", "");
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(g.GetMulticastStreamLocation(3), IPAddressAndPort(kFF12_1, 50003));
+    EXPECT_EQ(g.GetMulticastStreamLocation(9), IPAddressAndPort(kFF12_1, 50009));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Note:  Enabling fogbugz #10390\n");
+  }
+  testsupport::ScopedSettingsFolder settings;
+  settings.Write("print_meter_multicast_addresses", "");
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(g.GetMulticastStreamLocation(3), IPAddressAndPort(IPAddress(4, 0xFF12000000000000ull, 5), 50003));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "MeterGeometry::GetMulticastStreamLocation(target=[[ff12::1@5]:30000] meterStream=3) -> "
+            "ret=[[ff12::4@5]:50003]\n");
 }
 
 TEST(MeterGeometryTest, ReadsTheSystemsArchive) {

@@ -5,6 +5,7 @@
 
 #include "MeterTestSupport.h"
 #include "support/CountingAllocator.h"
+#include "support/ScopedSettingsFolder.h"
 #include "system/TimeUtilityFunctions.h"
 #include "zorbel/message/LogCapture.h"
 
@@ -496,6 +497,82 @@ TEST(UDPPacketReceiverPanicTest, ALoneStreamFirstReportsItsRecovery) {
   receiver.SocketSetChanged();
   receiver.SetStreamIsPanicked(7, false);
   EXPECT_EQ(receiver.panics, (std::vector<bool>{false, true, false}));
+}
+
+// ---- Settings ------------------------------------------------------------------------------------
+
+TEST(UDPPacketReceiverSettingsTest, CadenceSettingThinsTheHandOvers) {
+  struct Case {
+    const char* text;
+    uint32 cadence;
+  } cases[] = {{"3", 3}, {"0", 2}, {"no number", 2}, {"-4", 2}, {" 1\r\n", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    testsupport::ScopedSettingsFolder settings;
+    settings.Write("disable_receive_meter_packets_cadence", c.text);
+    FakeSocketProvider provider;
+    testing::internal::CaptureStdout();
+    RecordingReceiver receiver(TestGeometry(), &provider);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(UDPPacketReceiver::GetReceiveCadence(), c.cadence);
+    char line[200];
+    snprintf(line, sizeof(line),
+             "Warning: Deliberately not receiving %u of every %u UDP metering packets due to "
+             "disable_receive_meter_packets_cadence setting.\n",
+             unsigned(c.cadence - 1), unsigned(c.cadence));
+    EXPECT_EQ(out, line);
+  }
+
+  // With 3: a key's first batch and then every third batch that holds one of its packets; the
+  // clock in every third batch.
+  testsupport::ScopedSettingsFolder settings;
+  settings.Write("disable_receive_meter_packets_cadence", "3");
+  FakeSocketProvider provider;
+  testing::internal::CaptureStdout();
+  RecordingReceiver receiver(TestGeometry(), &provider);
+  (void)testing::internal::GetCapturedStdout();
+  receiver.ApplySocketChanges();
+  std::vector<uint16> handedOfB;
+  for (uint16 batch = 1; batch <= 7; batch++) {
+    receiver.BeginPacketBatch();
+    receiver.PacketReceived(Received(Packet(Header(kSystemKey, 2, 0, batch, batch * 10), {}), kSenderA));
+    if ((batch == 2) || (batch == 5))
+      receiver.PacketReceived(Received(Packet(Header(kSystemKey, 7, 3, batch, batch * 10), {}), kSenderA));
+    receiver.EndPacketBatch();
+  }
+  std::vector<uint16> handed = receiver.TakeSequenceNumbers();
+  EXPECT_EQ(handed, (std::vector<uint16>{1, 2, 4, 7}));  // key A: 1, 4, 7; key B: 2 only
+  EXPECT_EQ(receiver.clocks, (std::vector<uint64>{30, 60}));
+}
+
+TEST(UDPPacketReceiverSettingsTest, WithoutTheCadenceSettingNothingIsThinned) {
+  testsupport::ScopedSettingsFolder settings;
+  FakeSocketProvider provider;
+  testing::internal::CaptureStdout();
+  RecordingReceiver receiver(TestGeometry(), &provider);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(UDPPacketReceiver::GetReceiveCadence(), 0u);
+  EXPECT_FALSE(UDPPacketReceiver::IsDebugMetersEnabled());
+}
+
+TEST(UDPPacketReceiverSettingsTest, DebugMetersPrintsEveryPacketTakenIn) {
+  testsupport::ScopedSettingsFolder settings;
+  settings.Write("debug_meters", "");
+  FakeClock clock;
+  FakeSocketProvider provider;
+  RecordingReceiver receiver(TestGeometry(), &provider);
+  EXPECT_TRUE(UDPPacketReceiver::IsDebugMetersEnabled());
+  receiver.ApplySocketChanges();
+  // Printed before any filter: a packet of another system too.
+  const ReceivedMeterData packet = Received(Packet(Header(kSystemKey + 1, 2, 0, 1), {}), kSenderA, 5);
+  testing::internal::CaptureStdout();
+  receiver.PacketReceived(packet);
+  const std::string out = testing::internal::GetCapturedStdout();
+  char expected[600];
+  snprintf(expected, sizeof(expected), "Receiver %p Received [%s] @ %llu: %s\n", static_cast<void*>(&receiver),
+           packet.ToString().GetChars(), static_cast<unsigned long long>(zorbel::GetRunTimeMicros()),
+           packet.header.ToString().GetChars());
+  EXPECT_EQ(out, expected);
 }
 
 }  // namespace

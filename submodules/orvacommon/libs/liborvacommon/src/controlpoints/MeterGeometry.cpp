@@ -3,6 +3,10 @@
 #include <cstdio>
 
 #include "controlpoints/sets/AddressListForm.h"
+#include "net/SocketFunctions.h"
+#include "settings/CoreSettings.h"
+#include "syslog/SysLog.h"
+#include "util/CoreNetworkUtilityFunctions.h"
 #include "support/BitChord.h"
 
 namespace orvacommon {
@@ -26,21 +30,16 @@ const char* const kLocationLine = "   [%1] -> [%2]\n";
 const char* const kGroupLine = "  Multicast group #%1 is at location %2\n";
 const char* const kPrintLocationLine = "MeterGeometry::GetMulticastStreamLocation(target=[%s] meterStream=%u) -> ret=[%s]\n";
 const char* const kUnsignedFormat = "%u";
+const char* const kJoinFailedLine = "Unable to add UDP socket %i to multicast group %s [%s]\n";
+const char* const kJoinedLine = "Added socket %i to multicast group %s\n";
 
 /** Addresses and ports as the geometry prints them: with the port, IPv4 in dotted form. */
 String EndpointText(const IPAddressAndPort& endpoint) { return endpoint.ToString(true, true); }
 
-/** The process-wide switches of the stream locations, read once at the first call that needs them
- *  (a function-local static, so racing first calls still read them exactly once). */
-struct StreamLocationSwitches {
-  bool sameAddressForAllStreams = false;  // case toggle 10390: streams differ by port only
-  bool printLocations = false;            // "print_meter_multicast_addresses"
-};
-
-const StreamLocationSwitches& GetStreamLocationSwitches() {
-  static const StreamLocationSwitches switches;
-  return switches;
-}
+/** Case 10390 (default off): every stream of a target shares the target's address and differs by
+ *  port only. Both switches are read once, at the first location asked for. */
+const SettingSwitch kSameAddressForAllStreams(kTicketGroupFogbugz, 10390, false, SettingLookup::kOnce);
+const SettingSwitch kPrintStreamLocations("print_meter_multicast_addresses", SettingLookup::kOnce);
 
 /** Block i of the archive: "Data not Found" past the last item, "Type Mismatch" for a field the
  *  block does not accept; an item held as an object is copied, raw bytes are unflattened. */
@@ -155,15 +154,51 @@ IPAddressAndPort MeterGeometry::GetMulticastStreamLocation(uint8 meterStream) co
   const IPAddress& target = mMulticastTarget.GetIPAddress();
   if ((target == zorbel::kInvalidIPAddress) || (mMulticastTarget.GetPort() == 0)) return IPAddressAndPort();
 
-  const StreamLocationSwitches& switches = GetStreamLocationSwitches();
+  // Both switches are read before either is used, so that the first call reads both.
+  const bool sameAddress = kSameAddressForAllStreams.IsOn();
+  const bool print = kPrintStreamLocations.IsOn();
   IPAddress address = target;
-  if (!switches.sameAddressForAllStreams) address.SetLowBits(target.GetLowBits() + meterStream);
+  if (!sameAddress) address.SetLowBits(target.GetLowBits() + meterStream);
   const uint16 port = uint16(kFirstStreamPort + ((uint32(mMulticastTarget.GetPort()) + meterStream) % kStreamPortRange));
   const IPAddressAndPort result(address, port);
 
-  if (switches.printLocations)
+  if (print)
     printf(kPrintLocationLine, EndpointText(mMulticastTarget).GetChars(), unsigned(meterStream), EndpointText(result).GetChars());
   return result;
+}
+
+ConstSocketRef MeterGeometry::CreateUDPMulticastReceiveSocket(uint8 meterStream,
+                                                              IMulticastInterfaceProbe* optProbe) const {
+  const IPAddressAndPort location = GetMulticastStreamLocation(meterStream);
+  // Without a location the socket would listen on a port of the system's choosing in a group that
+  // no sender uses.
+  if (!location.IsValid()) return ConstSocketRef();
+
+  ConstSocketRef socket = zorbel::CreateUDPSocket();
+  if ((socket() == nullptr) ||
+      zorbel::BindUDPSocket(socket, location.GetPort(), nullptr, nullptr, true).IsError() ||
+      zorbel::SetSocketBlockingEnabled(socket, false).IsError())
+    return ConstSocketRef();
+
+  zorbel::Queue<IPAddress> groups;
+  if (AddMulticastAddressesForInterfaces(location.GetIPAddress(), GetAppropriateInterfaceIndices(true, optProbe), groups)
+          .IsError() ||
+      groups.IsEmpty())
+    return ConstSocketRef();
+
+  bool joined = false;
+  const zorbel::int32 fd = zorbel::GetSocketDescriptor(socket);
+  for (uint32 i = 0; i < groups.GetNumItems(); i++) {
+    const status_t ret = zorbel::AddSocketToMulticastGroup(socket, groups[i]);
+    if (ret.IsError()) {
+      ZLOG(zorbel::ZORBEL_LOG_WARNING, kJoinFailedLine, int(fd), zorbel::FormatIPAddress(groups[i], false).GetChars(),
+           ret.GetText());
+    } else {
+      ZLOG(zorbel::ZORBEL_LOG_TRACE, kJoinedLine, int(fd), zorbel::FormatIPAddress(groups[i], false).GetChars());
+      joined = true;
+    }
+  }
+  return joined ? socket : ConstSocketRef();
 }
 
 }  // namespace orvacommon

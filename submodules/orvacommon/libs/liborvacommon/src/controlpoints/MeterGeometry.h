@@ -26,6 +26,8 @@
 
 namespace orvacommon {
 
+class IMulticastInterfaceProbe;
+
 class MeterGeometry : public zorbel::RefCountable {
  public:
   /** Blocks of control points and where their values travel, in archive order. */
@@ -72,6 +74,14 @@ class MeterGeometry : public zorbel::RefCountable {
    *  to its low 64 bits (nothing added while case toggle 10390 is enabled), and the stream port
    *  above. The invalid address with port 0 when the target address is invalid or its port 0. */
   zorbel::IPAddressAndPort GetMulticastStreamLocation(zorbel::uint8 meterStream) const;
+
+  /** A non-blocking UDP socket bound (port shared) to the stream's port and joined to the stream's
+   *  group on every interface chosen for multicast (wireless allowed; optProbe null: the host's
+   *  own choice), each join with the link-local scope and that interface's index. A failed join
+   *  is logged and passed over; null when the socket cannot be made or bound, when the stream has
+   *  no valid location, or when no join succeeded. */
+  zorbel::ConstSocketRef CreateUDPMulticastReceiveSocket(zorbel::uint8 meterStream,
+                                                         IMulticastInterfaceProbe* optProbe = nullptr) const;
 
   const zorbel::IPAddressAndPort& GetMulticastTarget() const { return mMulticastTarget; }
   void SetMulticastTarget(const zorbel::IPAddressAndPort& target) { mMulticastTarget = target; }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "settings/CoreSettings.h"
 #include "syslog/SysLog.h"
 #include "system/TimeUtilityFunctions.h"
 
@@ -19,7 +20,6 @@ using zorbel::uint8;
 
 namespace {
 
-const char* const kDebugMetersSetting = "debug_meters";
 const char* const kCadenceSetting = "disable_receive_meter_packets_cadence";
 const char* const kCadenceWarningLine =
     "Warning: Deliberately not receiving %i of every %i UDP metering packets due to "
@@ -39,28 +39,37 @@ uint32 CadenceFromText(const char* text) {
   return (n > long(INT_MAX)) ? uint32(INT_MAX) : uint32(n);
 }
 
-/** Settings shared by every receiver of the process, read at the first construction (on the
- *  message thread) and only read afterwards. */
-struct ProcessSettings {
-  bool read = false;
-  bool debugMeters = false;
-  uint32 cadence = 0;  // 0: every batch hands everything over
+/** Read when the first receiver is made: its packets are printed, and the gateway built on the
+ *  receiver then wants every block. */
+const SettingSwitch kDebugMeters("debug_meters", SettingLookup::kOnce);
+/** Read at library load: the gateway's clock hook then passes on only some clock samples. */
+const SettingSwitch kSimulateFlakyUDPClock("simulate_flaky_udp_clock", SettingLookup::kOnce);
+const bool kSimulateFlakyUDPClockAtLoad = kSimulateFlakyUDPClock.IsOn();
+
+/** The cadence of the process, read (and its warning printed) when the first receiver is made, on
+ *  the message thread, and only read afterwards. ResetSettingsForTesting makes it stale. */
+struct ProcessCadence {
+  zorbel::uint32 generation = 0;  // 0: never read
+  uint32 cadence = 0;             // 0: every batch hands everything over
 };
 
-ProcessSettings& GetProcessSettings() {
-  static ProcessSettings settings;
-  return settings;
+ProcessCadence& GetProcessCadence() {
+  static ProcessCadence sCadence;
+  return sCadence;
 }
 
 void ReadProcessSettingsOnce() {
-  ProcessSettings& s = GetProcessSettings();
-  if (s.read) return;
-  s.read = true;
-  s.debugMeters = false;
-  s.cadence = 0;
-  (void)kDebugMetersSetting;
-  (void)kCadenceSetting;
-  (void)CadenceFromText;
+  (void)kDebugMeters.IsOn();
+  ProcessCadence& c = GetProcessCadence();
+  const uint32 generation = SettingSwitch::GetKeptAnswerGeneration();
+  if (c.generation == generation) return;
+  c.generation = generation;
+  c.cadence = 0;
+  zorbel::String text;
+  if (GetSettingString(kCadenceSetting, text)) {
+    c.cadence = CadenceFromText(text.GetChars());
+    printf(kCadenceWarningLine, int(c.cadence - 1), int(c.cadence));
+  }
 }
 
 }  // namespace
@@ -78,9 +87,9 @@ UDPPacketReceiver::UDPPacketReceiver(const MeterGeometry& geometry, IMulticastUD
 
 UDPPacketReceiver::~UDPPacketReceiver() {}
 
-bool UDPPacketReceiver::IsDebugMetersEnabled() { return GetProcessSettings().debugMeters; }
-uint32 UDPPacketReceiver::GetReceiveCadence() { return GetProcessSettings().cadence; }
-void UDPPacketReceiver::ForgetProcessSettingsForTesting() { GetProcessSettings() = ProcessSettings(); }
+bool UDPPacketReceiver::IsDebugMetersEnabled() { return kDebugMeters.IsOn(); }
+uint32 UDPPacketReceiver::GetReceiveCadence() { return GetProcessCadence().cadence; }
+bool UDPPacketReceiver::IsFlakyUDPClockSimulated() { return kSimulateFlakyUDPClockAtLoad; }
 
 status_t UDPPacketReceiver::ParsePacketHeader(const uint8* data, uint32 numBytes, UDPPacketHeaderInfo& header) {
   return header.SetFromPacket(data, numBytes);

@@ -104,12 +104,16 @@ class UDPPacketReceiver : public IUDPPacketReceiver {
   const MeterRoleSet* GetStreamRoles(zorbel::uint8 meterStreamID) const { return mStreamRoles.FindValue(meterStreamID); }
   zorbel::uint32 GetNumJoinedStreams() const { return mStreamSockets.GetCount(); }
 
-  /** Whether "debug_meters" was present when the first receiver was made (false before that). */
+  // Process-wide settings, shared by every receiver. ResetSettingsForTesting makes the next
+  // receiver made read the first two again.
+  /** Whether "debug_meters" was present when the first receiver was made. */
   static bool IsDebugMetersEnabled();
-  /** The cadence N (0: none) read when the first receiver was made. */
+  /** The cadence N (0: none) of "disable_receive_meter_packets_cadence", read when the first
+   *  receiver was made: the clock goes out in every N-th batch, and each stream key's packets in
+   *  every N-th batch that holds one. */
   static zorbel::uint32 GetReceiveCadence();
-  /** Tests only: the next receiver made reads the process-wide settings again. */
-  static void ForgetProcessSettingsForTesting();
+  /** Whether "simulate_flaky_udp_clock" was present at library load. */
+  static bool IsFlakyUDPClockSimulated();
 
  protected:
   // ---- Hooks of the class built on it --------------------------------------------------------
