@@ -93,6 +93,12 @@ TEST(MeterGeometryTest, StreamLocations) {
   }
 }
 
+TEST(MeterGeometryTest, NoReceiveSocketWithoutAStreamLocation) {
+  // Refused before any socket is made (so this runs safely in the machine's own namespace).
+  EXPECT_EQ(Geometry(IPAddressAndPort(kFF12_1, 0), 1, {}).CreateUDPMulticastReceiveSocket(3)(), nullptr);
+  EXPECT_EQ(Geometry(IPAddressAndPort(), 1, {}).CreateUDPMulticastReceiveSocket(0)(), nullptr);
+}
+
 TEST(MeterGeometryTest, StreamLocationSwitches) {
   const MeterGeometry g = Geometry(IPAddressAndPort(kFF12_1, 30000), 1, {});
   {

@@ -16,6 +16,8 @@
 #include "net/SocketMultiplexer.h"
 #include "support/NetworkNamespaceFixture.h"
 #include "system/TimeUtilityFunctions.h"
+#include "util/IMulticastInterfaceProbe.h"
+#include "zorbel/message/LogCapture.h"
 
 using namespace orvacommon;
 using metertest::Bytes;
@@ -45,6 +47,8 @@ enum ChildResult {
   kWrongPlainPacket,
   kWrongCompressedPacket,
   kForeignPacketHandedOver,
+  kFailedJoinNotPassedOver,
+  kSocketWithoutAJoin,
 };
 
 const char* DescribeChildResult(int code) {
@@ -56,6 +60,8 @@ const char* DescribeChildResult(int code) {
     case kWrongPlainPacket: return "the plain packet was handed over altered";
     case kWrongCompressedPacket: return "the compressed packet was not handed over inflated";
     case kForeignPacketHandedOver: return "a packet of another system was handed over";
+    case kFailedJoinNotPassedOver: return "a failed join was not logged and passed over";
+    case kSocketWithoutAJoin: return "a socket was returned although no join succeeded";
     default: return "unexpected exit";
   }
 }
@@ -81,6 +87,51 @@ class GeometrySocketProvider : public IMulticastUDPSocketProvider {
   }
   std::vector<zorbel::ConstRef<PolledSocketObject>> objects;
 };
+
+/** Offers the given interface indices (an up Ethernet link each) and lets every test join pass. */
+class ListedInterfacesProbe : public IMulticastInterfaceProbe {
+ public:
+  explicit ListedInterfacesProbe(std::vector<uint32> indices) : mIndices(std::move(indices)) {}
+  zorbel::status_t ListInterfaces(zorbel::Queue<zorbel::NetworkInterfaceInfo>& out,
+                                  const zorbel::GNIIFlags& flags) override {
+    if (!flags.IsBitSet(zorbel::GNII_INCLUDE_NON_LOOPBACK)) return zorbel::kOK;
+    for (uint32 index : mIndices)
+      (void)out.AddTail(zorbel::NetworkInterfaceInfo("veth", "", IPAddress(index, 0xFE80000000000000ull, index),
+                                                     IPAddress(), IPAddress(), true, true, 2,
+                                                     zorbel::NETWORK_INTERFACE_TYPE_ETHERNET));
+    return zorbel::kOK;
+  }
+  zorbel::status_t OpenTestSocket() override { return zorbel::kOK; }
+  zorbel::status_t JoinGroup(const IPAddress&, zorbel::int32&) override { return zorbel::kOK; }
+  zorbel::status_t LeaveGroup(const IPAddress&, zorbel::int32&) override { return zorbel::kOK; }
+  void CloseTestSocket() override {}
+
+ private:
+  std::vector<uint32> mIndices;
+};
+
+/** A join on an interface that does not exist is logged and passed over; without any join that
+ *  worked there is no socket. */
+int CheckFailedJoins(const MeterGeometry& geometry, uint32 realIndex) {
+  constexpr uint32 kMissingIndex = 9999;
+  {
+    testsupport::LogCapture log;
+    ListedInterfacesProbe probe({realIndex, kMissingIndex});
+    const ConstSocketRef socket = geometry.CreateUDPMulticastReceiveSocket(kPlainStream, &probe);
+    if (socket() == nullptr) return kFailedJoinNotPassedOver;
+    bool warned = false, added = false;
+    const std::string missing = "to multicast group ff12::302@" + std::to_string(kMissingIndex) + " [";
+    const std::string real = "to multicast group ff12::302@" + std::to_string(realIndex) + "\n";
+    for (const std::string& line : log.Lines()) {
+      if ((line.rfind("Unable to add UDP socket ", 0) == 0) && (line.find(missing) != std::string::npos)) warned = true;
+      if ((line.rfind("Added socket ", 0) == 0) && (line.find(real) != std::string::npos)) added = true;
+    }
+    if (!warned || !added) return kFailedJoinNotPassedOver;
+  }
+  ListedInterfacesProbe onlyMissing({kMissingIndex});
+  if (geometry.CreateUDPMulticastReceiveSocket(kPlainStream, &onlyMissing)() != nullptr) return kSocketWithoutAJoin;
+  return kChildOK;
+}
 
 MeterGeometry TestGeometry() {
   MeterGeometry g;
@@ -195,7 +246,8 @@ int ChildBody(const NetworkNamespaceFixture& ns) {
     }
     receiver.packets.clear();
   }
-  return (gotPlain && gotCompressed) ? kChildOK : kNothingReceived;
+  if (!(gotPlain && gotCompressed)) return kNothingReceived;
+  return CheckFailedJoins(geometry, indexB);
 }
 
 TEST(MeterMulticastNamespaceTest, PlainAndCompressedPacketsCrossAVethPair) {
