@@ -142,7 +142,7 @@ void UDPPacketReceiver::EndPacketBatch() {
 
 void UDPPacketReceiver::HandOverPendingPackets() {
   const uint32 cadence = GetReceiveCadence();
-  {
+  {  // the walk's iterator goes before the table is emptied
     for (zorbel::HashtableIterator<uint32, ReceivedMeterData> it(mPendingData); it.HasCurrentKey();
          it.IterateToNextEntry()) {
       if (cadence > 0) {
@@ -153,7 +153,8 @@ void UDPPacketReceiver::HandOverPendingPackets() {
           *countdown = cadence;
         }
       }
-      const ConstByteBufferRef& payload = it.GetValue().payload;
+      // A counted copy: the hook may run code that changes the table, and the bytes must stay.
+      const ConstByteBufferRef payload = it.GetValue().payload;
       if (payload()) (void)ParsePacket(payload()->GetBuffer(), payload()->GetNumBytes(), false);
     }
   }
