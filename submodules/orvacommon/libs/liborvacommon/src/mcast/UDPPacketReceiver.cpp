@@ -49,8 +49,8 @@ const bool kSimulateFlakyUDPClockAtLoad = kSimulateFlakyUDPClock.IsOn();
 /** The cadence of the process, read (and its warning printed) when the first receiver is made, on
  *  the message thread, and only read afterwards. ResetSettingsForTesting makes it stale. */
 struct ProcessCadence {
-  zorbel::uint32 generation = 0;  // 0: never read
-  uint32 cadence = 0;             // 0: every batch hands everything over
+  uint32 generation = 0;  // 0: never read
+  uint32 cadence = 0;     // 0: every batch hands everything over
 };
 
 ProcessCadence& GetProcessCadence() {
