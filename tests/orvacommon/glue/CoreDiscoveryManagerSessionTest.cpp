@@ -46,29 +46,6 @@ MessageRef Heard(const IPAddressAndPort& sender, int32 serialNumber, const char*
   return reply;
 }
 
-/** "Name{sernum:mlname,...}" per system, "Name-" for one gone. */
-std::string Describe(const DiscoveredSystemTable& systems) {
-  std::string all;
-  for (HashtableIterator<String, ConstMessageRef> it(systems); it.HasCurrentKey(); it.IterateToNextEntry()) {
-    std::string word = it.GetKey().GetChars();
-    if (it.GetValue()() == nullptr) {
-      word += "-";
-    } else {
-      word += "{";
-      MessageRef module;
-      for (uint32 i = 0; it.GetValue()()->FindMessage(orvacommon::kDiscoveryModuleInfoField, i, module).IsOK(); i++) {
-        int32 serial = 0;
-        (void)module()->FindInt32(orvacommon::kDiscoveryReplySerialNumberField, serial);
-        word += (i ? "," : "") + std::to_string(uint32(serial)) + ":" +
-                module()->GetString(orvacommon::kDiscoveryReplyModuleNameField).GetChars();
-      }
-      word += "}";
-    }
-    all += (all.empty() ? "" : " ") + word;
-  }
-  return all;
-}
-
 /** A manager that is not attached to any server: its pulses and replies are driven by hand. */
 struct Harness {
   Harness() : module(&mechanism), manager(module.GetImplementation(), kInterval), start(manager.GetNextPingTime()) {}
@@ -114,7 +91,7 @@ struct Harness {
   std::string TakePosted() {
     DiscoveredSystemTable batch;
     module.GetImplementation()->TakePendingUpdates(batch);
-    return Describe(batch);
+    return DescribeSystems(batch);
   }
 
   /** The sender named in the reply's "source". */
@@ -214,7 +191,7 @@ TEST(CoreDiscoveryManagerSession, MergesInKeyOrderWhateverTheArrivalOrder) {
   put(kDestinationA, kSenderB, 1, "Stage", "s1");
   put(kDestinationA, kSenderA, 2, "Stage", "early");
   put(kDestinationA, kSenderA, -1, "Stage", "top");  // serial numbers compare unsigned
-  EXPECT_EQ(Describe(CoreDiscoveryManagerSession::MergeRecords(records)),
+  EXPECT_EQ(DescribeSystems(CoreDiscoveryManagerSession::MergeRecords(records)),
             "Stage{2:late,4294967295:top,1:s1} Booth{1:b1}");
 }
 

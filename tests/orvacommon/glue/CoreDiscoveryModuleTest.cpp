@@ -16,15 +16,6 @@ using orvacommon::CoreDiscoveryModule;
 
 namespace {
 
-/** The known systems as RecordingTarget would show them. */
-std::string KnownSystems(const CoreDiscoveryModule& module) {
-  RecordingTarget shown;
-  for (HashtableIterator<String, ConstMessageRef> it(module.GetKnownSystems()); it.HasCurrentKey();
-       it.IterateToNextEntry())
-    shown.DiscoveryUpdate(it.GetKey(), it.GetValue());
-  return shown.Take();
-}
-
 /** A module dispatched by hand, with one target. */
 struct Scene {
   Scene() : module(&mechanism) {}
@@ -92,7 +83,7 @@ TEST(CoreDiscoveryModule, DispatchesUpdatesKnownSystemsAndEventsInOrder) {
     Scene scene;
     scene.Run(c.script);
     EXPECT_EQ(scene.target.Take(), c.heard);
-    EXPECT_EQ(KnownSystems(scene.module), c.known);
+    EXPECT_EQ(DescribeSystems(scene.module.GetKnownSystems()), c.known);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "glue/IDiscoveryNotificationTarget.h"
 #include "net/NetworkInterfaceInfo.h"
 #include "system/ICallbackMechanism.h"
+#include "util/HashtableIterator.h"
 #include "util/IMulticastInterfaceProbe.h"
 
 namespace discoverytest {
@@ -58,23 +59,40 @@ class TestCallbackMechanism : public ICallbackMechanism {
   int mPending = 0;
 };
 
-/** What a target heard, one word each: "A=3" (system A with information version 3, see
- *  MakeInfo), "A=?" (information without a version), "A-" (gone), "sleep", "wake". */
+/** One system as a word: "A-" when gone (null information), "A=3" for an information Message of
+ *  MakeInfo (version 3), otherwise "A{sernum:mlname,...}" listing its "modinfo" replies. */
+inline std::string DescribeSystem(const String& name, const ConstMessageRef& info) {
+  std::string word = name.GetChars();
+  if (info() == nullptr) return word + "-";
+  int32 version = 0;
+  if (info()->FindInt32("v", version).IsOK()) return word + "=" + std::to_string(version);
+  word += "{";
+  MessageRef module;
+  for (uint32 i = 0; info()->FindMessage(orvacommon::kDiscoveryModuleInfoField, i, module).IsOK(); i++) {
+    int32 serial = 0;
+    (void)module()->FindInt32(orvacommon::kDiscoveryReplySerialNumberField, serial);
+    word += (i ? "," : "") + std::to_string(uint32(serial)) + ":" +
+            module()->GetString(orvacommon::kDiscoveryReplyModuleNameField).GetChars();
+  }
+  return word + "}";
+}
+
+/** Every system of a table as DescribeSystem's words, separated by single spaces. */
+inline std::string DescribeSystems(const orvacommon::DiscoveredSystemTable& systems) {
+  std::string all;
+  for (HashtableIterator<String, ConstMessageRef> it(systems); it.HasCurrentKey(); it.IterateToNextEntry())
+    all += (all.empty() ? "" : " ") + DescribeSystem(it.GetKey(), it.GetValue());
+  return all;
+}
+
+/** What a target heard, one word each: DescribeSystem's words, "sleep" and "wake". */
 class RecordingTarget : public orvacommon::IDiscoveryNotificationTarget {
  public:
   explicit RecordingTarget(orvacommon::CoreDiscoveryModule* optModule = nullptr)
       : orvacommon::IDiscoveryNotificationTarget(optModule) {}
 
   void DiscoveryUpdate(const String& name, const ConstMessageRef& info) override {
-    std::string word = name.GetChars();
-    if (info() == nullptr) {
-      word += "-";
-    } else {
-      int32 version = 0;
-      word += (info()->FindInt32("v", version).IsOK()) ? "=" + std::to_string(version) : std::string("=?");
-    }
-    Heard(word);
-    infos.push_back(info);
+    Heard(DescribeSystem(name, info));
   }
   void ComputerIsAboutToSleep() override { Heard("sleep"); }
   void ComputerJustWokeUp() override { Heard("wake"); }
@@ -88,7 +106,6 @@ class RecordingTarget : public orvacommon::IDiscoveryNotificationTarget {
   }
 
   std::vector<std::string> words;
-  std::vector<ConstMessageRef> infos;           // each DiscoveryUpdate's information, in order
   std::function<void(const std::string&)> onCall;  // runs after each recorded call
 
  private:
