@@ -15,6 +15,7 @@
 #include "settings/CoreSettings.h"
 #include "support/ScopedEnvironment.h"
 #include "util/ByteBuffer.h"
+#include "zorbel/message/LogCapture.h"
 
 using namespace discoverytest;
 using orvacommon::CoreDiscoveryManagerSession;
@@ -146,14 +147,25 @@ TEST_F(LoopbackSession, SendsEachPingAsOneBareDatagram) {
   EXPECT_FALSE(session->HasBytesToOutput());
 }
 
-TEST_F(LoopbackSession, HandsOnlyValidRepliesToTheManagerWithTheirSender) {
+TEST_F(LoopbackSession, HandsOnlyValidRepliesToTheManagerAndWarnsOncePerSender) {
   MessageRef other = GetMessageFromPool(FourCC("!Pr7"));
   SendToSession(*MakeReply(7, "Stage", "a"));
   SendToSession(*other());
   SendToSession(*MakeReply(8, "Stage", "b"));
+  SendToSession(*GetMessageFromPool(FourCC("junk"))());
   AwaitInput();
 
+  testsupport::LogCapture capture;
   EXPECT_GT(session->DoInput(*session, AbstractReflectSession::kNoByteLimit), 0);
+  const std::string peerText = session->GetDestination().ToString(true, true).GetChars();
+  std::vector<std::string> warnings;
+  for (const std::string& line : capture.Lines())
+    if (line.find("Ignoring") != std::string::npos) warnings.push_back(line);
+  ASSERT_EQ(warnings.size(), 1u) << "one warning for the peer, however often it sends";
+  EXPECT_NE(warnings[0].find("CoreDiscoverySession:  Ignoring " + std::to_string(other()->FlattenedSize()) +
+                             " bytes from " + peerText + " on [" + peerText + "]: not a discovery reply"),
+            std::string::npos)
+      << warnings[0];
   ASSERT_EQ(manager.GetRecords().GetCount(), 2u);
   for (HashtableIterator<orvacommon::DiscoveryRecordKey, orvacommon::DiscoveryRecord> it(manager.GetRecords());
        it.HasCurrentKey(); it.IterateToNextEntry()) {

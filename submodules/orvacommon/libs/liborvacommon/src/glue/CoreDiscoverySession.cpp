@@ -28,6 +28,8 @@ constexpr char kCannotRaiseReceiveBuffer[] =
     "CoreDiscoveryModule:  Unable to increase UDP socket receive buffer size to %u bytes\n";
 constexpr char kCannotBind[] = "CoreDiscoveryModule:  Unable to bind UDP socket!  [%s]\n";
 constexpr char kCannotJoinGroup[] = "CoreDiscoveryModule:  Unable to add socket to multicast discovery group [%s]!  [%s]\n";
+constexpr char kRefusedDatagram[] =
+    "CoreDiscoverySession:  Ignoring %i bytes from %s on [%s]: not a discovery reply\n";
 constexpr char kDebugSendLine[] = "CoreDiscoverySession %p send %i bytes of discovery-ping to %s\n";
 constexpr char kDebugReadLine[] = "CoreDiscoverySession %p read %i bytes of multicast-reply data from %s\n";
 
@@ -146,7 +148,14 @@ int32 CoreDiscoverySession::DoInput(zorbel::AbstractGatewayMessageReceiver& /*re
       printf(kDebugReadLine, static_cast<void*>(this), int(numBytes), EndpointText(sender).GetChars());
 
     const MessageRef reply = ParseReply(mReceiveBuffer()->GetBuffer(), uint32(numBytes), sender);
-    if (reply() && mManager) mManager->ReplyReceived(mDestination, sender, reply, zorbel::GetRunTimeMicros());
+    if (reply() == nullptr) {
+      if ((mRefusedSenders.GetCount() < kMaxRefusedSendersLogged) && !mRefusedSenders.ContainsKey(sender) &&
+          mRefusedSenders.Put(sender, zorbel::Void()).IsOK())
+        ZLOG(zorbel::ZORBEL_LOG_WARNING, kRefusedDatagram, int(numBytes), EndpointText(sender).GetChars(),
+             EndpointText(mDestination).GetChars());
+    } else if (mManager) {
+      mManager->ReplyReceived(mDestination, sender, reply, zorbel::GetRunTimeMicros());
+    }
     total += uint32(numBytes);
   }
   return int32(total);

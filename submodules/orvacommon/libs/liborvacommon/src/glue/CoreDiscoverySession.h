@@ -16,7 +16,9 @@
 
 #include "net/IPAddress.h"
 #include "reflector/AbstractReflectSession.h"
+#include "support/Void.h"
 #include "util/ByteBuffer.h"
+#include "util/Hashtable.h"
 
 namespace orvacommon {
 
@@ -29,6 +31,9 @@ class CoreDiscoverySession : public zorbel::AbstractReflectSession {
   /** Socket receive buffer asked for, so that the replies of many modules answering one ping at
    *  once are not dropped. */
   static constexpr zorbel::uint32 kSocketReceiveBufferSize = 524288;
+  /** Senders whose first refused datagram is logged, per session; later newcomers go unlogged, so
+   *  that a flood of forged senders cannot grow the table. */
+  static constexpr zorbel::uint32 kMaxRefusedSendersLogged = 16;
 
   /** Pings destination and reports replies to manager, which must outlive the session. */
   CoreDiscoverySession(const zorbel::IPAddressAndPort& destination, CoreDiscoveryManagerSession* manager);
@@ -39,7 +44,7 @@ class CoreDiscoverySession : public zorbel::AbstractReflectSession {
                                  void* userData) override;
 
   /** Reads datagrams until none is waiting or maxBytes were read; hands each valid reply to the
-   *  manager. Never an error: a bad datagram is skipped. */
+   *  manager. Never an error: a bad datagram is skipped, the first from each sender with a warning. */
   zorbel::int32 DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, zorbel::uint32 maxBytes) override;
 
   /** Writes queued pings as datagrams to the destination until maxBytes were sent; a ping that
@@ -71,6 +76,7 @@ class CoreDiscoverySession : public zorbel::AbstractReflectSession {
   const zorbel::IPAddressAndPort mDestination;
   CoreDiscoveryManagerSession* const mManager;  // not owned
   zorbel::ByteBufferRef mReceiveBuffer;         // kReceiveBufferSize bytes, taken with the socket
+  zorbel::Hashtable<zorbel::IPAddressAndPort, zorbel::Void> mRefusedSenders;  // already warned about
 };
 
 }  // namespace orvacommon
