@@ -17,8 +17,10 @@ void IDiscoveryNotificationTarget::SetDiscoveryModule(CoreDiscoveryModule* optMo
   if (mModule == nullptr) return;
 
   // The mark says that the known systems are still owed; bit 1 brings a dispatch that pays them
-  // even when no update is waiting.
-  if (mModule->mTargets.Put(this, true).IsOK())
+  // even when no update is waiting. (Copied in: the table's moving put would read the new entry's
+  // uninitialised flag.)
+  const bool owed = true;
+  if (mModule->mTargets.Put(this, owed).IsOK())
     mModule->RequestEventBits(CoreDiscoveryModule::kEventUpdatesWaiting, 0);
 }
 
