@@ -120,7 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckPosted(implementation, present);
 
     const IPAddressAndPort& sender = senders[header & 3];
-    const MessageRef reply = CoreDiscoverySession::ParseReply(data + offset, take, sender);
+    // As the session reads: a datagram longer than it takes counts for nothing.
+    const MessageRef reply = (take <= CoreDiscoverySession::kMaxDatagramSize)
+                                 ? CoreDiscoverySession::ParseReply(data + offset, take, sender)
+                                 : MessageRef();
     if (reply()) manager.ReplyReceived(destinations[(header >> 2) & 1], sender, reply, now);
     offset += take;
     PulseUntil(manager, now);

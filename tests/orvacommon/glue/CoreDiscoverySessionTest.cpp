@@ -107,8 +107,8 @@ class LoopbackSession : public ::testing::Test {
   }
   void TearDown() override { server.Cleanup(); }
 
-  void SendToSession(const Message& m) {
-    const std::vector<uint8> bytes = Flat(m);
+  void SendToSession(const Message& m) { SendBytesToSession(Flat(m)); }
+  void SendBytesToSession(const std::vector<uint8>& bytes) {
     ASSERT_EQ(SendDatagram(peer, bytes.data(), uint32(bytes.size()), false, kLocalhostIPv6Address, ownPort),
               int32(bytes.size()));
   }
@@ -186,6 +186,38 @@ TEST_F(LoopbackSession, ReadsNoMoreThanItsBudgetAllows) {
   EXPECT_EQ(manager.GetRecords().GetCount(), 1u);
   EXPECT_GT(session->DoInput(*session, AbstractReflectSession::kNoByteLimit), 0);
   EXPECT_EQ(manager.GetRecords().GetCount(), 2u);
+}
+
+TEST_F(LoopbackSession, TakesDatagramsUpToTheBufferSizeOnly) {
+  // A reply padded to exactly the buffer's size, and whole replies with bytes behind them: the
+  // Message reader would take their first part, but a datagram that long is not taken at all.
+  struct Case {
+    const char* what;
+    uint32 totalSize;  // the reply, then zero bytes up to this size
+    bool taken;
+  };
+  const Case cases[] = {
+      {"a reply of exactly the buffer's size", CoreDiscoverySession::kMaxDatagramSize, true},
+      {"one byte too long", CoreDiscoverySession::kMaxDatagramSize + 1, false},
+      {"far too long", 6000, false},
+  };
+  int32 serial = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MessageRef padded = MakeReply(++serial, "Stage");  // a module of its own per case
+    (void)padded()->AddString("pad", "");
+    const uint32 room = CoreDiscoverySession::kMaxDatagramSize - padded()->FlattenedSize();
+    (void)padded()->ReplaceString(false, "pad", 0, std::string(room, 'x').c_str());
+    ASSERT_EQ(padded()->FlattenedSize(), CoreDiscoverySession::kMaxDatagramSize);
+    std::vector<uint8> bytes = Flat(*padded());
+    bytes.resize(c.totalSize, 0);
+
+    const uint32 before = manager.GetRecords().GetCount();
+    SendBytesToSession(bytes);
+    AwaitInput();
+    EXPECT_GT(session->DoInput(*session, AbstractReflectSession::kNoByteLimit), 0);
+    EXPECT_EQ(manager.GetRecords().GetCount() - before, c.taken ? 1u : 0u);
+  }
 }
 
 TEST_F(LoopbackSession, TheDebugSwitchPrintsEveryDatagram) {

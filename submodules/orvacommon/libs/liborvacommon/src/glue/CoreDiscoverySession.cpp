@@ -147,18 +147,24 @@ int32 CoreDiscoverySession::DoInput(zorbel::AbstractGatewayMessageReceiver& /*re
     if (IsDiscoveryDebugOutputEnabled())
       printf(kDebugReadLine, static_cast<void*>(this), int(numBytes), EndpointText(sender).GetChars());
 
-    const MessageRef reply = ParseReply(mReceiveBuffer()->GetBuffer(), uint32(numBytes), sender);
-    if (reply() == nullptr) {
-      if ((mRefusedSenders.GetCount() < kMaxRefusedSendersLogged) && !mRefusedSenders.ContainsKey(sender) &&
-          mRefusedSenders.Put(sender, zorbel::Void()).IsOK())
-        ZLOG(zorbel::ZORBEL_LOG_WARNING, kRefusedDatagram, int(numBytes), EndpointText(sender).GetChars(),
-             EndpointText(mDestination).GetChars());
-    } else if (mManager) {
+    const MessageRef reply = (uint32(numBytes) <= kMaxDatagramSize)
+                                 ? ParseReply(mReceiveBuffer()->GetBuffer(), uint32(numBytes), sender)
+                                 : MessageRef();
+    if (reply() == nullptr)
+      ReportRefusedDatagram(sender, numBytes);
+    else if (mManager)
       mManager->ReplyReceived(mDestination, sender, reply, zorbel::GetRunTimeMicros());
-    }
     total += uint32(numBytes);
   }
   return int32(total);
+}
+
+void CoreDiscoverySession::ReportRefusedDatagram(const IPAddressAndPort& sender, int32 numBytes) {
+  if ((mRefusedSenders.GetCount() >= kMaxRefusedSendersLogged) || mRefusedSenders.ContainsKey(sender) ||
+      mRefusedSenders.Put(sender, zorbel::Void()).IsError())
+    return;
+  ZLOG(zorbel::ZORBEL_LOG_WARNING, kRefusedDatagram, int(numBytes), EndpointText(sender).GetChars(),
+       EndpointText(mDestination).GetChars());
 }
 
 MessageRef CoreDiscoverySession::ParseReply(const uint8* bytes, uint32 numBytes, const IPAddressAndPort& source) {

@@ -26,8 +26,9 @@ class CoreDiscoveryManagerSession;
 
 class CoreDiscoverySession : public zorbel::AbstractReflectSession {
  public:
-  /** Size of the receive buffer: a longer datagram is cut and counts for nothing. */
-  static constexpr zorbel::uint32 kReceiveBufferSize = 4096;
+  /** The longest datagram taken; a longer one counts for nothing (even when its first bytes hold a
+   *  whole reply). */
+  static constexpr zorbel::uint32 kMaxDatagramSize = 4096;
   /** Socket receive buffer asked for, so that the replies of many modules answering one ping at
    *  once are not dropped. */
   static constexpr zorbel::uint32 kSocketReceiveBufferSize = 524288;
@@ -73,6 +74,13 @@ class CoreDiscoverySession : public zorbel::AbstractReflectSession {
                                        const zorbel::IPAddressAndPort& source);
 
  private:
+  /** One byte more than the longest datagram taken, so that a longer one shows as such rather
+   *  than as its cut first part. */
+  static constexpr zorbel::uint32 kReceiveBufferSize = kMaxDatagramSize + 1;
+
+  /** Logs the first refused datagram of a sender (of a bounded number of senders). */
+  void ReportRefusedDatagram(const zorbel::IPAddressAndPort& sender, zorbel::int32 numBytes);
+
   const zorbel::IPAddressAndPort mDestination;
   CoreDiscoveryManagerSession* const mManager;  // not owned
   zorbel::ByteBufferRef mReceiveBuffer;         // kReceiveBufferSize bytes, taken with the socket

@@ -245,7 +245,7 @@ int RunEndToEnd(const NetworkNamespaceFixture& ns, int resultFd) {
   return kChildOK;
 }
 
-TEST(DiscoveryNamespaceTest, FindsFollowsAndLosesTheSimulatedSystemAcrossAVethPair) {
+TEST(CoreDiscoveryEndToEnd, FindsFollowsAndLosesTheSimulatedSystemAcrossAVethPair) {
   Pipe result;
   ASSERT_TRUE(result.ok);
   NetworkNamespaceFixture::Run(
