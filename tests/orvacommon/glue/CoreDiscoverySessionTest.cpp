@@ -100,6 +100,7 @@ class LoopbackSession : public ::testing::Test {
 
     ConstSocketRef own = CreateUDPSocket();
     ASSERT_NE(own(), nullptr);
+    (void)SetSocketReceiveBufferSize(own, CoreDiscoverySession::kSocketReceiveBufferSize);
     ASSERT_TRUE(BindUDPSocket(own, 0, &ownPort, &kLocalhostIPv6Address).IsOK());
 
     session = new CoreDiscoverySession(IPAddressAndPort(kLocalhostIPv6Address, peerPort), &manager);
@@ -186,6 +187,15 @@ TEST_F(LoopbackSession, ReadsNoMoreThanItsBudgetAllows) {
   EXPECT_EQ(manager.GetRecords().GetCount(), 1u);
   EXPECT_GT(session->DoInput(*session, AbstractReflectSession::kNoByteLimit), 0);
   EXPECT_EQ(manager.GetRecords().GetCount(), 2u);
+}
+
+TEST_F(LoopbackSession, AFloodIsReadInTurnsSoThatTheLoopServesTheOthers) {
+  const uint32 sent = CoreDiscoverySession::kMaxDatagramsPerInput + 5;
+  for (uint32 i = 0; i < sent; i++) SendBytesToSession({uint8(i)});
+  AwaitInput();
+  EXPECT_EQ(session->DoInput(*session, AbstractReflectSession::kNoByteLimit),
+            int32(CoreDiscoverySession::kMaxDatagramsPerInput));
+  EXPECT_EQ(session->DoInput(*session, AbstractReflectSession::kNoByteLimit), 5);
 }
 
 TEST_F(LoopbackSession, TakesDatagramsUpToTheBufferSizeOnly) {

@@ -140,7 +140,7 @@ int32 CoreDiscoverySession::DoInput(zorbel::AbstractGatewayMessageReceiver& /*re
   if (mReceiveBuffer() == nullptr) return 0;
 
   uint32 total = 0;
-  while (total < maxBytes) {
+  for (uint32 numRead = 0; (total < maxBytes) && (numRead < kMaxDatagramsPerInput); numRead++) {
     IPAddressAndPort sender;
     const int32 numBytes = dataIO->ReadFrom(mReceiveBuffer()->GetBuffer(), kReceiveBufferSize, sender);
     if (numBytes <= 0) break;

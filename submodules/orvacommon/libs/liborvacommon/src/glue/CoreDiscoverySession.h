@@ -32,6 +32,9 @@ class CoreDiscoverySession : public zorbel::AbstractReflectSession {
   /** Socket receive buffer asked for, so that the replies of many modules answering one ping at
    *  once are not dropped. */
   static constexpr zorbel::uint32 kSocketReceiveBufferSize = 524288;
+  /** Datagrams read in one input call at most: a sender that floods the socket must not keep the
+   *  event loop (the pings, the owner's shutdown) from its other sessions. The rest waits a turn. */
+  static constexpr zorbel::uint32 kMaxDatagramsPerInput = 256;
   /** Senders whose first refused datagram is logged, per session; later newcomers go unlogged, so
    *  that a flood of forged senders cannot grow the table. */
   static constexpr zorbel::uint32 kMaxRefusedSendersLogged = 16;
@@ -44,8 +47,9 @@ class CoreDiscoverySession : public zorbel::AbstractReflectSession {
   void ReceiveMessageFromSession(zorbel::AbstractReflectSession& sender, const zorbel::MessageRef& message,
                                  void* userData) override;
 
-  /** Reads datagrams until none is waiting or maxBytes were read; hands each valid reply to the
-   *  manager. Never an error: a bad datagram is skipped, the first from each sender with a warning. */
+  /** Reads datagrams until none is waiting, maxBytes were read or kMaxDatagramsPerInput came; hands
+   *  each valid reply to the manager. Never an error: a bad datagram is skipped, the first from
+   *  each sender with a warning. */
   zorbel::int32 DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, zorbel::uint32 maxBytes) override;
 
   /** Writes queued pings as datagrams to the destination until maxBytes were sent; a ping that
