@@ -61,6 +61,8 @@ const TimingCase kTimingCases[] = {
     {"WriteInBatchAndGroup", true, true, Source::kWrite, kInsideCall, kInsideCall},  // exactly one batch
 };
 
+void PrintTo(const TimingCase& c, std::ostream* os) { *os << c.name; }
+
 class TimingTest : public ValueFlowTest, public ::testing::WithParamInterface<TimingCase> {};
 
 TEST_P(TimingTest, OtherSubscribersHearTheValueAndTheirBatchEndingWhenTheTableSays) {

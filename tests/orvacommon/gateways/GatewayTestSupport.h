@@ -246,7 +246,10 @@ class FakeDerivedRecord : public orvacommon::CallbackRecord, public IControlPoin
  public:
   explicit FakeDerivedRecord(std::vector<ControlPointAddress> inputs, WriteHook writeHook = nullptr,
                              bool timeVarying = false)
-      : mInputs(std::move(inputs)), mWriteHook(std::move(writeHook)), mTimeVarying(timeVarying) {}
+      : mInputs(std::move(inputs)), mWriteHook(std::move(writeHook)), mTimeVarying(timeVarying) {
+    ++sAlive;
+  }
+  ~FakeDerivedRecord() override { --sAlive; }
 
   void Setup(orvacommon::BasicControlPointValueUpdateGateway* gateway, const ControlPointAddress& address) {
     SetAddress(address);
@@ -271,6 +274,8 @@ class FakeDerivedRecord : public orvacommon::CallbackRecord, public IControlPoin
 
   int resets = 0;
   int writesAsked = 0;
+  /** Records of this kind that exist now. */
+  static inline int sAlive = 0;
 
  private:
   std::vector<ControlPointAddress> mInputs;
@@ -290,7 +295,6 @@ struct FactoryProbe {
   std::vector<Derived> derived;
   int made = 0;
   std::vector<ControlPointAddress> madeFor;
-  std::vector<FakeDerivedRecord*> madeDerived;  // alive only while referenced
 
   static FactoryProbe& Get() {
     static FactoryProbe sProbe;
@@ -305,7 +309,6 @@ struct FactoryProbe {
     for (const Derived& d : probe.derived) {
       if (d.address == address && allowSynthetic) {
         FakeDerivedRecord* record = new FakeDerivedRecord(d.inputs, d.writeHook, d.timeVarying);
-        probe.madeDerived.push_back(record);
         orvacommon::CallbackRecordRef ref(record);  // counted before the set-up runs
         record->Setup(gateway, address);
         return ref;
