@@ -280,6 +280,22 @@ TEST_F(ValueFlowTest, AReportRenewsTheTimeBaseRequestOnceMoreThan600SecondsHaveP
   }
 }
 
+TEST_F(ValueFlowTest, ARecordTheHubDoesNotHoldIsNotScheduled) {
+  RecordingSubscriber s;
+  Register(s);
+  ASSERT_EQ(Add(s, {Level(0)}), zorbel::kOK);
+  hub.BeginUpdateBatch();
+  {
+    // Same address as a held record, but another record: it goes before the batch ends.
+    const CallbackRecordRef stray(new FakeDerivedRecord({}));
+    stray()->SetAddress(Level(0));
+    stray()->StoreValue(ControlPointValue(3.0f));
+    hub.ScheduleNotification(stray());
+  }
+  hub.EndUpdateBatch();
+  EXPECT_TRUE(s.updates.empty());
+}
+
 TEST_F(ValueFlowTest, UnbalancedEndsAreIgnoredAndTheCountsStayAtZero) {
   RecordingSubscriber s;
   Register(s);

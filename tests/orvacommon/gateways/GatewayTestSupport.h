@@ -187,7 +187,12 @@ class RecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway 
  private:
   void Record(Op op, const IControlPointAddressSet* set, const void* subscriber,
               const std::function<void(Call&)>& more = nullptr) {
-    calls.push_back(Call{op, set ? set->TypeCode() : 0, set ? Walk(*set) : std::vector<ControlPointAddress>(), subscriber});
+    Call call{};
+    call.op = op;
+    call.typeCode = set ? set->TypeCode() : 0;
+    if (set) call.addresses = Walk(*set);
+    call.subscriber = subscriber;
+    calls.push_back(call);
     if (more) more(calls.back());
     if (onCall) onCall(calls.back());
   }

@@ -172,7 +172,8 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   void DeliverControlPointValues(const ConstControlPointAddressSetRef& addresses,
                                  const ConstControlPointValueSetRef& values) override;
   /** A record whose value changed by its own doing: put on the pending-notification list and,
-   *  outside an update batch, delivered before this returns. */
+   *  outside an update batch, delivered before this returns. Ignored for a record the hub does not
+   *  hold. */
   void ScheduleNotification(CallbackRecord* record);
 
   // ======== Writes

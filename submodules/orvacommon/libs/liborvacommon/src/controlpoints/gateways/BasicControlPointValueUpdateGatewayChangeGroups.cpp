@@ -75,6 +75,10 @@ void BasicControlPointValueUpdateGateway::EndUpdateBatch() {
 // ======== Delivery
 
 void BasicControlPointValueUpdateGateway::ScheduleNotification(CallbackRecord* record) {
+  // A record the hub does not hold (dropped, parked, temporary, or still being built) has nobody
+  // to tell, and the list must not keep a pointer to a record that may be gone before it is
+  // delivered. A record being built tells its first subscribers when they subscribe.
+  if (record == nullptr || GetCallbackRecord(record->GetAddress()) != record) return;
   AddPendingNotification(record);
   // Inside a batch the record waits for the end of the outermost group or of the batch.
   if (!mUpdateBatchNestCount.IsInBatch()) DeliverPendingNotificationsInGroup();
