@@ -6,10 +6,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 
 #include "settings/CoreSettings.h"
+#include "support/ScopedEnvironment.h"
 
 using namespace orvacommon;
 using zorbel::String;
@@ -19,32 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr char kUnchanged[] = "<unchanged>";
-
-// Sets environment variables for one test and puts them back afterwards.
-class ScopedEnvironment {
- public:
-  ~ScopedEnvironment() {
-    for (const auto& s : mSaved) {
-      if (s.second.first)
-        setenv(s.first.c_str(), s.second.second.c_str(), 1);
-      else
-        unsetenv(s.first.c_str());
-    }
-  }
-  void Set(const char* name, const char* value) {
-    if (!mSaved.count(name)) {
-      const char* old = getenv(name);
-      mSaved[name] = {old != nullptr, old ? old : ""};
-    }
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-
- private:
-  std::map<std::string, std::pair<bool, std::string>> mSaved;
-};
 
 // A temporary home folder, made the settings' home for the test; its settings folder is made on
 // request only, so that a test can also see a home without one.
@@ -94,7 +68,7 @@ TEST(SettingsFolderPathTest, FollowsHomeAndBaseNameFromTheEnvironment) {
       {nullptr, nullptr, nullptr, "Pellory_Settings/"},  // relative to the current directory
       {"/home/zoe", nullptr, "", "/home/zoe/Pellory_Settings/"},
   };
-  ScopedEnvironment env;
+  testsupport::ScopedEnvironment env;
   for (const Case& c : kCases) {
     env.Set("HOME", c.home);
     env.Set("USERPROFILE", c.userProfile);

@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <ctime>
-#include <string>
 
 #include "settings/SoftwareVersion.h"
+#include "support/ScopedEnvironment.h"
 
 using namespace orvacommon;
 using zorbel::int64;
@@ -16,24 +15,10 @@ namespace {
 // Dates are read as local time: pin the zone so that the expected days and times are fixed.
 class SoftwareVersionTest : public testing::Test {
  protected:
-  void SetUp() override {
-    const char* old = getenv("TZ");
-    mHadZone = (old != nullptr);
-    if (old) mOldZone = old;
-    setenv("TZ", "UTC", 1);
-    tzset();
-  }
-  void TearDown() override {
-    if (mHadZone)
-      setenv("TZ", mOldZone.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
+  void SetUp() override { mEnvironment.Set("TZ", "UTC"); }
 
  private:
-  bool mHadZone = false;
-  std::string mOldZone;
+  testsupport::ScopedEnvironment mEnvironment;
 };
 
 struct Fields {

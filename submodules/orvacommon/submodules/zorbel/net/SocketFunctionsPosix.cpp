@@ -340,7 +340,8 @@ status_t ListSystemNetworkAdapters(Queue<NetworkAdapterRecord>& out) {
     if (sysfs.HasChars() && ReadFirstLine(sysfs + "/ifalias", alias, sizeof(alias))) a.description = alias;
     a.ipv6InterfaceIndex = IPv6IndexOf(a.name, ifIndex);
     a.operationalUp = IsOperationallyUp(adapterFlags[i]);
-    const int32 hardwareType = (adapterHardwareTypes[i] >= 0) ? adapterHardwareTypes[i] : HardwareTypeFromKernel(a.name);
+    const int32 hardwareType =
+        (adapterHardwareTypes[i] >= 0) ? adapterHardwareTypes[i] : HardwareTypeFromKernel(a.name);
     a.type = InterfaceTypeOf(a.name, ifIndex, hardwareType);
     if (out.AddTail(std::move(a)).IsError()) {
       ZWARN_OUT_OF_MEMORY;
