@@ -12,8 +12,6 @@ using namespace gwtest;
 
 namespace {
 
-std::string ValueLine(const ControlPointAddress& a) { return "value " + std::string(a.ToString().GetChars()); }
-
 class ValueFlowTest : public HubTest {
  protected:
   void Report(const std::vector<ControlPointAddress>& addresses, const std::vector<ControlPointValue>& values) {

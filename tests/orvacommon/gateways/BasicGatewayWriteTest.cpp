@@ -16,8 +16,6 @@ using namespace gwtest;
 
 namespace {
 
-std::string ValueLine(const ControlPointAddress& a) { return "value " + std::string(a.ToString().GetChars()); }
-
 /** A derived address whose record takes every write itself and does nothing with it. */
 const ControlPointAddress kTaking(CPK_Input, CPK_Mute, 0);
 /** A derived address whose record turns a write into a write of its input, Level 5. */
@@ -348,20 +346,6 @@ TEST_F(WriteTest, AddressSetPairsInsideAGroupLeaveAsOneCallWithEachSideCollected
   ASSERT_EQ(upstream.Of(Op::kSendPair).size(), 4u);
   EXPECT_EQ(upstream.Of(Op::kSendPair)[3].addresses, (std::vector<ControlPointAddress>{Level(2), Level(3)}));
 }
-
-// Counts its values and records nothing else, so that it allocates nothing itself.
-class CountingSubscriber : public IControlPointValueSubscriber {
- public:
-  void ControlPointValueUpdated(const ControlPointAddress&, const ControlPointValue&) override { ++updates; }
-  int updates = 0;
-};
-
-// A connected upstream that takes writes and records nothing.
-class QuietUpstream : public ProxyControlPointValueUpdateGateway {
- public:
-  QuietUpstream() : ProxyControlPointValueUpdateGateway(ControlPointValueUpdateGatewayRef(), zorbel::kOK) {}
-  bool IsConnected() const override { return true; }
-};
 
 TEST(BasicGatewayWriteSteadyState, WritesOfAHeldAddressAllocateNothing) {
   QuietUpstream upstream;

@@ -79,6 +79,10 @@ inline std::vector<ControlPointAddress> Levels(zorbel::uint16 first, zorbel::uin
 }
 
 // ---------------------------------------------------------------------------------------------
+/** What a RecordingSubscriber logs for a value of the address. */
+inline std::string ValueLine(const ControlPointAddress& a) { return "value " + std::string(a.ToString().GetChars()); }
+
+// ---------------------------------------------------------------------------------------------
 enum class Op { kAdd, kRemove, kRemoveAll, kBeginGroup, kEndGroup, kRegister, kUnregister, kSetValues,
                 kDeliver, kRemoveAllEvents, kBeginBatch, kEndBatch, kAdjust, kSendPair, kRequest };
 
@@ -209,7 +213,7 @@ class RecordingSubscriber : public IControlPointValueSubscriber {
 
   void ControlPointValueUpdated(const ControlPointAddress& a, const ControlPointValue& v) override {
     updates.push_back(Update{a, v});
-    log.push_back("value " + std::string(a.ToString().GetChars()));
+    log.push_back(ValueLine(a));
     if (onUpdate) onUpdate(a, v);
   }
   void MixerUpdateBatchEnding() override {
@@ -238,6 +242,21 @@ class RecordingSubscriber : public IControlPointValueSubscriber {
   int connectionChanges = 0;
   std::function<void(const ControlPointAddress&, const ControlPointValue&)> onUpdate;
   std::function<void()> onBatchEnding;
+};
+
+/** Counts its values and records nothing else, so that it allocates nothing itself. */
+class CountingSubscriber : public IControlPointValueSubscriber {
+ public:
+  void ControlPointValueUpdated(const ControlPointAddress&, const ControlPointValue&) override { ++updates; }
+  int updates = 0;
+};
+
+/** An upstream that is connected, takes everything and records nothing (for allocation counts). */
+class QuietUpstream : public orvacommon::ProxyControlPointValueUpdateGateway {
+ public:
+  QuietUpstream()
+      : ProxyControlPointValueUpdateGateway(orvacommon::ControlPointValueUpdateGatewayRef(), zorbel::kOK) {}
+  bool IsConnected() const override { return true; }
 };
 
 // ---------------------------------------------------------------------------------------------
