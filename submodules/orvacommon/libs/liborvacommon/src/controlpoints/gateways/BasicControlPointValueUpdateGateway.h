@@ -186,9 +186,9 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  took a pair (the local application happens all the same). */
   zorbel::status_t SetControlPointValues(const IControlPointAddressSet& addresses, const IControlPointValueSet& values,
                                          IControlPointValueSubscriber* writer, zorbel::uint32& flags) override;
-  /** Sends the relative change upstream ("Bad Object" while not connected) and applies it to the
-   *  held records at once, clamped to the minimums and maximums (the last of a shorter set stays
-   *  in force); the other subscribers are told even when nothing changed. */
+  /** Sends the relative change upstream ("Bad Object" while not connected) and applies it at once
+   *  to the held records that have a value, clamped to the minimums and maximums (the last of a
+   *  shorter set stays in force); the other subscribers are told even when nothing changed. */
   zorbel::status_t AdjustControlPointValues(const IControlPointAddressSet& addresses,
                                             const IControlPointValueSet& deltas, const IControlPointValueSet* minimums,
                                             const IControlPointValueSet* maximums,
