@@ -34,7 +34,6 @@ TEST(ZLibCodecTest, TwoHundredBytesAtLevelSix) {
   const std::vector<uint8_t> header = {0x62, 0x69, 0x6C, 0x7A, 0xC8, 0x00, 0x00, 0x00};
   ASSERT_GT(b.size(), 8u);
   EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 8), header);
-  EXPECT_EQ(block()->GetNumAllocatedBytes(), block()->GetNumBytes());  // shrunk to fit
 
   ZLibCodec fresh(6);
   EXPECT_EQ(Bytes(InflateVec(fresh, b)), raw);

@@ -7,8 +7,18 @@
 
 namespace zorbel {
 
+namespace {
+// Queue slots a drained outgoing queue keeps for the next burst.
+constexpr uint32 kRetainedQueueSlots = 256;
+}  // namespace
+
+const status_t kOutgoingByteLimitExceeded("Outgoing byte limit exceeded");
+
 AbstractMessageIOGateway::AbstractMessageIOGateway()
-    : mPacketDataIO(nullptr),
+    : mOutgoingBytes(0),
+      mMaxOutgoingBytes(kDefaultMaxOutgoingBytes),
+      mOutgoingLimitExceeded(false),
+      mPacketDataIO(nullptr),
       mMaximumPacketSize(0),
       mFailed(false),
       mFlushOnEmpty(true),
@@ -18,7 +28,35 @@ AbstractMessageIOGateway::~AbstractMessageIOGateway() {}
 
 status_t AbstractMessageIOGateway::AddOutgoingMessage(const MessageRef& msg) {
   if (mFailed) return kBadObject;
-  return mOutgoingMessages.AddTail(msg);
+  const uint32 numBytes = msg() ? msg()->FlattenedSize() : 0;
+  if ((mMaxOutgoingBytes != kUnlimitedByteBudget) && (mOutgoingBytes + numBytes > mMaxOutgoingBytes)) {
+    // The peer does not take what it is sent: keeping more would let it grow this process without
+    // end. What is queued goes at once, and the connection with it (the loop closes it).
+    ClearOutgoingMessages();
+    mOutgoingLimitExceeded = true;
+    mFailed = true;
+    return kOutgoingByteLimitExceeded;
+  }
+  ZRETURN_ON_ERROR(mOutgoingMessages.AddTail(QueuedMessage{msg, numBytes}));
+  mOutgoingBytes += numBytes;
+  return kOK;
+}
+
+status_t AbstractMessageIOGateway::RemoveNextOutgoingMessage(MessageRef& retMsg) {
+  if (mOutgoingMessages.IsEmpty()) return kDataNotFound;
+  QueuedMessage& head = mOutgoingMessages.Head();
+  retMsg = std::move(head.msg);
+  mOutgoingBytes -= head.numBytes;
+  (void)mOutgoingMessages.RemoveHead();
+  // A queue that once held a burst gives its array back when it runs empty.
+  if (mOutgoingMessages.IsEmpty() && (mOutgoingMessages.GetNumAllocatedItemSlots() > kRetainedQueueSlots))
+    mOutgoingMessages.Clear(true);
+  return kOK;
+}
+
+void AbstractMessageIOGateway::ClearOutgoingMessages() {
+  mOutgoingMessages.Clear(true);
+  mOutgoingBytes = 0;
 }
 
 bool AbstractMessageIOGateway::IsReadyForInput() const { return true; }
@@ -32,7 +70,8 @@ void AbstractMessageIOGateway::Shutdown() {
 }
 
 void AbstractMessageIOGateway::Reset() {
-  mOutgoingMessages.Clear();
+  ClearOutgoingMessages();
+  mOutgoingLimitExceeded = false;
   mFailed = false;
 }
 

@@ -210,8 +210,8 @@ void ReflectServer::LogListeningPorts() const {
 }
 
 void ReflectServer::RegisterForEvents(uint64& nextPulseAt) {
-  // Nothing is registered persistently: every wait sees the state of this iteration.
-  // Registration of a 65th descriptor in one set fails; that socket then waits a turn.
+  // Nothing is registered persistently: every wait sees the state of this iteration. Every
+  // session's sockets are watched in every wait, however many sessions there are.
   const uint64 now = GetRunTimeMicros();
 
   for (FactoryTable::IteratorType it(mFactories); it.HasCurrentKey(); it.IterateToNextEntry()) {

@@ -53,6 +53,17 @@ inline float OppositeOrderToHostFloat(uint32 bits) { return FloatFromBits(Opposi
 inline uint64 HostToOppositeOrderDouble(double d) { return HostToOppositeOrder64(DoubleBits(d)); }
 inline double OppositeOrderToHostDouble(uint64 bits) { return DoubleFromBits(OppositeOrderToHost64(bits)); }
 
+/** Little-endian 32-bit integers in byte arrays (any alignment), as the wire formats use them. */
+inline uint32 ReadLittleEndian32(const uint8* p) {
+  return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
+}
+inline void WriteLittleEndian32(uint8* p, uint32 v) {
+  p[0] = uint8(v);
+  p[1] = uint8(v >> 8);
+  p[2] = uint8(v >> 16);
+  p[3] = uint8(v >> 24);
+}
+
 }  // namespace zorbel
 
 #endif
