@@ -3,6 +3,7 @@
 #include "iogateway/ScratchProxyReceiver.h"
 #include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
+#include "system/FreeMemoryRelease.h"
 #include "system/TimeUtilityFunctions.h"
 
 namespace zorbel {
@@ -10,6 +11,8 @@ namespace zorbel {
 namespace {
 // Queue slots a drained outgoing queue keeps for the next burst.
 constexpr uint32 kRetainedQueueSlots = 256;
+// Dropping at least this many queued bytes at once gives the freed memory back to the system.
+constexpr uint64 kReleaseToSystemBytes = 4 * 1024 * 1024;
 }  // namespace
 
 const status_t kOutgoingByteLimitExceeded("Outgoing byte limit exceeded");
@@ -24,7 +27,7 @@ AbstractMessageIOGateway::AbstractMessageIOGateway()
       mFlushOnEmpty(true),
       mTagIncomingPackets(true) {}
 
-AbstractMessageIOGateway::~AbstractMessageIOGateway() {}
+AbstractMessageIOGateway::~AbstractMessageIOGateway() { ClearOutgoingMessages(); }
 
 status_t AbstractMessageIOGateway::AddOutgoingMessage(const MessageRef& msg) {
   if (mFailed) return kBadObject;
@@ -55,8 +58,12 @@ status_t AbstractMessageIOGateway::RemoveNextOutgoingMessage(MessageRef& retMsg)
 }
 
 void AbstractMessageIOGateway::ClearOutgoingMessages() {
+  const uint64 dropped = mOutgoingBytes;
   mOutgoingMessages.Clear(true);
   mOutgoingBytes = 0;
+  // The allocator would otherwise keep the pages of a flood's queue for good: the process would
+  // stay as large as the flood made it.
+  if (dropped >= kReleaseToSystemBytes) NoteLargeMemoryRelease();
 }
 
 bool AbstractMessageIOGateway::IsReadyForInput() const { return true; }

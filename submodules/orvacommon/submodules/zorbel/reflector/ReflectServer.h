@@ -136,6 +136,13 @@ class ReflectServer : public RefCountable, public PulseNode, public PulseNodeMan
   void ServeSession(AbstractReflectSession& session);
   void ServeFactories();
   void WarnIfOutputHasNoSocket(AbstractReflectSession& session);
+  /** A session whose peer did not take its output (its gateway passed its outgoing byte limit)
+   *  loses its connection, with a warning. */
+  void CloseIfOutputLimitExceeded(AbstractReflectSession& session);
+  /** The warning of CloseIfOutputLimitExceeded alone: true when it was logged. */
+  bool WarnIfOutputLimitExceeded(AbstractReflectSession& session);
+  /** The gateway passed its outgoing byte limit and its stream is still open. */
+  static bool MustCloseForOutputLimit(const AbstractMessageIOGateway& gateway);
   void DetachSession(AbstractReflectSession& session);
   void GoToSleep();
   void WakeUp();
