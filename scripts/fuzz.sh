@@ -1,29 +1,37 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a bounded share of the
-# time budget: scripts/fuzz.sh [total seconds, default 60]. Three fifths go to the Message reader,
-# the rest to the control point set and value readers. The seeds in fuzz/corpus/ are read only; the
-# inputs the fuzzer finds go to a scratch folder, and a crashing input to build-fuzz/.
+# time budget: scripts/fuzz.sh [total seconds, default 70]. Three sevenths go to the Message reader,
+# two to the control point set and value readers, two to the Message gateway's stream and datagram
+# decoding. The seeds in fuzz/corpus/ are read only; the inputs the fuzzer finds go to a scratch
+# folder, and a crashing input to build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-seconds="${1:-60}"
-message_seconds=$(( seconds * 3 / 5 ))
-set_seconds=$(( seconds - message_seconds ))
+seconds="${1:-70}"
+message_seconds=$(( seconds * 3 / 7 ))
+set_seconds=$(( seconds * 2 / 7 ))
+gateway_seconds=$(( seconds - message_seconds - set_seconds ))
 (( message_seconds >= 1 )) || message_seconds=1
 (( set_seconds >= 1 )) || set_seconds=1
+(( gateway_seconds >= 1 )) || gateway_seconds=1
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZGL_BUILD_FUZZERS=ON -DZGL_BUILD_TESTS=OFF -DZGL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --parallel 4 --target fuzz_MessageUnflattenFuzzer fuzz_ControlPointSetReaderFuzzer
+cmake --build build-fuzz --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" \
+  --target fuzz_MessageUnflattenFuzzer fuzz_ControlPointSetReaderFuzzer fuzz_MessageGatewayFuzzer
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-# run <target> <seconds> <dictionary> <seed folder>
+# run <target> <seconds> <dictionary> <seed folder> [further libFuzzer options]
 run() {
   mkdir -p "$scratch/$1"
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "./build-fuzz/fuzz/fuzz_$1" \
     -max_total_time="$2" -max_len=4096 -timeout=10 -print_final_stats=1 \
-    -dict="$3" -artifact_prefix=build-fuzz/ "$scratch/$1" "$4"
+    -dict="$3" -artifact_prefix=build-fuzz/ "${@:5}" "$scratch/$1" "$4"
 }
 run MessageUnflattenFuzzer "$message_seconds" fuzz/message_unflatten.dict fuzz/corpus/message_unflatten
-run ControlPointSetReaderFuzzer "$set_seconds" fuzz/control_point_sets.dict fuzz/corpus/control_point_sets
+# Its seeds are short, and in a short run the usual slow growth of the input length would leave the
+# long sets and lists unexplored: inputs of every length from the start.
+run ControlPointSetReaderFuzzer "$set_seconds" fuzz/control_point_sets.dict fuzz/corpus/control_point_sets \
+  -len_control=0
+run MessageGatewayFuzzer "$gateway_seconds" fuzz/message_gateway.dict fuzz/corpus/message_gateway

@@ -19,7 +19,8 @@
 #include "ReflectorTestSupport.h"
 
 #if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/allocator_interface.h>
+// The sanitizer runtime's own count (its allocator stands in for the C library's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
 #endif
 
 using namespace zorbel;
