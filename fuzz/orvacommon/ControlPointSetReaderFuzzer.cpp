@@ -37,7 +37,10 @@ using zorbel::uint32;
 namespace {
 
 // Items any walk takes at most.
-constexpr uint32 kMaxWalk = 100000;
+constexpr uint32 kMaxWalk = 10000;
+// Indices a range set is expanded to at most: expanding sorts them twice, and that cost must not
+// keep the fuzzer from reaching inputs of its full length (a few KB of ranges stand for millions).
+constexpr uint32 kMaxExpandedIndices = 1024;
 // Largest byte form the fuzzer allocates a buffer for; bigger announced sizes are only asked for.
 constexpr uint32 kMaxFlatBytes = 16u << 20;
 // Largest claimed size of a value set that is written as a value list.
@@ -219,13 +222,13 @@ void UseRangeSet(const IndexRangeSet& set) {
   (void)set.GetNumIndices();
   (void)set.AreAllRangesValid();
 
-  // Expand only what stays small: a range set of a few KB can stand for millions of indices.
+  // Expand only what stays small.
   uint64_t indices = 0;
   for (uint32 i = 0; i < set.GetNumRanges(); i++) {
     const IndexRange& r = set.GetRangeAt(i);
     if (r.GetNumIndices() > 0) indices += uint64_t(r.GetNumIndices());
   }
-  if (indices <= kMaxWalk) {
+  if (indices <= kMaxExpandedIndices) {
     zorbel::Queue<zorbel::int16> list;
     if (set.GetIndices(list).IsOK()) {
       IndexRangeSet rebuilt;
