@@ -1,24 +1,28 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for a bounded share of the
 # time budget: scripts/fuzz.sh [total seconds, default 60]. Three fifths go to the Message reader,
-# the rest in equal shares to the control point set and value readers and to the normalizer
-# archive readers. The seeds in fuzz/corpus/ are read only; the
-# inputs the fuzzer finds go to a scratch folder, and a crashing input to build-fuzz/.
+# the rest in equal shares to the control point set and value readers and to the archive readers
+# of the normalizers and the address facts (which split their share). The seeds in fuzz/corpus/
+# are read only; the inputs the fuzzer finds go to a scratch folder, and a crashing input to
+# build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 message_seconds=$(( seconds * 3 / 5 ))
 set_seconds=$(( (seconds - message_seconds) / 2 ))
-normalizer_seconds=$(( seconds - message_seconds - set_seconds ))
+archive_seconds=$(( seconds - message_seconds - set_seconds ))
+normalizer_seconds=$(( archive_seconds / 2 ))
+address_info_seconds=$(( archive_seconds - normalizer_seconds ))
 (( message_seconds >= 1 )) || message_seconds=1
 (( set_seconds >= 1 )) || set_seconds=1
 (( normalizer_seconds >= 1 )) || normalizer_seconds=1
+(( address_info_seconds >= 1 )) || address_info_seconds=1
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZGL_BUILD_FUZZERS=ON -DZGL_BUILD_TESTS=OFF -DZGL_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-fuzz --parallel 4 --target fuzz_MessageUnflattenFuzzer fuzz_ControlPointSetReaderFuzzer \
-  fuzz_NormalizerArchiveFuzzer
+  fuzz_NormalizerArchiveFuzzer fuzz_AddressInfoArchiveFuzzer
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
@@ -32,3 +36,4 @@ run() {
 run MessageUnflattenFuzzer "$message_seconds" fuzz/message_unflatten.dict fuzz/corpus/message_unflatten
 run ControlPointSetReaderFuzzer "$set_seconds" fuzz/control_point_sets.dict fuzz/corpus/control_point_sets
 run NormalizerArchiveFuzzer "$normalizer_seconds" fuzz/message_unflatten.dict fuzz/corpus/normalizer_archives
+run AddressInfoArchiveFuzzer "$address_info_seconds" fuzz/message_unflatten.dict fuzz/corpus/address_info_archives

@@ -80,8 +80,8 @@ TEST(ControlPointAddressInfoArchiveTest, RoundTripKeepsEveryFieldAndTheCategoryR
   };
   // Category 12 (a level) has a normalizer whose minimum, -90 dB, is also the default: the second
   // value is a repeat byte. Category 29 has none, so only the default travels; so does category 0.
-  const ControlPointAddressInfo level(zorbel::FourCC("qnw2"), 0, 2, CPFlagBits(4, 5), CPK_Input, CPK_Unknown, 2, 12,
-                                      3, &GetDefaultValueForCategory(12));
+  const ControlPointAddressInfo level(zorbel::FourCC("qnw2"), 0, 2, CPFlagBits(4, 5), CPK_Input, CPK_Unknown, 2, 12, 3,
+                                      &GetDefaultValueForCategory(12));
   const ControlPointAddressInfo noNormalizer(zorbel::FourCC("qnw?"), 1, 24, CPFlagBits(2, 3, 18), CPK_System,
                                              CPK_Output, 0, 29, 4, &text);
   const ControlPointAddressInfo pulseFacts(0xFFFFFFFF, 1, 0, CPFlagBits(0), CPK_System, CPK_Unknown, 255, 0, 255,
@@ -93,7 +93,8 @@ TEST(ControlPointAddressInfoArchiveTest, RoundTripKeepsEveryFieldAndTheCategoryR
       {"extreme scalars", pulseFacts, Cat({kCountOfOne, FlattenedValue(pulse)})},
       // A default of another type than the range: three values, none repeated.
       {"int64 default on an int32 range", rate,
-       Cat({kCountOfThree, FlattenedValue(pulse), FlattenedValue(CPV(int32(0))), FlattenedValue(CPV(int32(134217728)))})},
+       Cat({kCountOfThree, FlattenedValue(pulse), FlattenedValue(CPV(int32(0))),
+            FlattenedValue(CPV(int32(134217728)))})},
   };
   for (const Case& c : cases) {
     zorbel::Message archive(0x12345678);
@@ -158,9 +159,9 @@ TEST(ControlPointAddressInfoArchiveTest, AnEmptyMessageReadsAsTheEmptyRecord) {
 TEST(ControlPointAddressInfoArchiveTest, UnreadableFieldsReadAsZeroAndTheFlagsAsNineteenBits) {
   zorbel::Message archive;
   ASSERT_EQ(archive.AddInt32("i_flag", int32(0xFFFFFFFF)), zorbel::kOK);
-  ASSERT_EQ(archive.AddInt16("i_win", 7), zorbel::kOK);  // another type: 0
+  ASSERT_EQ(archive.AddInt16("i_win", 7), zorbel::kOK);                    // another type: 0
   ASSERT_EQ(archive.AddInt16("i_icat", int16_t(CPK_Input)), zorbel::kOK);  // no second item: 0
-  ASSERT_EQ(archive.AddInt32("i_nt", 3), zorbel::kOK);  // int32, not int8: 0
+  ASSERT_EQ(archive.AddInt32("i_nt", 3), zorbel::kOK);                     // int32, not int8: 0
   ASSERT_EQ(archive.AddInt32("i_vc", 12), zorbel::kOK);
   // A count of values that the bytes cannot hold: no default, and no attempt to make room.
   const uint8 badValues[] = {0xFF, 0xFF, 0xFF, 0x7F, 0x01};
@@ -198,8 +199,8 @@ TEST(ControlPointAddressInfoArchiveTest, TextShowsFlagBytesHighFirstAndTheIsolat
            "] "},
   };
   for (const Case& c : cases) {
-    const ControlPointAddressInfo info(zorbel::FourCC("qnw2"), 1, 22, c.flags, c.isolate, CPK_Output, 2, c.valueCat,
-                                       3, &minusNinety);
+    const ControlPointAddressInfo info(zorbel::FourCC("qnw2"), 1, 22, c.flags, c.isolate, CPK_Output, 2, c.valueCat, 3,
+                                       &minusNinety);
     const std::string expected =
         std::string("(WinType=1903064882 ValueCat=") + std::to_string(c.valueCat) + " NumTokens=3 Flags=[" +
         c.expectedFlags + "] IsolateCat=" + ControlPointAddress(c.isolate).ToString(true).GetChars() +
@@ -231,7 +232,8 @@ TEST(ControlPointAddressInfoArchiveTest, ParsingIsNotImplemented) {
   const std::vector<LogLineCatcher::Line> lines = catcher.Take();
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, zorbel::ZORBEL_LOG_WARNING);
-  EXPECT_EQ(lines[0].text, "ControlPointAddressInfo::SetFromString not implemented!  Can not parse [(WinType=0 ValueCat=3)]");
+  EXPECT_EQ(lines[0].text,
+            "ControlPointAddressInfo::SetFromString not implemented!  Can not parse [(WinType=0 ValueCat=3)]");
 }
 
 TEST(ControlPointAddressInfoArchiveTest, SettingTheOwnedDefaultAgainKeepsIt) {

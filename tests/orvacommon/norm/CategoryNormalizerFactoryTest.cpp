@@ -238,8 +238,7 @@ TEST(CategoryNormalizerFactoryTest, OnlyCategoriesSixAndOneHundredThirteenShareA
     EXPECT_EQ(first(), second()) << "category " << row.category << " is built once";
     const auto inserted = owners.emplace(first(), row.category);
     if (!inserted.second) {
-      EXPECT_EQ(inserted.first->second, 6u) << "category " << row.category << " shares with "
-                                            << inserted.first->second;
+      EXPECT_EQ(inserted.first->second, 6u) << "category " << row.category << " shares with " << inserted.first->second;
       EXPECT_EQ(row.category, 113u);
     }
   }
@@ -441,8 +440,7 @@ void ReportLevelSteps(bool markerPresent) {
 TEST(CategoryNormalizerFactoryDeathTest, LevelStepsFollowTheTicketToggleAtTheFirstRequest) {
   // Each case needs a process whose level getters have not run yet.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(ReportLevelSteps(false), testing::ExitedWithCode(0),
-              "level=1 matrixrow=1 makeup=1 fine=0.1 later=1/1\n");
+  EXPECT_EXIT(ReportLevelSteps(false), testing::ExitedWithCode(0), "level=1 matrixrow=1 makeup=1 fine=0.1 later=1/1\n");
   EXPECT_EXIT(ReportLevelSteps(true), testing::ExitedWithCode(0),
               "level=0.1 matrixrow=0.1 makeup=1 fine=0.1 later=0.1/0.1\n");
 }

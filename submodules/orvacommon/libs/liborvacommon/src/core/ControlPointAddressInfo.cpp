@@ -129,10 +129,10 @@ void ControlPointAddressInfo::SetDefaultValue(const ControlPointValue* value, bo
 
 zorbel::uint32 ControlPointAddressInfo::GetFlagsWord() const {
   zorbel::uint32 word = 0;
-  for (zorbel::uint32 i = 0; i < CPFlagBits::kNumBytes; i++) word |= static_cast<zorbel::uint32>(Flags.GetByte(i)) << (8 * i);
+  for (zorbel::uint32 i = 0; i < CPFlagBits::kNumBytes; i++)
+    word |= static_cast<zorbel::uint32>(Flags.GetByte(i)) << (8 * i);
   return word;
 }
-
 
 // ---- Archive and text ------------------------------------------------------------------------
 

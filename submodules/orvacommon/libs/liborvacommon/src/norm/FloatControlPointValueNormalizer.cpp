@@ -167,15 +167,13 @@ ControlPointValue FloatControlPointValueNormalizer::Denormalize(const ControlPoi
     // within the raw range whenever the maximum is of the minimum's type.
     case CPV_TYPE_INT32: {
       const int32 r = RoundToInteger<int32>(x);
-      return ControlPointValue((mMaximum.GetType() == CPV_TYPE_INT32)
-                                   ? KeepWithin(r, mMinimum.GetInt32(), mMaximum.GetInt32())
-                                   : r);
+      return ControlPointValue(
+          (mMaximum.GetType() == CPV_TYPE_INT32) ? KeepWithin(r, mMinimum.GetInt32(), mMaximum.GetInt32()) : r);
     }
     case CPV_TYPE_INT64: {
       const int64 r = RoundToInteger<int64>(x);
-      return ControlPointValue((mMaximum.GetType() == CPV_TYPE_INT64)
-                                   ? KeepWithin(r, mMinimum.GetInt64(), mMaximum.GetInt64())
-                                   : r);
+      return ControlPointValue(
+          (mMaximum.GetType() == CPV_TYPE_INT64) ? KeepWithin(r, mMinimum.GetInt64(), mMaximum.GetInt64()) : r);
     }
     default:
       return ControlPointValue();
