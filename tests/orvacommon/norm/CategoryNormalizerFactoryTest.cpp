@@ -3,14 +3,11 @@
 // their caches; and the ticket toggle of the level steps.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,9 +17,9 @@
 #include "norm/FloatControlPointValueNormalizer.h"
 #include "norm/LinearFloatControlPointValueNormalizer.h"
 #include "norm/NormalizerTypeCodes.h"
-#include "settings/CoreSettings.h"
 #include "support/CountingAllocator.h"
 #include "support/LogLineCatcher.h"
+#include "support/ScopedSettingsFolder.h"
 
 using namespace orvacommon;
 using namespace normtest;
@@ -167,26 +164,17 @@ const CategoryRow* FindRow(uint32 category) {
 
 // The level getters read a ticket toggle at their first request: this program's requests see an
 // empty settings folder, whatever the machine's own folder holds.
-class EmptySettingsHome : public testing::Environment {
+class EmptySettingsFolder : public testing::Environment {
  public:
-  void SetUp() override {
-    char pattern[] = "/tmp/zgl-norm-home-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    mHome = pattern;
-    ResetSettingsForTesting(mHome.c_str());
-  }
-  void TearDown() override {
-    ResetSettingsForTesting(nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(mHome, ignored);
-  }
+  void SetUp() override { mFolder = std::make_unique<testsupport::ScopedSettingsFolder>(); }
+  void TearDown() override { mFolder.reset(); }
 
  private:
-  std::filesystem::path mHome;
+  std::unique_ptr<testsupport::ScopedSettingsFolder> mFolder;
 };
 
-[[maybe_unused]] testing::Environment* const kEmptySettingsHome =
-    testing::AddGlobalTestEnvironment(new EmptySettingsHome);
+[[maybe_unused]] testing::Environment* const kEmptySettingsFolder =
+    testing::AddGlobalTestEnvironment(new EmptySettingsFolder);
 
 // The categories beyond the table that must have none: the next few and the far end.
 const uint32 kBeyondTheTable[] = {119, 120, 200, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
@@ -401,37 +389,31 @@ TEST(CategoryNormalizerFactoryTest, DelayGettersLogAnUnsupportedKeyword) {
 namespace {
 
 // Runs in a fresh process, so that the level getters meet the toggle at their first request:
-// makes a home folder with or without the marker, asks for the levels, turns the marker the other
-// way and asks again, then prints the steps it saw and exits.
+// makes a settings folder with or without the marker, asks for the levels, turns the marker the
+// other way and asks again, then prints the steps it saw and exits.
 void ReportLevelSteps(bool markerPresent) {
-  char pattern[] = "/tmp/zgl-levels-XXXXXX";
-  if (mkdtemp(pattern) == nullptr) std::exit(2);
-  const std::filesystem::path home = pattern;
-  ResetSettingsForTesting(home.c_str());
-  const std::filesystem::path folder = GetSettingsFolderPath().GetChars();
-  const std::filesystem::path marker = folder / "enable_fogbugz_10961";
-  std::filesystem::create_directories(folder);
-  if (markerPresent) std::ofstream(marker) << "";
+  const char* const kMarker = "enable_fogbugz_10961";
+  char report[128];
+  {
+    testsupport::ScopedSettingsFolder settings;
+    if (markerPresent) settings.Write(kMarker, "");
 
-  auto step = [](const NormalizerRef& n) { return AsFloat(n)->GetIncrement().GetFloat(); };
-  const float level = step(GetNormalizerForValueCategory(12));
-  const float matrixRow = step(GetNormalizerForValueCategory(111));
-  const float makeup = step(GetNormalizerForValueCategory(43));
-  const float fine = step(GetLevelNormalizer(true));
+    auto step = [](const NormalizerRef& n) { return AsFloat(n)->GetIncrement().GetFloat(); };
+    const float level = step(GetNormalizerForValueCategory(12));
+    const float matrixRow = step(GetNormalizerForValueCategory(111));
+    const float makeup = step(GetNormalizerForValueCategory(43));
+    const float fine = step(GetLevelNormalizer(true));
 
-  // The toggle was read once: a changed marker has no effect until the next start.
-  if (markerPresent) {
-    std::filesystem::remove(marker);
-  } else {
-    std::ofstream(marker) << "";
+    // The toggle was read once: a changed marker has no effect until the next start.
+    if (markerPresent) {
+      settings.Remove(kMarker);
+    } else {
+      settings.Write(kMarker, "");
+    }
+    snprintf(report, sizeof(report), "level=%g matrixrow=%g makeup=%g fine=%g later=%g/%g\n", level, matrixRow,
+             makeup, fine, step(GetLevelNormalizer(false)), step(GetMatrixRowLevelNormalizer(false)));
   }
-  ResetSettingsForTesting(home.c_str());
-  const float levelLater = step(GetLevelNormalizer(false));
-  const float matrixRowLater = step(GetMatrixRowLevelNormalizer(false));
-
-  std::filesystem::remove_all(home);
-  fprintf(stderr, "level=%g matrixrow=%g makeup=%g fine=%g later=%g/%g\n", level, matrixRow, makeup, fine, levelLater,
-          matrixRowLater);
+  fputs(report, stderr);
   std::exit(0);
 }
 
