@@ -8,28 +8,17 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../FuzzSupport.h"
 #include "controlpoints/ControlPointValue.h"
 #include "core/ControlPointAddressInfo.h"
 #include "message/Message.h"
-#include "syslog/LogLineCallback.h"
-#include "syslog/SysLog.h"
 
 using namespace orvacommon;
+using fuzzsupport::Check;
 using zorbel::uint32;
 using zorbel::uint8;
 
 namespace {
-
-class DiscardingLogger : public zorbel::LogLineCallback {
- protected:
-  void LogLine(const zorbel::LogCallbackArgs&) override {}
-};
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  fprintf(stderr, "fuzz check failed: %s\n", what);
-  abort();
-}
 
 std::vector<uint8> BytesOf(const ControlPointValue& v) {
   std::vector<uint8> out(v.FlattenedSize());
@@ -40,9 +29,7 @@ std::vector<uint8> BytesOf(const ControlPointValue& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  (void)zorbel::SetConsoleLogLevel(zorbel::ZORBEL_LOG_NONE);
-  (void)zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(new DiscardingLogger()));
+  fuzzsupport::QuietOutput();
   return 0;
 }
 

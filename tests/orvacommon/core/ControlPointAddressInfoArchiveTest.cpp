@@ -12,6 +12,7 @@
 #include "core/ControlPointDefaultValues.h"
 #include "message/Message.h"
 #include "support/LogLineCatcher.h"
+#include "support/MessageThroughBytes.h"
 #include "util/ByteBuffer.h"
 #include "util/DefaultObject.h"
 
@@ -19,22 +20,12 @@ namespace orvacommon {
 namespace {
 
 using testsupport::LogLineCatcher;
+using testsupport::ThroughBytes;
 using zorbel::int32;
 using zorbel::uint32;
 using zorbel::uint8;
 
 typedef ControlPointValue CPV;
-
-// The archive as it comes back from the wire: flattened and read into a new Message.
-zorbel::Message ThroughBytes(const zorbel::Message& archive) {
-  zorbel::Message out;
-  const zorbel::ByteBufferRef bytes = zorbel::FlattenToByteBuffer(archive);
-  EXPECT_TRUE(bytes());
-  if (bytes()) {
-    EXPECT_EQ(out.UnflattenFromByteBuffer(bytes), zorbel::kOK);
-  }
-  return out;
-}
 
 std::vector<uint8> ValuesBytes(const zorbel::Message& archive) {
   zorbel::ByteBufferRef bytes;
