@@ -162,26 +162,26 @@ const CategoryRow* FindRow(uint32 category) {
   return nullptr;
 }
 
-// The level getters read a ticket toggle at their first request: this program's requests see an
-// empty settings folder, whatever the machine's own folder holds.
-class EmptySettingsFolder : public testing::Environment {
- public:
-  void SetUp() override { mFolder = std::make_unique<testsupport::ScopedSettingsFolder>(); }
-  void TearDown() override { mFolder.reset(); }
+// The level getters read a ticket toggle at their first request: the requests of these tests see
+// an empty settings folder, whatever the machine's own folder holds. (The toggle's own test runs
+// in processes of its own, see below.)
+class CategoryNormalizerFactoryTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { sFolder = std::make_unique<testsupport::ScopedSettingsFolder>(); }
+  static void TearDownTestSuite() { sFolder.reset(); }
 
  private:
-  std::unique_ptr<testsupport::ScopedSettingsFolder> mFolder;
+  static std::unique_ptr<testsupport::ScopedSettingsFolder> sFolder;
 };
 
-[[maybe_unused]] testing::Environment* const kEmptySettingsFolder =
-    testing::AddGlobalTestEnvironment(new EmptySettingsFolder);
+std::unique_ptr<testsupport::ScopedSettingsFolder> CategoryNormalizerFactoryTest::sFolder;
 
 // The categories beyond the table that must have none: the next few and the far end.
 const uint32 kBeyondTheTable[] = {119, 120, 200, 0x7FFFFFFF, 0x80000000, 0xFFFFFFFF};
 
 }  // namespace
 
-TEST(CategoryNormalizerFactoryTest, EveryCategoryHasItsRowOrNone) {
+TEST_F(CategoryNormalizerFactoryTest, EveryCategoryHasItsRowOrNone) {
   for (uint32 category = 0; category <= 118; category++) {
     const std::string where = "category " + std::to_string(category);
     const NormalizerRef n = GetNormalizerForValueCategory(category);
@@ -218,7 +218,7 @@ TEST(CategoryNormalizerFactoryTest, EveryCategoryHasItsRowOrNone) {
   for (uint32 category : kBeyondTheTable) EXPECT_TRUE(GetNormalizerForValueCategory(category).IsNull()) << category;
 }
 
-TEST(CategoryNormalizerFactoryTest, OnlyCategoriesSixAndOneHundredThirteenShareAnInstance) {
+TEST_F(CategoryNormalizerFactoryTest, OnlyCategoriesSixAndOneHundredThirteenShareAnInstance) {
   std::map<const IControlPointValueNormalizer*, uint32> owners;
   for (const CategoryRow& row : CategoryRows()) {
     const NormalizerRef first = GetNormalizerForValueCategory(row.category);
@@ -233,7 +233,7 @@ TEST(CategoryNormalizerFactoryTest, OnlyCategoriesSixAndOneHundredThirteenShareA
   EXPECT_EQ(owners.size(), CategoryRows().size() - 1);
 }
 
-TEST(CategoryNormalizerFactoryTest, GettersHandOutTheFactoryInstances) {
+TEST_F(CategoryNormalizerFactoryTest, GettersHandOutTheFactoryInstances) {
   struct Case {
     const char* name;
     NormalizerRef got;
@@ -258,7 +258,7 @@ TEST(CategoryNormalizerFactoryTest, GettersHandOutTheFactoryInstances) {
   for (const Case& c : cases) EXPECT_EQ(c.got(), GetNormalizerForValueCategory(c.category)()) << c.name;
 }
 
-TEST(CategoryNormalizerFactoryTest, FineInstancesStepByATenthAndKeepTheRest) {
+TEST_F(CategoryNormalizerFactoryTest, FineInstancesStepByATenthAndKeepTheRest) {
   struct Case {
     const char* name;
     NormalizerRef coarse;
@@ -290,7 +290,7 @@ TEST(CategoryNormalizerFactoryTest, FineInstancesStepByATenthAndKeepTheRest) {
   }
 }
 
-TEST(CategoryNormalizerFactoryTest, RepeatedRequestsAllocateNothing) {
+TEST_F(CategoryNormalizerFactoryTest, RepeatedRequestsAllocateNothing) {
   for (uint32 category = 0; category <= 118; category++) (void)GetNormalizerForValueCategory(category);
   testsupport::AllocationCounter counter;
   for (int round = 0; round < 3; round++) {
@@ -304,7 +304,7 @@ TEST(CategoryNormalizerFactoryTest, RepeatedRequestsAllocateNothing) {
   EXPECT_EQ(counter.Allocations(), 0u);
 }
 
-TEST(CategoryNormalizerFactoryTest, IntegerCachesKeepOneInstancePerKey) {
+TEST_F(CategoryNormalizerFactoryTest, IntegerCachesKeepOneInstancePerKey) {
   // The same range under another category is another instance; the same category and range the
   // same one, through a counting reference.
   const NormalizerRef a = GetIntegerRangeNormalizer(5000, -3, 3);
@@ -333,7 +333,7 @@ TEST(CategoryNormalizerFactoryTest, IntegerCachesKeepOneInstancePerKey) {
   EXPECT_EQ(AsFloat(bounded)->StepValue(I32(490), true), I32(500));
 }
 
-TEST(CategoryNormalizerFactoryTest, FailedAllocationCachesNothingSoTheNextRequestTriesAgain) {
+TEST_F(CategoryNormalizerFactoryTest, FailedAllocationCachesNothingSoTheNextRequestTriesAgain) {
   const size_t size = sizeof(LinearFloatControlPointValueNormalizer);
   LogLineCatcher& catcher = LogLineCatcher::Get();
   catcher.Take();
@@ -359,7 +359,7 @@ TEST(CategoryNormalizerFactoryTest, FailedAllocationCachesNothingSoTheNextReques
   EXPECT_EQ(step(), GetIntegerStepNormalizer(33, 66)());
 }
 
-TEST(CategoryNormalizerFactoryTest, DelayGettersLogAnUnsupportedKeyword) {
+TEST_F(CategoryNormalizerFactoryTest, DelayGettersLogAnUnsupportedKeyword) {
   struct Case {
     NormalizerRef (*getter)(zorbel::uint16, bool);
     zorbel::uint16 keyword;
