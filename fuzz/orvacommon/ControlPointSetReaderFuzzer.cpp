@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../FuzzSupport.h"
 #include "controlpoints/sets/AddressListArchive.h"
 #include "controlpoints/sets/AddressListForm.h"
 #include "controlpoints/sets/BlockAddressSet.h"
@@ -26,11 +27,10 @@
 #include "controlpoints/sets/IndexedBlockAddressSet.h"
 #include "controlpoints/sets/ValueListForm.h"
 #include "message/Message.h"
-#include "syslog/LogLineCallback.h"
-#include "syslog/SysLog.h"
 #include "util/Queue.h"
 
 using namespace orvacommon;
+using fuzzsupport::Check;
 using zorbel::uint8;
 using zorbel::uint32;
 
@@ -66,18 +66,6 @@ const uint32 kAddressSetCodes[] = {zorbel::FourCC("csi1"), zorbel::FourCC("csi2"
 const uint32 kValueSetCodes[] = {zorbel::FourCC("cvi1"), zorbel::FourCC("cvi2"), zorbel::FourCC("cvi3"),
                                  zorbel::FourCC("cvi4"), zorbel::FourCC("cvi5"), zorbel::FourCC("cvi6"),
                                  zorbel::FourCC("cvi7")};
-
-// Formats every log record (so that the format strings meet the fuzzed values) and drops it.
-class DiscardingLogger : public zorbel::LogLineCallback {
- protected:
-  void LogLine(const zorbel::LogCallbackArgs&) override {}
-};
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  fprintf(stderr, "fuzz check failed: %s\n", what);
-  abort();
-}
 
 void UseValue(const ControlPointValue& v, bool deep) {
   (void)v.ToString(false);
@@ -278,10 +266,7 @@ void ReadMessageArchive(const uint8* data, uint32 size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Dumps go nowhere; log records are formatted and dropped.
-  if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  (void)zorbel::SetConsoleLogLevel(zorbel::ZORBEL_LOG_NONE);
-  (void)zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(new DiscardingLogger()));
+  fuzzsupport::QuietOutput();
   return 0;
 }
 
