@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "automation/AutomationSubscriberTags.h"
+#include "automation/CompleteAutomationUpdateGateway.h"
 #include "automation/IAutomationUpdateGateway.h"
 #include "automation/IAutomationSubscriber.h"
 #include "controlpoints/gateways/INetworkReceiver.h"
@@ -125,47 +126,57 @@ class RecordingTransmitter : public orvacommon::INetworkTransmitter {
   status_t result;  // what SendMessageToServer answers
 };
 
-/** Records its callbacks, one text each, in order. */
+/** Records its callbacks, one text each, in order (also into a shared log, under its name, when
+ *  it has one). */
 class RecordingSubscriber : public orvacommon::IAutomationSubscriber {
  public:
+  RecordingSubscriber() = default;
+  RecordingSubscriber(const char* n, std::vector<std::string>* sharedLog) : name(n), log(sharedLog) {}
+
   status_t TaggedMessageReceived(const MessageRef& m) override {
-    events.push_back("tagged " + Describe(m));
+    Push("tagged " + Describe(m));
     return taggedResult;
   }
-  void AutomationUpdateBatchBeginning() override { events.push_back("begin"); }
+  void AutomationUpdateBatchBeginning() override { Push("begin"); }
   void AutomationEntryUpdated(const String& path, const MessageRef& entry) override {
-    events.push_back("entry " + std::string(path.GetChars()) + " " + DescribeEntry(entry));
+    Push("entry " + std::string(path.GetChars()) + " " + DescribeEntry(entry));
     if (onEntry) onEntry(path, entry);
   }
   void RequestedAutomationDataReceived(const String& key, const MessageRef& result) override {
-    events.push_back("request " + std::string(key.GetChars()) + " " + DescribeEntry(result));
+    Push("request " + std::string(key.GetChars()) + " " + DescribeEntry(result));
   }
-  void AutomationUpdateBatchEnding() override { events.push_back("end"); }
+  void AutomationUpdateBatchEnding() override { Push("end"); }
   void AutomationGatewayConnectionStateChanged() override {
-    events.push_back(std::string("state ") + (GetAutomationGateway()->IsConnected() ? "up" : "down"));
+    Push(std::string("state ") + (GetAutomationGateway()->IsConnected() ? "up" : "down"));
     if (onState) onState();
   }
   void AutomationGatewayDetached() override {
-    events.push_back("detached");
+    Push("detached");
     IAutomationSubscriber::AutomationGatewayDetached();
   }
-  void OrderedIndexCleared(const String& path) override { events.push_back("cleared " + std::string(path.GetChars())); }
+  void OrderedIndexCleared(const String& path) override { Push("cleared " + std::string(path.GetChars())); }
   void OrderedIndexEntryInserted(const String& path, uint32 position, const String& key) override {
-    events.push_back("inserted " + std::string(path.GetChars()) + " " + std::to_string(position) + " " + key.GetChars());
+    Push("inserted " + std::string(path.GetChars()) + " " + std::to_string(position) + " " + key.GetChars());
   }
   void OrderedIndexEntryRemoved(const String& path, uint32 position, const String& key) override {
-    events.push_back("removed " + std::string(path.GetChars()) + " " + std::to_string(position) + " " + key.GetChars());
+    Push("removed " + std::string(path.GetChars()) + " " + std::to_string(position) + " " + key.GetChars());
   }
-  void AutomationPingReplyReceived(const String& tag) override { events.push_back("ping " + std::string(tag.GetChars())); }
-  void NamedMessageReceived(const MessageRef& m) override { events.push_back("named " + Describe(m)); }
+  void AutomationPingReplyReceived(const String& tag) override { Push("ping " + std::string(tag.GetChars())); }
+  void NamedMessageReceived(const MessageRef& m) override { Push("named " + Describe(m)); }
 
   std::string Id() const { return orvacommon::GetSubscriberId(this).GetChars(); }
+  void Push(const std::string& event) {
+    events.push_back(event);
+    if (log) log->push_back(name + " " + event);
+  }
   std::vector<std::string> Take() {
     std::vector<std::string> out;
     out.swap(events);
     return out;
   }
 
+  std::string name;
+  std::vector<std::string>* log = nullptr;
   std::vector<std::string> events;
   status_t taggedResult;
   std::function<void(const String&, const MessageRef&)> onEntry;
@@ -222,6 +233,76 @@ inline void CollectPingEchoes(const Message& sent, std::vector<MessageRef>& out)
     out.push_back(echo);
   }
 }
+
+/** Every command a list of sent Messages holds, in order: a transaction's steps stand in its
+ *  place (its undo title is left out). */
+inline std::vector<std::string> Commands(const std::vector<MessageRef>& sent,
+                                         const std::vector<std::pair<std::string, std::string>>& names) {
+  std::vector<std::string> out;
+  std::function<void(const Message&)> add = [&](const Message& m) {
+    if (m.What() == FourCC("!Pc=")) {
+      MessageRef step;
+      for (uint32 i = 0; m.FindMessage("!SnKy", i, step).IsOK(); i++) add(*step());
+      return;
+    }
+    std::string d = Describe(m);
+    for (const auto& n : names) d = Replaced(d, n.first, n.second);
+    out.push_back(d);
+  };
+  for (const MessageRef& m : sent) add(*m());
+  return out;
+}
+
+/** A connection's automation stack over a recording transmitter, with short names for the ids of
+ *  its Reducer ("R") and Basic ("B") parts and of the subscribers given to Name. */
+struct CompleteStack {
+  CompleteStack() : gateway(nullptr, false, true, &transmitter, 1) {
+    Name(static_cast<orvacommon::IAutomationSubscriber*>(&gateway.GetReducer()), "R");
+    Name(static_cast<orvacommon::IAutomationSubscriber*>(&gateway), "B");
+  }
+  void Name(const orvacommon::IAutomationSubscriber* s, const char* shortName) {
+    names.push_back({orvacommon::GetSubscriberId(s).GetChars(), shortName});
+  }
+  /** Registers (and names) the subscriber. */
+  void Join(RecordingSubscriber& s, const char* shortName) {
+    s.ChangeAutomationGateway(&gateway);
+    Name(&s, shortName);
+  }
+  std::vector<std::string> Wire() const { return transmitter.Wire(names); }
+  /** What was sent since the last call, transactions opened up. */
+  std::vector<std::string> TakeCommands() {
+    std::vector<std::string> out = Commands(transmitter.sent, names);
+    transmitter.Clear();
+    return out;
+  }
+  /** The server's side of what was sent since the last call: every ping echoed in place and every
+   *  subscription answered with answer (none when it gives null), as one delivery. */
+  void AnswerSent(const MessageRef& answer) {
+    std::vector<MessageRef> replies;
+    std::function<void(const Message&)> reply = [&](const Message& m) {
+      if (m.What() == FourCC("!Pc=")) {
+        MessageRef step;
+        for (uint32 i = 0; m.FindMessage("!SnKy", i, step).IsOK(); i++) reply(*step());
+      } else if (m.What() == FourCC("!Pc1")) {
+        if (answer()) replies.push_back(answer);
+      } else {
+        CollectPingEchoes(m, replies);
+      }
+    };
+    for (const MessageRef& m : transmitter.sent) reply(*m());
+    transmitter.Clear();
+    Deliver(gateway, replies);
+  }
+  std::string Id(const char* shortName) const {
+    for (const auto& n : names)
+      if (n.second == shortName) return n.first;
+    return "";
+  }
+
+  RecordingTransmitter transmitter;
+  orvacommon::CompleteAutomationUpdateGateway gateway;
+  std::vector<std::pair<std::string, std::string>> names;
+};
 
 }  // namespace autotest
 

@@ -40,8 +40,11 @@ status_t ReducerAutomationUpdateGateway::QueueAdd(const String& path, const Cons
     SubscriptionEntry& entry = mQueuedRequests[i];
     if (entry.kind != SubscriptionEntry::kAdd) break;
     if ((entry.path != path) || (entry.filter() != filter())) continue;
-    if (entry.subscriptionSource.HasChars()) entry.subscriptionSource += ',';
-    entry.subscriptionSource += GetSubscriptionSource();
+    const String& source = GetSubscriptionSource();
+    if (source.HasChars()) {  // a request on no one's behalf adds no empty id to the list
+      if (entry.subscriptionSource.HasChars()) entry.subscriptionSource += ',';
+      entry.subscriptionSource += source;
+    }
     if (!quietly) entry.quietly = false;
     return zorbel::kOK;
   }
