@@ -43,6 +43,9 @@ TEST(ProxyAutomationGateway, ForwardsUnchangedOrAnswersItsOwnDefaultStatus) {
   stack.names.push_back({s.Id(), "S"});
   EXPECT_EQ(stack.TakeCommands(), (std::vector<std::string>{"Cue}", "!Pc9 sub_src=\"S\"",
                                                             "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true", "!Pc9 sub_src=\"\""}));
+  s.ChangeAutomationGateway(nullptr);  // through the proxy, before its target changes
+  EXPECT_FALSE(stack.gateway.IsAutomationSubscriberRegistered(&s));
+  stack.transmitter.Clear();
 
   for (IAutomationUpdateGateway* target : {static_cast<IAutomationUpdateGateway*>(nullptr), GetNullAutomationUpdateGateway()}) {
     proxy.SetUpstreamGateway(target);
@@ -54,7 +57,6 @@ TEST(ProxyAutomationGateway, ForwardsUnchangedOrAnswersItsOwnDefaultStatus) {
     EXPECT_EQ(proxy.GetReceivedEntryCount(), 0u);
     EXPECT_TRUE(stack.transmitter.sent.empty());
   }
-  s.ChangeAutomationGateway(nullptr);
 }
 
 TEST(ProxyAutomationSubscriber, BracketsWhatItForwardsAsItsOwnBatches) {
