@@ -52,8 +52,10 @@ ROOT = "/zonegram/db/kqproj/"
 ENTRIES = message("!Pr2", [("!SnRd", "CSTR", [ROOT + "default/maps/2", "/a/b/other/default/maps/3"]),
                            (ROOT + "default/maps/1", "MSGG", [record("Stage"), record(None)]),
                            (ROOT + "default/traj/7/I1", "MSGG", [record("n")])])
-INDEXES = message("!Pr4", [(ROOT + "default/traj/7", "CSTR", ["c", "i0:I1", "i3:K7", "r12:I4", "x9", "i99999999999:K"])])
-ANSWER = (strings("!Pr5", [("sub_src", "@2,@X,junk")]), message("!Pr2", [(ROOT + "default/maps/1", "MSGG", [record("Hall")])]),
+INDEXES = message("!Pr4", [(ROOT + "default/traj/7", "CSTR",
+                            ["c", "i0:I1", "i3:K7", "r12:I4", "x9", "i99999999999:K"])])
+ANSWER = (strings("!Pr5", [("sub_src", "@2,@X,junk")]),
+          message("!Pr2", [(ROOT + "default/maps/1", "MSGG", [record("Hall")])]),
           strings("!Pr5", [("sub_src", "")]))
 
 SEEDS = {

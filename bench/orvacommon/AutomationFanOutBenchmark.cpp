@@ -46,8 +46,8 @@ struct Setup {
     const zorbel::ConstQueryFilterRef positioned(new zorbel::ValueExistsQueryFilter("sn_pos"));
     for (int i = 0; i < kNumSubscribers; i++) {
       watchers[i].ChangeAutomationGateway(&stack);
-      (void)stack.AddAutomationSubscription("default/maps/1/nodes/*", (i % 2) ? positioned : zorbel::ConstQueryFilterRef(),
-                                            &watchers[i], false);
+      (void)stack.AddAutomationSubscription("default/maps/1/nodes/*",
+                                            (i % 2) ? positioned : zorbel::ConstQueryFilterRef(), &watchers[i], false);
     }
     stack.ServerConnected();
     delivery = zorbel::GetMessageFromPool(zorbel::FourCC("!Pr2"));

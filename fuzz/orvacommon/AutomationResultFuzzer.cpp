@@ -43,7 +43,9 @@ class DiscardingLogger : public zorbel::LogLineCallback {
 class DiscardingTransmitter : public INetworkTransmitter {
  public:
   void UndoGroupBegun(uint32) override {}
-  status_t SendMessageToServer(const MessageRef& m, uint32) override { return m() ? zorbel::kOK : zorbel::kBadArgument; }
+  status_t SendMessageToServer(const MessageRef& m, uint32) override {
+    return m() ? zorbel::kOK : zorbel::kBadArgument;
+  }
   void UndoGroupEnded(uint32) override {}
   bool IsReadyToSend(uint32) override { return true; }
   void SetPendingUndoTitle(const String&) override {}
@@ -120,8 +122,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CompleteAutomationUpdateGateway stack(nullptr, serverCommandSet, true, &transmitter, 1);
   Subscriber s1(false), s2(true), s3(false);
   int notASubscriber = 0;
-  const std::string ids[6] = {GetSubscriberId(&stack.GetReducer()).GetChars(), GetSubscriberId(&stack).GetChars(),
-                              GetSubscriberId(&s1).GetChars(), GetSubscriberId(&s2).GetChars(),
+  const std::string ids[6] = {GetSubscriberId(&stack.GetReducer()).GetChars(),
+                              GetSubscriberId(&stack).GetChars(),
+                              GetSubscriberId(&s1).GetChars(),
+                              GetSubscriberId(&s2).GetChars(),
                               GetSubscriberId(&s3).GetChars(),
                               GetSubscriberId(reinterpret_cast<IAutomationSubscriber*>(&notASubscriber)).GetChars()};
   const zorbel::ConstQueryFilterRef named(new zorbel::ValueExistsQueryFilter("o_name")), none;

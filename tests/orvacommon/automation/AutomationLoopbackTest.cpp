@@ -46,7 +46,8 @@ bool PumpUntil(FramedMessageClient& session, INetworkReceiver& stack, const std:
     MessageRef first = session.Receive(std::min<uint64>(deadline - now, 20000));
     if (first() == nullptr) continue;
     stack.BeginMessageBatch();
-    for (MessageRef m = first; m(); m = session.Receive(0)) EXPECT_EQ(stack.MessageReceived(m), zorbel::kOK) << Describe(m);
+    for (MessageRef m = first; m(); m = session.Receive(0))
+      EXPECT_EQ(stack.MessageReceived(m), zorbel::kOK) << Describe(m);
     stack.EndMessageBatch();
   }
   return true;
@@ -54,7 +55,8 @@ bool PumpUntil(FramedMessageClient& session, INetworkReceiver& stack, const std:
 
 /** Lets the session run for a while: whatever arrives is delivered. */
 void PumpQuietly(FramedMessageClient& session, INetworkReceiver& stack) {
-  (void)PumpUntil(session, stack, [] { return false; }, kSilenceWait);
+  (void)PumpUntil(
+      session, stack, [] { return false; }, kSilenceWait);
 }
 
 size_t CountEntries(const std::vector<std::string>& events) {
@@ -105,8 +107,9 @@ TEST(AutomationLoopback, ExistingEntriesOnceThenChangesThenRemovals) {
   ASSERT_EQ(stack.AddAutomationSubscription("default/maps/*", ConstQueryFilterRef(), &second, false), zorbel::kOK);
   ASSERT_TRUE(PumpUntil(*session, stack, [&] { return CountEntries(second.events) == 2; })) << sim.AllLog();
   PumpQuietly(*session, stack);
-  EXPECT_EQ(second.Take(), (std::vector<std::string>{"state up", "state up", "begin", "entry default/maps/1 {dbop o_name=\"Stage\"}",
-                                                     "entry default/maps/2 {dbop o_name=\"Hall\"}", "end"}));
+  EXPECT_EQ(second.Take(),
+            (std::vector<std::string>{"state up", "state up", "begin", "entry default/maps/1 {dbop o_name=\"Stage\"}",
+                                      "entry default/maps/2 {dbop o_name=\"Hall\"}", "end"}));
   EXPECT_TRUE(first.Take().empty());
 
   // Another console renames map 2, then removes it: both hear of each, once.

@@ -41,13 +41,15 @@ TEST(ProxyAutomationGateway, ForwardsUnchangedOrAnswersItsOwnDefaultStatus) {
   EXPECT_TRUE(proxy.IsConnected());
   ASSERT_EQ(proxy.AddAutomationSubscription("default/maps/*", ConstQueryFilterRef(), &s, false), zorbel::kOK);
   stack.names.push_back({s.Id(), "S"});
-  EXPECT_EQ(stack.TakeCommands(), (std::vector<std::string>{"Cue}", "!Pc9 sub_src=\"S\"",
-                                                            "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true", "!Pc9 sub_src=\"\""}));
+  EXPECT_EQ(stack.TakeCommands(),
+            (std::vector<std::string>{"Cue}", "!Pc9 sub_src=\"S\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true",
+                                      "!Pc9 sub_src=\"\""}));
   s.ChangeAutomationGateway(nullptr);  // through the proxy, before its target changes
   EXPECT_FALSE(stack.gateway.IsAutomationSubscriberRegistered(&s));
   stack.transmitter.Clear();
 
-  for (IAutomationUpdateGateway* target : {static_cast<IAutomationUpdateGateway*>(nullptr), GetNullAutomationUpdateGateway()}) {
+  for (IAutomationUpdateGateway* target :
+       {static_cast<IAutomationUpdateGateway*>(nullptr), GetNullAutomationUpdateGateway()}) {
     proxy.SetUpstreamGateway(target);
     EXPECT_FALSE(stack.gateway.IsAutomationSubscriberRegistered(&proxy));
     EXPECT_EQ(proxy.AddAutomationSubscription("default/traj/*", ConstQueryFilterRef(), &s, false), zorbel::kBadObject);
@@ -66,7 +68,7 @@ TEST(ProxyAutomationSubscriber, BracketsWhatItForwardsAsItsOwnBatches) {
   proxy.AutomationEntryUpdated("a/1", Record("x"));
   proxy.AutomationEntryUpdated("a/2", MessageRef());
   proxy.AutomationUpdateBatchEnding();
-  proxy.AutomationUpdateBatchEnding();  // nothing forwarded since the last: not forwarded
+  proxy.AutomationUpdateBatchEnding();              // nothing forwarded since the last: not forwarded
   proxy.AutomationGatewayConnectionStateChanged();  // outside any batch
   EXPECT_EQ(target.Take(), (std::vector<std::string>{"begin", "entry a/1 {dbop o_name=\"x\"}", "entry a/2 null", "end",
                                                      "state down"}));

@@ -14,8 +14,8 @@
 
 #include "automation/AutomationSubscriberTags.h"
 #include "automation/CompleteAutomationUpdateGateway.h"
-#include "automation/IAutomationUpdateGateway.h"
 #include "automation/IAutomationSubscriber.h"
+#include "automation/IAutomationUpdateGateway.h"
 #include "controlpoints/gateways/INetworkReceiver.h"
 #include "glue/INetworkTransmitter.h"
 #include "message/Message.h"

@@ -145,10 +145,11 @@ TEST(BasicAutomationGateway, EachSubscriberGetsOneBracketPerDeliveryInTheOrderFi
   stack.AnswerSent(MessageRef());
   log.clear();
 
-  Deliver(stack.gateway,
-          {Entries({{"/db/x/kqproj/default/traj/3", Record("T3")}, {Map(1), Record("M1")}, {Map(2), Record("M2")},
-                    {Map(3), Record("M3")}}),
-           Strings(FourCC("!Pr4"), {{"/db/x/kqproj/default/traj/7", "i0:I1"}})});
+  Deliver(stack.gateway, {Entries({{"/db/x/kqproj/default/traj/3", Record("T3")},
+                                   {Map(1), Record("M1")},
+                                   {Map(2), Record("M2")},
+                                   {Map(3), Record("M3")}}),
+                          Strings(FourCC("!Pr4"), {{"/db/x/kqproj/default/traj/7", "i0:I1"}})});
   EXPECT_EQ(log, (std::vector<std::string>{
                      "S2 begin", "S2 entry default/traj/3 {dbop o_name=\"T3\"}", "S1 begin",
                      "S1 entry default/maps/1 {dbop o_name=\"M1\"}", "S1 entry default/maps/2 {dbop o_name=\"M2\"}",
@@ -193,12 +194,24 @@ TEST(BasicAutomationGateway, IdsFromTheWireAreUsedOnlyWhenTheyNameARegisteredSub
     std::vector<MessageRef> delivery;
     std::vector<status_t> results;
   } cases[] = {
-      {"a ping reply for a stranger", {Strings(FourCC("!Pr5"), {{"tag", r + ":" + b + ":" + x + ":t"}})}, {zorbel::kOK}},
-      {"a ping reply for no object", {Strings(FourCC("!Pr5"), {{"tag", r + ":" + b + ":" + wild + ":t"}})}, {zorbel::kOK}},
-      {"a ping reply past another Basic gateway", {Strings(FourCC("!Pr5"), {{"tag", r + ":" + x + ":" + s1 + ":t"}})}, {zorbel::kOK}},
-      {"a ping reply past another Reducer", {Strings(FourCC("!Pr5"), {{"tag", x + ":" + b + ":" + s1 + ":t"}})}, {zorbel::kBadData}},
-      {"a request reply for a stranger", {Strings(FourCC("!Pr7"), {{"!TRid", r + ":" + b + ":" + x + ":k"}})}, {zorbel::kOK}},
-      {"a request reply no one asked for", {Strings(FourCC("!Pr7"), {{"!TRid", r + ":" + b + ":" + s1 + ":k"}})}, {zorbel::kOK}},
+      {"a ping reply for a stranger",
+       {Strings(FourCC("!Pr5"), {{"tag", r + ":" + b + ":" + x + ":t"}})},
+       {zorbel::kOK}},
+      {"a ping reply for no object",
+       {Strings(FourCC("!Pr5"), {{"tag", r + ":" + b + ":" + wild + ":t"}})},
+       {zorbel::kOK}},
+      {"a ping reply past another Basic gateway",
+       {Strings(FourCC("!Pr5"), {{"tag", r + ":" + x + ":" + s1 + ":t"}})},
+       {zorbel::kOK}},
+      {"a ping reply past another Reducer",
+       {Strings(FourCC("!Pr5"), {{"tag", x + ":" + b + ":" + s1 + ":t"}})},
+       {zorbel::kBadData}},
+      {"a request reply for a stranger",
+       {Strings(FourCC("!Pr7"), {{"!TRid", r + ":" + b + ":" + x + ":k"}})},
+       {zorbel::kOK}},
+      {"a request reply no one asked for",
+       {Strings(FourCC("!Pr7"), {{"!TRid", r + ":" + b + ":" + s1 + ":k"}})},
+       {zorbel::kOK}},
       {"a tagged message for a stranger", {Strings(FourCC("zzzz"), {{"tag", x}})}, {zorbel::kBadData}},
       {"a tagged message for no object", {Strings(FourCC("zzzz"), {{"tag", wild}})}, {zorbel::kBadData}},
       {"a tag that is no id", {Strings(FourCC("zzzz"), {{"tag", "ABC"}})}, {zorbel::kBadData}},
@@ -264,9 +277,13 @@ TEST(BasicAutomationGateway, AReconnectionSubscribesEveryPatternOnceForAllItsSub
   EXPECT_TRUE(stack.transmitter.sent.empty());  // nothing while disconnected
 
   // The name patterns go too (an empty list here); they do not wait for the held-back subscriptions.
-  const std::vector<std::string> subscriptions = {
-      "Cue}", "!Pc9 sub_src=\"S2,S1\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true !SnQs=true", "!Pc9 sub_src=\"\"",
-      "!Pc9 sub_src=\"S1\"",    "!Pc1 SUBSCRIBE:kqproj/default/traj/*=true",            "!Pc9 sub_src=\"\""};
+  const std::vector<std::string> subscriptions = {"Cue}",
+                                                  "!Pc9 sub_src=\"S2,S1\"",
+                                                  "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true !SnQs=true",
+                                                  "!Pc9 sub_src=\"\"",
+                                                  "!Pc9 sub_src=\"S1\"",
+                                                  "!Pc1 SUBSCRIBE:kqproj/default/traj/*=true",
+                                                  "!Pc9 sub_src=\"\""};
   for (int round = 0; round < 2; round++) {
     stack.gateway.ServerConnected();
     stack.gateway.ServerConnected();  // the same state again changes nothing
@@ -295,7 +312,8 @@ TEST(BasicAutomationGateway, AnUploadWithoutReplyIsEchoedToTheOthersAtOnce) {
   uploader.Take();
   other.Take();
 
-  ASSERT_EQ(stack.gateway.UploadAutomationEntry("default/maps/4", Record("New"), &uploader, 2, nullptr, nullptr), zorbel::kOK);
+  ASSERT_EQ(stack.gateway.UploadAutomationEntry("default/maps/4", Record("New"), &uploader, 2, nullptr, nullptr),
+            zorbel::kOK);
   EXPECT_EQ(stack.Wire(), std::vector<std::string>{"CueB default/maps/4={dbop o_name=\"New\"} suppressreply=true"});
   EXPECT_TRUE(uploader.Take().empty());
   EXPECT_EQ(other.Take(), (std::vector<std::string>{"begin", "entry default/maps/4 {dbop o_name=\"New\"}"}));
@@ -375,7 +393,8 @@ TEST(BasicAutomationGateway, NamedMessagePatternsGoUpstreamAsOneList) {
   ASSERT_EQ(stack.gateway.SetNamedMessageFilter("Mix*", &mix), zorbel::kOK);
   ASSERT_EQ(stack.gateway.SetNamedMessageFilter("Deck*", &other), zorbel::kOK);
   EXPECT_EQ(stack.gateway.SetNamedMessageFilter("Mix*", &stranger), zorbel::kBadArgument);
-  EXPECT_EQ(stack.gateway.SetNamedMessageFilter("(", &mix), zorbel::kBadArgument);  // does not compile: the old one stays
+  EXPECT_EQ(stack.gateway.SetNamedMessageFilter("(", &mix),
+            zorbel::kBadArgument);  // does not compile: the old one stays
   mix.Take();
   other.Take();
   const MessageRef named = Strings(0x43726587, {{"mlname", "Mix 1"}});
@@ -432,12 +451,10 @@ TEST(BasicAutomationGateway, AGoneSubscriberLeavesNothingBehind) {
   }
   EXPECT_TRUE(stack.gateway.GetPathSubscriptions().IsEmpty());
   // The pattern it held twice is subscribed once more for the other filter on its way out.
-  EXPECT_EQ(stack.TakeCommands(), (std::vector<std::string>{"!Pc3 !SnKy=\"SUBSCRIBE:kqproj/default/traj/\\*\"",
-                                                            "!Pc9 sub_src=\"S1\"",
-                                                            "!Pc1 SUBSCRIBE:kqproj/default/maps/*=<filter qfl1>",
-                                                            "!Pc9 sub_src=\"\"",
-                                                            "!Pc3 !SnKy=\"SUBSCRIBE:kqproj/default/maps/\\*\"",
-                                                            "Cue}"}));
+  EXPECT_EQ(stack.TakeCommands(),
+            (std::vector<std::string>{"!Pc3 !SnKy=\"SUBSCRIBE:kqproj/default/traj/\\*\"", "!Pc9 sub_src=\"S1\"",
+                                      "!Pc1 SUBSCRIBE:kqproj/default/maps/*=<filter qfl1>", "!Pc9 sub_src=\"\"",
+                                      "!Pc3 !SnKy=\"SUBSCRIBE:kqproj/default/maps/\\*\"", "Cue}"}));
   EXPECT_EQ(stack.gateway.GetPendingRequests(gone), nullptr);
   EXPECT_FALSE(stack.gateway.IsAutomationSubscriberRegistered(gone));
 }

@@ -20,7 +20,8 @@ const ConstQueryFilterRef kNone;
 IAutomationSubscriber* Served(CompleteStack& stack) { return &stack.gateway; }
 
 /** An add on behalf of the given subscriber ids, as the Basic part makes one. */
-status_t Add(CompleteStack& stack, const char* path, const ConstQueryFilterRef& filter, const std::string& source, bool quietly) {
+status_t Add(CompleteStack& stack, const char* path, const ConstQueryFilterRef& filter, const std::string& source,
+             bool quietly) {
   ReducerAutomationUpdateGateway& reducer = stack.gateway.GetReducer();
   reducer.SetSubscriptionSource(source.c_str());
   return reducer.AddAutomationSubscription(path, filter, Served(stack), quietly);
@@ -29,7 +30,8 @@ status_t Add(CompleteStack& stack, const char* path, const ConstQueryFilterRef& 
 }  // namespace
 
 TEST(ReducerAutomationGateway, HoldsBackAndMergesSubscriptionChangesOfAnUndoGroup) {
-  const ConstQueryFilterRef f1(new zorbel::ValueExistsQueryFilter("o_name")), f2(new zorbel::ValueExistsQueryFilter("o_name"));
+  const ConstQueryFilterRef f1(new zorbel::ValueExistsQueryFilter("o_name")),
+      f2(new zorbel::ValueExistsQueryFilter("o_name"));
   const struct {
     const char* name;
     std::function<void(CompleteStack&)> inGroup;
@@ -40,14 +42,16 @@ TEST(ReducerAutomationGateway, HoldsBackAndMergesSubscriptionChangesOfAnUndoGrou
          (void)Add(s, "default/maps/*", kNone, "AAAAAAAAAAAAAAAA", false);
          (void)Add(s, "default/maps/*", kNone, "BBBBBBBBBBBBBBBB", false);
        },
-       {"!Pc9 sub_src=\"AAAAAAAAAAAAAAAA,BBBBBBBBBBBBBBBB\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true", "!Pc9 sub_src=\"\""}},
+       {"!Pc9 sub_src=\"AAAAAAAAAAAAAAAA,BBBBBBBBBBBBBBBB\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true",
+        "!Pc9 sub_src=\"\""}},
       {"filters of equal content are two subscriptions",
        [&](auto& s) {
          (void)Add(s, "default/maps/*", f1, "AAAAAAAAAAAAAAAA", false);
          (void)Add(s, "default/maps/*", f2, "BBBBBBBBBBBBBBBB", false);
        },
        {"!Pc9 sub_src=\"AAAAAAAAAAAAAAAA\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=<filter qfl1>", "!Pc9 sub_src=\"\"",
-        "!Pc9 sub_src=\"BBBBBBBBBBBBBBBB\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=<filter qfl1>", "!Pc9 sub_src=\"\""}},
+        "!Pc9 sub_src=\"BBBBBBBBBBBBBBBB\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=<filter qfl1>",
+        "!Pc9 sub_src=\"\""}},
       {"a removal is never overtaken",
        [](auto& s) {
          (void)Add(s, "default/maps/*", kNone, "AAAAAAAAAAAAAAAA", false);
@@ -69,13 +73,15 @@ TEST(ReducerAutomationGateway, HoldsBackAndMergesSubscriptionChangesOfAnUndoGrou
          (void)Add(s, "default/maps/*", kNone, "AAAAAAAAAAAAAAAA", true);
          (void)Add(s, "default/maps/*", kNone, "BBBBBBBBBBBBBBBB", false);
        },
-       {"!Pc9 sub_src=\"AAAAAAAAAAAAAAAA,BBBBBBBBBBBBBBBB\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true", "!Pc9 sub_src=\"\""}},
+       {"!Pc9 sub_src=\"AAAAAAAAAAAAAAAA,BBBBBBBBBBBBBBBB\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true",
+        "!Pc9 sub_src=\"\""}},
       {"two quiet ones merged: quiet",
        [](auto& s) {
          (void)Add(s, "default/maps/*", kNone, "AAAAAAAAAAAAAAAA", true);
          (void)Add(s, "default/maps/*", kNone, "", true);
        },
-       {"!Pc9 sub_src=\"AAAAAAAAAAAAAAAA\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true !SnQs=true", "!Pc9 sub_src=\"\""}},
+       {"!Pc9 sub_src=\"AAAAAAAAAAAAAAAA\"", "!Pc1 SUBSCRIBE:kqproj/default/maps/*=true !SnQs=true",
+        "!Pc9 sub_src=\"\""}},
       {"a ping goes after the subscriptions held before it",
        [](auto& s) {
          (void)Add(s, "default/maps/*", kNone, "AAAAAAAAAAAAAAAA", false);
@@ -122,7 +128,8 @@ TEST(ReducerAutomationGateway, ServesOnlyItsSubscriber) {
     std::function<status_t()> op;
     status_t result;
   } cases[] = {
-      {"subscribe", [&] { return reducer.AddAutomationSubscription("a/*", kNone, &other, false); }, zorbel::kBadArgument},
+      {"subscribe", [&] { return reducer.AddAutomationSubscription("a/*", kNone, &other, false); },
+       zorbel::kBadArgument},
       {"unsubscribe", [&] { return reducer.RemoveAutomationSubscription("a/*", kNone, &other); }, zorbel::kBadArgument},
       {"unsubscribe all", [&] { return reducer.RemoveAllAutomationSubscriptions(&other); }, zorbel::kBadArgument},
       {"request", [&] { return reducer.RequestAutomationData(keys, noFilters, "k", 1, &other); }, zorbel::kOK},

@@ -42,7 +42,8 @@ bool IsTaggedFor(const zorbel::String& text, const IAutomationSubscriber* subscr
 
 /** The registered subscriber whose id is id: the table's own key when it holds one, else null. */
 template <class V>
-IAutomationSubscriber* FindSubscriberById(const zorbel::Hashtable<IAutomationSubscriber*, V>& table, zorbel::uint64 id) {
+IAutomationSubscriber* FindSubscriberById(const zorbel::Hashtable<IAutomationSubscriber*, V>& table,
+                                          zorbel::uint64 id) {
   // The number only serves as a key to compare with the registered pointers.
   IAutomationSubscriber* const key = reinterpret_cast<IAutomationSubscriber*>(static_cast<std::uintptr_t>(id));
   IAutomationSubscriber* const* stored = table.FindKey(key);

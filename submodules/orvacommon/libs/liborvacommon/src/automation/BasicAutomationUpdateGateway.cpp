@@ -23,9 +23,7 @@ constexpr zorbel::int32 kLogErrors = 2;
 
 /** Patterns are kept without one leading "/", as the matcher keeps them, so that the pattern
  *  table and the matchers always name a subscription by the same text. */
-String WithoutLeadingSlash(const String& pattern) {
-  return pattern.StartsWith('/') ? pattern.Substring(1) : pattern;
-}
+String WithoutLeadingSlash(const String& pattern) { return pattern.StartsWith('/') ? pattern.Substring(1) : pattern; }
 
 /** The same filter object, or both none. */
 bool IsSameFilter(const ConstQueryFilterRef& a, const ConstQueryFilterRef& b) { return a() == b(); }
@@ -290,7 +288,8 @@ status_t BasicAutomationUpdateGateway::SendUpstreamSubscription(const String& pa
 
 // ======== Requests, uploads, pings ===============================================================
 
-status_t BasicAutomationUpdateGateway::SendServerMessage(const MessageRef& message, IUpdateGatewaySubscriber* subscriber) {
+status_t BasicAutomationUpdateGateway::SendServerMessage(const MessageRef& message,
+                                                         IUpdateGatewaySubscriber* subscriber) {
   if (!mConnected) return zorbel::kBadObject;
   if (message() == nullptr) return zorbel::kBadArgument;
   if (subscriber) {
@@ -314,8 +313,8 @@ status_t BasicAutomationUpdateGateway::RequestAutomationData(const zorbel::Queue
     if (pending->IsEmpty()) (void)mPendingRequests.Remove(subscriber);
     return zorbel::kOutOfMemory;
   }
-  const status_t result = GetUpstreamOrNull()->RequestAutomationData(keyPatterns, filters,
-                                                                     MakeTaggedText(subscriber, requestKey), maxDepth, this);
+  const status_t result = GetUpstreamOrNull()->RequestAutomationData(
+      keyPatterns, filters, MakeTaggedText(subscriber, requestKey), maxDepth, this);
   if (result.IsError()) (void)RemovePendingRequest(subscriber, requestKey, true);
   return result;
 }
@@ -357,14 +356,16 @@ status_t BasicAutomationUpdateGateway::UploadAutomationEntry(const String& path,
   return GetUpstreamOrNull()->UploadAutomationEntry(path, entry, uploader, uploadFlags, beforeKey, copyKey);
 }
 
-status_t BasicAutomationUpdateGateway::PingAutomationServer(const String& tag, bool flag, IAutomationSubscriber* subscriber) {
+status_t BasicAutomationUpdateGateway::PingAutomationServer(const String& tag, bool flag,
+                                                            IAutomationSubscriber* subscriber) {
   if (!mConnected) return zorbel::kBadObject;
   return GetUpstreamOrNull()->PingAutomationServer(MakeTaggedText(subscriber, tag), flag, this);
 }
 
 // ======== Named messages =========================================================================
 
-status_t BasicAutomationUpdateGateway::SetNamedMessageFilter(const String& namePattern, IAutomationSubscriber* subscriber) {
+status_t BasicAutomationUpdateGateway::SetNamedMessageFilter(const String& namePattern,
+                                                             IAutomationSubscriber* subscriber) {
   if (!IsAutomationSubscriberRegistered(subscriber)) return zorbel::kBadArgument;
   const zorbel::StringMatcher* present = mNamePatterns.FindValue(subscriber);
   if (namePattern == (present ? present->GetPattern() : String())) return zorbel::kOK;

@@ -74,7 +74,8 @@ class BasicAutomationUpdateGateway : public ProxyAutomationUpdateGateway {
   bool IsConnected() const override { return mConnected; }
 
   // ======== IAutomationUpdateGateway
-  zorbel::status_t AddAutomationSubscription(const zorbel::String& pathPattern, const zorbel::ConstQueryFilterRef& filter,
+  zorbel::status_t AddAutomationSubscription(const zorbel::String& pathPattern,
+                                             const zorbel::ConstQueryFilterRef& filter,
                                              IAutomationSubscriber* subscriber, bool quietly) override;
   zorbel::status_t RemoveAutomationSubscription(const zorbel::String& pathPattern,
                                                 const zorbel::ConstQueryFilterRef& filter,
@@ -84,11 +85,13 @@ class BasicAutomationUpdateGateway : public ProxyAutomationUpdateGateway {
                                          const zorbel::Queue<zorbel::ConstQueryFilterRef>& filters,
                                          const zorbel::String& requestKey, zorbel::uint32 maxDepth,
                                          IAutomationSubscriber* subscriber) override;
-  zorbel::status_t CancelAutomationDataRequest(const zorbel::String& requestKey, IAutomationSubscriber* subscriber) override;
+  zorbel::status_t CancelAutomationDataRequest(const zorbel::String& requestKey,
+                                               IAutomationSubscriber* subscriber) override;
   zorbel::status_t UploadAutomationEntry(const zorbel::String& path, const zorbel::MessageRef& entry,
                                          IAutomationSubscriber* uploader, zorbel::uint32 uploadFlags,
                                          const char* beforeKey, const char* copyKey) override;
-  zorbel::status_t PingAutomationServer(const zorbel::String& tag, bool flag, IAutomationSubscriber* subscriber) override;
+  zorbel::status_t PingAutomationServer(const zorbel::String& tag, bool flag,
+                                        IAutomationSubscriber* subscriber) override;
   zorbel::status_t SetNamedMessageFilter(const zorbel::String& namePattern, IAutomationSubscriber* subscriber) override;
   bool IsAutomationSubscriberRegistered(IAutomationSubscriber* subscriber) const override;
   void RegisterAutomationSubscriber(IAutomationSubscriber* subscriber) override;
@@ -103,8 +106,10 @@ class BasicAutomationUpdateGateway : public ProxyAutomationUpdateGateway {
   void AutomationGatewayConnectionStateChanged() override;
   void AutomationGatewayDetached() override;
   void OrderedIndexCleared(const zorbel::String& path) override;
-  void OrderedIndexEntryInserted(const zorbel::String& path, zorbel::uint32 position, const zorbel::String& key) override;
-  void OrderedIndexEntryRemoved(const zorbel::String& path, zorbel::uint32 position, const zorbel::String& key) override;
+  void OrderedIndexEntryInserted(const zorbel::String& path, zorbel::uint32 position,
+                                 const zorbel::String& key) override;
+  void OrderedIndexEntryRemoved(const zorbel::String& path, zorbel::uint32 position,
+                                const zorbel::String& key) override;
   void AutomationPingReplyReceived(const zorbel::String& tag) override;
   void NamedMessageReceived(const zorbel::MessageRef& message) override;
 
@@ -145,7 +150,8 @@ class BasicAutomationUpdateGateway : public ProxyAutomationUpdateGateway {
   template <class Visit>
   void ForEachDeliveryTarget(Visit visit);
   void FanOutEntry(const zorbel::String& path, const zorbel::MessageRef& entry, IAutomationSubscriber* leftOut);
-  void FanOutIndexEvent(IndexEvent event, const zorbel::String& path, zorbel::uint32 position, const zorbel::String& key);
+  void FanOutIndexEvent(IndexEvent event, const zorbel::String& path, zorbel::uint32 position,
+                        const zorbel::String& key);
   /** Opens the batch towards the subscriber unless it is open already; false when the subscriber
    *  left the gateway during its AutomationUpdateBatchBeginning. */
   bool MarkInBatch(IAutomationSubscriber* subscriber);
@@ -162,7 +168,7 @@ class BasicAutomationUpdateGateway : public ProxyAutomationUpdateGateway {
   IAccessPolicyProvider* const mPolicy;  // lent; null: everything is allowed
   const zorbel::uint8 mCommandSetFlag;
   zorbel::Hashtable<IAutomationSubscriber*, BasicSubscriberInfoRef> mSubscribers;  // registration order
-  zorbel::Hashtable<IAutomationSubscriber*, zorbel::Void> mBatchMembers;  // order of first callback
+  zorbel::Hashtable<IAutomationSubscriber*, zorbel::Void> mBatchMembers;           // order of first callback
   zorbel::Hashtable<IAutomationSubscriber*, zorbel::Queue<zorbel::String>> mPendingRequests;
   zorbel::Hashtable<zorbel::String, SubscriptionQueue> mPathSubscriptions;  // by pattern text
   bool mConnected;

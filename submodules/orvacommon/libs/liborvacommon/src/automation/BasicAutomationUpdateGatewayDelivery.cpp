@@ -28,7 +28,8 @@ void BasicAutomationUpdateGateway::ForEachDeliveryTarget(Visit visit) {
   };
   // Both walks survive removals from their table during the callbacks.
   if (mDeliveryRestriction.HasItems()) {
-    for (auto it = mDeliveryRestriction.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry()) visitKey(it.GetKey());
+    for (auto it = mDeliveryRestriction.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
+      visitKey(it.GetKey());
   } else {
     for (auto it = mSubscribers.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry()) visitKey(it.GetKey());
   }
@@ -111,8 +112,8 @@ status_t BasicAutomationUpdateGateway::TaggedMessageReceived(const MessageRef& m
     while (const char* piece = pieces.NextToken()) {
       zorbel::uint64 id = 0;
       if (!ParseSubscriberId(String(piece), id)) continue;
-      if (mDeliveryRestriction.Put(reinterpret_cast<IAutomationSubscriber*>(static_cast<std::uintptr_t>(id)),
-                                   zorbel::Void())
+      if (mDeliveryRestriction
+              .Put(reinterpret_cast<IAutomationSubscriber*>(static_cast<std::uintptr_t>(id)), zorbel::Void())
               .IsError())
         ZWARN_OUT_OF_MEMORY;
     }

@@ -3,7 +3,8 @@
 namespace orvacommon {
 
 CompleteAutomationUpdateGateway::CompleteAutomationUpdateGateway(IAccessPolicyProvider* policy, bool serverCommandSet,
-                                                                 bool confirmationPing, INetworkTransmitter* transmitter,
+                                                                 bool confirmationPing,
+                                                                 INetworkTransmitter* transmitter,
                                                                  zorbel::uint32 transmitFlag)
     : BasicAutomationUpdateGateway(policy, nullptr, serverCommandSet ? 1 : 0),
       mReducer(nullptr),

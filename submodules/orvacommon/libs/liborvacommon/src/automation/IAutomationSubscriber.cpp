@@ -22,7 +22,8 @@ zorbel::status_t IAutomationSubscriber::TaggedMessageReceived(const zorbel::Mess
 
 void IAutomationSubscriber::AutomationUpdateBatchBeginning() {}
 
-void IAutomationSubscriber::AutomationEntryUpdated(const zorbel::String& /*path*/, const zorbel::MessageRef& /*entry*/) {}
+void IAutomationSubscriber::AutomationEntryUpdated(const zorbel::String& /*path*/,
+                                                   const zorbel::MessageRef& /*entry*/) {}
 
 void IAutomationSubscriber::RequestedAutomationDataReceived(const zorbel::String& /*requestKey*/,
                                                             const zorbel::MessageRef& /*result*/) {}

@@ -18,7 +18,8 @@
 //     void AutomationEntryUpdated(const zorbel::String& path, const zorbel::MessageRef& entry) override;
 //   };
 //   list.ChangeAutomationGateway(gateway);
-//   list.GetAutomationGateway()->AddAutomationSubscription("default/maps/*", zorbel::ConstQueryFilterRef(), &list, false);
+//   list.GetAutomationGateway()->AddAutomationSubscription("default/maps/*", zorbel::ConstQueryFilterRef(), &list,
+//   false);
 #ifndef ORVACOMMON_AUTOMATION_IAUTOMATIONSUBSCRIBER_H
 #define ORVACOMMON_AUTOMATION_IAUTOMATIONSUBSCRIBER_H
 
@@ -58,7 +59,8 @@ class IAutomationSubscriber : public IUpdateGatewaySubscriber {
   /** The ordered index at path was emptied. */
   virtual void OrderedIndexCleared(const zorbel::String& path);
   /** key was inserted into the ordered index at path, at position. */
-  virtual void OrderedIndexEntryInserted(const zorbel::String& path, zorbel::uint32 position, const zorbel::String& key);
+  virtual void OrderedIndexEntryInserted(const zorbel::String& path, zorbel::uint32 position,
+                                         const zorbel::String& key);
   /** key was removed from the ordered index at path, from position. */
   virtual void OrderedIndexEntryRemoved(const zorbel::String& path, zorbel::uint32 position, const zorbel::String& key);
   /** The reply to PingAutomationServer, with the tag as the subscriber gave it. */

@@ -74,7 +74,8 @@ class IAutomationUpdateGateway : public IUpdateGateway {
   virtual zorbel::status_t CancelAutomationDataRequest(const zorbel::String& requestKey,
                                                        IAutomationSubscriber* subscriber) = 0;
   /** Sends the Message as one cue-project command under the field name. */
-  virtual zorbel::status_t SendCueProjectMessage(const zorbel::String& fieldName, const zorbel::MessageRef& message) = 0;
+  virtual zorbel::status_t SendCueProjectMessage(const zorbel::String& fieldName,
+                                                 const zorbel::MessageRef& message) = 0;
   /** Stores the entry at the path, or removes the entry when it is null (kUploadFlag* bits).
    *  uploader may be null; beforeKey names the index child to insert before (null: at the end);
    *  copyKey (may be null) goes to the server as the entry to copy from. */
@@ -90,10 +91,12 @@ class IAutomationUpdateGateway : public IUpdateGateway {
   virtual zorbel::status_t MoveOrderedIndexEntry(const zorbel::String& entryPath, const char* beforeKey) = 0;
   /** Sends a ping carrying the tag; the reply comes to the subscriber's AutomationPingReplyReceived
    *  with the same tag. flag picks the ping's form at the network end. */
-  virtual zorbel::status_t PingAutomationServer(const zorbel::String& tag, bool flag, IAutomationSubscriber* subscriber) = 0;
+  virtual zorbel::status_t PingAutomationServer(const zorbel::String& tag, bool flag,
+                                                IAutomationSubscriber* subscriber) = 0;
   /** Gives the subscriber one simple-syntax pattern for the names (field "mlname") of server
    *  messages that reach its NamedMessageReceived; the empty pattern removes it. */
-  virtual zorbel::status_t SetNamedMessageFilter(const zorbel::String& namePattern, IAutomationSubscriber* subscriber) = 0;
+  virtual zorbel::status_t SetNamedMessageFilter(const zorbel::String& namePattern,
+                                                 IAutomationSubscriber* subscriber) = 0;
   /** The number of entries the network end has received in result Messages during the delivery in
    *  progress; 0 between deliveries. */
   virtual zorbel::uint32 GetReceivedEntryCount() const = 0;

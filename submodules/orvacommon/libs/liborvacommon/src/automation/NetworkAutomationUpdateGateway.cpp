@@ -42,7 +42,8 @@ NetworkAutomationUpdateGateway::NetworkAutomationUpdateGateway(bool serverComman
 
 NetworkAutomationUpdateGateway::~NetworkAutomationUpdateGateway() {
   // A listener still registered would otherwise keep a pointer to a gateway that is gone.
-  if (mListener && (mListener->GetRegisteredAutomationGateway() == this)) mListener->SetRegisteredAutomationGateway(nullptr);
+  if (mListener && (mListener->GetRegisteredAutomationGateway() == this))
+    mListener->SetRegisteredAutomationGateway(nullptr);
 }
 
 String NetworkAutomationUpdateGateway::ToServerPath(const String& path) const {
@@ -65,7 +66,9 @@ MessageRef NetworkAutomationUpdateGateway::ArchiveFilter(const zorbel::QueryFilt
   return archive;
 }
 
-status_t NetworkAutomationUpdateGateway::SendCommand(const MessageRef& command) { return SendServerMessage(command, nullptr); }
+status_t NetworkAutomationUpdateGateway::SendCommand(const MessageRef& command) {
+  return SendServerMessage(command, nullptr);
+}
 
 // ======== Transactions ===========================================================================
 
@@ -107,11 +110,12 @@ void NetworkAutomationUpdateGateway::EndUndoGroup(const char* title) {
     }
   }
   if (result.IsError())
-    ZLOG(kLogErrors, "NetworkAutomationUpdateGateway:  Couldn't send the transaction [%s]! [%s]\n", undoTitle.GetChars(),
-         result.GetText());
+    ZLOG(kLogErrors, "NetworkAutomationUpdateGateway:  Couldn't send the transaction [%s]! [%s]\n",
+         undoTitle.GetChars(), result.GetText());
 }
 
-status_t NetworkAutomationUpdateGateway::SendServerMessage(const MessageRef& message, IUpdateGatewaySubscriber* /*subscriber*/) {
+status_t NetworkAutomationUpdateGateway::SendServerMessage(const MessageRef& message,
+                                                           IUpdateGatewaySubscriber* /*subscriber*/) {
   if (message() == nullptr) return zorbel::kBadArgument;
   if (mUndoNestCount > 0) return zorbel::AddToBatchMessage(mTransaction, message, false);
   return mTransmitter ? mTransmitter->SendMessageToServer(message, mTransmitFlag) : zorbel::kBadObject;
@@ -172,17 +176,23 @@ status_t NetworkAutomationUpdateGateway::RemoveAllAutomationSubscriptions(IAutom
 
 // ======== Data ===================================================================================
 
-status_t NetworkAutomationUpdateGateway::RemoveAutomationData(const String& pathPattern, const ConstQueryFilterRef& filter) {
+status_t NetworkAutomationUpdateGateway::SendKeyAndFilter(uint32 what, const String& key,
+                                                          const ConstQueryFilterRef& filter, status_t unarchivable) {
   MessageRef archive;
   if (filter()) {
     archive = ArchiveFilter(*filter());
-    if (archive() == nullptr) return zorbel::kBadData;
+    if (archive() == nullptr) return unarchivable;
   }
-  MessageRef command = NewCommand(kRemoveDataCode);
+  MessageRef command = NewCommand(what);
   if (command() == nullptr) return zorbel::kOutOfMemory;
-  ZRETURN_ON_ERROR(command()->AddString(kKeysField, ToServerPath(pathPattern)));
+  ZRETURN_ON_ERROR(command()->AddString(kKeysField, key));
   if (archive()) ZRETURN_ON_ERROR(command()->AddMessage(kFiltersField, archive));
   return SendCommand(command);
+}
+
+status_t NetworkAutomationUpdateGateway::RemoveAutomationData(const String& pathPattern,
+                                                              const ConstQueryFilterRef& filter) {
+  return SendKeyAndFilter(kRemoveDataCode, ToServerPath(pathPattern), filter, zorbel::kBadData);
 }
 
 status_t NetworkAutomationUpdateGateway::RequestAutomationData(const zorbel::Queue<String>& keyPatterns,
@@ -232,7 +242,8 @@ status_t NetworkAutomationUpdateGateway::UploadAutomationEntry(const String& pat
     if (command() == nullptr) return zorbel::kOutOfMemory;
     ZRETURN_ON_ERROR(command()->AddString(kKeysField, path));
     if (suppressReply)
-      ZRETURN_ON_ERROR(command()->AddBool(mServerCommandSet ? kServerSuppressRemoveReplyField : kCueSuppressReplyField, true));
+      ZRETURN_ON_ERROR(
+          command()->AddBool(mServerCommandSet ? kServerSuppressRemoveReplyField : kCueSuppressReplyField, true));
   } else {
     if ((uploadFlags & kUploadFlagInsertIntoIndex) && path.EndsWith('/')) {
       command = NewCommand(mServerCommandSet ? kServerInsertIndexedCode : kCueInsertIndexedCode);
@@ -245,23 +256,18 @@ status_t NetworkAutomationUpdateGateway::UploadAutomationEntry(const String& pat
       ZRETURN_ON_ERROR(command()->AddMessage(path, entry));
     }
     if (suppressReply)
-      ZRETURN_ON_ERROR(command()->AddBool(mServerCommandSet ? kServerSuppressSetReplyField : kCueSuppressReplyField, true));
+      ZRETURN_ON_ERROR(
+          command()->AddBool(mServerCommandSet ? kServerSuppressSetReplyField : kCueSuppressReplyField, true));
   }
   if (copyKey) ZRETURN_ON_ERROR(command()->AddString(kCopyKeyField, ToServerPath(copyKey)));
   return SendCommand(command);
 }
 
-status_t NetworkAutomationUpdateGateway::RemoveAutomationEntries(const String& keyPattern, const ConstQueryFilterRef& filter) {
-  MessageRef archive;
-  if (filter()) {
-    archive = ArchiveFilter(*filter());
-    if (archive() == nullptr) return zorbel::kBadArgument;
-  }
-  MessageRef command = NewCommand(mServerCommandSet ? kServerRemoveEntriesCode : kCueRemoveEntriesCode);
-  if (command() == nullptr) return zorbel::kOutOfMemory;
-  ZRETURN_ON_ERROR(command()->AddString(kKeysField, keyPattern));
-  if (archive()) ZRETURN_ON_ERROR(command()->AddMessage(kFiltersField, archive));
-  return SendCommand(command);
+status_t NetworkAutomationUpdateGateway::RemoveAutomationEntries(const String& keyPattern,
+                                                                 const ConstQueryFilterRef& filter) {
+  // The key pattern goes as it is, without the project node.
+  return SendKeyAndFilter(mServerCommandSet ? kServerRemoveEntriesCode : kCueRemoveEntriesCode, keyPattern, filter,
+                          zorbel::kBadArgument);
 }
 
 status_t NetworkAutomationUpdateGateway::SendCueProjectKeyMessage(const MessageRef& message) {
@@ -279,7 +285,8 @@ status_t NetworkAutomationUpdateGateway::MoveOrderedIndexEntry(const String& ent
   return SendCommand(command);
 }
 
-status_t NetworkAutomationUpdateGateway::PingAutomationServer(const String& tag, bool flag, IAutomationSubscriber* subscriber) {
+status_t NetworkAutomationUpdateGateway::PingAutomationServer(const String& tag, bool flag,
+                                                              IAutomationSubscriber* subscriber) {
   if (subscriber != mListener) return zorbel::kBadArgument;
   MessageRef command = NewCommand(flag ? kCuePingCode : kPingCode);
   if (command() == nullptr) return zorbel::kOutOfMemory;
@@ -287,7 +294,8 @@ status_t NetworkAutomationUpdateGateway::PingAutomationServer(const String& tag,
   return SendCommand(command);
 }
 
-status_t NetworkAutomationUpdateGateway::SetNamedMessageFilter(const String& namePattern, IAutomationSubscriber* /*subscriber*/) {
+status_t NetworkAutomationUpdateGateway::SetNamedMessageFilter(const String& namePattern,
+                                                               IAutomationSubscriber* /*subscriber*/) {
   MessageRef command = NewCommand(kNamedMessageFilterCode);
   if (command() == nullptr) return zorbel::kOutOfMemory;
   if (namePattern.HasChars()) ZRETURN_ON_ERROR(command()->AddString(kKeysField, namePattern));

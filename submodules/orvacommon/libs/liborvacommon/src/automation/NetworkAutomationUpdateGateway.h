@@ -56,26 +56,31 @@ class NetworkAutomationUpdateGateway : public IAutomationUpdateGateway, public I
   bool IsConnected() const override { return mConnected; }
 
   // ======== IAutomationUpdateGateway
-  zorbel::status_t AddAutomationSubscription(const zorbel::String& pathPattern, const zorbel::ConstQueryFilterRef& filter,
+  zorbel::status_t AddAutomationSubscription(const zorbel::String& pathPattern,
+                                             const zorbel::ConstQueryFilterRef& filter,
                                              IAutomationSubscriber* subscriber, bool quietly) override;
   zorbel::status_t RemoveAutomationSubscription(const zorbel::String& pathPattern,
                                                 const zorbel::ConstQueryFilterRef& filter,
                                                 IAutomationSubscriber* subscriber) override;
   zorbel::status_t RemoveAllAutomationSubscriptions(IAutomationSubscriber* subscriber) override;
-  zorbel::status_t RemoveAutomationData(const zorbel::String& pathPattern, const zorbel::ConstQueryFilterRef& filter) override;
+  zorbel::status_t RemoveAutomationData(const zorbel::String& pathPattern,
+                                        const zorbel::ConstQueryFilterRef& filter) override;
   zorbel::status_t RequestAutomationData(const zorbel::Queue<zorbel::String>& keyPatterns,
                                          const zorbel::Queue<zorbel::ConstQueryFilterRef>& filters,
                                          const zorbel::String& requestKey, zorbel::uint32 maxDepth,
                                          IAutomationSubscriber* subscriber) override;
-  zorbel::status_t CancelAutomationDataRequest(const zorbel::String& requestKey, IAutomationSubscriber* subscriber) override;
+  zorbel::status_t CancelAutomationDataRequest(const zorbel::String& requestKey,
+                                               IAutomationSubscriber* subscriber) override;
   zorbel::status_t SendCueProjectMessage(const zorbel::String& fieldName, const zorbel::MessageRef& message) override;
   zorbel::status_t UploadAutomationEntry(const zorbel::String& path, const zorbel::MessageRef& entry,
                                          IAutomationSubscriber* uploader, zorbel::uint32 uploadFlags,
                                          const char* beforeKey, const char* copyKey) override;
-  zorbel::status_t RemoveAutomationEntries(const zorbel::String& keyPattern, const zorbel::ConstQueryFilterRef& filter) override;
+  zorbel::status_t RemoveAutomationEntries(const zorbel::String& keyPattern,
+                                           const zorbel::ConstQueryFilterRef& filter) override;
   zorbel::status_t SendCueProjectKeyMessage(const zorbel::MessageRef& message) override;
   zorbel::status_t MoveOrderedIndexEntry(const zorbel::String& entryPath, const char* beforeKey) override;
-  zorbel::status_t PingAutomationServer(const zorbel::String& tag, bool flag, IAutomationSubscriber* subscriber) override;
+  zorbel::status_t PingAutomationServer(const zorbel::String& tag, bool flag,
+                                        IAutomationSubscriber* subscriber) override;
   zorbel::status_t SetNamedMessageFilter(const zorbel::String& namePattern, IAutomationSubscriber* subscriber) override;
   zorbel::uint32 GetReceivedEntryCount() const override { return mReceivedEntryCount; }
   /** False: the listener is not a registered subscriber in the Basic gateway's sense. */
@@ -98,6 +103,10 @@ class NetworkAutomationUpdateGateway : public IAutomationUpdateGateway, public I
   static zorbel::MessageRef ArchiveFilter(const zorbel::QueryFilter& filter);
   zorbel::status_t SendCommand(const zorbel::MessageRef& command);
   zorbel::status_t SendSubscriptionSource(const zorbel::String& source);
+  /** A command of one key and, when given, the filter's archive ("!SnKy", "!SnFl"); unarchivable
+   *  is the answer when the filter cannot be archived (then nothing is sent). */
+  zorbel::status_t SendKeyAndFilter(zorbel::uint32 what, const zorbel::String& key,
+                                    const zorbel::ConstQueryFilterRef& filter, zorbel::status_t unarchivable);
   /** A '!Pc3' of one subscription key. */
   zorbel::status_t SendUnsubscribe(const zorbel::String& serverPattern);
   /** The listener after opening the delivery's batch towards it when needed. */
@@ -112,14 +121,14 @@ class NetworkAutomationUpdateGateway : public IAutomationUpdateGateway, public I
   static zorbel::MessageRef CopyOf(const zorbel::Message& received);
 
   bool mConnected;
-  bool mInBatch;                  // a callback was made in the delivery in progress
+  bool mInBatch;  // a callback was made in the delivery in progress
   const bool mServerCommandSet;
   INetworkTransmitter* const mTransmitter;  // lent; null: nothing can leave
   const zorbel::uint32 mTransmitFlag;
   zorbel::uint32 mUndoNestCount;
-  zorbel::MessageRef mTransaction;  // what the open undo group collected; null: nothing
-  zorbel::String mUndoTitle;        // of the outermost open group
-  IAutomationSubscriber* mListener;  // lent; null: results are refused
+  zorbel::MessageRef mTransaction;       // what the open undo group collected; null: nothing
+  zorbel::String mUndoTitle;             // of the outermost open group
+  IAutomationSubscriber* mListener;      // lent; null: results are refused
   zorbel::MessageRef mConfirmationPing;  // never changed once made; null: no confirmations
   zorbel::Queue<zorbel::String> mUnconfirmedTitles;
   zorbel::uint32 mReceivedEntryCount;

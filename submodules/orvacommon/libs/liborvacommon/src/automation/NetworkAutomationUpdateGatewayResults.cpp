@@ -142,7 +142,8 @@ status_t NetworkAutomationUpdateGateway::ReceiveIndexChanges(const Message& resu
     for (uint32 i = 0; result.FindString(it.GetFieldName(), i, change).IsOK(); i++) {
       const char* text = change->GetChars();
       const char letter = text[0];
-      if ((letter != kIndexClearedLetter) && (letter != kIndexInsertedLetter) && (letter != kIndexRemovedLetter)) continue;
+      if ((letter != kIndexClearedLetter) && (letter != kIndexInsertedLetter) && (letter != kIndexRemovedLetter))
+        continue;
       IAutomationSubscriber* listener = BeginBatch();
       if (listener == nullptr) return zorbel::kOK;
       if (letter == kIndexClearedLetter) {

@@ -40,7 +40,8 @@ void ProxyAutomationSubscriber::AutomationEntryUpdated(const String& path, const
   if (IAutomationSubscriber* target = BeginBatchIfNeeded()) target->AutomationEntryUpdated(path, entry);
 }
 
-void ProxyAutomationSubscriber::RequestedAutomationDataReceived(const String& requestKey, const zorbel::MessageRef& result) {
+void ProxyAutomationSubscriber::RequestedAutomationDataReceived(const String& requestKey,
+                                                                const zorbel::MessageRef& result) {
   if (IAutomationSubscriber* target = BeginBatchIfNeeded()) target->RequestedAutomationDataReceived(requestKey, result);
 }
 
@@ -62,11 +63,13 @@ void ProxyAutomationSubscriber::OrderedIndexCleared(const String& path) {
   if (IAutomationSubscriber* target = BeginBatchIfNeeded()) target->OrderedIndexCleared(path);
 }
 
-void ProxyAutomationSubscriber::OrderedIndexEntryInserted(const String& path, zorbel::uint32 position, const String& key) {
+void ProxyAutomationSubscriber::OrderedIndexEntryInserted(const String& path, zorbel::uint32 position,
+                                                          const String& key) {
   if (IAutomationSubscriber* target = BeginBatchIfNeeded()) target->OrderedIndexEntryInserted(path, position, key);
 }
 
-void ProxyAutomationSubscriber::OrderedIndexEntryRemoved(const String& path, zorbel::uint32 position, const String& key) {
+void ProxyAutomationSubscriber::OrderedIndexEntryRemoved(const String& path, zorbel::uint32 position,
+                                                         const String& key) {
   if (IAutomationSubscriber* target = BeginBatchIfNeeded()) target->OrderedIndexEntryRemoved(path, position, key);
 }
 

@@ -38,8 +38,10 @@ class ProxyAutomationSubscriber : public IAutomationSubscriber {
   /** Forwarded at once; the proxy keeps its own gateway pointer (its owner clears it). */
   void AutomationGatewayDetached() override;
   void OrderedIndexCleared(const zorbel::String& path) override;
-  void OrderedIndexEntryInserted(const zorbel::String& path, zorbel::uint32 position, const zorbel::String& key) override;
-  void OrderedIndexEntryRemoved(const zorbel::String& path, zorbel::uint32 position, const zorbel::String& key) override;
+  void OrderedIndexEntryInserted(const zorbel::String& path, zorbel::uint32 position,
+                                 const zorbel::String& key) override;
+  void OrderedIndexEntryRemoved(const zorbel::String& path, zorbel::uint32 position,
+                                const zorbel::String& key) override;
   void AutomationPingReplyReceived(const zorbel::String& tag) override;
   void NamedMessageReceived(const zorbel::MessageRef& message) override;
 

@@ -99,14 +99,16 @@ status_t ProxyAutomationUpdateGateway::CancelAutomationDataRequest(const String&
   return t ? t->CancelAutomationDataRequest(requestKey, subscriber) : mDefaultStatus;
 }
 
-status_t ProxyAutomationUpdateGateway::SendCueProjectMessage(const String& fieldName, const zorbel::MessageRef& message) {
+status_t ProxyAutomationUpdateGateway::SendCueProjectMessage(const String& fieldName,
+                                                             const zorbel::MessageRef& message) {
   IAutomationUpdateGateway* t = GetForwardingTarget();
   return t ? t->SendCueProjectMessage(fieldName, message) : mDefaultStatus;
 }
 
 status_t ProxyAutomationUpdateGateway::UploadAutomationEntry(const String& path, const zorbel::MessageRef& entry,
-                                                             IAutomationSubscriber* uploader, zorbel::uint32 uploadFlags,
-                                                             const char* beforeKey, const char* copyKey) {
+                                                             IAutomationSubscriber* uploader,
+                                                             zorbel::uint32 uploadFlags, const char* beforeKey,
+                                                             const char* copyKey) {
   IAutomationUpdateGateway* t = GetForwardingTarget();
   return t ? t->UploadAutomationEntry(path, entry, uploader, uploadFlags, beforeKey, copyKey) : mDefaultStatus;
 }
@@ -127,12 +129,14 @@ status_t ProxyAutomationUpdateGateway::MoveOrderedIndexEntry(const String& entry
   return t ? t->MoveOrderedIndexEntry(entryPath, beforeKey) : mDefaultStatus;
 }
 
-status_t ProxyAutomationUpdateGateway::PingAutomationServer(const String& tag, bool flag, IAutomationSubscriber* subscriber) {
+status_t ProxyAutomationUpdateGateway::PingAutomationServer(const String& tag, bool flag,
+                                                            IAutomationSubscriber* subscriber) {
   IAutomationUpdateGateway* t = GetForwardingTarget();
   return t ? t->PingAutomationServer(tag, flag, subscriber) : mDefaultStatus;
 }
 
-status_t ProxyAutomationUpdateGateway::SetNamedMessageFilter(const String& namePattern, IAutomationSubscriber* subscriber) {
+status_t ProxyAutomationUpdateGateway::SetNamedMessageFilter(const String& namePattern,
+                                                             IAutomationSubscriber* subscriber) {
   IAutomationUpdateGateway* t = GetForwardingTarget();
   return t ? t->SetNamedMessageFilter(namePattern, subscriber) : mDefaultStatus;
 }

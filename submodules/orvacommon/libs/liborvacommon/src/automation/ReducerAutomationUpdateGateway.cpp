@@ -68,7 +68,9 @@ status_t ReducerAutomationUpdateGateway::Flush() {
         if (upstream != GetNullAutomationUpdateGateway()) upstream->SetSubscriptionSource(entry.subscriptionSource);
         r = upstream->AddAutomationSubscription(entry.path, entry.filter, self, entry.quietly);
         break;
-      case SubscriptionEntry::kRemove: r = upstream->RemoveAutomationSubscription(entry.path, entry.filter, self); break;
+      case SubscriptionEntry::kRemove:
+        r = upstream->RemoveAutomationSubscription(entry.path, entry.filter, self);
+        break;
       case SubscriptionEntry::kRemoveAll: r = upstream->RemoveAllAutomationSubscriptions(self); break;
     }
     if (r.IsError()) result = r;
@@ -115,17 +117,20 @@ status_t ReducerAutomationUpdateGateway::RemoveAllAutomationSubscriptions(IAutom
   if (!IsServed(subscriber)) return zorbel::kBadArgument;
   if (mUndoNestCount == 0) return GetUpstream()->RemoveAllAutomationSubscriptions(this);
   mQueuedRequests.Clear();  // the removal of everything makes them moot
-  return mQueuedRequests.AddTail(SubscriptionEntry(String(), String(), ConstQueryFilterRef(), SubscriptionEntry::kRemoveAll, true));
+  return mQueuedRequests.AddTail(
+      SubscriptionEntry(String(), String(), ConstQueryFilterRef(), SubscriptionEntry::kRemoveAll, true));
 }
 
 // ======== Everything else: held-back subscription changes go first ===============================
 
-status_t ReducerAutomationUpdateGateway::SendServerMessage(const MessageRef& message, IUpdateGatewaySubscriber* subscriber) {
+status_t ReducerAutomationUpdateGateway::SendServerMessage(const MessageRef& message,
+                                                           IUpdateGatewaySubscriber* subscriber) {
   ZRETURN_ON_ERROR(Flush());
   return GetUpstream()->SendServerMessage(message, subscriber);
 }
 
-status_t ReducerAutomationUpdateGateway::RemoveAutomationData(const String& pathPattern, const ConstQueryFilterRef& filter) {
+status_t ReducerAutomationUpdateGateway::RemoveAutomationData(const String& pathPattern,
+                                                              const ConstQueryFilterRef& filter) {
   ZRETURN_ON_ERROR(Flush());
   return GetUpstream()->RemoveAutomationData(pathPattern, filter);
 }
@@ -136,7 +141,8 @@ status_t ReducerAutomationUpdateGateway::RequestAutomationData(const zorbel::Que
                                                                IAutomationSubscriber* subscriber) {
   if (!IsServed(subscriber)) return zorbel::kOK;
   ZRETURN_ON_ERROR(Flush());
-  return GetUpstream()->RequestAutomationData(keyPatterns, filters, MakeTaggedText(subscriber, requestKey), maxDepth, this);
+  return GetUpstream()->RequestAutomationData(keyPatterns, filters, MakeTaggedText(subscriber, requestKey), maxDepth,
+                                              this);
 }
 
 status_t ReducerAutomationUpdateGateway::CancelAutomationDataRequest(const String& requestKey,
@@ -158,7 +164,8 @@ status_t ReducerAutomationUpdateGateway::UploadAutomationEntry(const String& pat
   return GetUpstream()->UploadAutomationEntry(path, entry, uploader, uploadFlags, beforeKey, copyKey);
 }
 
-status_t ReducerAutomationUpdateGateway::RemoveAutomationEntries(const String& keyPattern, const ConstQueryFilterRef& filter) {
+status_t ReducerAutomationUpdateGateway::RemoveAutomationEntries(const String& keyPattern,
+                                                                 const ConstQueryFilterRef& filter) {
   ZRETURN_ON_ERROR(Flush());
   return GetUpstream()->RemoveAutomationEntries(keyPattern, filter);
 }
@@ -173,13 +180,15 @@ status_t ReducerAutomationUpdateGateway::MoveOrderedIndexEntry(const String& ent
   return GetUpstream()->MoveOrderedIndexEntry(entryPath, beforeKey);
 }
 
-status_t ReducerAutomationUpdateGateway::PingAutomationServer(const String& tag, bool flag, IAutomationSubscriber* subscriber) {
+status_t ReducerAutomationUpdateGateway::PingAutomationServer(const String& tag, bool flag,
+                                                              IAutomationSubscriber* subscriber) {
   if (!IsServed(subscriber)) return zorbel::kOK;
   ZRETURN_ON_ERROR(Flush());
   return GetUpstream()->PingAutomationServer(MakeTaggedText(subscriber, tag), flag, this);
 }
 
-status_t ReducerAutomationUpdateGateway::SetNamedMessageFilter(const String& namePattern, IAutomationSubscriber* subscriber) {
+status_t ReducerAutomationUpdateGateway::SetNamedMessageFilter(const String& namePattern,
+                                                               IAutomationSubscriber* subscriber) {
   if (!IsServed(subscriber)) return zorbel::kOK;
   return GetUpstream()->SetNamedMessageFilter(namePattern, this);
 }
@@ -217,7 +226,8 @@ void ReducerAutomationUpdateGateway::Detach() {
 
 // ======== Replies ================================================================================
 
-void ReducerAutomationUpdateGateway::RequestedAutomationDataReceived(const String& requestKey, const MessageRef& result) {
+void ReducerAutomationUpdateGateway::RequestedAutomationDataReceived(const String& requestKey,
+                                                                     const MessageRef& result) {
   String callersKey;
   if (IsTaggedFor(requestKey, GetTargetSubscriber(), callersKey) && GetTargetSubscriber())
     ProxyAutomationSubscriber::RequestedAutomationDataReceived(callersKey, result);

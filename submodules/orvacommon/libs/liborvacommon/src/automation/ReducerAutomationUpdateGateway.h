@@ -57,26 +57,31 @@ class ReducerAutomationUpdateGateway : public IAutomationUpdateGateway, public P
   bool IsConnected() const override;
 
   // ======== IAutomationUpdateGateway
-  zorbel::status_t AddAutomationSubscription(const zorbel::String& pathPattern, const zorbel::ConstQueryFilterRef& filter,
+  zorbel::status_t AddAutomationSubscription(const zorbel::String& pathPattern,
+                                             const zorbel::ConstQueryFilterRef& filter,
                                              IAutomationSubscriber* subscriber, bool quietly) override;
   zorbel::status_t RemoveAutomationSubscription(const zorbel::String& pathPattern,
                                                 const zorbel::ConstQueryFilterRef& filter,
                                                 IAutomationSubscriber* subscriber) override;
   zorbel::status_t RemoveAllAutomationSubscriptions(IAutomationSubscriber* subscriber) override;
-  zorbel::status_t RemoveAutomationData(const zorbel::String& pathPattern, const zorbel::ConstQueryFilterRef& filter) override;
+  zorbel::status_t RemoveAutomationData(const zorbel::String& pathPattern,
+                                        const zorbel::ConstQueryFilterRef& filter) override;
   zorbel::status_t RequestAutomationData(const zorbel::Queue<zorbel::String>& keyPatterns,
                                          const zorbel::Queue<zorbel::ConstQueryFilterRef>& filters,
                                          const zorbel::String& requestKey, zorbel::uint32 maxDepth,
                                          IAutomationSubscriber* subscriber) override;
-  zorbel::status_t CancelAutomationDataRequest(const zorbel::String& requestKey, IAutomationSubscriber* subscriber) override;
+  zorbel::status_t CancelAutomationDataRequest(const zorbel::String& requestKey,
+                                               IAutomationSubscriber* subscriber) override;
   zorbel::status_t SendCueProjectMessage(const zorbel::String& fieldName, const zorbel::MessageRef& message) override;
   zorbel::status_t UploadAutomationEntry(const zorbel::String& path, const zorbel::MessageRef& entry,
                                          IAutomationSubscriber* uploader, zorbel::uint32 uploadFlags,
                                          const char* beforeKey, const char* copyKey) override;
-  zorbel::status_t RemoveAutomationEntries(const zorbel::String& keyPattern, const zorbel::ConstQueryFilterRef& filter) override;
+  zorbel::status_t RemoveAutomationEntries(const zorbel::String& keyPattern,
+                                           const zorbel::ConstQueryFilterRef& filter) override;
   zorbel::status_t SendCueProjectKeyMessage(const zorbel::MessageRef& message) override;
   zorbel::status_t MoveOrderedIndexEntry(const zorbel::String& entryPath, const char* beforeKey) override;
-  zorbel::status_t PingAutomationServer(const zorbel::String& tag, bool flag, IAutomationSubscriber* subscriber) override;
+  zorbel::status_t PingAutomationServer(const zorbel::String& tag, bool flag,
+                                        IAutomationSubscriber* subscriber) override;
   zorbel::status_t SetNamedMessageFilter(const zorbel::String& namePattern, IAutomationSubscriber* subscriber) override;
   zorbel::uint32 GetReceivedEntryCount() const override;
   /** Whether it is the served subscriber. */
