@@ -39,13 +39,7 @@ constexpr uint64 kMicrosPerMilli = 1000;
 // Data bytes a log line shows.
 constexpr uint32 kLoggedDataBytes = 32;
 
-String Decimal(uint64 v) {
-  char buf[24];
-  snprintf(buf, sizeof(buf), "%llu", (unsigned long long)v);
-  return String(buf);
-}
-
-String StreamName(uint8 group) { return String("meter#") + Decimal(group); }
+String StreamName(uint8 group) { return String("meter#") + SimLog::DecimalText(group); }
 
 // Where the data of one location end: byteOffset + numValues × bytesPerValue.
 uint32 EndOf(const MeterDataLocation& l) { return uint32(l.byteOffset) + uint32(l.numValues) * l.bytesPerValue; }
@@ -74,19 +68,19 @@ status_t MeterStreamSender::CheckPacketSizes(const ScenarioMeters& meters, Strin
     bool compressed = false;
     for (uint32 i = 0; i < meters.streams.GetNumItems(); i++)
       if (meters.streams[i].group == l.group) compressed = meters.streams[i].compressed;
-    const String where = String("the location of ") + it.GetKey().ToString() + " in stream " + Decimal(l.group);
+    const String where = String("the location of ") + it.GetKey().ToString() + " in stream " + SimLog::DecimalText(l.group);
     if (l.byteOffset < kHeaderSize) {
       retError = where + " starts inside the 22 header bytes";
       return zorbel::kBadData;
     }
     const uint64 end = EndOf(l);
     if (!compressed && (end > kMaxDatagramSize)) {
-      retError = where + " ends at byte " + Decimal(end) + ", beyond the " + Decimal(kMaxDatagramSize) +
+      retError = where + " ends at byte " + SimLog::DecimalText(end) + ", beyond the " + SimLog::DecimalText(kMaxDatagramSize) +
                  " bytes of a plain meter packet";
       return zorbel::kBadData;
     }
     if (compressed && (end - kHeaderSize > kMaxInflatedDataSize)) {
-      retError = where + " ends at byte " + Decimal(end) + ", beyond the " + Decimal(kMaxInflatedDataSize) +
+      retError = where + " ends at byte " + SimLog::DecimalText(end) + ", beyond the " + SimLog::DecimalText(kMaxInflatedDataSize) +
                  " data bytes a compressed meter packet may inflate to";
       return zorbel::kBadData;
     }
@@ -113,8 +107,8 @@ status_t MeterStreamSender::Open(const zorbel::Queue<uint32>& interfaceIndices, 
   }
   for (uint32 i = 0; i < mPackets.GetNumItems(); i++) {
     const Packet& p = mPackets[i];
-    String text = StreamName(p.header.meterStreamID) + " role " + Decimal(p.header.packetRoleID) + " every " +
-                  Decimal(p.header.period) + " ms, " + Decimal(p.size) + " bytes" + (p.compressed ? " compressed" : "") +
+    String text = StreamName(p.header.meterStreamID) + " role " + SimLog::DecimalText(p.header.packetRoleID) + " every " +
+                  SimLog::DecimalText(p.header.period) + " ms, " + SimLog::DecimalText(p.size) + " bytes" + (p.compressed ? " compressed" : "") +
                   ", to";
     for (uint32 d = 0; d < p.destinations.GetNumItems(); d++) text += String(" ") + p.destinations[d].ToString(true, true);
     mLog.LogEvent("info", text);
@@ -229,7 +223,7 @@ void MeterStreamSender::Send(Packet& p) {
     datagramSize = kHeaderSize + ((deflated > minimum) ? uint32(deflated) : minimum);
   }
   if (datagramSize > kMaxDatagramSize)
-    return ReportFailure(p, String("the compressed packet has ") + Decimal(datagramSize) + " bytes");
+    return ReportFailure(p, String("the compressed packet has ") + SimLog::DecimalText(datagramSize) + " bytes");
 
   for (uint32 d = 0; d < p.destinations.GetNumItems(); d++) {
     const IPAddressAndPort& to = p.destinations[d];
@@ -243,16 +237,16 @@ void MeterStreamSender::Send(Packet& p) {
   if (p.lastData.SetBuffer(dataSize, bytes + kHeaderSize).IsError()) return;
   if (!mLog.IsEnabled()) return;
   const zorbel::ByteBuffer shown((dataSize < kLoggedDataBytes) ? dataSize : kLoggedDataBytes, bytes + kHeaderSize);
-  mLog.LogEvent("send", StreamName(p.header.meterStreamID) + " role " + Decimal(p.header.packetRoleID) +
-                            (p.compressed ? " 'Z'" : " 'G'") + " seq=" + Decimal(p.header.packetSeqNum) + " clock=" +
-                            Decimal(p.header.sysClock) + " bytes=" + Decimal(datagramSize) + " data=" +
+  mLog.LogEvent("send", StreamName(p.header.meterStreamID) + " role " + SimLog::DecimalText(p.header.packetRoleID) +
+                            (p.compressed ? " 'Z'" : " 'G'") + " seq=" + SimLog::DecimalText(p.header.packetSeqNum) + " clock=" +
+                            SimLog::DecimalText(p.header.sysClock) + " bytes=" + SimLog::DecimalText(datagramSize) + " data=" +
                             zorbel::BytesToHexString(shown) + ((dataSize > kLoggedDataBytes) ? " ..." : ""));
 }
 
 void MeterStreamSender::ReportFailure(Packet& p, const String& why) {
   if (p.failureReported) return;
   p.failureReported = true;
-  mLog.LogEvent("warn", StreamName(p.header.meterStreamID) + " role " + Decimal(p.header.packetRoleID) +
+  mLog.LogEvent("warn", StreamName(p.header.meterStreamID) + " role " + SimLog::DecimalText(p.header.packetRoleID) +
                             ": packet not sent: " + why);
 }
 

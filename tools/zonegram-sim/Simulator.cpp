@@ -68,12 +68,6 @@ uint16 PortSetting(zorbel::int32 setting, uint16 basePort, uint32 processorIndex
 
 bool ChannelMatches(uint32 target, uint32 channel) { return (target == kAllChannels) || (target == channel); }
 
-String Decimal(uint64 value) {
-  char buf[24];
-  snprintf(buf, sizeof(buf), "%llu", (unsigned long long)value);
-  return String(buf);
-}
-
 }  // namespace
 
 Simulator::Simulator(const Scenario& scenario)
@@ -441,7 +435,7 @@ void Simulator::HandleSessionMessage(uint32 sessionID, const SessionRecord& reco
 }
 
 String Simulator::Where(uint32 sessionID, const SessionRecord& record) const {
-  return String(kChannelTags[record.channel]) + "#" + Decimal(sessionID);
+  return String(kChannelTags[record.channel]) + "#" + SimLog::DecimalText(sessionID);
 }
 
 void Simulator::SendToSession(uint32 sessionID, const MessageRef& msg) {
