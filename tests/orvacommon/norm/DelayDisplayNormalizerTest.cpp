@@ -141,6 +141,8 @@ TEST(DelayDisplayNormalizerTest, WaitAndFadeTimesShowInSeconds) {
                                   N(I32(-5), S("-0.00")),
                                   N(F(3.0f), S("0.00")),
                                   D("2.5", I32(2500)),
+                                  D("2.01", I32(2010)),
+                                  D("8.03", I32(8030)),
                                   D("2000", I32(999990)),
                                   D("-1", I32(0)),
                                   D("-1", I32(-1000), kRelative),

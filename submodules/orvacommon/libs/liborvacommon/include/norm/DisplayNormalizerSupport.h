@@ -34,6 +34,9 @@ zorbel::int64 TruncateToInt64(double value);
 /** The value rounded half away from zero, saturated at the int64 limits; NaN gives 0. */
 zorbel::int64 RoundToInt64(double value);
 
+/** The entry of the table nearest to value; of two as near, the earlier. count must be 1 or more. */
+zorbel::int32 NearestOf(zorbel::int64 value, const zorbel::int32* table, zorbel::uint32 count);
+
 /** A string value of the printf-formatted text, built in a zeroed 256-byte buffer (longer texts are
  *  cut there; no display text comes near it). */
 ControlPointValue FormattedText(const char* format, ...) __attribute__((format(printf, 1, 2)));

@@ -16,6 +16,7 @@ using zorbel::int32;
 using zorbel::int64;
 using zorbel::status_t;
 using zorbel::uint32;
+using zorbel::uint64;
 
 namespace {
 
@@ -64,6 +65,18 @@ int64 TruncateToInt64(double value) {
 
 int64 RoundToInt64(double value) {
   return (value >= 0.0) ? TruncateToInt64(value + 0.5) : -TruncateToInt64(0.5 - value);
+}
+
+int32 NearestOf(int64 value, const int32* table, uint32 count) {
+  // Distances in unsigned arithmetic, so that no pair of 64-bit numbers overflows.
+  auto distance = [value](int64 entry) {
+    return (value > entry) ? uint64(value) - uint64(entry) : uint64(entry) - uint64(value);
+  };
+  int32 nearest = table[0];
+  for (uint32 i = 1; i < count; i++) {
+    if (distance(table[i]) < distance(nearest)) nearest = table[i];
+  }
+  return nearest;
 }
 
 ControlPointValue FormattedText(const char* format, ...) {

@@ -22,7 +22,7 @@ class WaitFadeDisplayNormalizer : public IControlPointValueNormalizer {
   /** Seconds and hundredths (truncated) of the int32 milliseconds (another value counts as 0);
    *  whole seconds in the short form from 10 s on. A negative time shows "-" and its magnitude. */
   ControlPointValue Normalize(const ControlPointValue& raw, const zorbel::uint32& flags) const override;
-  /** The number at the start of the text times 1000, truncated to int32 milliseconds and clamped
+  /** The number at the start of the text times 1000, rounded to int32 milliseconds and clamped
    *  to 0..999990 (relative: plus and minus that); the empty text gives 0. */
   ControlPointValue Denormalize(const ControlPointValue& value, const zorbel::uint32& flags) const override;
 

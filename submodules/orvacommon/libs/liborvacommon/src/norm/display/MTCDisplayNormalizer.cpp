@@ -1,5 +1,6 @@
 #include "norm/display/MTCDisplayNormalizer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -31,7 +32,7 @@ constexpr int32 kMaxSecond = 59;
 constexpr int32 kMaxMinute = 59;
 constexpr int32 kMaxHour = 23;
 
-uint8 ClampField(int32 v, int32 maximum) { return static_cast<uint8>((v < 0) ? 0 : ((v > maximum) ? maximum : v)); }
+uint8 ClampField(int32 v, int32 maximum) { return static_cast<uint8>(std::clamp(v, 0, maximum)); }
 
 // The format a typed rate selects ("24fps" ... "30fps drop frame"), 30 fps for any other; the
 // text is cut to what precedes the rate.

@@ -18,8 +18,6 @@ const int32 kSupportedRates[] = {48000, 64000, 96000, 192000};
 constexpr uint32 kNumSupportedRates = sizeof(kSupportedRates) / sizeof(kSupportedRates[0]);
 constexpr uint32 kMaxFractionDigits = 3;
 
-int64 Distance(int64 a, int64 b) { return (a > b) ? (a - b) : (b - a); }
-
 int32 SaturatedInt32(int64 v) { return (v > INT32_MAX) ? INT32_MAX : ((v < INT32_MIN) ? INT32_MIN : int32(v)); }
 
 }  // namespace
@@ -40,13 +38,7 @@ ControlPointValue SampleRateDisplayNormalizer::Denormalize(const ControlPointVal
   // Beyond any rate anyway: kept from overflowing when it becomes hertz.
   const int64 hz = int64(SaturatedInt32(kHz)) * 1000;
 
-  if (!mDecimal) {
-    int32 nearest = kSupportedRates[0];
-    for (uint32 i = 1; i < kNumSupportedRates; i++) {
-      if (Distance(hz, kSupportedRates[i]) < Distance(hz, nearest)) nearest = kSupportedRates[i];
-    }
-    return ControlPointValue(nearest);
-  }
+  if (!mDecimal) return ControlPointValue(NearestOf(hz, kSupportedRates, kNumSupportedRates));
 
   // Up to three digits after the first "." are a fraction of a kilohertz: ".1" is 100 Hz.
   int64 fraction = 0;

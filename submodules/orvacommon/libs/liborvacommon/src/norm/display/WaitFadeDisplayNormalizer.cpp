@@ -34,7 +34,9 @@ ControlPointValue WaitFadeDisplayNormalizer::Normalize(const ControlPointValue& 
 }
 
 ControlPointValue WaitFadeDisplayNormalizer::Denormalize(const ControlPointValue& value, const uint32& flags) const {
-  int64 ms = TruncateToInt64(ReadDecimalNumber(TextOf(value).GetChars()) * 1000.0);
+  // Rounded, not truncated: most texts of hundredths ("2.01") are a hair below their value as a
+  // double, and truncating would read them one millisecond short, which then shows as "2.00".
+  int64 ms = RoundToInt64(ReadDecimalNumber(TextOf(value).GetChars()) * 1000.0);
   if (ms > INT32_MAX) ms = INT32_MAX;
   if (ms < INT32_MIN) ms = INT32_MIN;
   return ClampValueToRange(ControlPointValue(static_cast<int32>(ms)), ControlPointValue(int32(0)),

@@ -1,5 +1,7 @@
 #include "norm/valueparse/FRLXTrackStringNormalizer.h"
 
+#include <algorithm>
+
 #include "norm/DisplayNormalizerSupport.h"
 
 namespace orvacommon {
@@ -12,8 +14,6 @@ namespace {
 
 constexpr int64 kLastTrack = 63;
 constexpr int64 kLastSubTrack = 63;
-
-int64 Clamped(int64 v, int64 low, int64 high) { return (v < low) ? low : ((v > high) ? high : v); }
 
 }  // namespace
 
@@ -32,7 +32,8 @@ ControlPointValue FRLXTrackStringNormalizer::Denormalize(const ControlPointValue
   const int64 track = int64(ReadDecimalInt32(text.GetChars())) - 1;
   const int32 dot = text.IndexOf('.');
   const int64 sub = ((track >= 0) && (dot >= 0)) ? ReadDecimalInt32(text.GetChars() + dot + 1) : 0;
-  return ControlPointValue(static_cast<int32>(Clamped(track, -1, kLastTrack) + (Clamped(sub, 0, kLastSubTrack) << 8)));
+  return ControlPointValue(
+      static_cast<int32>(std::clamp<int64>(track, -1, kLastTrack) + (std::clamp<int64>(sub, 0, kLastSubTrack) << 8)));
 }
 
 }  // namespace orvacommon

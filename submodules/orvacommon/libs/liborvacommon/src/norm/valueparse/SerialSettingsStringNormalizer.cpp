@@ -1,16 +1,19 @@
 #include "norm/valueparse/SerialSettingsStringNormalizer.h"
 
+#include <algorithm>
+
 #include "norm/DisplayNormalizerSupport.h"
 #include "util/StringTokenizer.h"
 
 namespace orvacommon {
 
+using zorbel::int32;
 using zorbel::int64;
 using zorbel::uint32;
 
 namespace {
 
-const int64 kStandardRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
+const int32 kStandardRates[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200, 230400};
 constexpr int64 kDefaultRate = 38400;
 
 struct FlowControl {
@@ -20,18 +23,6 @@ struct FlowControl {
 
 // The first one also stands for any unknown code.
 const FlowControl kFlowControls[] = {{'H', "Hardware"}, {'N', "None"}, {'S', "Software"}};
-
-int64 Distance(int64 a, int64 b) { return (a > b) ? (a - b) : (b - a); }
-
-int64 NearestStandardRate(int64 baud) {
-  int64 nearest = kStandardRates[0];
-  for (int64 rate : kStandardRates) {
-    if (Distance(baud, rate) < Distance(baud, nearest)) nearest = rate;
-  }
-  return nearest;
-}
-
-char Limited(char c, char low, char high) { return (c < low) ? low : ((c > high) ? high : c); }
 
 }  // namespace
 
@@ -43,14 +34,15 @@ zorbel::String CanonicalSerialSettingsString(const zorbel::String& text, bool lo
   const char* frameToken = baudToken ? tokenizer.NextToken() : nullptr;
   const char* flowToken = frameToken ? tokenizer.NextToken() : nullptr;
 
-  const int64 baud = NearestStandardRate(baudToken ? ReadDecimalInteger(baudToken) : kDefaultRate);
+  const int32 baud = NearestOf(baudToken ? ReadDecimalInteger(baudToken) : kDefaultRate, kStandardRates,
+                               sizeof(kStandardRates) / sizeof(kStandardRates[0]));
 
   char dataBits = '8', parity = 'N', stopBits = '1';
   if (frameToken && *frameToken) {
-    dataBits = Limited(frameToken[0], '7', '8');
+    dataBits = std::clamp(frameToken[0], '7', '8');
     const char p = frameToken[1];
     parity = ((p == 'N') || (p == 'O') || (p == 'E')) ? p : 'N';
-    if (p != '\0') stopBits = frameToken[2] ? Limited(frameToken[2], '1', '2') : '1';
+    if (p != '\0') stopBits = frameToken[2] ? std::clamp(frameToken[2], '1', '2') : '1';
   }
 
   const FlowControl* flow = &kFlowControls[0];
@@ -59,8 +51,8 @@ zorbel::String CanonicalSerialSettingsString(const zorbel::String& text, bool lo
   }
 
   const ControlPointValue formatted =
-      longForm ? FormattedText("%lli, %c%c%c, %s", static_cast<long long>(baud), dataBits, parity, stopBits, flow->word)
-               : FormattedText("%lli,%c%c%c,%c", static_cast<long long>(baud), dataBits, parity, stopBits, flow->code);
+      longForm ? FormattedText("%i, %c%c%c, %s", baud, dataBits, parity, stopBits, flow->word)
+               : FormattedText("%i,%c%c%c,%c", baud, dataBits, parity, stopBits, flow->code);
   return formatted.GetString();
 }
 
