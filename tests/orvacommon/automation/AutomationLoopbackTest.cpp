@@ -2,62 +2,16 @@
 // gets the existing entries once, then the changes another console makes, then their removals;
 // a second subscriber of the same pattern gets the existing entries alone.
 //
-// The test plays the connection: a transmitter writes each Message to the automation session as
-// it is, and every burst the session delivers is handed to the stack as one delivery.
+// The test plays the connection (SimulatedSessionSupport.h).
 #include <gtest/gtest.h>
 
-#include <functional>
-
-#include "AutomationTestSupport.h"
-#include "system/TimeUtilityFunctions.h"
-#include "zonegram_sim/SimTestSupport.h"
+#include "SimulatedSessionSupport.h"
 
 using namespace orvacommon;
 using namespace autotest;
-using simtest::kReplyWait;
-using simtest::kSilenceWait;
-using zonegramsim::FramedMessageClient;
 using zorbel::ConstQueryFilterRef;
-using zorbel::uint64;
 
 namespace {
-
-/** Writes what the stack sends to the automation session. */
-class SessionTransmitter : public RecordingTransmitter {
- public:
-  explicit SessionTransmitter(FramedMessageClient& session) : mSession(session) {}
-  status_t SendMessageToServer(const MessageRef& message, uint32 flag) override {
-    (void)RecordingTransmitter::SendMessageToServer(message, flag);
-    return mSession.Send(message);
-  }
-
- private:
-  FramedMessageClient& mSession;
-};
-
-/** Hands what the session received to the stack, a burst at a time, until done answers true or the
- *  time runs out; false then. */
-bool PumpUntil(FramedMessageClient& session, INetworkReceiver& stack, const std::function<bool()>& done,
-               uint64 timeoutMicros = kReplyWait) {
-  const uint64 deadline = zorbel::GetRunTimeMicros() + timeoutMicros;
-  while (!done()) {
-    const uint64 now = zorbel::GetRunTimeMicros();
-    if (now >= deadline) return false;
-    MessageRef first = session.Receive(std::min<uint64>(deadline - now, 20000));
-    if (first() == nullptr) continue;
-    stack.BeginMessageBatch();
-    for (MessageRef m = first; m(); m = session.Receive(0))
-      EXPECT_EQ(stack.MessageReceived(m), zorbel::kOK) << Describe(m);
-    stack.EndMessageBatch();
-  }
-  return true;
-}
-
-/** Lets the session run for a while: whatever arrives is delivered. */
-void PumpQuietly(FramedMessageClient& session, INetworkReceiver& stack) {
-  (void)PumpUntil(
-      session, stack, [] { return false; }, kSilenceWait);
-}
 
 size_t CountEntries(const std::vector<std::string>& events) {
   size_t n = 0;

@@ -86,7 +86,7 @@ TEST_F(ZoneGramLevels, TheWorkedTriangleWithSpread) {
     float levels[3];
   } cases[] = {
       {0.25f, {0.6770f, 0.4830f, 0.5553f}},
-      {0.0f, {std::sqrt(0.5f), std::sqrt(0.2f), std::sqrt(0.3f)}},  // the triset part alone
+      {0.0f, {std::sqrt(0.5f), std::sqrt(0.2f), std::sqrt(0.3f)}},              // the triset part alone
       {1.0f, {std::sqrt(1 / 3.0f), std::sqrt(1 / 3.0f), std::sqrt(1 / 3.0f)}},  // the spread share alone
   };
   for (const auto& c : cases) {
@@ -237,7 +237,8 @@ TEST(ZoneGramTrisetSearch, TheRowsPreviousTrisetIsTriedFirst) {
   EXPECT_EQ(triset, kTrisets);
   const zorbel::uint64 search = map.watcher.GetWeightComputationCount();
   EXPECT_EQ(search, kTrisets);
-  for (int step = 1; step <= 5; step++) (void)map.watcher.GetMatrixLevel(Point(97, 8 - step * 0.1f), 0, kOutput, 0, 1, triset);
+  for (int step = 1; step <= 5; step++)
+    (void)map.watcher.GetMatrixLevel(Point(97, 8 - step * 0.1f), 0, kOutput, 0, 1, triset);
   EXPECT_EQ(map.watcher.GetWeightComputationCount(), search + 5);
   EXPECT_EQ(triset, kTrisets);
 
@@ -299,10 +300,10 @@ TEST(ZoneGramDistanceMode, TheHullTestsAndTheClosestPointOfAnEdge) {
     uint32 a, b;
     Point closest;
   } edges[] = {
-      {{5, -3}, 1, 2, {5, 0}},     // above the middle
-      {{-4, -3}, 1, 2, {0, 0}},    // beyond A: clamped
-      {{20, 1}, 1, 2, {10, 0}},    // beyond B: clamped
-      {{3, 3}, 1, 1, {0, 0}},      // a point as an edge
+      {{5, -3}, 1, 2, {5, 0}},   // above the middle
+      {{-4, -3}, 1, 2, {0, 0}},  // beyond A: clamped
+      {{20, 1}, 1, 2, {10, 0}},  // beyond B: clamped
+      {{3, 3}, 1, 1, {0, 0}},    // a point as an edge
       {{3, 3}, 1, 99, {FLT_MAX, FLT_MAX}},
   };
   for (const auto& e : edges) {
@@ -320,7 +321,7 @@ TEST(ZoneGramExponent, BaryPowerSharpensTheWeightsAndAHugeOneCannotDivideByZero)
       {"2", 657.89f, 105.26f, 236.84f},
       {"1", 500, 200, 300},
       {"-3", 1000 / 3.0f, 1000 / 3.0f, 1000 / 3.0f},  // the larger of 0 and the text
-      {"5000", 1000, 0, 0},  // every power underflows: the largest corner takes all
+      {"5000", 1000, 0, 0},                           // every power underflows: the largest corner takes all
       {"inf", 1000, 0, 0},
   };
   for (const auto& c : cases) {

@@ -134,8 +134,8 @@ TEST(ZoneGramStatus, AreasOfPolygonsAndAMissingNode) {
   bool logged = false;
   for (const auto& l : testsupport::LogLineCatcher::Get().Take())
     logged = logged || (l.text ==
-                        "CalculateAreaOfConvexHull:  Couldn't find node 99 in ZoneGram #1! (map-node-count=4, "
-                        "hull-length=3 )" &&
+                            "CalculateAreaOfConvexHull:  Couldn't find node 99 in ZoneGram #1! (map-node-count=4, "
+                            "hull-length=3 )" &&
                         l.level == zorbel::ZORBEL_LOG_DEBUG);
   EXPECT_TRUE(logged);
 }

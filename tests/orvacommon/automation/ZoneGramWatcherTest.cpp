@@ -62,8 +62,8 @@ TEST(ZoneGramWatcher, SubscribesNodesLinksAndTrisetsInOneGroupAndUnsubscribesAtT
     ZoneGramWatcher watcher(3, &gateway);
     EXPECT_TRUE(gateway.IsAutomationSubscriberRegistered(&watcher));
     EXPECT_EQ(gateway.Take(), (std::vector<std::string>{"begin group", "subscribe default/maps/3/nodes/* filtered",
-                                                         "subscribe default/maps/3/nodes/*/* filtered",
-                                                         "subscribe default/maps/3/sets/* filtered", "end group"}));
+                                                        "subscribe default/maps/3/nodes/*/* filtered",
+                                                        "subscribe default/maps/3/sets/* filtered", "end group"}));
   }
   EXPECT_EQ(gateway.Take(), std::vector<std::string>{"unregister"});
   EXPECT_TRUE(gateway.registered.empty());
@@ -77,11 +77,14 @@ TEST(ZoneGramWatcher, EveryRefusedSubscriptionAndPingIsLogged) {
   ZoneGramWatcher watcher(9, &gateway);
   watcher.AutomationUpdateBatchEnding();
   EXPECT_EQ(Texts(LogLineCatcher::Get().Take(), zorbel::ZORBEL_LOG_ERROR),
-            (std::vector<std::string>{
-                "ZoneGramWatcher could not subscribe to nodes of map #9! [" + std::string(zorbel::kAccessDenied.GetText()) + "]",
-                "ZoneGramWatcher could not subscribe to links of map #9! [" + std::string(zorbel::kAccessDenied.GetText()) + "]",
-                "ZoneGramWatcher could not subscribe to trisets of map #9! [" + std::string(zorbel::kAccessDenied.GetText()) + "]",
-                "ZoneGramWatcher could not ping the server for map #9! [" + std::string(zorbel::kOutOfMemory.GetText()) + "]"}));
+            (std::vector<std::string>{"ZoneGramWatcher could not subscribe to nodes of map #9! [" +
+                                          std::string(zorbel::kAccessDenied.GetText()) + "]",
+                                      "ZoneGramWatcher could not subscribe to links of map #9! [" +
+                                          std::string(zorbel::kAccessDenied.GetText()) + "]",
+                                      "ZoneGramWatcher could not subscribe to trisets of map #9! [" +
+                                          std::string(zorbel::kAccessDenied.GetText()) + "]",
+                                      "ZoneGramWatcher could not ping the server for map #9! [" +
+                                          std::string(zorbel::kOutOfMemory.GetText()) + "]"}));
 }
 
 TEST(ZoneGramWatcher, PathsAreToldApartBySubstringAndDepth) {
@@ -360,6 +363,23 @@ TEST(ZoneGramWatcherSharing, AHolderMayLeaveItsUnsharedWatcherFromInsideTheNotic
   holder.GetWatcher()->AutomationPingReplyReceived("zg_dld");
   EXPECT_EQ(holder.changes, 1);
   ASSERT_NE(holder.GetWatcher(), nullptr);
+  EXPECT_EQ(holder.GetWatcher()->GetMapIndex(), 2u);
+}
+
+TEST(ZoneGramWatcherSharing, AHolderThatLeavesDuringItsOwnTrisetQueryGetsNoTrisetOfTheOldMap) {
+  // During the download the query itself processes what arrived and tells the holder, which moves on.
+  FakeAutomationGateway gateway;
+  CountingHolder holder(&gateway, nullptr);
+  holder.SetMapIndex(1);
+  for (const auto& n : std::vector<std::pair<uint32, Node>>{{1, {0, 0}}, {2, {10, 0}}, {3, {0, 10}}})
+    holder.GetWatcher()->AutomationEntryUpdated(MapPath(1, "nodes/" + std::to_string(n.first)).c_str(),
+                                                NodeEntry(n.second));
+  holder.GetWatcher()->AutomationEntryUpdated(MapPath(1, "sets/1").c_str(), TrisetEntry(1, 2, 3, "Front"));
+  holder.onChange = [&] { holder.SetMapIndex(2); };
+  uint32 triset = kNone;
+  EXPECT_EQ(holder.GetTrisetName(Point(2, 3), 0, triset), "none");
+  EXPECT_EQ(triset, kNone);
+  EXPECT_EQ(holder.changes, 1);
   EXPECT_EQ(holder.GetWatcher()->GetMapIndex(), 2u);
 }
 

@@ -142,9 +142,10 @@ TEST(ZoneMapRecords, ATrisetAlwaysArchivesItsThreeCornersAndReadsThemFromAnyWhat
   EXPECT_EQ(named.HashCode(), CoreTriset().HashCode() + zorbel::MurmurHash2("Front", 5, 0) + 15 + 3);
 
   // Two corners only: the third is unset again.
-  ASSERT_EQ(named.SetFromArchive(*With(0, [](zorbel::Message& m) {
-    for (int32 n : {7, 8}) (void)m.AddInt32(CoreTriset::kNodesField, n);
-  })()),
+  ASSERT_EQ(named.SetFromArchive(*With(0,
+                                       [](zorbel::Message& m) {
+                                         for (int32 n : {7, 8}) (void)m.AddInt32(CoreTriset::kNodesField, n);
+                                       })()),
             zorbel::kOK);
   EXPECT_EQ(named.GetNode(1), 8);
   EXPECT_EQ(named.GetNode(2), -1);

@@ -156,8 +156,10 @@ struct MapFixture {
   }
   /** The batch ends after the download: what was stored is processed. */
   void Process() {
-    if (!watcher.IsDownloadComplete()) watcher.AutomationPingReplyReceived(ZoneGramWatcher::kDownloadPingTag);
-    else watcher.AutomationUpdateBatchEnding();
+    if (!watcher.IsDownloadComplete())
+      watcher.AutomationPingReplyReceived(ZoneGramWatcher::kDownloadPingTag);
+    else
+      watcher.AutomationUpdateBatchEnding();
   }
   /** The triangle of the worked examples: U (0, 0), V (10, 0), W (0, 10) as nodes 1, 2, 3 with
    *  outputs 1, 2, 3, and triset 1 over them. */

@@ -31,7 +31,8 @@ status_t CoreSpaceNode::SaveToArchive(zorbel::Message& archive) const {
     KeepLastError(result, archive.AddInt16(kOutputCategoryField, static_cast<int16>(mOutputCategory)));
   if (mType != kDefaultType) KeepLastError(result, archive.AddInt32(kTypeField, mType));
   // Written as "not equal to 0" so that a NaN coordinate or attenuation is kept, and -0.0 is not.
-  if (!(mPosition.x == 0.0f) || !(mPosition.y == 0.0f)) KeepLastError(result, archive.AddPoint(kPositionField, mPosition));
+  if (!(mPosition.x == 0.0f) || !(mPosition.y == 0.0f))
+    KeepLastError(result, archive.AddPoint(kPositionField, mPosition));
   if (!(mAttenuation == 0.0f)) KeepLastError(result, archive.AddFloat(kAttenuationField, mAttenuation));
   KeepLastError(result, CoreDBObject::SaveToArchive(archive));
   return result;
@@ -42,8 +43,8 @@ status_t CoreSpaceNode::SetFromArchive(const zorbel::Message& archive) {
   mAttenuation = FindFloatOr(archive, kAttenuationField, 0.0f);
   mPosition = FindPointOr(archive, kPositionField, zorbel::Point());
   mType = FindInt32Or(archive, kTypeField, 0, kDefaultType);
-  mOutputCategory =
-      static_cast<zorbel::uint16>(FindInt16Or(archive, kOutputCategoryField, static_cast<int16>(kOutputCategoryOutput)));
+  mOutputCategory = static_cast<zorbel::uint16>(
+      FindInt16Or(archive, kOutputCategoryField, static_cast<int16>(kOutputCategoryOutput)));
   mOutput = static_cast<zorbel::uint16>(FindInt16Or(archive, kOutputField, static_cast<int16>(kNoOutput)));
   return zorbel::kOK;
 }

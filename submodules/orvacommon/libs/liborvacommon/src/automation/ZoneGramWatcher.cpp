@@ -125,9 +125,8 @@ ZoneGramWatcher::ZoneGramWatcher(uint32 mapIndex, IAutomationUpdateGateway* gate
   // One change group, so that the three go out together.
   gateway->BeginUndoGroup(nullptr);
   for (const auto& s : subscriptions) {
-    const status_t r =
-        gateway->AddAutomationSubscription(base + s.pattern, zorbel::ConstQueryFilterRef(&GetPermissionsQueryFilter(), false),
-                                           this, false);
+    const status_t r = gateway->AddAutomationSubscription(
+        base + s.pattern, zorbel::ConstQueryFilterRef(&GetPermissionsQueryFilter(), false), this, false);
     if (r.IsError()) ZLOG(zorbel::ZORBEL_LOG_ERROR, s.failure, int32(mapIndex), r.GetText());
   }
   gateway->EndUndoGroup(nullptr);
@@ -327,8 +326,7 @@ void ZoneGramWatcher::CalculateConvexHull(status_t& result) {
     points.Sort();
     r = chain.EnsureSize(2 * n);
     for (uint32 i = 0; r.IsOK() && (i < n); i++) {
-      while ((chain.GetNumItems() >= 2) &&
-             (Cross(chain[chain.GetNumItems() - 2], chain.Tail(), points[i]) <= 0.0f))
+      while ((chain.GetNumItems() >= 2) && (Cross(chain[chain.GetNumItems() - 2], chain.Tail(), points[i]) <= 0.0f))
         (void)chain.RemoveTail();
       r = chain.AddTail(points[i]);
     }

@@ -75,13 +75,13 @@ class ZoneGramWatcher : public IAutomationSubscriber {
 
   /** Status bits (GetMapStatus). */
   enum : zorbel::uint32 {
-    kStatusNoOutputNode = 1,         // no type-1 node has an output
-    kStatusNodeWithoutOutput = 2,    // a type-1 node has no output, or a category other than Output
-    kStatusNoTrisets = 4,            // the map has no trisets
-    kStatusTrisetOverlaps = 8,       // hull area / triset area below 0.999: trisets overlap
-    kStatusTrisetGaps = 16,          // hull area / triset area above 1.001: gaps between trisets
-    kStatusUnlinkedNode = 32,        // a type-3 node has no links
-    kStatusOutputUsedTwice = 64,     // two type-1 nodes drive the same output number
+    kStatusNoOutputNode = 1,       // no type-1 node has an output
+    kStatusNodeWithoutOutput = 2,  // a type-1 node has no output, or a category other than Output
+    kStatusNoTrisets = 4,          // the map has no trisets
+    kStatusTrisetOverlaps = 8,     // hull area / triset area below 0.999: trisets overlap
+    kStatusTrisetGaps = 16,        // hull area / triset area above 1.001: gaps between trisets
+    kStatusUnlinkedNode = 32,      // a type-3 node has no links
+    kStatusOutputUsedTwice = 64,   // two type-1 nodes drive the same output number
   };
 
   /** Node types that the computations give roles to. */
@@ -241,7 +241,7 @@ class ZoneGramWatcher : public IAutomationSubscriber {
   LinkGroupTable mType3LinkGroups;
   zorbel::Hashtable<zorbel::uint16, RowLevelCache> mLevelCache;
   zorbel::Hashtable<zorbel::uint16, RowTrisetCache> mTrisetCache;
-  zorbel::Hashtable<zorbel::uint32, float> mNodeLevels;  // work table; empty between computations
+  zorbel::Hashtable<zorbel::uint32, float> mNodeLevels;              // work table; empty between computations
   zorbel::Hashtable<ZoneGramWatcherHolder*, zorbel::Void> mHolders;  // in the order they joined
   zorbel::uint32 mMapStatus;
   bool mStatusDirty;

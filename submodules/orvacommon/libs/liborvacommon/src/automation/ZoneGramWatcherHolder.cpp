@@ -42,7 +42,8 @@ void ZoneGramWatcherHolder::SetMapIndex(int32 mapNumber) {
     if (shared) mWatcher.SetRef(dynamic_cast<RefCountableZoneGramWatcher*>((*shared)()));
   }
   if (mWatcher() == nullptr) {
-    mWatcher.SetRef(new (std::nothrow) RefCountableZoneGramWatcher(static_cast<uint32>(mapNumber), GetAutomationGateway()));
+    mWatcher.SetRef(new (std::nothrow)
+                        RefCountableZoneGramWatcher(static_cast<uint32>(mapNumber), GetAutomationGateway()));
     if (mWatcher() == nullptr) {
       ZWARN_OUT_OF_MEMORY;
       return;
@@ -61,9 +62,12 @@ void ZoneGramWatcherHolder::SetMapIndex(int32 mapNumber) {
 
 const String& ZoneGramWatcherHolder::GetTrisetName(const zorbel::Point& position, zorbel::uint16 rowKey,
                                                    uint32& trisetId) {
-  RefCountableZoneGramWatcher* watcher = mWatcher();
-  if (watcher == nullptr) return ZoneGramWatcher::GetNoTrisetName();
-  const ZoneGramWatcher::RowTrisetCache* found = watcher->FindTrisetAtPoint(position, rowKey, trisetId);
+  // The search processes pending changes, and a notice may make this holder leave the map: the
+  // watcher stays alive for the search, and a holder that left answers no triset of it.
+  const RefCountableZoneGramWatcherRef watcher(mWatcher);
+  if (watcher() == nullptr) return ZoneGramWatcher::GetNoTrisetName();
+  const ZoneGramWatcher::RowTrisetCache* found = watcher()->FindTrisetAtPoint(position, rowKey, trisetId);
+  if (mWatcher() != watcher()) found = nullptr;
   if (found == nullptr) {
     trisetId = uint32(-1);
     return ZoneGramWatcher::GetNoTrisetName();

@@ -175,7 +175,8 @@ const ZoneGramWatcher::RowTrisetCache* ZoneGramWatcher::FindTrisetAtPoint(const 
   const CoreTrisetRef* previous = mTrisets.FindValue(previousTrisetId);
   if (previous && CalculateBarycentricWeights(*(*previous)(), position, weights))
     return StoreTrisetFound(rowKey, position, (*previous)(), static_cast<int32>(previousTrisetId), weights);
-  for (auto it = mTrisets.GetIterator(zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey(); it.IterateToNextEntry()) {
+  for (auto it = mTrisets.GetIterator(zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey();
+       it.IterateToNextEntry()) {
     if (previous && (it.GetKey() == previousTrisetId)) continue;  // tested just now
     if (!CalculateBarycentricWeights(*it.GetValue()(), position, weights)) continue;
     const RowTrisetCache* stored = StoreTrisetFound(rowKey, position, it.GetValue()(), int32(it.GetKey()), weights);
@@ -210,7 +211,8 @@ bool ZoneGramWatcher::CalculateBarycentricWeights(const CoreTriset& triset, cons
   const Point& w = corners[2]->GetPosition();
   const float det = D(u, v, w);
   if (det == 0.0f) return false;
-  if ((p.x < std::min(u.x, std::min(v.x, w.x)) - kBoxMargin) || (p.x > std::max(u.x, std::max(v.x, w.x)) + kBoxMargin) ||
+  if ((p.x < std::min(u.x, std::min(v.x, w.x)) - kBoxMargin) ||
+      (p.x > std::max(u.x, std::max(v.x, w.x)) + kBoxMargin) ||
       (p.y < std::min(u.y, std::min(v.y, w.y)) - kBoxMargin) || (p.y > std::max(u.y, std::max(v.y, w.y)) + kBoxMargin))
     return false;
 
@@ -248,7 +250,8 @@ void ZoneGramWatcher::CalculateMatrixLevels(RowLevelCache& entry) {
       DistributeSpreadByDistance(entry);
     } else {
       const float share = entry.spread * kFullWeight / float(numSpeakers);
-      for (auto it = mNodes.GetIterator(zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey(); it.IterateToNextEntry())
+      for (auto it = mNodes.GetIterator(zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey();
+           it.IterateToNextEntry())
         if ((it.GetValue()()->GetType() == kNodeTypeSpeaker) && it.GetValue()()->HasOutput())
           AddNodeLevel(it.GetKey(), share);
     }
@@ -268,8 +271,10 @@ void ZoneGramWatcher::AddTrisetShare(const CoreTriset& triset, const RowLevelCac
   for (uint32 c = 0; c < CoreTriset::kNumCorners; c++) {
     const CoreSpaceNode* node = FindNode(static_cast<uint32>(triset.GetNode(c)));
     if (node == nullptr) continue;
-    if (node->GetType() == kNodeTypeWithholder) kept -= entry.weights[c];
-    else numSharing++;
+    if (node->GetType() == kNodeTypeWithholder)
+      kept -= entry.weights[c];
+    else
+      numSharing++;
   }
   if (numSharing == 0) return;
   const float factor = (numSharing < CoreTriset::kNumCorners) ? kept * 0.001f : 1.0f;
@@ -290,7 +295,8 @@ void ZoneGramWatcher::AddTrisetShare(const CoreTriset& triset, const RowLevelCac
         if (link == nullptr) continue;
         const uint32 target = static_cast<uint32>((*link)()->GetTargetSpeaker());
         const CoreSpaceNode* targetNode = FindNode(target);
-        if (targetNode && targetNode->IsSpeaker()) AddNodeLevel(target, (v / group->weightSum) * (*link)()->GetWeight());
+        if (targetNode && targetNode->IsSpeaker())
+          AddNodeLevel(target, (v / group->weightSum) * (*link)()->GetWeight());
       }
     }
   }
@@ -385,10 +391,12 @@ bool ZoneGramWatcher::IsInsideConvexHull(const Point& p) const {
     const Point& pa = a->GetPosition();
     const Point& pb = b->GetPosition();
     const float k = (p.y - pa.y) * (pb.x - pa.x) - (pb.y - pa.y) * (p.x - pa.x);
-    if (k == 0.0f) continue;  // on the edge's line: inside, whatever the winding
+    if (k == 0.0f) continue;              // on the edge's line: inside, whatever the winding
     const int32 s = (k > 0.0f) ? 1 : -1;  // a NaN counts as -1
-    if (side == 0) side = s;
-    else if (s != side) return false;
+    if (side == 0)
+      side = s;
+    else if (s != side)
+      return false;
   }
   return true;
 }

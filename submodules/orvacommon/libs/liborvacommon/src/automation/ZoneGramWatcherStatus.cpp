@@ -34,8 +34,10 @@ uint32& ZoneGramWatcher::GetMapStatus(uint32& status) {
     if (node.GetType() == kNodeTypeSpeaker) {
       if (node.HasOutput()) {
         uint32* uses = outputUses.GetOrPut(node.GetSignedOutput(), 0);
-        if (uses) (*uses)++;
-        else ZWARN_OUT_OF_MEMORY;
+        if (uses)
+          (*uses)++;
+        else
+          ZWARN_OUT_OF_MEMORY;
       } else {
         bits |= kStatusNodeWithoutOutput;
       }
@@ -64,8 +66,10 @@ uint32& ZoneGramWatcher::GetMapStatus(uint32& status) {
     const double trisetArea = CalculateTotalTrisetArea();
     if (trisetArea > 0.0) {
       const double quotient = CalculateAreaOfConvexHull(mHull) / trisetArea;
-      if (quotient > kMaxAreaQuotient) bits |= kStatusTrisetGaps;
-      else if (quotient < kMinAreaQuotient) bits |= kStatusTrisetOverlaps;
+      if (quotient > kMaxAreaQuotient)
+        bits |= kStatusTrisetGaps;
+      else if (quotient < kMinAreaQuotient)
+        bits |= kStatusTrisetOverlaps;
     }
   }
   mMapStatus = bits;
@@ -97,7 +101,8 @@ double ZoneGramWatcher::CalculateAreaOfConvexHull(const zorbel::Queue<int32>& no
 double ZoneGramWatcher::CalculateTotalTrisetArea() const {
   double total = 0.0;
   zorbel::Queue<int32> corners;
-  for (auto it = mTrisets.GetIterator(zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey(); it.IterateToNextEntry()) {
+  for (auto it = mTrisets.GetIterator(zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey();
+       it.IterateToNextEntry()) {
     corners.Clear();
     for (uint32 c = 0; c < CoreTriset::kNumCorners; c++)
       if (corners.AddTail(it.GetValue()()->GetNode(c)).IsError()) ZWARN_OUT_OF_MEMORY;
