@@ -119,6 +119,19 @@ TEST_F(CompleteGatewayTest, AReconnectionSubscribesEverythingHeldOnceAndRemovals
             (std::vector<ControlPointAddress>{Level(1), Level(2), Level(3)}));
 }
 
+TEST_F(CompleteGatewayTest, UnregisteringASubscriberSendsItsRemovalsAndNoRemoveAllForIt) {
+  RecordingSubscriber s;
+  s.ChangeGateway(&stack, false);
+  ASSERT_EQ(stack.AddMixerSubscription(List({Level(1), Level(2)}), &s), zorbel::kOK);
+  tx.Clear();
+  s.ChangeGateway(nullptr, false);
+  // The network end refuses a remove-all for one subscriber: the hub must settle those itself.
+  EXPECT_EQ(tx.Codes(), std::vector<std::string>{"qnt2"});
+  EXPECT_EQ(stack.RemoveAllEventSubscriptions(&s), zorbel::kOK);
+  EXPECT_EQ(stack.RemoveAllEventSubscriptions(nullptr), zorbel::kOK);
+  EXPECT_EQ(tx.Codes(), (std::vector<std::string>{"qnt2", "qntN"}));
+}
+
 // ---- One-shot requests and their replies
 
 class CompleteGatewayRequestTest : public CompleteGatewayTest {

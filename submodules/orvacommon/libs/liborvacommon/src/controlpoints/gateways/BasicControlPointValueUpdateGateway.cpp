@@ -90,6 +90,13 @@ void BasicControlPointValueUpdateGateway::UnregisterSubscriber(IControlPointValu
   (void)mRegisteredSubscribersTable.Remove(subscriber);
 }
 
+zorbel::status_t BasicControlPointValueUpdateGateway::RemoveAllEventSubscriptions(IControlPointValueSubscriber* subscriber) {
+  if (subscriber == nullptr) return ProxyControlPointValueUpdateGateway::RemoveAllEventSubscriptions(nullptr);
+  SubscriberTables* tables = mRegisteredSubscribersTable.FindValue(subscriber);
+  if (tables != nullptr && tables->mSubscribedEvents() != nullptr) tables->mSubscribedEvents()->GetTable().Clear();
+  return zorbel::kOK;
+}
+
 bool BasicControlPointValueUpdateGateway::IsSubscriberRegistered(const IControlPointValueSubscriber* subscriber) const {
   return mRegisteredSubscribersTable.ContainsKey(const_cast<IControlPointValueSubscriber*>(subscriber));
 }

@@ -275,6 +275,10 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  registration; its own gateway pointer is its affair. Nothing for one not registered. */
   void UnregisterSubscriber(IControlPointValueSubscriber* subscriber) override;
   bool IsSubscriberRegistered(const IControlPointValueSubscriber* subscriber) const override;
+  /** With null, passed upstream (everyone's patterns go). A subscriber's own patterns are the
+   *  hub's to count and never go upstream as a remove-all, which the network end refuses for one
+   *  subscriber: they are dropped here. */
+  zorbel::status_t RemoveAllEventSubscriptions(IControlPointValueSubscriber* subscriber) override;
 
   // ======== For callback records and watcher holders
 
