@@ -8,6 +8,10 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "AutomationTestSupport.h"
 #include "system/TimeUtilityFunctions.h"
@@ -46,11 +50,47 @@ inline bool PumpUntil(zonegramsim::FramedMessageClient& session, orvacommon::INe
   return true;
 }
 
+/** A scenario whose automation database holds these entries (path, record), in order. */
+inline zonegramsim::Scenario ScenarioWithEntries(const std::vector<std::pair<std::string, MessageRef>>& entries) {
+  zonegramsim::Scenario s;
+  for (const auto& e : entries) {
+    zonegramsim::ScenarioEntry entry;
+    entry.path = e.first.c_str();
+    entry.data = e.second;
+    EXPECT_EQ(s.entries.AddTail(entry), zorbel::kOK);
+  }
+  return s;
+}
+
 /** Lets the session run for a while: whatever arrives is delivered. */
 inline void PumpQuietly(zonegramsim::FramedMessageClient& session, orvacommon::INetworkReceiver& stack) {
   (void)PumpUntil(
       session, stack, [] { return false; }, simtest::kSilenceWait);
 }
+
+/** The simulated system of a scenario with two automation sessions: the stack's (through a
+ *  transmitter, the complete stack on it) and another console's. Check Problem() first. */
+struct SimulatedAutomationSystem {
+  explicit SimulatedAutomationSystem(zonegramsim::Scenario scenario)
+      : sim(std::move(scenario)),
+        session(sim.Connect(zonegramsim::kAutomationChannel)),
+        console(sim.Connect(zonegramsim::kAutomationChannel)),
+        transmitter(*session),
+        stack(nullptr, false, true, &transmitter, 1) {}
+
+  /** Empty when the simulator runs and both sessions are open; else what went wrong. */
+  std::string Problem() const {
+    if (sim.setupStatus.IsError()) return std::string("set-up: ") + sim.setupError.GetChars();
+    if (session->IsClosed() || console->IsClosed()) return "a session did not open";
+    return std::string();
+  }
+
+  simtest::RunningSimulator sim;
+  std::unique_ptr<zonegramsim::FramedMessageClient> session;
+  std::unique_ptr<zonegramsim::FramedMessageClient> console;  // another client of the system
+  SessionTransmitter transmitter;
+  orvacommon::CompleteAutomationUpdateGateway stack;
+};
 
 }  // namespace autotest
 

@@ -16,8 +16,7 @@ using namespace zmtest;
 namespace {
 
 zonegramsim::Scenario ZoneMapScenario() {
-  zonegramsim::Scenario s;
-  const std::vector<std::pair<std::string, MessageRef>> entries = {
+  return ScenarioWithEntries({
       {"default/maps/1", Record("Stage")},
       {"default/maps/1/nodes/1", NodeEntry({0, 0, 1, 1})},
       {"default/maps/1/nodes/2", NodeEntry({10, 0, 1, 2})},
@@ -26,36 +25,26 @@ zonegramsim::Scenario ZoneMapScenario() {
       {"default/maps/1/nodes/4/0", LinkEntry(1, 0.5f)},
       {"default/maps/1/sets/1", TrisetEntry(1, 2, 3, "Front")},
       {"default/maps/2/nodes/1", NodeEntry({5, 5, 1, 9})},  // another map
-  };
-  for (const auto& e : entries) {
-    zonegramsim::ScenarioEntry entry;
-    entry.path = e.first.c_str();
-    entry.data = e.second;
-    EXPECT_EQ(s.entries.AddTail(entry), zorbel::kOK);
-  }
-  return s;
+  });
 }
 
 }  // namespace
 
 TEST(ZoneGramLoopback, TheDownloadFromTheSimulatedSystemEndsWithTheZgDldReply) {
-  simtest::RunningSimulator sim(ZoneMapScenario());
-  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
-  auto session = sim.Connect(zonegramsim::kAutomationChannel);
-  auto console = sim.Connect(zonegramsim::kAutomationChannel);  // another client of the system
-  ASSERT_FALSE(session->IsClosed());
-  ASSERT_FALSE(console->IsClosed());
-
-  SessionTransmitter transmitter(*session);
-  CompleteAutomationUpdateGateway stack(nullptr, false, true, &transmitter, 1);
+  SimulatedAutomationSystem system(ZoneMapScenario());
+  ASSERT_EQ(system.Problem(), "");
+  simtest::RunningSimulator& sim = system.sim;
+  zonegramsim::FramedMessageClient& session = *system.session;
+  zonegramsim::FramedMessageClient& console = *system.console;
+  CompleteAutomationUpdateGateway& stack = system.stack;
   ZoneGramWatcherHolder::Registry registry;
   CountingHolder holder(&stack, &registry);
   holder.SetMapIndex(1);
   ZoneGramWatcher& watcher = *holder.GetWatcher();
 
   stack.ServerConnected();
-  ASSERT_TRUE(PumpUntil(*session, stack, [&] { return watcher.IsDownloadComplete(); })) << sim.AllLog();
-  PumpQuietly(*session, stack);
+  ASSERT_TRUE(PumpUntil(session, stack, [&] { return watcher.IsDownloadComplete(); })) << sim.AllLog();
+  PumpQuietly(session, stack);
   EXPECT_EQ(holder.Take(), 1);
   EXPECT_EQ(watcher.GetNodes().GetCount(), 4u);  // map 1's, not map 2's; the map record is no node
   EXPECT_EQ(watcher.GetLinks().GetCount(), 1u);
@@ -74,8 +63,8 @@ TEST(ZoneGramLoopback, TheDownloadFromTheSimulatedSystemEndsWithTheZgDldReply) {
   // Another console turns node 3 down by 6 dB: one notice, and the level follows.
   MessageRef change = zorbel::GetMessageFromPool(zorbel::FourCC("CueB"));
   ASSERT_EQ(change()->AddMessage("default/maps/1/nodes/3", NodeEntry({0, 10, 1, 3, kOutput, -6})), zorbel::kOK);
-  ASSERT_EQ(console->Send(change), zorbel::kOK);
-  ASSERT_TRUE(PumpUntil(*session, stack, [&] { return holder.changes > 0; })) << sim.AllLog();
+  ASSERT_EQ(console.Send(change), zorbel::kOK);
+  ASSERT_TRUE(PumpUntil(session, stack, [&] { return holder.changes > 0; })) << sim.AllLog();
   EXPECT_EQ(holder.Take(), 1);
   EXPECT_NEAR(watcher.GetMatrixLevel(Point(2, 3), 0.25f, kOutput, 0, 3, triset), 0.2783f, 5e-5);
 }

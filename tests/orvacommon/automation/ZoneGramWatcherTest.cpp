@@ -8,6 +8,7 @@
 #include "automation/ProxyZoneGramWatcherHolder.h"
 #include "automation/RefCountableZoneGramWatcher.h"
 #include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
+#include "support/FakeRunTimeClock.h"
 #include "support/LogLineCatcher.h"
 
 using namespace orvacommon;
@@ -274,7 +275,7 @@ TEST(ZoneGramWatcher, TheHullRunsCounterClockwiseAndLeavesOutInnerEdgeAndSpecial
 }
 
 TEST(ZoneGramWatcherSharing, HoldersOfOneMapShareOneWatcherThatOutlivesThemForTwoSeconds) {
-  FakeClock clock;
+  testsupport::FakeClock clock;
   FakeAutomationGateway gateway;
   BasicControlPointValueUpdateGateway hub(nullptr, ControlPointValueUpdateGatewayRef(), nullptr);
   auto* first = new CountingHolder(&gateway, &hub.GetZoneGramWatcherCache());

@@ -1,6 +1,6 @@
 // Helpers of the zone map tests: the archives of nodes, links and trisets as the system sends
 // them, a fake automation gateway that records what a watcher asks of it, holders that count their
-// change notices, a map fixture that feeds a watcher directly, and a fake run-time clock.
+// change notices and a map fixture that feeds a watcher directly.
 #ifndef TESTS_ORVACOMMON_AUTOMATION_ZONEMAPTESTSUPPORT_H
 #define TESTS_ORVACOMMON_AUTOMATION_ZONEMAPTESTSUPPORT_H
 
@@ -17,7 +17,6 @@
 #include "automation/ProxyAutomationUpdateGateway.h"
 #include "automation/ZoneGramWatcher.h"
 #include "automation/ZoneGramWatcherHolder.h"
-#include "system/TimeUtilityFunctions.h"
 
 namespace zmtest {
 
@@ -173,21 +172,6 @@ struct MapFixture {
     uint32 triset = kNone;
     return watcher.GetMatrixLevel(p, spread, category, row, output, triset);
   }
-};
-
-/** Replaces the run-time clock's millisecond counter while it lives. */
-class FakeClock {
- public:
-  FakeClock() {
-    sMillis = 1000000;
-    zorbel::SetMillisecondCounterForTesting(&Read);
-  }
-  ~FakeClock() { zorbel::SetMillisecondCounterForTesting(nullptr); }
-  void AdvanceMillis(uint32 ms) { sMillis += ms; }
-
- private:
-  static uint32 Read() { return sMillis; }
-  static inline uint32 sMillis = 0;
 };
 
 }  // namespace zmtest
