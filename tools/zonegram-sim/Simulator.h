@@ -13,8 +13,9 @@
 //
 // Everything, the sessions and all of the system's state, lives on the thread that runs Run (Setup
 // may run on another thread before it); one event loop serves every session. RequestStop may be
-// called from any thread and from a signal handler. Setup refuses discovery, meter streams and non-loopback listening outside a private
-// network namespace (CheckPrivateNetworkNamespace) before it opens any socket.
+// called from any thread and from a signal handler. Setup refuses discovery, meter streams and
+// non-loopback listening outside a private network namespace (CheckPrivateNetworkNamespace) before
+// it opens any socket.
 #ifndef ZONEGRAMSIM_SIMULATOR_H
 #define ZONEGRAMSIM_SIMULATOR_H
 
