@@ -172,7 +172,8 @@ status_t Simulator::OpenListeners(uint32 channel, String& retError) {
   uint16 port = mPorts[channel];
   for (uint32 i = 0; i < mListenAddresses.GetNumItems(); i++) {
     const IPAddress& address = mListenAddresses[i];
-    zorbel::ReflectSessionFactoryRef factory(new (std::nothrow) StreamSessionFactory(*this, channel, mScenario.maxOutgoingBytes));
+    zorbel::ReflectSessionFactoryRef factory(new (std::nothrow)
+                                                 StreamSessionFactory(*this, channel, mScenario.maxOutgoingBytes));
     uint16 bound = 0;
     const status_t r = factory() ? mServer.PutAcceptFactory(port, factory, address, &bound) : zorbel::kOutOfMemory;
     if (r.IsOK()) {

@@ -182,7 +182,8 @@ TEST(AutomationSessionTest, SubscriptionSourcePingsBracketTheFirstAnswerAlsoInsi
   for (const bool inTransaction : {false, true}) {
     SCOPED_TRACE(inTransaction ? "inside a transaction" : "one by one");
     auto c = sim.Connect(kAutomationChannel);
-    const MessageRef commands[] = {Ping("sub_src", "ABCDEFGHIJKLMNOP:maps"), SubscribeCommand(kMaps), Ping("sub_src", "")};
+    const MessageRef commands[] = {Ping("sub_src", "ABCDEFGHIJKLMNOP:maps"), SubscribeCommand(kMaps),
+                                   Ping("sub_src", "")};
     MessageRef transaction;
     for (const MessageRef& command : commands) {
       if (inTransaction) {

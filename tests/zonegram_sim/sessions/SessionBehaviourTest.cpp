@@ -120,7 +120,8 @@ TEST(SessionBehaviourTest, AClientThatReadsNothingLosesOnlyItsOwnSessionOnceItsA
   BlockAddressSet block;
   block.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 312, CPK_Level, 31));
   zorbel::MessageIOGateway framing;
-  const zorbel::ByteBufferRef request = framing.FlattenHeaderAndMessage(CreateGatewayMessage(FourCC("qnt1"), &block, nullptr, 0));
+  const zorbel::ByteBufferRef request =
+      framing.FlattenHeaderAndMessage(CreateGatewayMessage(FourCC("qnt1"), &block, nullptr, 0));
   ASSERT_NE(request(), nullptr);
   const char* const kLimitText = "closed: the client leaves too much of its output unread";
   // A handful of answers pass the limit; far more requests than that, but few enough that a
