@@ -20,6 +20,7 @@ TARGETS=(
   "MeterPacketFuzzer|3|fuzz/meter_packets.dict|fuzz/corpus/meter_packets|"
   "DiscoveryReplyFuzzer|2|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|"
   "AutomationResultFuzzer|2|fuzz/automation_results.dict|fuzz/corpus/automation_results|"
+  "DeckArchiveFuzzer|2|fuzz/deck_archives.dict|fuzz/corpus/deck_archives|"
 )
 
 total_weight=0

@@ -24,23 +24,11 @@ constexpr uint32 kAfterLoops = FreeReelsGainEnvelope::SECTION_AFTER_LOOPS;
 
 typedef zorbel::HashtableIterator<int64, float> PointIterator;
 
-// Times here are near INT64_MAX ("never") often enough that plain sums could wrap.
-int64 SaturatingAdd(int64 a, int64 b) {
-  int64 sum;
-  if (__builtin_add_overflow(a, b, &sum)) return (b > 0) ? kForever : INT64_MIN;
-  return sum;
-}
-
-int64 SaturatingMultiply(int64 a, int64 b) {
-  int64 product;
-  if (__builtin_mul_overflow(a, b, &product)) return ((a > 0) == (b > 0)) ? kForever : INT64_MIN;
-  return product;
-}
-
+// |a - b|, INT64_MAX when it does not fit.
 int64 Distance(int64 a, int64 b) {
-  int64 difference;
-  if (__builtin_sub_overflow(a, b, &difference)) return kForever;
-  return (difference < 0) ? ((difference == INT64_MIN) ? kForever : -difference) : difference;
+  const int64 difference = SaturatingSubtract(a, b);
+  if (difference == INT64_MIN) return kForever;
+  return (difference < 0) ? -difference : difference;
 }
 
 }  // namespace
@@ -104,12 +92,12 @@ void FreeReelsGainEnvelopeIterator::InitSegmentLocations() {
 FreeReelsGainEnvelopeIterator::Place FreeReelsGainEnvelopeIterator::PlaceOf(int64 time) const {
   if (time < mSegmentLength[kBeforeLoop]) return Place{kBeforeLoop, time, 0};
   if (time < mSegmentStart[kAfterLoops]) {
-    const int64 intoLoop = SaturatingAdd(time, -mSegmentStart[kLoop]);
+    const int64 intoLoop = SaturatingSubtract(time, mSegmentStart[kLoop]);
     // A time can fall here only when passes have a length; the guard keeps a division by zero out.
     if (mLoopLength <= 0) return Place{kLoop, intoLoop, 0};
     return Place{kLoop, intoLoop % mLoopLength, intoLoop / mLoopLength};
   }
-  return Place{kAfterLoops, SaturatingAdd(time, -mSegmentStart[kAfterLoops]), 0};
+  return Place{kAfterLoops, SaturatingSubtract(time, mSegmentStart[kAfterLoops]), 0};
 }
 
 int64 FreeReelsGainEnvelopeIterator::AbsoluteTime(uint32 section, int64 key, int64 pass) const {
@@ -157,7 +145,7 @@ void FreeReelsGainEnvelopeIterator::ComputeLevel(const FreeReelsGainEnvelope& en
 
   float fraction = 0.0f;
   if ((mNextTime != kForever) && (playTime > mTime))
-    fraction = float(double(playTime - mTime) / double(mNextTime - mTime));
+    fraction = float((double(playTime) - double(mTime)) / (double(mNextTime) - double(mTime)));
   mLevel = FaderPositionToLevel(LevelToFaderPosition(mNextLevel) * fraction +
                                 LevelToFaderPosition(mLevel) * (1.0f - fraction));
 }
@@ -236,7 +224,7 @@ void FreeReelsGainEnvelopeIterator::UpdateSlope(const FreeReelsGainEnvelope& env
   mSlope = 0.0f;
   if (FindNextPoint(envelope, afterCurrentPoint).IsError()) return;
   if ((mNextTime == kForever) || (mNextTime <= mTime)) return;  // no next point to travel to
-  const double seconds = double(mNextTime - mTime) / kNanosPerSecond;
+  const double seconds = (double(mNextTime) - double(mTime)) / kNanosPerSecond;
   mSlope = float(double(LevelToFaderPosition(mNextLevel) - LevelToFaderPosition(mLevel)) / seconds);
 }
 

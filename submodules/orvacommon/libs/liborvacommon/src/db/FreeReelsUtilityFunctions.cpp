@@ -33,18 +33,6 @@ constexpr float kSilentLevel = -90.0f;
 
 constexpr size_t kTextBufferSize = 256;
 
-int64 SaturatingAdd(int64 a, int64 b) {
-  int64 sum;
-  if (__builtin_add_overflow(a, b, &sum)) return (b > 0) ? INT64_MAX : INT64_MIN;
-  return sum;
-}
-
-int64 SaturatingMultiply(int64 a, int64 b) {
-  int64 product;
-  if (__builtin_mul_overflow(a, b, &product)) return ((a > 0) == (b > 0)) ? INT64_MAX : INT64_MIN;
-  return product;
-}
-
 template <class T>
 T Limited(T value, T low, T high) {
   return (value < low) ? low : ((value > high) ? high : value);
@@ -92,12 +80,12 @@ int64 GetFreeReelsEntryPlayDuration(int64 loopStart, int64 crossfade, int64 loop
     if (loopLength <= 0) return std::max<int64>(0, SaturatingAdd(loopStart, afterLoopLength));
     // Without a pass the part before the loop crossfades straight into the part after it.
     const int64 overlap = std::min(crossfade, std::min(loopStart / 2, afterLoopLength / 2));
-    return std::max<int64>(0, SaturatingAdd(SaturatingAdd(loopStart, -overlap), afterLoopLength));
+    return std::max<int64>(0, SaturatingAdd(SaturatingSubtract(loopStart, overlap), afterLoopLength));
   }
   if (loopCount == 1) return SaturatingAdd(SaturatingAdd(loopStart, loopLength), afterLoopLength);
   // Each pass after the first begins while the one before fades out.
   const int64 overlap = std::min(crossfade, loopLength / 2);
-  const int64 passes = SaturatingMultiply(SaturatingAdd(loopLength, -overlap), loopCount);
+  const int64 passes = SaturatingMultiply(SaturatingSubtract(loopLength, overlap), loopCount);
   return SaturatingAdd(SaturatingAdd(SaturatingAdd(overlap, passes), loopStart), afterLoopLength);
 }
 

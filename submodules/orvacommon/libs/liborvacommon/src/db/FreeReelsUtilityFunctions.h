@@ -8,10 +8,34 @@
 #ifndef ORVACOMMON_DB_FREEREELSUTILITYFUNCTIONS_H
 #define ORVACOMMON_DB_FREEREELSUTILITYFUNCTIONS_H
 
+#include <cstdint>
+
 #include "support/ZorbelSupport.h"
 #include "util/String.h"
 
 namespace orvacommon {
+
+// ---- Time arithmetic ----------------------------------------------------------------------------
+// Deck times meet INT64_MAX ("never") and values straight from archives, so sums, differences and
+// products of them saturate at the int64 range instead of wrapping.
+
+inline zorbel::int64 SaturatingAdd(zorbel::int64 a, zorbel::int64 b) {
+  zorbel::int64 sum;
+  if (__builtin_add_overflow(a, b, &sum)) return (b > 0) ? INT64_MAX : INT64_MIN;
+  return sum;
+}
+
+inline zorbel::int64 SaturatingSubtract(zorbel::int64 a, zorbel::int64 b) {
+  zorbel::int64 difference;
+  if (__builtin_sub_overflow(a, b, &difference)) return (b < 0) ? INT64_MAX : INT64_MIN;
+  return difference;
+}
+
+inline zorbel::int64 SaturatingMultiply(zorbel::int64 a, zorbel::int64 b) {
+  zorbel::int64 product;
+  if (__builtin_mul_overflow(a, b, &product)) return ((a > 0) == (b > 0)) ? INT64_MAX : INT64_MIN;
+  return product;
+}
 
 // ---- Fader law ----------------------------------------------------------------------------------
 
