@@ -84,7 +84,8 @@ inline std::string ValueLine(const ControlPointAddress& a) { return "value " + s
 
 // ---------------------------------------------------------------------------------------------
 enum class Op { kAdd, kRemove, kRemoveAll, kBeginGroup, kEndGroup, kRegister, kUnregister, kSetValues,
-                kDeliver, kRemoveAllEvents, kBeginBatch, kEndBatch, kAdjust, kSendPair, kRequest };
+                kDeliver, kRemoveAllEvents, kBeginBatch, kEndBatch, kAdjust, kSendPair, kRequest,
+                kDeliverRequested, kDeliverEvents, kUpstreamConnected, kUpstreamDisconnected };
 
 struct Call {
   Op op;
@@ -152,6 +153,13 @@ class RecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway 
                                  const orvacommon::ConstControlPointValueSetRef&) override {
     Record(Op::kDeliver, a(), nullptr);
   }
+  void DeliverRequestedControlPointValues(const zorbel::String& key, const orvacommon::ConstControlPointAddressSetRef& a,
+                                          const orvacommon::ConstControlPointValueSetRef&) override {
+    Record(Op::kDeliverRequested, a(), nullptr, [&](Call& c) { c.key = key.GetChars(); });
+  }
+  void DeliverEvents(const zorbel::ConstMessageRef&) override { Record(Op::kDeliverEvents, nullptr, nullptr); }
+  void NotifyUpstreamConnected() override { Record(Op::kUpstreamConnected, nullptr, nullptr); }
+  void NotifyUpstreamDisconnected() override { Record(Op::kUpstreamDisconnected, nullptr, nullptr); }
   void BeginUndoGroup(const char*) override { Record(Op::kBeginGroup, nullptr, nullptr); }
   void EndUndoGroup(const char*) override { Record(Op::kEndGroup, nullptr, nullptr); }
   void BeginUpdateBatch() override {
