@@ -1,5 +1,5 @@
-// Helpers of the deck model tests: times, envelopes built from point lists, and the bytes of an
-// envelope's flattened form.
+// Helpers of the deck model tests: times, envelope types and sections, envelopes built from point
+// lists, and the bytes of an envelope's flattened form.
 #ifndef TESTS_ORVACOMMON_DB_DECKTESTSUPPORT_H
 #define TESTS_ORVACOMMON_DB_DECKTESTSUPPORT_H
 
@@ -14,6 +14,12 @@ namespace decktest {
 
 using orvacommon::FreeReelsGainEnvelope;
 using zorbel::int64;
+
+constexpr zorbel::uint8 kPlayTime = FreeReelsGainEnvelope::ENVELOPE_TYPE_PLAY_TIME;
+constexpr zorbel::uint8 kLooped = FreeReelsGainEnvelope::ENVELOPE_TYPE_LOOPED;
+constexpr zorbel::uint32 kS0 = FreeReelsGainEnvelope::SECTION_BEFORE_LOOP;
+constexpr zorbel::uint32 kS1 = FreeReelsGainEnvelope::SECTION_LOOP;
+constexpr zorbel::uint32 kS2 = FreeReelsGainEnvelope::SECTION_AFTER_LOOPS;
 
 constexpr int64 kMilli = 1000000;
 constexpr int64 kSecond = 1000000000;

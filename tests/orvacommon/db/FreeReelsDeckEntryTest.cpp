@@ -19,11 +19,6 @@ using zorbel::Message;
 
 namespace {
 
-constexpr zorbel::uint32 kS0 = FreeReelsGainEnvelope::SECTION_BEFORE_LOOP;
-constexpr zorbel::uint32 kS1 = FreeReelsGainEnvelope::SECTION_LOOP;
-constexpr zorbel::uint8 kLooped = FreeReelsGainEnvelope::ENVELOPE_TYPE_LOOPED;
-constexpr zorbel::uint8 kPlayTime = FreeReelsGainEnvelope::ENVELOPE_TYPE_PLAY_TIME;
-
 std::vector<zorbel::int16> ChannelsOf(const FreeReelsDeckEntry& e) {
   std::vector<zorbel::int16> out;
   for (zorbel::uint32 i = 0; i < e.GetChannels().GetNumItems(); i++) out.push_back(e.GetChannels()[i]);

@@ -15,11 +15,6 @@ using namespace decktest;
 
 namespace {
 
-constexpr zorbel::uint8 kPlayTime = FreeReelsGainEnvelope::ENVELOPE_TYPE_PLAY_TIME;
-constexpr zorbel::uint8 kLooped = FreeReelsGainEnvelope::ENVELOPE_TYPE_LOOPED;
-constexpr zorbel::uint32 kS0 = FreeReelsGainEnvelope::SECTION_BEFORE_LOOP;
-constexpr zorbel::uint32 kS1 = FreeReelsGainEnvelope::SECTION_LOOP;
-constexpr zorbel::uint32 kS2 = FreeReelsGainEnvelope::SECTION_AFTER_LOOPS;
 constexpr int64 kNoFile = -1;
 
 /** An entry that loops from loopStart to loopEnd loopCount times. */

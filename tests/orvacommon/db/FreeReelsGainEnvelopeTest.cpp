@@ -14,12 +14,6 @@ using Bytes = std::vector<zorbel::uint8>;
 
 namespace {
 
-constexpr zorbel::uint8 kPlayTime = FreeReelsGainEnvelope::ENVELOPE_TYPE_PLAY_TIME;
-constexpr zorbel::uint8 kLooped = FreeReelsGainEnvelope::ENVELOPE_TYPE_LOOPED;
-constexpr zorbel::uint32 kS0 = FreeReelsGainEnvelope::SECTION_BEFORE_LOOP;
-constexpr zorbel::uint32 kS1 = FreeReelsGainEnvelope::SECTION_LOOP;
-constexpr zorbel::uint32 kS2 = FreeReelsGainEnvelope::SECTION_AFTER_LOOPS;
-
 struct FlatCase {
   const char* name;
   zorbel::uint8 type;

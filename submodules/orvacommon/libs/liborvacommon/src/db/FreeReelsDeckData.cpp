@@ -53,18 +53,12 @@ const char* const kCompleteActionNames[FreeReelsDeckData::NUM_COMPLETE_ACTIONS] 
     "Stop", "Pause", "ClearDeck", "DisableDeck", "Continue", "ResetDeck", "ContinueFromTop"};
 const char* const kTimeCodeCompleteActionNames[FreeReelsDeckData::NUM_TIME_CODE_COMPLETE_ACTIONS] = {"Continue",
                                                                                                       "Rewind"};
-const char* const kUnknownText = "???";
 
 const char* const kDescriptionHeadFormat =
     "DeckEnabled=%i OnRecall=%s OnComplete=%s OnTCComplete=%s DeckPlayOffset=%s Trim=%.02f FadeTime=%iuS Units=[";
 const char* const kCommandTextFormat = "OnCCmd=[%1] ";
 const char* const kEntryLineFormat = "%1. ";
 const char* const kEntryIdFormat = "%u";
-
-template <size_t N>
-const char* NameOrUnknown(const char* const (&names)[N], int32 index) {
-  return ((index >= 0) && (uint32(index) < N)) ? names[index] : kUnknownText;
-}
 
 // A range set as the deck archive holds it: a raw item of one little-endian word per range.
 status_t SaveRanges(const char* field, const IndexRangeSet& set, Message& archive) {
@@ -246,9 +240,9 @@ uint32 FreeReelsDeckData::CalculateChecksum() const {
 
 String FreeReelsDeckData::GetDescription() const {
   String text = FormatFreeReelsText(kDescriptionHeadFormat, mEnabled ? 1 : 0,
-                                    NameOrUnknown(kRecallActionNames, mRecallAction),
-                                    NameOrUnknown(kCompleteActionNames, mCompleteAction),
-                                    NameOrUnknown(kTimeCodeCompleteActionNames, mTimeCodeCompleteAction),
+                                    FreeReelsChoiceName(kRecallActionNames, mRecallAction),
+                                    FreeReelsChoiceName(kCompleteActionNames, mCompleteAction),
+                                    FreeReelsChoiceName(kTimeCodeCompleteActionNames, mTimeCodeCompleteAction),
                                     FreeReelsTimeText(mPlayOffset, FREE_REELS_TEXT_TIME_CODE_FORMAT).GetChars(),
                                     double(mTrim), int(mFadeTime));
   text += mUnits.ToString(true, true);

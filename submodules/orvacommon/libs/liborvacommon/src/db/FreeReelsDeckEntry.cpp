@@ -65,7 +65,6 @@ const char* const kRecordFileFormatNames[] = {"WAV", "AIFF", "RF64", "CAF", "FLA
 const char* const kRecordSampleFormatNames[] = {"float", "32bit", "24bit", "16bit", "8bit"};
 const char kSendModeLetters[] = {'p', 'U', 'b'};
 constexpr char kUnknownSendModeLetter = '?';
-const char* const kUnknownText = "???";
 
 const char* const kDescriptionHeadFormat = "Enabled=%i Type=%s Sends=%c";
 const char* const kDescriptionColorFormat = " Color=R%1,G%2,B%3,A%4 thm=%5";
@@ -78,11 +77,6 @@ const char* const kEndOfFileText = "(EndOfFile)";
 const char* const kNoHintText = "(None)";
 const char* const kColorComponentFormat = "%u";
 constexpr uint32 kChannelTextOffset = 1;  // channels are shown one-based
-
-template <size_t N>
-const char* NameOrUnknown(const char* const (&names)[N], uint32 index) {
-  return ((index < N) && names[index]) ? names[index] : kUnknownText;
-}
 
 String TimeText(int64 nanos) { return FreeReelsTimeText(nanos, FREE_REELS_TEXT_TIME_CODE_FORMAT); }
 
@@ -329,10 +323,10 @@ uint32 FreeReelsDeckEntry::CalculateChecksum() const {
 }
 
 String FreeReelsDeckEntry::GetTypeName() const {
-  if (mType != ENTRY_TYPE_RECORD) return String(NameOrUnknown(kTypeNames, mType));
+  if (mType != ENTRY_TYPE_RECORD) return String(FreeReelsChoiceName(kTypeNames, mType));
   return String(kRecordTypeName)
-      .SubstituteArg(NameOrUnknown(kRecordFileFormatNames, mRecordFileFormat))
-      .SubstituteArg(NameOrUnknown(kRecordSampleFormatNames, mRecordSampleFormat));
+      .SubstituteArg(FreeReelsChoiceName(kRecordFileFormatNames, mRecordFileFormat))
+      .SubstituteArg(FreeReelsChoiceName(kRecordSampleFormatNames, mRecordSampleFormat));
 }
 
 String FreeReelsDeckEntry::GetDescription() const {

@@ -8,6 +8,7 @@
 #ifndef ORVACOMMON_DB_FREEREELSUTILITYFUNCTIONS_H
 #define ORVACOMMON_DB_FREEREELSUTILITYFUNCTIONS_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "support/ZorbelSupport.h"
@@ -72,6 +73,16 @@ zorbel::uint32 ChecksumOfText(const zorbel::String& text);
 /** The printf-style format filled in; for the bounded one-line pieces of the deck texts (longer
  *  results are cut at 255 characters). */
 zorbel::String FormatFreeReelsText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+/** What the texts show for a numbered choice without a name. */
+inline constexpr char kFreeReelsUnknownChoiceText[] = "???";
+
+/** The name of a numbered choice: names[index], or kFreeReelsUnknownChoiceText for a number
+ *  without a name (outside the table, or a null entry). */
+template <size_t N>
+const char* FreeReelsChoiceName(const char* const (&names)[N], zorbel::int64 index) {
+  return ((index >= 0) && (index < zorbel::int64(N)) && names[index]) ? names[index] : kFreeReelsUnknownChoiceText;
+}
 
 /** A level as "+1.5dB" / "-6.0dB", or "-inf" at -90 dB and below. */
 zorbel::String FreeReelsLevelText(float levelDB);
