@@ -51,7 +51,8 @@ inline std::vector<std::pair<int64, float>> PointsOf(const FreeReelsGainEnvelope
   return out;
 }
 
-inline orvacommon::FreeReelsGainEnvelopeListRef ListOf(const std::vector<orvacommon::FreeReelsGainEnvelopeRef>& envelopes) {
+inline orvacommon::FreeReelsGainEnvelopeListRef ListOf(
+    const std::vector<orvacommon::FreeReelsGainEnvelopeRef>& envelopes) {
   orvacommon::FreeReelsGainEnvelopeListRef list(new orvacommon::FreeReelsGainEnvelopeList);
   for (const auto& e : envelopes) EXPECT_EQ(list()->GetEnvelopes().AddTail(e), zorbel::kOK);
   return list;

@@ -271,10 +271,11 @@ TEST(DeckDataTest, CommandTargetsComeFromTheDeckAndItsEnabledCommandEntries) {
       e.SetType(type);
     });
   };
-  ASSERT_EQ(d.GetEntries().Put(1, command("update subcue 2; recall cue 1", true, FreeReelsDeckEntry::ENTRY_TYPE_COMMAND)), zorbel::kOK);
-  ASSERT_EQ(d.GetEntries().Put(2, command("recall cue 3", false, FreeReelsDeckEntry::ENTRY_TYPE_COMMAND)), zorbel::kOK);
+  constexpr zorbel::uint8 kCommand = FreeReelsDeckEntry::ENTRY_TYPE_COMMAND;
+  ASSERT_EQ(d.GetEntries().Put(1, command("update subcue 2; recall cue 1", true, kCommand)), zorbel::kOK);
+  ASSERT_EQ(d.GetEntries().Put(2, command("recall cue 3", false, kCommand)), zorbel::kOK);
   ASSERT_EQ(d.GetEntries().Put(3, command("recall cue 4", true, FreeReelsDeckEntry::ENTRY_TYPE_PLAYBACK)), zorbel::kOK);
-  ASSERT_EQ(d.GetEntries().Put(4, command("recall cue 6", true, FreeReelsDeckEntry::ENTRY_TYPE_COMMAND)), zorbel::kOK);
+  ASSERT_EQ(d.GetEntries().Put(4, command("recall cue 6", true, kCommand)), zorbel::kOK);
 
   const CommandTargetTable targets = d.CollectCommandTargets();
   ASSERT_EQ(targets.GetCount(), 2u);

@@ -27,7 +27,8 @@ std::vector<zorbel::int16> ChannelsOf(const FreeReelsDeckEntry& e) {
 
 std::vector<std::pair<int, std::string>> KeyTextsOf(const FreeReelsDeckEntry& e) {
   std::vector<std::pair<int, std::string>> out;
-  for (zorbel::HashtableIterator<zorbel::uint8, zorbel::String> it(e.GetKeyTexts()); it.HasCurrentKey(); it.IterateToNextEntry())
+  for (zorbel::HashtableIterator<zorbel::uint8, zorbel::String> it(e.GetKeyTexts()); it.HasCurrentKey();
+       it.IterateToNextEntry())
     out.emplace_back(it.GetKey(), it.GetValue().GetChars());
   return out;
 }

@@ -83,7 +83,8 @@ ControlPointValue MessageValue(const MessageRef& m) {
 class DeckWatcherTest : public ::testing::Test {
  protected:
   /** Delivers a value as the gateway would, through a plain pointer (no reference of the test's). */
-  static void Deliver(const FreeReelsDeckWatcherHolder& holder, const ControlPointAddress& a, const ControlPointValue& v) {
+  static void Deliver(const FreeReelsDeckWatcherHolder& holder, const ControlPointAddress& a,
+                      const ControlPointValue& v) {
     ASSERT_TRUE(holder.GetWatcher()());
     holder.GetWatcher()()->ControlPointValueUpdated(a, v);
   }
@@ -288,7 +289,8 @@ TEST_F(HubDeckWatcherTest, HoldersShareTheHubsWatcherAndHearItsValues) {
     EXPECT_EQ(a.GetWatcher()(), b.GetWatcher()());
     EXPECT_EQ(hub.GetFreeReelsDeckWatcherCache().GetCount(), 1u);
     ASSERT_EQ(upstream.Of(Op::kAdd).size(), 1u);
-    EXPECT_EQ(upstream.Of(Op::kAdd)[0].addresses, (std::vector<ControlPointAddress>{FreeReelsDeckWatcher::GetDeckAddress(1, 2)}));
+    EXPECT_EQ(upstream.Of(Op::kAdd)[0].addresses,
+              (std::vector<ControlPointAddress>{FreeReelsDeckWatcher::GetDeckAddress(1, 2)}));
 
     const SingleAddressSet address(FreeReelsDeckWatcher::GetDeckAddress(1, 2));
     const SingleValueSet value(MessageValue(DeckMessage()));

@@ -33,7 +33,8 @@ struct LevelCase {
   int64 nextTime;
 };
 
-void ExpectLevels(const FreeReelsGainEnvelope& e, const FreeReelsDeckEntry& entry, const std::vector<LevelCase>& cases) {
+void ExpectLevels(const FreeReelsGainEnvelope& e, const FreeReelsDeckEntry& entry,
+                  const std::vector<LevelCase>& cases) {
   for (const LevelCase& c : cases) {
     const FreeReelsGainEnvelopeIterator at(e, c.time, entry, kNoFile);
     EXPECT_FLOAT_EQ(at.GetLevel(), c.level) << "at " << c.time;
@@ -92,7 +93,7 @@ TEST(EnvelopeIteratorTest, LevelsRunFromOnePassIntoTheNextAndOnIntoTheLastSectio
   const FreeReelsGainEnvelopeRef e =
       Envelope(kLooped, {{kS0, 0, -10.0f}, {kS1, 0, -10.0f}, {kS1, kSecond, -40.0f}, {kS2, kSecond, -10.0f}});
   ExpectLevels(*e(), entry,
-               {{500 * kMilli, -10.0f, 0, kSecond},                // section 0 into pass 0
+               {{500 * kMilli, -10.0f, 0, kSecond},                 // section 0 into pass 0
                 {2500 * kMilli, -25.0f, 2 * kSecond, 3 * kSecond},  // pass 0's last point into pass 1
                 {3 * kSecond, -10.0f, 3 * kSecond, 4 * kSecond},    // stored at pass 1's start
                 {4500 * kMilli, -32.5f, 4 * kSecond, 6 * kSecond},  // pass 1 into section 2: position 250
@@ -173,7 +174,8 @@ TEST(PlayDurationTest, PassesOverlapByTheCrossfade) {
       {"EndlessWithoutLoop", kSecond, xf, -1, 0, 2 * kSecond, 3 * kSecond},
       {"EndlessLoop", kSecond, xf, -1, 5 * kSecond, 2 * kSecond, INT64_MAX},
       {"NoPassCrossfadesTheParts", kSecond, xf, 0, 5 * kSecond, 2 * kSecond, 3 * kSecond - xf},
-      {"NoPassShortStart", 10 * kMilli, xf, 0, 5 * kSecond, 2 * kSecond, 2 * kSecond + 5 * kMilli},  // overlap: half the start
+      {"NoPassShortStart", 10 * kMilli, xf, 0, 5 * kSecond, 2 * kSecond,
+       2 * kSecond + 5 * kMilli},  // overlap: half the start
       {"NoPassNoLoop", kSecond, xf, 0, 0, 2 * kSecond, 3 * kSecond},
       {"NoPassNegative", -5 * kSecond, xf, 0, 0, 2 * kSecond, 0},
       {"OnePass", kSecond, xf, 1, 5 * kSecond, 2 * kSecond, 8 * kSecond},

@@ -94,7 +94,9 @@ TEST(GainEnvelopeTest, ReadsUpToTheBytesGivenAndIgnoresWhatFollowsTheThirdSectio
 TEST(GainEnvelopeTest, PointsComeInTimeOrderWhateverOrderTheyArrive) {
   // Section 0 as written by a careless peer: 2 s, 0 s, 1 s, and 1 s again.
   Bytes bytes = {0, 1, 4, 0, 0, 0};
-  for (const Point& p : std::vector<Point>{{kS0, 2 * kSecond, -1.0f}, {kS0, 0, -2.0f}, {kS0, kSecond, -3.0f}, {kS0, kSecond, -4.0f}}) {
+  const std::vector<Point> arriving = {{kS0, 2 * kSecond, -1.0f}, {kS0, 0, -2.0f}, {kS0, kSecond, -3.0f},
+                                       {kS0, kSecond, -4.0f}};
+  for (const Point& p : arriving) {
     zorbel::uint8 point[12];
     zorbel::uint64 t = zorbel::uint64(p.time);
     for (int i = 0; i < 8; i++) point[i] = zorbel::uint8(t >> (8 * i));
@@ -105,7 +107,8 @@ TEST(GainEnvelopeTest, PointsComeInTimeOrderWhateverOrderTheyArrive) {
   }
   FreeReelsGainEnvelope e;
   ASSERT_EQ(e.Unflatten(bytes.data(), zorbel::uint32(bytes.size())), zorbel::kOK);
-  EXPECT_EQ(PointsOf(e, kS0), (std::vector<std::pair<int64, float>>{{0, -2.0f}, {kSecond, -4.0f}, {2 * kSecond, -1.0f}}));
+  EXPECT_EQ(PointsOf(e, kS0),
+            (std::vector<std::pair<int64, float>>{{0, -2.0f}, {kSecond, -4.0f}, {2 * kSecond, -1.0f}}));
 }
 
 TEST(GainEnvelopeTest, ConstantLevelAndInitialLevel) {
@@ -176,7 +179,8 @@ TEST(GainEnvelopeTest, CopiesAnotherEnvelopeOrBytes) {
   (void)copy.PutPoint(kS1, 0, 1.0f);  // replaced, not kept
   ASSERT_EQ(copy.CopyFrom(*source()), zorbel::kOK);
   EXPECT_EQ(copy.GetType(), kPlayTime);
-  for (zorbel::uint32 s = 0; s < FreeReelsGainEnvelope::NUM_SECTIONS; s++) EXPECT_EQ(PointsOf(copy, s), PointsOf(*source(), s));
+  for (zorbel::uint32 s = 0; s < FreeReelsGainEnvelope::NUM_SECTIONS; s++)
+    EXPECT_EQ(PointsOf(copy, s), PointsOf(*source(), s));
 
   const Bytes bytes = Flattened(*source());
   const zorbel::ByteBufferRef buffer = zorbel::GetByteBufferFromPool(zorbel::uint32(bytes.size()), bytes.data());

@@ -56,7 +56,8 @@ status_t AutoSelectState::SaveToArchive(zorbel::Message& archive) const {
   ListAddressSet sorted;
   zorbel::Queue<ControlPointAddress>& order = sorted.GetAddressList();
   if (order.EnsureSize(mAutoSelect.GetCount()).IsOK()) {
-    for (AutoSelectIterator it(mAutoSelect, zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey(); it.IterateToNextEntry())
+    for (AutoSelectIterator it(mAutoSelect, zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey();
+         it.IterateToNextEntry())
       (void)order.AddTail(it.GetKey());
   }
   if (order.GetNumItems() != mAutoSelect.GetCount()) return zorbel::kLogicError;
@@ -74,7 +75,8 @@ status_t AutoSelectState::SaveToArchive(zorbel::Message& archive) const {
 
 uint32 AutoSelectState::CalculateChecksum() const {
   uint32 sum = 0;
-  for (AutoSelectIterator it(mAutoSelect, zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey(); it.IterateToNextEntry()) {
+  for (AutoSelectIterator it(mAutoSelect, zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey();
+       it.IterateToNextEntry()) {
     sum += it.GetKey().HashCode();
     if (const IndexRangeSet* set = it.GetValue()()) sum += set->CalculateChecksum();
   }

@@ -52,7 +52,7 @@ const char* const kRecallActionNames[FreeReelsDeckData::NUM_RECALL_ACTIONS] = {
 const char* const kCompleteActionNames[FreeReelsDeckData::NUM_COMPLETE_ACTIONS] = {
     "Stop", "Pause", "ClearDeck", "DisableDeck", "Continue", "ResetDeck", "ContinueFromTop"};
 const char* const kTimeCodeCompleteActionNames[FreeReelsDeckData::NUM_TIME_CODE_COMPLETE_ACTIONS] = {"Continue",
-                                                                                                      "Rewind"};
+                                                                                                     "Rewind"};
 
 const char* const kDescriptionHeadFormat =
     "DeckEnabled=%i OnRecall=%s OnComplete=%s OnTCComplete=%s DeckPlayOffset=%s Trim=%.02f FadeTime=%iuS Units=[";
@@ -239,12 +239,11 @@ uint32 FreeReelsDeckData::CalculateChecksum() const {
 }
 
 String FreeReelsDeckData::GetDescription() const {
-  String text = FormatFreeReelsText(kDescriptionHeadFormat, mEnabled ? 1 : 0,
-                                    FreeReelsChoiceName(kRecallActionNames, mRecallAction),
-                                    FreeReelsChoiceName(kCompleteActionNames, mCompleteAction),
-                                    FreeReelsChoiceName(kTimeCodeCompleteActionNames, mTimeCodeCompleteAction),
-                                    FreeReelsTimeText(mPlayOffset, FREE_REELS_TEXT_TIME_CODE_FORMAT).GetChars(),
-                                    double(mTrim), int(mFadeTime));
+  String text = FormatFreeReelsText(
+      kDescriptionHeadFormat, mEnabled ? 1 : 0, FreeReelsChoiceName(kRecallActionNames, mRecallAction),
+      FreeReelsChoiceName(kCompleteActionNames, mCompleteAction),
+      FreeReelsChoiceName(kTimeCodeCompleteActionNames, mTimeCodeCompleteAction),
+      FreeReelsTimeText(mPlayOffset, FREE_REELS_TEXT_TIME_CODE_FORMAT).GetChars(), double(mTrim), int(mFadeTime));
   text += mUnits.ToString(true, true);
   text += "] ";
   if (mCommandText.HasChars()) text += String(kCommandTextFormat).SubstituteArg(BalanceSquareBrackets(mCommandText));

@@ -57,7 +57,11 @@ class FreeReelsDeckData : public SubcueData, public AutoSelectState {
     NUM_COMPLETE_ACTIONS
   };
   /** What it does when time-code playback completes ("frd_tca"). */
-  enum : zorbel::int32 { TIME_CODE_COMPLETE_ACTION_CONTINUE = 0, TIME_CODE_COMPLETE_ACTION_REWIND, NUM_TIME_CODE_COMPLETE_ACTIONS };
+  enum : zorbel::int32 {
+    TIME_CODE_COMPLETE_ACTION_CONTINUE = 0,
+    TIME_CODE_COMPLETE_ACTION_REWIND,
+    NUM_TIME_CODE_COMPLETE_ACTIONS
+  };
 
   static constexpr zorbel::int32 kDefaultRecallAction = RECALL_ACTION_PLAY_FROM_TOP;
 

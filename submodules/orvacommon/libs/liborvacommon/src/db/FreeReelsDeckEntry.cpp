@@ -57,9 +57,9 @@ constexpr float kSilentGainLevel = -90.0f;
 
 // ---- Texts --------------------------------------------------------------------------------------
 const char* const kTypeNames[FreeReelsDeckEntry::NUM_ENTRY_TYPES] = {
-    "Playback",       nullptr,         "Sine Wave",     "Pink Noise",         "White Noise",
-    "Frequency Sweep", "Square Wave",  "Triangle Wave", "Sawtooth Wave",      nullptr,
-    "SMPTE Time Code", "Rehearsal Point", "Click Track", "Silence",           "Speech/Music Classifier"};
+    "Playback",        nullptr,           "Sine Wave",     "Pink Noise",    "White Noise",
+    "Frequency Sweep", "Square Wave",     "Triangle Wave", "Sawtooth Wave", nullptr,
+    "SMPTE Time Code", "Rehearsal Point", "Click Track",   "Silence",       "Speech/Music Classifier"};
 const char* const kRecordTypeName = "Record %1 %2";
 const char* const kRecordFileFormatNames[] = {"WAV", "AIFF", "RF64", "CAF", "FLAC", "Ogg"};
 const char* const kRecordSampleFormatNames[] = {"float", "32bit", "24bit", "16bit", "8bit"};
@@ -280,7 +280,8 @@ status_t FreeReelsDeckEntry::SaveEnvelopes(Message& archive) const {
 
 status_t FreeReelsDeckEntry::SaveScalars(Message& archive) const {
   status_t result;
-  if (mRecordSampleFormat != 0) KeepHigherRanked(result, archive.AddInt8(kRecordSampleFormatField, int8(mRecordSampleFormat)));
+  if (mRecordSampleFormat != 0)
+    KeepHigherRanked(result, archive.AddInt8(kRecordSampleFormatField, int8(mRecordSampleFormat)));
   if (mRecordFileFormat != kDefaultRecordFileFormat)
     KeepHigherRanked(result, archive.AddInt8(kRecordFileFormatField, int8(mRecordFileFormat)));
   if (mThm != kDefaultThm) KeepHigherRanked(result, archive.AddFloat(kThmField, mThm));
@@ -305,7 +306,8 @@ status_t FreeReelsDeckEntry::SaveScalars(Message& archive) const {
 
 uint32 FreeReelsDeckEntry::CalculateChecksum() const {
   uint32 sum = ChecksumOfText(mFileName);
-  const int64 times[] = {mPlayAtTime, mFileOffset, mPlayLength, mLoopCount, mLoopStart, mLoopEnd, mLengthHint, mCrossfade};
+  const int64 times[] = {mPlayAtTime, mFileOffset, mPlayLength, mLoopCount,
+                         mLoopStart,  mLoopEnd,    mLengthHint, mCrossfade};
   for (int64 t : times) sum += ChecksumOfInt64(t);
   sum += uint32(mFadeSpliceFlags);
   sum += ChecksumOfFloat(mThm);

@@ -29,16 +29,20 @@ FreeReelsDeckWatcher::FreeReelsDeckWatcher(uint16 unit, uint16 deck, IControlPoi
   if (gateway == nullptr) return;
   ChangeGateway(gateway, false);
   const status_t subscribed = gateway->AddMixerSubscription(SingleAddressSet(GetDeckAddress(unit, deck)), this);
-  if (subscribed.IsError()) ZLOG(zorbel::ZORBEL_LOG_ERROR, kSubscriptionFailed, unsigned(deck), unsigned(unit), subscribed.GetText());
+  if (subscribed.IsError())
+    ZLOG(zorbel::ZORBEL_LOG_ERROR, kSubscriptionFailed, unsigned(deck), unsigned(unit), subscribed.GetText());
 }
 
 FreeReelsDeckWatcher::~FreeReelsDeckWatcher() { mHolders.Clear(); }
 
-status_t FreeReelsDeckWatcher::AddHolder(FreeReelsDeckWatcherHolder* holder) { return mHolders.Put(holder, zorbel::Void()); }
+status_t FreeReelsDeckWatcher::AddHolder(FreeReelsDeckWatcherHolder* holder) {
+  return mHolders.Put(holder, zorbel::Void());
+}
 
 status_t FreeReelsDeckWatcher::RemoveHolder(FreeReelsDeckWatcherHolder* holder) { return mHolders.Remove(holder); }
 
-void FreeReelsDeckWatcher::ControlPointValueUpdated(const ControlPointAddress& address, const ControlPointValue& value) {
+void FreeReelsDeckWatcher::ControlPointValueUpdated(const ControlPointAddress& address,
+                                                    const ControlPointValue& value) {
   if (address != GetDeckAddress(mUnit, mDeck)) return;
   const zorbel::MessageRef deckMsg = zorbel::InflateMessage(value.GetMessage());
   if ((deckMsg() == nullptr) || mDeckData.SetFromArchive(*deckMsg()).IsError()) mDeckData = FreeReelsDeckData();

@@ -16,7 +16,7 @@ namespace {
 
 enum : uint8 { FORM_CONSTANT = 0, FORM_POINTS = 1 };
 
-constexpr uint32 kHeaderSize = 2;        // type, form
+constexpr uint32 kHeaderSize = 2;  // type, form
 constexpr uint32 kConstantSize = kHeaderSize + sizeof(float);
 constexpr uint32 kCountSize = sizeof(uint32);
 constexpr uint32 kPointSize = sizeof(int64) + sizeof(float);

@@ -35,12 +35,7 @@ class FreeReelsGainEnvelope : public zorbel::FlatCountable {
     ENVELOPE_TYPE_LOOPED = 1,     // before the loop, the loop, after the loops
     NUM_ENVELOPE_TYPES
   };
-  enum : zorbel::uint32 {
-    SECTION_BEFORE_LOOP = 0,
-    SECTION_LOOP,
-    SECTION_AFTER_LOOPS,
-    NUM_SECTIONS
-  };
+  enum : zorbel::uint32 { SECTION_BEFORE_LOOP = 0, SECTION_LOOP, SECTION_AFTER_LOOPS, NUM_SECTIONS };
 
   /** A looped envelope without points. */
   FreeReelsGainEnvelope();

@@ -155,7 +155,8 @@ status_t FreeReelsGainEnvelopeIterator::FindPreviousPoint(const FreeReelsGainEnv
   // the same points, so a search never needs to go back more than one pass.
   auto latestBefore = [&](uint32 section, int64 keyLimit, int64 pass) -> bool {
     if (!HasCountingPoint(envelope, section)) return false;
-    for (PointIterator it(envelope.GetSection(section), zorbel::ITERATOR_FLAG_BACKWARDS | zorbel::ITERATOR_FLAG_UNREGISTERED);
+    for (PointIterator it(envelope.GetSection(section),
+                          zorbel::ITERATOR_FLAG_BACKWARDS | zorbel::ITERATOR_FLAG_UNREGISTERED);
          it.HasCurrentKey(); it.IterateToNextEntry()) {
       const int64 key = it.GetKey();
       if ((key >= keyLimit) || !Counts(section, key)) continue;

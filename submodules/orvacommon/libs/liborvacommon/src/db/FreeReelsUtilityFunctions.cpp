@@ -117,6 +117,8 @@ String FreeReelsLevelText(float levelDB) {
   return (levelDB > kSilentLevel) ? FormatFreeReelsText(kLevelFormat, double(levelDB)) : String(kSilentLevelText);
 }
 
+// The pattern of the formats without frames (0 to 2), the only ones the deck texts use: hours,
+// minutes, seconds and the five-digit sample or nanosecond field.
 String FreeReelsTimeText(int64 nanos, uint32 timeCodeFormat) {
   if (nanos == INT64_MAX) return String();  // no time
   if (timeCodeFormat >= NUM_TIME_CODE_FORMATS) timeCodeFormat = TIME_CODE_FORMAT_INVALID;

@@ -87,8 +87,9 @@ const char* FreeReelsChoiceName(const char* const (&names)[N], zorbel::int64 ind
 /** A level as "+1.5dB" / "-6.0dB", or "-inf" at -90 dB and below. */
 zorbel::String FreeReelsLevelText(float levelDB);
 
-/** The time as time-code text in the given time-code format; the deck texts use format 2 (96 kHz
- *  samples), FREE_REELS_TEXT_TIME_CODE_FORMAT. */
+/** The time as time-code text ("00:00:01.48000"; "-" before a negative time, empty for INT64_MAX)
+ *  in a time-code format without frames (0 to 2); the deck texts use format 2 (96 kHz samples),
+ *  FREE_REELS_TEXT_TIME_CODE_FORMAT. */
 zorbel::String FreeReelsTimeText(zorbel::int64 nanos, zorbel::uint32 timeCodeFormat);
 
 /** The time-code format of the times in the deck, entry and envelope texts. */
