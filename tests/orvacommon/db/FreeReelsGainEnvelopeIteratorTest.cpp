@@ -101,6 +101,17 @@ TEST(EnvelopeIteratorTest, LevelsRunFromOnePassIntoTheNextAndOnIntoTheLastSectio
                 {7 * kSecond, -10.0f, 6 * kSecond, INT64_MAX}});
 }
 
+TEST(EnvelopeIteratorTest, ALoopPlayedNoTimesIsPassedOver) {
+  // No pass: the part after the loop follows the part before it at 1 s, and the loop's own point
+  // is never heard.
+  const FreeReelsDeckEntry entry = LoopingEntry(kSecond, 3 * kSecond, 0);
+  const FreeReelsGainEnvelopeRef e = Envelope(kLooped, {{kS0, 0, -10.0f}, {kS1, 0, -40.0f}, {kS2, kSecond, -40.0f}});
+  ExpectLevels(*e(), entry,
+               {{500 * kMilli, -17.5f, 0, 2 * kSecond},  // towards section 2's point, not the loop's
+                {kSecond, -25.0f, 0, 2 * kSecond},
+                {3 * kSecond, -40.0f, 2 * kSecond, INT64_MAX}});
+}
+
 TEST(EnvelopeIteratorTest, EndlessLoopsNeverReachTheLastSection) {
   const FreeReelsDeckEntry entry = LoopingEntry(0, 2 * kSecond, -1);
   const FreeReelsGainEnvelopeRef e = Envelope(kLooped, {{kS1, 0, -10.0f}, {kS1, kSecond, -40.0f}, {kS2, 0, 0.0f}});
