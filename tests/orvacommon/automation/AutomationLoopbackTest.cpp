@@ -83,3 +83,48 @@ TEST(AutomationLoopback, ExistingEntriesOnceThenChangesThenRemovals) {
   PumpQuietly(session, stack);
   EXPECT_TRUE(stack.GetPathSubscriptions().IsEmpty());
 }
+
+TEST(AutomationLoopback, AnswersToSubscriptionsMadeInAnUndoGroupReachOnlyTheirSubscribers) {
+  simtest::RunningSimulator sim(MapsScenario());
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  auto session = sim.Connect(zonegramsim::kAutomationChannel);
+  ASSERT_FALSE(session->IsClosed());
+
+  SessionTransmitter transmitter(*session);
+  CompleteAutomationUpdateGateway stack(nullptr, false, true, &transmitter, 1);
+  RecordingSubscriber first, second, third;
+  for (RecordingSubscriber* s : {&first, &second, &third}) s->ChangeAutomationGateway(&stack);
+  stack.ServerConnected();
+  ASSERT_EQ(stack.AddAutomationSubscription("default/maps/*", ConstQueryFilterRef(), &first, false), zorbel::kOK);
+  ASSERT_TRUE(PumpUntil(*session, stack, [&] { return CountEntries(first.events) == 2; })) << sim.AllLog();
+  PumpQuietly(*session, stack);
+  for (RecordingSubscriber* s : {&first, &second, &third}) (void)s->Take();
+
+  // Two more views of the maps open in one undo group: the group leaves as one transaction whose
+  // subscription is bracketed by "sub_src" pings naming the two of them.
+  transmitter.Clear();
+  stack.BeginUndoGroup("Open two views");
+  ASSERT_EQ(stack.AddAutomationSubscription("default/maps/*", ConstQueryFilterRef(), &second, false), zorbel::kOK);
+  ASSERT_EQ(stack.AddAutomationSubscription("default/maps/*", ConstQueryFilterRef(), &third, false), zorbel::kOK);
+  stack.EndUndoGroup(nullptr);
+  ASSERT_FALSE(transmitter.sent.empty());
+  const std::string transaction = Describe(transmitter.sent.front());
+  EXPECT_EQ(transaction.rfind("!Pc= !SnKy={!Pc9 sub_src=\"", 0), 0u) << transaction;
+
+  ASSERT_TRUE(PumpUntil(*session, stack,
+                        [&] { return (CountEntries(second.events) == 2) && (CountEntries(third.events) == 2); }))
+      << sim.AllLog();
+  PumpQuietly(*session, stack);
+  for (RecordingSubscriber* s : {&second, &third}) {
+    std::vector<std::string> entries;
+    for (const auto& e : s->Take())
+      if (e.rfind("entry ", 0) == 0) entries.push_back(e);
+    EXPECT_EQ(entries, (std::vector<std::string>{"entry default/maps/1 {dbop o_name=\"Stage\"}",
+                                                 "entry default/maps/2 {dbop o_name=\"Hall\"}"}));
+  }
+  EXPECT_TRUE(first.Take().empty()) << "the first subscriber had its answer already";
+  EXPECT_EQ(sim.CountLog("warn refused"), 0) << sim.AllLog();
+
+  for (RecordingSubscriber* s : {&first, &second, &third}) s->ChangeAutomationGateway(nullptr);
+  PumpQuietly(*session, stack);
+}
