@@ -7,7 +7,7 @@
 
 #include "support/ByteOrder.h"
 #include "support/HashFunctions.h"
-#include "util/TimeCodeUtilityFunctions.h"
+#include "norm/CoreDisplayNormalizers.h"
 
 namespace orvacommon {
 
@@ -24,8 +24,6 @@ constexpr float kTopPosition = 1000.0f;
 constexpr float kBottomPosition = 0.0f;
 constexpr float kFullTravel = 100.0f;  // the law's own scale; positions are 10 times finer
 
-const char* const kSampleTimeCodeFormat = "%s%02u:%02u:%02u.%05u";
-const char* const kNegativeSign = "-";
 
 const char* const kLevelFormat = "%+.01fdB";
 const char* const kSilentLevelText = "-inf";
@@ -121,11 +119,7 @@ String FreeReelsLevelText(float levelDB) {
 // minutes, seconds and the five-digit sample or nanosecond field.
 String FreeReelsTimeText(int64 nanos, uint32 timeCodeFormat) {
   if (nanos == INT64_MAX) return String();  // no time
-  if (timeCodeFormat >= NUM_TIME_CODE_FORMATS) timeCodeFormat = TIME_CODE_FORMAT_INVALID;
-  const zorbel::uint64 magnitude = (nanos < 0) ? (zorbel::uint64(0) - zorbel::uint64(nanos)) : zorbel::uint64(nanos);
-  uint32 hours, minutes, seconds, frames, hundredths;
-  NanosecondsToTimeCode(magnitude, timeCodeFormat, hours, minutes, seconds, frames, hundredths);
-  return FormatFreeReelsText(kSampleTimeCodeFormat, (nanos < 0) ? kNegativeSign : "", hours, minutes, seconds, frames);
+  return FormatNanosecondsAsTimeCode(nanos, timeCodeFormat);
 }
 
 }  // namespace orvacommon
