@@ -47,7 +47,10 @@ zorbel::MessageRef ValuesReport(uint32 what, const ControlPointAddress& a, const
 
 class CompleteGatewayTest : public ::testing::Test {
  protected:
-  CompleteGatewayTest() { stack.ServerConnected(); }
+  CompleteGatewayTest() {
+    stack.ServerConnected();
+    tx.Clear();  // the time-base request of the connection
+  }
   /** One dispatch of the connection: held writes first, then what the session received. */
   void Dispatch(const std::vector<zorbel::MessageRef>& received = {}) {
     if (stack.HasDataToSend()) stack.GenerateData();
@@ -114,7 +117,7 @@ TEST_F(CompleteGatewayTest, AReconnectionSubscribesEverythingHeldOnceAndRemovals
 
   stack.ServerConnected();
   EXPECT_TRUE(stack.IsConnected());
-  ASSERT_EQ(tx.Codes(), std::vector<std::string>{"qnt1"});
+  ASSERT_EQ(tx.Codes(), (std::vector<std::string>{"qnt1", "qnt7"}));  // then the time base, asked of the server
   EXPECT_EQ(Walk(*orvacommon::GetAddressSetFromMessage(*tx.sent[0]())()),
             (std::vector<ControlPointAddress>{Level(1), Level(2), Level(3)}));
 }
@@ -127,9 +130,10 @@ TEST_F(CompleteGatewayTest, UnregisteringASubscriberSendsItsRemovalsAndNoRemoveA
   s.ChangeGateway(nullptr, false);
   // The network end refuses a remove-all for one subscriber: the hub must settle those itself.
   EXPECT_EQ(tx.Codes(), std::vector<std::string>{"qnt2"});
-  EXPECT_EQ(stack.RemoveAllEventSubscriptions(&s), zorbel::kOK);
+  EXPECT_EQ(stack.RemoveAllEventSubscriptions(&s), zorbel::kError);  // no longer registered
+  // Nor does the hub send one for everyone: each pattern leaves on its own, and none is held.
   EXPECT_EQ(stack.RemoveAllEventSubscriptions(nullptr), zorbel::kOK);
-  EXPECT_EQ(tx.Codes(), (std::vector<std::string>{"qnt2", "qntN"}));
+  EXPECT_EQ(tx.Codes(), std::vector<std::string>{"qnt2"});
 }
 
 // ---- One-shot requests and their replies
