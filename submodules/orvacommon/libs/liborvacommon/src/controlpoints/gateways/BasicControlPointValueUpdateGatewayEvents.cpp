@@ -150,8 +150,9 @@ void BasicControlPointValueUpdateGateway::CollectEventRecipients(const char* nam
 
 void BasicControlPointValueUpdateGateway::DeliverEvents(const zorbel::ConstMessageRef& events) {
   if (events() == nullptr) return;
-  zorbel::String name;
-  for (uint32 i = 0; events()->FindString(kEventNameField, i, name).IsOK(); i++) {
+  const zorbel::String* found = nullptr;
+  for (uint32 i = 0; events()->FindString(kEventNameField, i, found).IsOK() && found != nullptr; i++) {
+    const zorbel::String& name = *found;  // the report is read-only and held by the caller
     CollectEventRecipients(name.GetChars());
     // A callee may unregister others (or itself), or change the patterns: that affects only the
     // next event, and nobody unregistered meanwhile is called.
