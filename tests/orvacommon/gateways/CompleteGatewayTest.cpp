@@ -117,7 +117,8 @@ TEST_F(CompleteGatewayTest, AReconnectionSubscribesEverythingHeldOnceAndRemovals
 
   stack.ServerConnected();
   EXPECT_TRUE(stack.IsConnected());
-  ASSERT_EQ(tx.Codes(), (std::vector<std::string>{"qnt1", "qnt7"}));  // then the time base, asked of the server
+  // Everything held once, then the time base, asked of the server.
+  ASSERT_EQ(tx.Codes(), (std::vector<std::string>{"qnt1", "qnt7"}));
   EXPECT_EQ(Walk(*orvacommon::GetAddressSetFromMessage(*tx.sent[0]())()),
             (std::vector<ControlPointAddress>{Level(1), Level(2), Level(3)}));
 }

@@ -256,7 +256,8 @@ class RecordingSubscriber : public IControlPointValueSubscriber {
     ++connectionChanges;
     log.push_back(GetGateway()->IsConnected() ? "connected" : "disconnected");
   }
-  void RequestedControlPointValuesReceived(const zorbel::String& key, const orvacommon::ConstControlPointAddressSetRef& a,
+  void RequestedControlPointValuesReceived(const zorbel::String& key,
+                                           const orvacommon::ConstControlPointAddressSetRef& a,
                                            const orvacommon::ConstControlPointValueSetRef& v) override {
     log.push_back("reply " + std::string(key.GetChars()) + (a() == nullptr && v() == nullptr ? " null" : ""));
     if (onReply) onReply(key);
@@ -390,7 +391,8 @@ struct FactoryProbe {
 /** The hub with its metering set-up reachable. */
 class TestHub : public orvacommon::BasicControlPointValueUpdateGateway {
  public:
-  explicit TestHub(orvacommon::IControlPointValueUpdateGateway* upstream, orvacommon::IAccessPolicyProvider* provider = nullptr,
+  explicit TestHub(orvacommon::IControlPointValueUpdateGateway* upstream,
+                   orvacommon::IAccessPolicyProvider* provider = nullptr,
                    orvacommon::IAutomationUpdateGateway* automation = nullptr)
       : BasicControlPointValueUpdateGateway(provider, orvacommon::ControlPointValueUpdateGatewayRef(upstream, false),
                                             automation) {

@@ -291,7 +291,8 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  first holder of a pattern asks the server for it, while connected; later holders only count.
    *  "Out of Memory" (logged) for a subscriber not registered or a table that cannot grow; "Error"
    *  when the server's side refuses a new pattern (the tables are then as before). */
-  zorbel::status_t AddEventSubscription(const zorbel::String& pattern, IControlPointValueSubscriber* subscriber) override;
+  zorbel::status_t AddEventSubscription(const zorbel::String& pattern,
+                                        IControlPointValueSubscriber* subscriber) override;
   /** One hold fewer; the last holder's removal drops the pattern, and upstream too while
    *  connected (its answer is the result). "Data not Found" for a pattern the subscriber does not
    *  hold. */
@@ -407,6 +408,11 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  when the server feeds it, in one of the two route tables. False when that fails. */
   bool HoldRecordFor(const ControlPointAddress& address, RouteTable& toUDP, RouteTable& toUpstream,
                      CallbackRecordRef& record);
+  /** The automation gateway handed to the records the hub makes: the automation face's, null once
+   *  that gateway let go of the hub. */
+  IAutomationUpdateGateway* GetAutomationGatewayForRecords() const {
+    return IAutomationSubscriber::GetRegisteredAutomationGateway();
+  }
   /** Whether the address's facts say it is metered over multicast. */
   static bool IsMeteredAddress(const ControlPointAddress& address);
   /** Whether a new subscription of a record with this address goes to the UDP gateway. */

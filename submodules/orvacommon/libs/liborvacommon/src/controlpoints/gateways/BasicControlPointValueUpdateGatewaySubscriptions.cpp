@@ -59,7 +59,7 @@ bool BasicControlPointValueUpdateGateway::HoldRecordFor(const ControlPointAddres
     return true;
   }
   if (mParkedRecordsTable.Remove(&address, &record).IsError()) {
-    record = mRecordFactory(address, this, IAutomationSubscriber::GetRegisteredAutomationGateway(), mAllowSyntheticRecords);
+    record = mRecordFactory(address, this, GetAutomationGatewayForRecords(), mAllowSyntheticRecords);
     if (record() == nullptr) return false;
     // A derived record subscribes its inputs here while it is built; should that have made a
     // record for this very address, that one is the address's record (two would share one key).
