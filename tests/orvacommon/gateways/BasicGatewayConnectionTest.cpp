@@ -101,6 +101,20 @@ TEST_F(ConnectionTest, GoingDownClearsValuesThenAnswersRequestsThenTellsAndComin
   EXPECT_TRUE(shared.empty());
 }
 
+TEST_F(ConnectionTest, ARequestAskedAgainFromInsideItsEmptyAnswerIsRefusedNotLeftPending) {
+  RecordingSubscriber s;
+  Register(s);
+  uint32 flags = 0;
+  const ConstControlPointAddressSetRef level(new SingleAddressSet(Level(1)));
+  ASSERT_EQ(hub.RequestControlPointValues("again", level, flags, &s), zorbel::kOK);
+  status_t askedAgain = zorbel::kOK;
+  s.onReply = [&](const zorbel::String& key) { askedAgain = hub.RequestControlPointValues(key, level, flags, &s); };
+  hub.NotifyUpstreamDisconnected();
+  EXPECT_EQ(s.log, (std::vector<std::string>{"reply again null", "disconnected"}));
+  EXPECT_EQ(askedAgain, zorbel::kError);
+  EXPECT_FALSE(hub.IsRequestPending(&s, "again"));
+}
+
 TEST_F(ConnectionTest, AReplacedUpstreamThatIsNotConnectedTakesTheHubDown) {
   RecordingSubscriber s;
   Register(s);

@@ -39,8 +39,10 @@ void BasicControlPointValueUpdateGateway::UpdateConnectionState() {
     (void)GetUDPGateway()->RemoveAllMixerSubscriptions(GetMeteringFace());
     (void)ProxyControlPointValueUpdateGateway::RemoveAllMixerSubscriptions(nullptr);
     ClearHeldValues(false);
-    DropPendingRequests(true);
+    // Down before the requests are answered: one asked again from inside its empty answer would
+    // otherwise go to a server that is gone and stay pending with no answer ever coming.
     mConnected = false;
+    DropPendingRequests(true);
     NotifyConnectionStateChanged();
   } else {
     // Subscribers hear of the connection before anything is subscribed again.
