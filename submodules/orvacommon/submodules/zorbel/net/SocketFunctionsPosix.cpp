@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -237,6 +238,20 @@ uint32 InterfaceTypeOf(const String& name, uint32 ifIndex, int hardwareType) {
  *  links such as lo that do not track it). */
 bool IsOperationallyUp(uint32 flags) { return ((flags & IFF_UP) != 0) && ((flags & IFF_RUNNING) != 0); }
 
+/** The link's hardware type (ARPHRD_*) asked of the kernel, for links that getifaddrs lists without
+ *  a link-layer entry (a tun device has no hardware address, so it gets none); -1 when unknown.
+ *  The ioctl answers for the caller's own network namespace, unlike sysfs. */
+int HardwareTypeFromKernel(const String& name) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  ifreq request;
+  memset(&request, 0, sizeof(request));
+  strncpy(request.ifr_name, name.GetChars(), IFNAMSIZ - 1);
+  const int type = (ioctl(fd, SIOCGIFHWADDR, &request) == 0) ? int(request.ifr_hwaddr.sa_family) : -1;
+  close(fd);
+  return type;
+}
+
 /** The interface index, or 0 when IPv6 is off on the interface. */
 uint32 IPv6IndexOf(const String& name, uint32 ifIndex) {
   char line[16];
@@ -325,7 +340,9 @@ status_t ListSystemNetworkAdapters(Queue<NetworkAdapterRecord>& out) {
     if (sysfs.HasChars() && ReadFirstLine(sysfs + "/ifalias", alias, sizeof(alias))) a.description = alias;
     a.ipv6InterfaceIndex = IPv6IndexOf(a.name, ifIndex);
     a.operationalUp = IsOperationallyUp(adapterFlags[i]);
-    a.type = InterfaceTypeOf(a.name, ifIndex, adapterHardwareTypes[i]);
+    const int32 hardwareType =
+        (adapterHardwareTypes[i] >= 0) ? adapterHardwareTypes[i] : HardwareTypeFromKernel(a.name);
+    a.type = InterfaceTypeOf(a.name, ifIndex, hardwareType);
     if (out.AddTail(std::move(a)).IsError()) {
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;
