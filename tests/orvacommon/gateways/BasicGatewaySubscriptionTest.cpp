@@ -23,9 +23,6 @@ uint32 UseCount(const CallbackRecord* record, IControlPointValueSubscriber* s) {
   return count ? *count : 0;
 }
 
-/** What a RecordingSubscriber logs for a value of the address. */
-std::string ValueLine(const ControlPointAddress& a) { return "value " + std::string(a.ToString().GetChars()); }
-
 std::vector<ControlPointAddress> Sorted(std::vector<ControlPointAddress> a) {
   std::sort(a.begin(), a.end(), [](const ControlPointAddress& x, const ControlPointAddress& y) {
     for (uint32 t = 0; t < 8; t++)
@@ -405,20 +402,6 @@ TEST_F(SubscriptionTest, SubscribersMayUnsubscribeOrLeaveFromInsideANotice) {
   EXPECT_EQ(UseCount(hub.GetCallbackRecord(Level(1)), &holder), 1u);
   removing.onUpdate = nullptr;
 }
-
-// Counts its values and records nothing else, so that it allocates nothing itself.
-class CountingSubscriber : public IControlPointValueSubscriber {
- public:
-  void ControlPointValueUpdated(const ControlPointAddress&, const ControlPointValue&) override { ++updates; }
-  int updates = 0;
-};
-
-// An upstream that is connected and records nothing.
-class QuietUpstream : public ProxyControlPointValueUpdateGateway {
- public:
-  QuietUpstream() : ProxyControlPointValueUpdateGateway(ControlPointValueUpdateGatewayRef(), zorbel::kOK) {}
-  bool IsConnected() const override { return true; }
-};
 
 TEST(BasicGatewaySteadyState, SubscribingAndUnsubscribingAHeldAddressAllocatesNothing) {
   QuietUpstream upstream;

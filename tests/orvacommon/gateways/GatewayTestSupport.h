@@ -20,6 +20,7 @@
 #include "controlpoints/records/CallbackRecord.h"
 #include "controlpoints/records/CallbackRecordFactory.h"
 #include "controlpoints/sets/ListAddressSet.h"
+#include "controlpoints/sets/ListValueSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
 #include "system/TimeUtilityFunctions.h"
 
@@ -44,9 +45,30 @@ inline std::vector<ControlPointAddress> Walk(const IControlPointAddressSet& set)
   return out;
 }
 
+/** At most max values: value sets that pair with an address walk may go on repeating. */
+inline std::vector<ControlPointValue> WalkValues(const orvacommon::IControlPointValueSet& set, size_t max) {
+  std::vector<ControlPointValue> out;
+  orvacommon::ControlPointValueSetIteratorRef it;
+  if (set.GetIterator(it).IsError()) return out;
+  while (out.size() < max) {
+    const ControlPointValue* v = it()->GetNext();
+    if (v == nullptr) break;
+    out.push_back(*v);
+  }
+  return out;
+}
+
 inline orvacommon::ListAddressSet List(const std::vector<ControlPointAddress>& addresses) {
   orvacommon::ListAddressSet set;
   for (const auto& a : addresses) EXPECT_EQ(set.GetAddressList().AddTail(a), zorbel::kOK);
+  return set;
+}
+
+/** The values in a list that ends with them (no repetition past the last). */
+inline orvacommon::ListValueSet Values(const std::vector<ControlPointValue>& values) {
+  orvacommon::ListValueSet set;
+  for (const auto& v : values) EXPECT_EQ(set.GetValueList().AddTail(v), zorbel::kOK);
+  set.SetReportedSize(zorbel::int32(values.size()));
   return set;
 }
 
@@ -57,14 +79,22 @@ inline std::vector<ControlPointAddress> Levels(zorbel::uint16 first, zorbel::uin
 }
 
 // ---------------------------------------------------------------------------------------------
+/** What a RecordingSubscriber logs for a value of the address. */
+inline std::string ValueLine(const ControlPointAddress& a) { return "value " + std::string(a.ToString().GetChars()); }
+
+// ---------------------------------------------------------------------------------------------
 enum class Op { kAdd, kRemove, kRemoveAll, kBeginGroup, kEndGroup, kRegister, kUnregister, kSetValues,
-                kDeliver, kRemoveAllEvents, kBeginBatch, kEndBatch };
+                kDeliver, kRemoveAllEvents, kBeginBatch, kEndBatch, kAdjust, kSendPair, kRequest };
 
 struct Call {
   Op op;
   uint32 typeCode;                          // of the address set, 0 without one
   std::vector<ControlPointAddress> addresses;
   const void* subscriber;
+  std::vector<ControlPointValue> values;    // of writes and adjustments
+  uint32 flags = 0;                         // of writes
+  std::vector<ControlPointAddress> second;  // the second set of an address-set pair
+  std::string key;                          // of requests
 };
 
 /** A gateway that records its calls and answers success. Used by a counting reference or as a
@@ -89,10 +119,34 @@ class RecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway 
     Record(Op::kRemoveAllEvents, nullptr, s);
     return zorbel::kOK;
   }
-  status_t SetControlPointValues(const IControlPointAddressSet& a, const orvacommon::IControlPointValueSet&,
-                                 IControlPointValueSubscriber* s, uint32&) override {
-    Record(Op::kSetValues, &a, s);
-    return zorbel::kOK;
+  status_t SetControlPointValues(const IControlPointAddressSet& a, const orvacommon::IControlPointValueSet& v,
+                                 IControlPointValueSubscriber* s, uint32& flags) override {
+    Record(Op::kSetValues, &a, s, [&](Call& c) {
+      c.values = WalkValues(v, c.addresses.size());
+      c.flags = flags;
+    });
+    return answer;
+  }
+  status_t AdjustControlPointValues(const IControlPointAddressSet& a, const orvacommon::IControlPointValueSet& deltas,
+                                    const orvacommon::IControlPointValueSet*, const orvacommon::IControlPointValueSet*,
+                                    IControlPointValueSubscriber* s) override {
+    Record(Op::kAdjust, &a, s, [&](Call& c) { c.values = WalkValues(deltas, c.addresses.size()); });
+    return answer;
+  }
+  status_t SendAddressSetPair(const orvacommon::ConstControlPointAddressSetRef& first,
+                              const orvacommon::ConstControlPointAddressSetRef& second) override {
+    Record(Op::kSendPair, first(), nullptr, [&](Call& c) {
+      if (second()) c.second = Walk(*second());
+    });
+    return answer;
+  }
+  status_t RequestControlPointValues(const zorbel::String& key, const orvacommon::ConstControlPointAddressSetRef& a,
+                                     uint32& flags, IControlPointValueSubscriber* s) override {
+    Record(Op::kRequest, a(), s, [&](Call& c) {
+      c.key = key.GetChars();
+      c.flags = flags;
+    });
+    return answer;
   }
   void DeliverControlPointValues(const orvacommon::ConstControlPointAddressSetRef& a,
                                  const orvacommon::ConstControlPointValueSetRef&) override {
@@ -129,12 +183,21 @@ class RecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway 
 
   std::vector<Call> calls;
   bool connected = true;
+  /** What writes, adjustments, address-set pairs and requests answer. */
+  status_t answer = zorbel::kOK;
   /** Called with each recorded call, after recording it. */
   std::function<void(const Call&)> onCall;
 
  private:
-  void Record(Op op, const IControlPointAddressSet* set, const void* subscriber) {
-    calls.push_back(Call{op, set ? set->TypeCode() : 0, set ? Walk(*set) : std::vector<ControlPointAddress>(), subscriber});
+  void Record(Op op, const IControlPointAddressSet* set, const void* subscriber,
+              const std::function<void(Call&)>& more = nullptr) {
+    Call call{};
+    call.op = op;
+    call.typeCode = set ? set->TypeCode() : 0;
+    if (set) call.addresses = Walk(*set);
+    call.subscriber = subscriber;
+    calls.push_back(call);
+    if (more) more(calls.back());
     if (onCall) onCall(calls.back());
   }
 };
@@ -150,12 +213,13 @@ class RecordingSubscriber : public IControlPointValueSubscriber {
 
   void ControlPointValueUpdated(const ControlPointAddress& a, const ControlPointValue& v) override {
     updates.push_back(Update{a, v});
-    log.push_back("value " + std::string(a.ToString().GetChars()));
+    log.push_back(ValueLine(a));
     if (onUpdate) onUpdate(a, v);
   }
   void MixerUpdateBatchEnding() override {
     ++batchEndings;
     log.push_back("batch end");
+    if (onBatchEnding) onBatchEnding();
   }
   void MixerGatewayConnectionStateChanged() override {
     ++connectionChanges;
@@ -164,19 +228,52 @@ class RecordingSubscriber : public IControlPointValueSubscriber {
 
   using IControlPointValueSubscriber::GetRegisteredGateway;
 
+  /** Forgets what it was told so far. */
+  void Forget() {
+    updates.clear();
+    log.clear();
+    batchEndings = 0;
+    connectionChanges = 0;
+  }
+
   std::vector<Update> updates;
   std::vector<std::string> log;
   int batchEndings = 0;
   int connectionChanges = 0;
   std::function<void(const ControlPointAddress&, const ControlPointValue&)> onUpdate;
+  std::function<void()> onBatchEnding;
+};
+
+/** Counts its values and records nothing else, so that it allocates nothing itself. */
+class CountingSubscriber : public IControlPointValueSubscriber {
+ public:
+  void ControlPointValueUpdated(const ControlPointAddress&, const ControlPointValue&) override { ++updates; }
+  int updates = 0;
+};
+
+/** An upstream that is connected, takes everything and records nothing (for allocation counts). */
+class QuietUpstream : public orvacommon::ProxyControlPointValueUpdateGateway {
+ public:
+  QuietUpstream()
+      : ProxyControlPointValueUpdateGateway(orvacommon::ControlPointValueUpdateGatewayRef(), zorbel::kOK) {}
+  bool IsConnected() const override { return true; }
 };
 
 // ---------------------------------------------------------------------------------------------
+class FakeDerivedRecord;
+/** A derived record's answer to a write (true: the write goes on to the server). */
+using WriteHook = std::function<bool(FakeDerivedRecord&, const ControlPointValue&)>;
+
 /** A derived record: a subscriber of its own hub that subscribes its input addresses while it is
- *  set up and leaves the hub when it is reset. */
+ *  set up and leaves the hub when it is reset. Its write hook and time variance are the test's. */
 class FakeDerivedRecord : public orvacommon::CallbackRecord, public IControlPointValueSubscriber {
  public:
-  explicit FakeDerivedRecord(std::vector<ControlPointAddress> inputs) : mInputs(std::move(inputs)) {}
+  explicit FakeDerivedRecord(std::vector<ControlPointAddress> inputs, WriteHook writeHook = nullptr,
+                             bool timeVarying = false)
+      : mInputs(std::move(inputs)), mWriteHook(std::move(writeHook)), mTimeVarying(timeVarying) {
+    ++sAlive;
+  }
+  ~FakeDerivedRecord() override { --sAlive; }
 
   void Setup(orvacommon::BasicControlPointValueUpdateGateway* gateway, const ControlPointAddress& address) {
     SetAddress(address);
@@ -190,11 +287,24 @@ class FakeDerivedRecord : public orvacommon::CallbackRecord, public IControlPoin
     CallbackRecord::Reset();
   }
   bool NeedsUpstreamSubscription() const override { return false; }
+  bool HandleWrite(const ControlPointValue& value) override {
+    ++writesAsked;
+    return mWriteHook ? mWriteHook(*this, value) : true;
+  }
+  bool IsTimeVarying(zorbel::int64) const override { return mTimeVarying; }
+
+  const std::vector<ControlPointAddress>& GetInputs() const { return mInputs; }
+  using IControlPointValueSubscriber::GetGateway;
 
   int resets = 0;
+  int writesAsked = 0;
+  /** Records of this kind that exist now. */
+  static inline int sAlive = 0;
 
  private:
   std::vector<ControlPointAddress> mInputs;
+  WriteHook mWriteHook;
+  bool mTimeVarying;
 };
 
 /** What the fake factory makes: derived records for the listed addresses, plain pooled records
@@ -203,6 +313,8 @@ struct FactoryProbe {
   struct Derived {
     ControlPointAddress address;
     std::vector<ControlPointAddress> inputs;
+    WriteHook writeHook = nullptr;
+    bool timeVarying = false;
   };
   std::vector<Derived> derived;
   int made = 0;
@@ -220,7 +332,7 @@ struct FactoryProbe {
     probe.madeFor.push_back(address);
     for (const Derived& d : probe.derived) {
       if (d.address == address && allowSynthetic) {
-        FakeDerivedRecord* record = new FakeDerivedRecord(d.inputs);
+        FakeDerivedRecord* record = new FakeDerivedRecord(d.inputs, d.writeHook, d.timeVarying);
         orvacommon::CallbackRecordRef ref(record);  // counted before the set-up runs
         record->Setup(gateway, address);
         return ref;

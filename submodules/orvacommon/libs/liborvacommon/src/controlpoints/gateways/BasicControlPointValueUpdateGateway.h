@@ -13,6 +13,14 @@
 // It also keeps each subscriber's pending requests and event patterns, and caches the shared map,
 // trajectory and deck watchers of its records.
 //
+// Values reach the subscribers by two roads. A value report from the server stores each value in
+// its record and puts the record on the pending-notification list (at the head, once); the list is
+// delivered when the report's own change group closes, or, inside an update batch that an outer
+// group keeps open, when that group or the batch ends: each record's subscribers hear its latest
+// value once, and then every subscriber registered for batch endings that heard something gets one
+// MixerUpdateBatchEnding. A subscriber's write instead reaches the other subscribers of the address
+// at once, inside the write call; the writer never hears its own write.
+//
 // Bases: the proxy (upstream reference, "Unimplemented" without one) and, privately, the metering
 // face: the IControlPointValueSubscriber through which the hub subscribes metered addresses at the
 // UDP gateway (that face's gateway pointer is the UDP gateway).
@@ -40,6 +48,7 @@
 namespace orvacommon {
 
 class IAutomationUpdateGateway;
+class MultiAddressSet;
 
 class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateGateway,
                                             private IControlPointValueSubscriber {
@@ -107,12 +116,23 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Unit × 65536 + deck to watcher. */
   typedef zorbel::Hashtable<zorbel::uint32, CachedWatcherRef> FreeReelsDeckWatcherCacheTable;
 
+  /** A table of address and value pairs, as the writes build them on their stack. */
+  typedef zorbel::Hashtable<ControlPointAddress, ControlPointValue> AddressValueTable;
+
   /** Subscription sets of at least this many addresses are sent compacted when that is smaller. */
   static constexpr zorbel::uint32 kCompactionThreshold = 10;
   /** The watcher housekeeping runs at most once per this many run-time microseconds... */
   static constexpr zorbel::uint64 kHousekeepingIntervalMicros = 1000000;
   /** ...and drops map and trajectory watchers whose last holder left longer ago than this. */
   static constexpr zorbel::uint64 kIdleWatcherLifetimeMicros = 2000000;
+  /** A delivery of server values asks for the system time base again once this many run-time
+   *  microseconds have passed since the last request that was accepted. */
+  static constexpr zorbel::int64 kTimeBaseRequestIntervalMicros = 600000000;
+
+  /** The key under which the hub requests the system time base for itself. */
+  static const zorbel::String& GetTimeBaseRequestKey();
+  /** The address of the system time base, (System TimeBase). */
+  static const ControlPointAddress& GetTimeBaseAddress();
 
   /** provider (not owned, may be null) answers the access question; upstream (may be null) is the
    *  gateway towards the server; automationGateway (not owned, may be null) is handed to the
@@ -135,6 +155,60 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  pair), runs the watcher housekeeping and closes the upstream's group. An end without a
    *  matching begin is logged and ignored. */
   void EndUndoGroup(const char* title) override;
+
+  // ======== Update batches and values from the server
+
+  /** The outermost batch also opens the proxy's (its serial, and the downstream's batch). While a
+   *  batch is open, server values and scheduled records wait for the end of the outermost change
+   *  group or of the batch. */
+  void BeginUpdateBatch() override;
+  /** The outermost end delivers what is pending, runs the watcher housekeeping and closes the
+   *  proxy's batch. An end without a matching begin is logged and ignored. */
+  void EndUpdateBatch() override;
+  /** Stores each value of the report in its address's record (addresses nobody holds are
+   *  ignored) and delivers them when the report's own change group closes; the first value after
+   *  a new upstream subscription is dropped when the record already holds one. Every such delivery
+   *  also renews the time-base request once kTimeBaseRequestIntervalMicros have passed. */
+  void DeliverControlPointValues(const ConstControlPointAddressSetRef& addresses,
+                                 const ConstControlPointValueSetRef& values) override;
+  /** A record whose value changed by its own doing: put on the pending-notification list and,
+   *  outside an update batch, delivered before this returns. Ignored for a record the hub does not
+   *  hold. */
+  void ScheduleNotification(CallbackRecord* record);
+
+  // ======== Writes
+
+  /** Writes values[i] to addresses[i]. Each address's record is asked whether the write goes on
+   *  to the server (CPV_WRITE_FLAG_NO_WRITE_HOOKS: none is asked); the rest goes upstream; then,
+   *  unless CPV_WRITE_FLAG_NO_LOCAL_APPLY, every held record takes its value and tells its other
+   *  subscribers before this returns. CPV_WRITE_FLAG_STRAIGHT_UPSTREAM only forwards. Results:
+   *  the upstream's; "Bad Object" while not connected, or "Error" when not connected and a record
+   *  took a pair (the local application happens all the same). */
+  zorbel::status_t SetControlPointValues(const IControlPointAddressSet& addresses, const IControlPointValueSet& values,
+                                         IControlPointValueSubscriber* writer, zorbel::uint32& flags) override;
+  /** Sends the relative change upstream ("Bad Object" while not connected) and applies it at once
+   *  to the held records that have a value, clamped to the minimums and maximums (the last of a
+   *  shorter set stays in force); the other subscribers are told even when nothing changed. */
+  zorbel::status_t AdjustControlPointValues(const IControlPointAddressSet& addresses,
+                                            const IControlPointValueSet& deltas, const IControlPointValueSet* minimums,
+                                            const IControlPointValueSet* maximums,
+                                            IControlPointValueSubscriber* writer) override;
+  /** Inside a change group the pairs are collected per side and leave as one upstream call when
+   *  the outermost group ends; otherwise (or with a null reference) passed on at once. */
+  zorbel::status_t SendAddressSetPair(const ConstControlPointAddressSetRef& first,
+                                      const ConstControlPointAddressSetRef& second) override;
+
+  // ======== Queries
+
+  /** True while a write with a writer is being applied, inside every notice it causes. */
+  bool IsApplyingSubscriberWrite() const override { return mWriteNestCount > 0; }
+  /** The value held in the address's record (possibly unset; it follows the record's value while
+   *  the record lives), or null when nobody holds the address. */
+  const ControlPointValue* GetCachedControlPointValue(const ControlPointAddress& address) const override;
+  /** The record's answer; false when nobody holds the address. */
+  bool IsControlPointValueTimeVarying(const ControlPointAddress& address, zorbel::int64 time) const override;
+  /** Whether the subscriber is registered and holds at least one subscription. */
+  bool HasMixerSubscriptions(const IControlPointValueSubscriber* subscriber) const;
 
   // ======== Subscriptions
 
@@ -189,7 +263,8 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  than two seconds ago. Deck watchers are removed by their holders. */
   void AgeWatcherCaches();
 
-  /** The subscriber through which the hub subscribes metered addresses at the UDP gateway. */
+  /** The subscriber through which the hub subscribes metered addresses at the UDP gateway, and
+   *  through which that gateway delivers their values. */
   IControlPointValueSubscriber* GetMeteringFace() { return this; }
 
   /** How new records are made (null: GetCallbackRecordFromPool, the default). */
@@ -224,11 +299,11 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   void DecrementMeteredAddressCount(const char* logFormat, const IControlPointValueSubscriber* subscriber);
   zorbel::status_t RemoveAllMixerSubscriptionsOfEveryone();
   zorbel::status_t RemoveAllMixerSubscriptionsOf(IControlPointValueSubscriber* subscriber);
-  /** Whether the subscriber is still registered with this very table (a callee may have
-   *  unregistered it during a walk). */
   /** Hands the addresses newly held (subscribe) or dropped to the UDP gateway and upstream; nothing
    *  while not connected. The upstream step's status. */
   zorbel::status_t HandOnRoutes(const RouteTable& udp, const RouteTable& upstream, bool subscribe);
+  /** Whether the subscriber is still registered with this very table (a callee may have
+   *  unregistered it during a walk). */
   bool IsStillSubscribedWith(IControlPointValueSubscriber* subscriber, const SubscribedCPsTable* table) const;
 
   // ---- Netted upstream changes
@@ -240,11 +315,60 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   zorbel::status_t ChangeUpstreamSubscriptions(const IControlPointAddressSet& addresses, zorbel::int32 delta);
   void SendSubscriptionChange(const IControlPointAddressSet& addresses, bool subscribe);
 
+  // ---- The metering face: values from the UDP gateway
+  /** A metered value: stored and told to the record's subscribers at once, when it differs from
+   *  the held one. */
+  void ControlPointValueUpdated(const ControlPointAddress& address, const ControlPointValue& value) override;
+  /** The UDP gateway's delivery ended: what is pending goes out, with the batch endings. */
+  void MixerUpdateBatchEnding() override;
+
+  // ---- Values from the server
+  /** Stores one server value as a value report does: into the address's record (none: ignored),
+   *  which goes on the pending list and, outside an update batch, is delivered at once. */
+  void StoreServerValue(const ControlPointAddress& address, const ControlPointValue& value);
+  /** Asks the upstream, while connected, for the system time base under the hub's own key, and
+   *  remembers when the request was accepted. */
+  void RequestSystemTimeBase();
+
+  // ---- Writes
+  /** Puts into hooked every pair whose record took the write itself. "Out of Memory" when hooked
+   *  cannot grow. */
+  zorbel::status_t AskWriteHooks(const IControlPointAddressSet& addresses, const IControlPointValueSet& values,
+                                 AddressValueTable& hooked);
+  /** Whether a write of value to address goes on to the server, by the address's record, or by a
+   *  temporary record for an address of the form (any, AVB, Source or Sink, ...) nobody holds. */
+  bool AskWriteHook(const ControlPointAddress& address, const ControlPointValue& value);
+  /** Passes the pairs no record took upstream, as views of one table on this call's stack. */
+  zorbel::status_t SendUnhookedUpstream(const IControlPointAddressSet& addresses, const IControlPointValueSet& values,
+                                        IControlPointValueSubscriber* writer, zorbel::uint32& flags,
+                                        const AddressValueTable& hooked);
+  /** Stores each differing value in its held record and tells the record's subscribers but the
+   *  writer; with exactly one update batch open the due batch endings go out right after. */
+  void ApplyWriteLocally(const IControlPointAddressSet& addresses, const IControlPointValueSet& values,
+                         IControlPointValueSubscriber* writer);
+  void ApplyAdjustLocally(const IControlPointAddressSet& addresses, const IControlPointValueSet& deltas,
+                          const IControlPointValueSet* minimums, const IControlPointValueSet* maximums,
+                          IControlPointValueSubscriber* writer);
+
+  /** One side of the address-set pair held during a change group: the set that goes upstream,
+   *  which is the one given when only one was given, else the hub's own collection of the given
+   *  sets (the given sets are never changed: callers may keep and reuse them). */
+  struct HeldAddressSet {
+    ConstControlPointAddressSetRef mSet;
+    MultiAddressSet* mCollection = nullptr;  // mSet's object when it is the hub's collection
+  };
+  static zorbel::status_t HoldAddressSet(HeldAddressSet& held, const ConstControlPointAddressSetRef& given);
+
   // ---- Change groups and delivery
   void ReleaseParkedRecords();
   void DeliverPendingNotifications();
   void SendBatchEndings();
   void RemovePendingNotification(CallbackRecord* record);
+  /** Links the record in at the head of the pending list, unless it is on the list already (it
+   *  then keeps its place). */
+  void AddPendingNotification(CallbackRecord* record);
+  /** Begins a group, delivers the pending notifications with their batch endings, ends the group. */
+  void DeliverPendingNotificationsInGroup();
   /** Unlinks the head of the pending list and returns it; null when the list is empty. */
   CallbackRecord* TakePendingHead();
   void ClearPendingNotifications();
@@ -286,8 +410,8 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   zorbel::int64 mLastTimeBaseSampleArrivalMicros;  // run-time clock at its arrival; -1: none
   zorbel::int64 mTimeBaseRequestTimeMicros;        // last successful time-base request; 0: never
   zorbel::Hashtable<ControlPointAddress, zorbel::int32> mPendingSubscriptionChanges;  // net, never 0
-  ConstControlPointAddressSetRef mHeldAddressSetPairFirst;  // SendAddressSetPair held in a group
-  ConstControlPointAddressSetRef mHeldAddressSetPairSecond;
+  HeldAddressSet mHeldAddressSetPairFirst;  // SendAddressSetPair held in a group
+  HeldAddressSet mHeldAddressSetPairSecond;
   zorbel::uint64 mHousekeepingTimeMicros;  // last AgeWatcherCaches run; 0: never
   zorbel::uint32 mPulseCounter;
   IAutomationUpdateGateway* mAutomationGateway;  // not owned; may be null

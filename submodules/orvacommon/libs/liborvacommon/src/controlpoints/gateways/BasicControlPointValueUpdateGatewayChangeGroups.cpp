@@ -1,5 +1,5 @@
-// The hub's change groups, its intrusive list of records whose notification is pending, and the
-// delivery of those notifications with the batch endings that follow them.
+// The hub's change groups and update batches, its intrusive list of records whose notification is
+// pending, and the delivery of those notifications with the batch endings that follow them.
 #include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
 #include "syslog/SysLog.h"
 
@@ -7,6 +7,7 @@ namespace orvacommon {
 
 namespace {
 const char* const kUnbalancedUndoGroupText = "EndUndoGroup() without a matching BeginUndoGroup(), ignored";
+const char* const kUnbalancedUpdateBatchText = "EndUpdateBatch() without a matching BeginUpdateBatch(), ignored";
 }  // namespace
 
 // ======== Change groups
@@ -51,7 +52,43 @@ void BasicControlPointValueUpdateGateway::ReleaseParkedRecords() {
   }
 }
 
+// ======== Update batches
+
+void BasicControlPointValueUpdateGateway::BeginUpdateBatch() {
+  mUpdateBatchNestCount.Increment();
+  if (mUpdateBatchNestCount.IsOutermost()) ProxyControlPointValueUpdateGateway::BeginUpdateBatch();
+}
+
+void BasicControlPointValueUpdateGateway::EndUpdateBatch() {
+  if (!mUpdateBatchNestCount.IsInBatch()) {
+    // As with groups: the count stays at zero and the proxy's count is left alone.
+    ZLOG(zorbel::ZORBEL_LOG_CRITICAL_ERROR, "%s", kUnbalancedUpdateBatchText);
+    return;
+  }
+  if (!mUpdateBatchNestCount.Decrement()) return;
+  // The batch is closed now, so a record scheduled by a subscriber's reaction is delivered at once.
+  DeliverPendingNotificationsInGroup();
+  AgeWatcherCaches();
+  ProxyControlPointValueUpdateGateway::EndUpdateBatch();
+}
+
 // ======== Delivery
+
+void BasicControlPointValueUpdateGateway::ScheduleNotification(CallbackRecord* record) {
+  // A record the hub does not hold (dropped, parked, temporary, or still being built) has nobody
+  // to tell, and the list must not keep a pointer to a record that may be gone before it is
+  // delivered. A record being built tells its first subscribers when they subscribe.
+  if (record == nullptr || GetCallbackRecord(record->GetAddress()) != record) return;
+  AddPendingNotification(record);
+  // Inside a batch the record waits for the end of the outermost group or of the batch.
+  if (!mUpdateBatchNestCount.IsInBatch()) DeliverPendingNotificationsInGroup();
+}
+
+void BasicControlPointValueUpdateGateway::DeliverPendingNotificationsInGroup() {
+  BeginUndoGroup(nullptr);
+  DeliverPendingNotifications();
+  EndUndoGroup(nullptr);
+}
 
 const BasicControlPointValueUpdateGateway::SubscriberSet* BasicControlPointValueUpdateGateway::BatchEndingRegistrations()
     const {
@@ -85,6 +122,14 @@ void BasicControlPointValueUpdateGateway::SendBatchEndings() {
 }
 
 // ======== The pending-notification list
+
+void BasicControlPointValueUpdateGateway::AddPendingNotification(CallbackRecord* record) {
+  if (record == mPendingNotificationHead || record->GetPendingPrev() != nullptr) return;  // keeps its place
+  record->SetPendingLinks(nullptr, mPendingNotificationHead);
+  if (mPendingNotificationHead)
+    mPendingNotificationHead->SetPendingLinks(record, mPendingNotificationHead->GetPendingNext());
+  mPendingNotificationHead = record;
+}
 
 void BasicControlPointValueUpdateGateway::RemovePendingNotification(CallbackRecord* record) {
   CallbackRecord* prev = record->GetPendingPrev();

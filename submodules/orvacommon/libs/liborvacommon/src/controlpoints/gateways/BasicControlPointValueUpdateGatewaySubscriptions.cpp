@@ -119,9 +119,7 @@ status_t BasicControlPointValueUpdateGateway::AddMixerSubscription(const IContro
 
   if (mUndoGroupNestCount == 0) {
     // New and revived records' values and the due batch endings go out before this returns.
-    BeginUndoGroup(nullptr);
-    DeliverPendingNotifications();
-    EndUndoGroup(nullptr);
+    DeliverPendingNotificationsInGroup();
   }
   return HandOnRoutes(toUDP, toUpstream, true);
 }
@@ -305,8 +303,10 @@ void BasicControlPointValueUpdateGateway::FlushPendingSubscriptions() {
 
   // The pair SendAddressSetPair held back during the group goes out with the group's other work.
   ConstControlPointAddressSetRef first, second;
-  first.SwapContents(mHeldAddressSetPairFirst);
-  second.SwapContents(mHeldAddressSetPairSecond);
+  first.SwapContents(mHeldAddressSetPairFirst.mSet);
+  second.SwapContents(mHeldAddressSetPairSecond.mSet);
+  mHeldAddressSetPairFirst.mCollection = nullptr;
+  mHeldAddressSetPairSecond.mCollection = nullptr;
   if (first() && second()) (void)ProxyControlPointValueUpdateGateway::SendAddressSetPair(first, second);
 }
 

@@ -29,6 +29,17 @@ namespace orvacommon {
 class IControlPointValueSubscriber;
 class IControlPointValueUpdateGateway;
 
+/** Bits of the flags word of SetControlPointValues that the gateways act on. The word travels up
+ *  the stack unchanged, and the bits no gateway acts on reach the system as they are. */
+enum : zorbel::uint32 {
+  /** The write goes on towards the server but is not stored in the local records. */
+  CPV_WRITE_FLAG_NO_LOCAL_APPLY = 0x2,
+  /** The records' write hooks are not asked: every pair goes on to the server. */
+  CPV_WRITE_FLAG_NO_WRITE_HOOKS = 0x2000,
+  /** Straight to the server: no change group, no write hooks, no local application. */
+  CPV_WRITE_FLAG_STRAIGHT_UPSTREAM = 0x8000,
+};
+
 /** How a stack holds its gateways; a reference may be non-counting (for the null gateway, or for a
  *  gateway embedded in its owner). */
 typedef zorbel::Ref<IControlPointValueUpdateGateway> ControlPointValueUpdateGatewayRef;
