@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../FuzzSupport.h"
 #include "message/Message.h"
 #include "norm/AnalogScaleNormalizer.h"
 #include "norm/ExponentialFloatControlPointValueNormalizer.h"
@@ -22,28 +23,16 @@
 #include "norm/LogarithmicFloatControlPointValueNormalizer.h"
 #include "norm/MapControlPointValueNormalizer.h"
 #include "norm/StringControlPointValueNormalizer.h"
-#include "syslog/LogLineCallback.h"
-#include "syslog/SysLog.h"
 #include "util/Queue.h"
 
 using namespace orvacommon;
+using fuzzsupport::Check;
 using zorbel::uint32;
 using zorbel::uint8;
 
 namespace {
 
 enum Kind : uint8 { kLinear = 0, kExponential, kLogarithmic, kAnalogScale, kString, kMap, kNumKinds };
-
-class DiscardingLogger : public zorbel::LogLineCallback {
- protected:
-  void LogLine(const zorbel::LogCallbackArgs&) override {}
-};
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  fprintf(stderr, "fuzz check failed: %s\n", what);
-  abort();
-}
 
 std::unique_ptr<IControlPointValueNormalizer> MakeNormalizer(uint8 kind) {
   const ControlPointValue lo(0.0f), hi(1.0f);
@@ -107,9 +96,7 @@ void Use(const IControlPointValueNormalizer& n) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  (void)zorbel::SetConsoleLogLevel(zorbel::ZORBEL_LOG_NONE);
-  (void)zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(new DiscardingLogger()));
+  fuzzsupport::QuietOutput();
   return 0;
 }
 

@@ -47,6 +47,13 @@ class ScopedSettingsFolder {
     orvacommon::ResetSettingsForTesting(mHome.c_str());
   }
 
+  /** Removes the setting `name` again; switches kept so far are read again. */
+  void Remove(const std::string& name) {
+    std::error_code ignored;
+    std::filesystem::remove(mFolder / name, ignored);
+    orvacommon::ResetSettingsForTesting(mHome.c_str());
+  }
+
  private:
   std::filesystem::path mHome;
   std::filesystem::path mFolder;

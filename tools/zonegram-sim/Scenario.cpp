@@ -8,7 +8,7 @@ namespace {
 
 const char* const kActionNames[ScenarioAction::kNumKinds] = {
     "setValue", "rename", "dropSessions", "refuseSessions", "pings", "discovery",
-    "silent",   "event",  "setEntry",     "removeEntry",    "stop",
+    "silent",   "event",  "setEntry",     "removeEntry",    "stop",      "meters",
 };
 
 }  // namespace

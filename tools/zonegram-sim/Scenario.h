@@ -1,5 +1,6 @@
 // zonegramsim::Scenario: everything a simulated system starts from: its identity, where it listens,
-// the control point values and automation database entries it serves, and its scripted actions.
+// the control point values, meter geometry and automation database entries it serves, the meter
+// streams it sends, and its scripted actions.
 //
 // Plain values, filled by ScenarioReader from a scenario file and by the command line, then handed
 // to the Simulator, which copies what it needs. Built and read on one thread.
@@ -8,6 +9,7 @@
 
 #include "controlpoints/ControlPointAddress.h"
 #include "controlpoints/ControlPointValue.h"
+#include "controlpoints/MeterGeometry.h"
 #include "message/Message.h"
 #include "util/CoreNetworkUtilityFunctions.h"
 #include "util/Queue.h"
@@ -70,6 +72,7 @@ struct ScenarioAction {
     kSetEntry,       // path, data: an automation entry stored and published
     kRemoveEntry,    // path: entries matching the path pattern removed and published
     kStop,           // the simulator ends
+    kMeters,         // enabled: sends the meter streams (true) or stops them (false)
     kNumKinds
   };
 
@@ -94,8 +97,28 @@ const char* GetScenarioActionName(ScenarioAction::Kind kind);
 /** The kind of that name; false for an unknown name. */
 bool ParseScenarioActionName(const char* name, ScenarioAction::Kind& retKind);
 
-/** Reserved scenario key for the meter streams, which are not served yet. */
-inline constexpr char kMeterStreamsKey[] = "meters";
+/** How one meter stream (a group of the meter geometry) is sent. */
+struct ScenarioMeterStream {
+  zorbel::uint8 group = 0;
+  /** 'Z' packets (the data as one zlib stream) instead of 'G' packets. */
+  bool compressed = false;
+  /** Milliseconds between packets, also the packets' period field; 0: the meters' period. */
+  zorbel::uint16 periodMillis = 0;
+  /** The packets' configID. */
+  zorbel::uint8 configID = 0;
+};
+
+/** The system's meters: the geometry it serves as (System Meter Geometry) and the streams it sends
+ *  the values of the geometry's blocks in. */
+struct ScenarioMeters {
+  /** Whether the scenario has meters at all (without, (System Meter Geometry) has its default). */
+  bool enabled = false;
+  orvacommon::MeterGeometry geometry;
+  /** Milliseconds between the packets of a stream without a period of its own. */
+  zorbel::uint16 periodMillis = 50;
+  /** Groups of the geometry not named here are sent plain, with the meters' period, configID 0. */
+  zorbel::Queue<ScenarioMeterStream> streams;
+};
 
 struct Scenario {
   zorbel::String systemName = "Zonegram Simulator";
@@ -106,7 +129,8 @@ struct Scenario {
   bool bindAny = false;
   /** Answer discovery and lookup on the discovery group (only inside a private namespace). */
   bool discovery = false;
-  /** Interface names for discovery, among those the discovery rule chooses; empty: all of those. */
+  /** Interface names for discovery and the meter streams, among those the library chooses for
+   *  multicast; empty: all of those. */
   zorbel::Queue<zorbel::String> interfaces;
   /** kStandardPort, 0 (any free port) or the port. */
   zorbel::int32 controlPointPort = kStandardPort;
@@ -122,6 +146,8 @@ struct Scenario {
   /** The automation database: paths of results begin with the root, then the project node. */
   zorbel::String databaseRoot = "/zonegram/db";
   zorbel::String projectNode = "kqproj";
+
+  ScenarioMeters meters;
 
   zorbel::Queue<ScenarioValue> values;
   zorbel::Queue<ScenarioEntry> entries;

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
+#include "MeterStreamSender.h"
+#include "MeterValueEncoding.h"
 #include "controlpoints/CoreStub.h"
 #include "core/ControlPointAddressInfo.h"
 #include "core/ControlPointAddressInfoTable.h"
@@ -685,14 +687,107 @@ class Reader {
     return s.actions.AddTail(a).IsOK() || Fail(where, "out of memory");
   }
 
+  // ---- Meters -------------------------------------------------------------------------------------
+
+  bool ReadMeters(const juce::var& v, Scenario& s) {
+    const String where("meters");
+    if (!CheckObject(v, where, {"target", "port", "systemKey", "period", "locations", "streams"})) return false;
+    ScenarioMeters& meters = s.meters;
+    meters.enabled = true;
+    int64 n = 0;
+    zorbel::IPAddressAndPort target = meters.geometry.GetMulticastTarget();
+    if (Has(v, "target")) {
+      String text;
+      if (!ReadString(Get(v, "target"), At(where, "target"), text)) return false;
+      const zorbel::IPAddress address = zorbel::ParseIPAddress(text.GetChars());
+      if (!address.IsValid()) return Fail(At(where, "target"), String("is no IPv6 address: \"") + text + "\"");
+      target.SetIPAddress(address);
+    }
+    if (Has(v, "port")) {
+      if (!ReadInteger(Get(v, "port"), At(where, "port"), 0, 65535, n)) return false;
+      target.SetPort(zorbel::uint16(n));
+    }
+    meters.geometry.SetMulticastTarget(target);
+    if (Has(v, "systemKey")) {
+      if (!ReadInteger(Get(v, "systemKey"), At(where, "systemKey"), 0, 0xFFFFFFFFll, n)) return false;
+      meters.geometry.SetSystemKey(uint32(n));
+    }
+    if (Has(v, "period")) {
+      if (!ReadInteger(Get(v, "period"), At(where, "period"), 1, 65535, n)) return false;
+      meters.periodMillis = zorbel::uint16(n);
+    }
+    if (!ReadList(v, "locations", where, [&](const juce::var& l, const String& lw) { return ReadMeterLocation(l, lw, meters); }) ||
+        !ReadList(v, "streams", where, [&](const juce::var& t, const String& tw) { return ReadMeterStream(t, tw, meters); }))
+      return false;
+    String error;
+    return MeterStreamSender::CheckPacketSizes(meters, error).IsOK() || Fail(where, error);
+  }
+
+  // A block ("from" and "to", or "from" alone) and where its values travel. By default the values
+  // follow the previous location of the same group and page (byte 22 for the first), one per
+  // address of the block, each as many bytes as its value category needs.
+  bool ReadMeterLocation(const juce::var& v, const String& where, ScenarioMeters& meters) {
+    if (!CheckObject(v, where, {"from", "to", "oneBased", "group", "page", "byteOffset", "numValues", "bytesPerValue"}))
+      return false;
+    bool oneBased = false;
+    if (Has(v, "oneBased") && !ReadBool(Get(v, "oneBased"), At(where, "oneBased"), oneBased)) return false;
+    ControlPointAddress from, to;
+    if (!ReadAddress(Get(v, "from"), At(where, "from"), oneBased, from)) return false;
+    to = from;
+    if (Has(v, "to") && !ReadAddress(Get(v, "to"), At(where, "to"), oneBased, to)) return false;
+    orvacommon::BlockAddressSet block;
+    block.SetCorners(from, to);
+
+    int64 group = 0, page = 0, offset = 0, count = 0, size = 0;
+    if (!ReadInteger(Get(v, "group"), At(where, "group"), 0, 255, group) ||
+        !OptionalInteger(v, "page", where, 0, 255, 0, page))
+      return false;
+    int64 nextFree = orvacommon::UDPPacketHeaderInfo::kHeaderSize;
+    const orvacommon::MeterGeometry::LocationTable& table = meters.geometry.GetMeterDataLocations();
+    for (auto it = table.GetIterator(zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey(); it.IterateToNextEntry()) {
+      const orvacommon::MeterDataLocation& l = it.GetValue();
+      if ((l.group == group) && (l.page == page)) nextFree = int64(l.byteOffset) + int64(l.numValues) * l.bytesPerValue;
+    }
+    const zorbel::uint32 valueSize = GetMeterValueSize(orvacommon::GetControlPointAddressInfo(from).ValueCat);
+    const int64 blockSize = (block.GetSize() < 65535) ? block.GetSize() : 65535;
+    if (!OptionalInteger(v, "byteOffset", where, orvacommon::UDPPacketHeaderInfo::kHeaderSize, 65535, nextFree, offset) ||
+        !OptionalInteger(v, "numValues", where, 0, 65535, blockSize, count) ||
+        !OptionalInteger(v, "bytesPerValue", where, 0, 65535, valueSize ? valueSize : 1, size))
+      return false;
+    orvacommon::MeterDataLocation location;
+    location.group = zorbel::uint8(group);
+    location.page = zorbel::uint8(page);
+    location.byteOffset = zorbel::uint16(offset);
+    location.numValues = zorbel::uint16(count);
+    location.bytesPerValue = zorbel::uint16(size);
+    return meters.geometry.PutMeterDataLocation(block, location).IsOK() || Fail(where, "out of memory");
+  }
+
+  bool ReadMeterStream(const juce::var& v, const String& where, ScenarioMeters& meters) {
+    if (!CheckObject(v, where, {"group", "compressed", "period", "configID"})) return false;
+    ScenarioMeterStream stream;
+    int64 group = 0, period = 0, config = 0;
+    if (!ReadInteger(Get(v, "group"), At(where, "group"), 0, 255, group) ||
+        !OptionalInteger(v, "period", where, 1, 65535, meters.periodMillis, period) ||
+        !OptionalInteger(v, "configID", where, 0, 255, 0, config))
+      return false;
+    if (Has(v, "compressed") && !ReadBool(Get(v, "compressed"), At(where, "compressed"), stream.compressed)) return false;
+    for (zorbel::uint32 i = 0; i < meters.streams.GetNumItems(); i++)
+      if (meters.streams[i].group == group) return Fail(At(where, "group"), "names a stream already named");
+    stream.group = zorbel::uint8(group);
+    stream.periodMillis = Has(v, "period") ? zorbel::uint16(period) : 0;
+    stream.configID = zorbel::uint8(config);
+    return meters.streams.AddTail(stream).IsOK() || Fail(where, "out of memory");
+  }
+
   bool ReadScenario(const juce::var& root, Scenario& s) {
-    if (root.hasProperty(juce::Identifier(kMeterStreamsKey)))
-      return Fail(kMeterStreamsKey, "meter streams are not simulated yet");
-    if (!CheckObject(root, String(), {"system", "network", "clock", "controlPoints", "automation", "actions"})) return false;
+    if (!CheckObject(root, String(), {"system", "network", "clock", "controlPoints", "meters", "automation", "actions"}))
+      return false;
     if (Has(root, "system") && !ReadSystem(Get(root, "system"), s)) return false;
     if (Has(root, "network") && !ReadNetwork(Get(root, "network"), s)) return false;
     if (Has(root, "clock") && !ReadClock(Get(root, "clock"), s)) return false;
     if (Has(root, "controlPoints") && !ReadControlPoints(Get(root, "controlPoints"), s)) return false;
+    if (Has(root, "meters") && !ReadMeters(Get(root, "meters"), s)) return false;
     if (Has(root, "automation") && !ReadAutomation(Get(root, "automation"), s)) return false;
     return ReadList(root, "actions", String(), [&](const juce::var& a, const String& aw) { return ReadAction(a, aw, s); });
   }

@@ -143,6 +143,12 @@ String ItemText(const Message& msg, const String& name, uint32 typeCode, uint32 
 
 SimLog::SimLog() : mStartMicros(zorbel::GetRunTimeMicros()), mFile(stdout) {}
 
+String SimLog::DecimalText(zorbel::uint64 value) {
+  char buf[24];
+  snprintf(buf, sizeof(buf), "%llu", (unsigned long long)value);
+  return String(buf);
+}
+
 String SimLog::WhatCodeText(uint32 what) {
   char chars[5] = {char(what >> 24), char(what >> 16), char(what >> 8), char(what), 0};
   bool printable = true;

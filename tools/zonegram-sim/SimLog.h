@@ -45,6 +45,8 @@ class SimLog {
   static zorbel::String WhatCodeText(zorbel::uint32 what);
   /** The one-line summary of a Message's fields (what a Message line prints after the what code). */
   static zorbel::String SummarizeFields(const zorbel::Message& msg);
+  /** A number in unsigned decimal, as log lines and messages print it. */
+  static zorbel::String DecimalText(zorbel::uint64 value);
 
  private:
   void Emit(const char* kind, const zorbel::String& text);

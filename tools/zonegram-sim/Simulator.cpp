@@ -48,6 +48,9 @@ constexpr char kAnswerNameField[] = "sna";
 constexpr char kAnswerPortField[] = "por";
 constexpr char kAnswerProcessorField[] = "pin";
 
+const orvacommon::ControlPointAddress kMeterGeometryAddress(orvacommon::CPK_System, orvacommon::CPK_Meter,
+                                                             orvacommon::CPK_Geometry);
+
 constexpr char kPingsOverUdp[] = "udp";
 constexpr char kPingsOverTcp[] = "tcp";
 
@@ -65,12 +68,6 @@ uint16 PortSetting(zorbel::int32 setting, uint16 basePort, uint32 processorIndex
 
 bool ChannelMatches(uint32 target, uint32 channel) { return (target == kAllChannels) || (target == channel); }
 
-String Decimal(uint64 value) {
-  char buf[24];
-  snprintf(buf, sizeof(buf), "%llu", (unsigned long long)value);
-  return String(buf);
-}
-
 }  // namespace
 
 Simulator::Simulator(const Scenario& scenario)
@@ -79,6 +76,7 @@ Simulator::Simulator(const Scenario& scenario)
       mClock(scenario.clockStartNanos),
       mControlPoints(*this, mClock),
       mAutomation(*this, scenario.databaseRoot, scenario.projectNode),
+      mMeters(mScenario.meters, mClock, mControlPoints, mLog),
       mSystemName(scenario.systemName),
       mSilent(false),
       mAnswerUdpPings(true),
@@ -101,7 +99,8 @@ Simulator::~Simulator() {
 
 status_t Simulator::Setup(String& retError) {
   if (mIsSetUp) return zorbel::kOK;
-  if (mScenario.discovery || mScenario.bindAny) {
+  const bool sendsMeters = MeterStreamSender::SendsStreams(mScenario.meters);
+  if (mScenario.discovery || mScenario.bindAny || sendsMeters) {
     const status_t r = CheckPrivateNetworkNamespace(*mFacts, retError);
     if (r.IsError()) return r;
   }
@@ -128,6 +127,7 @@ status_t Simulator::Setup(String& retError) {
   }
   ZRETURN_ON_ERROR(OpenPingPort(retError));
   if (mScenario.discovery) ZRETURN_ON_ERROR(OpenDiscovery(retError));
+  if (sendsMeters) ZRETURN_ON_ERROR(OpenMeterStreams(retError));
 
   mTimerSession.SetRef(new (std::nothrow) TimerSession([this]() { return GetNextTimerTime(); },
                                                        [this](uint64 now) { RunTimers(now); }));
@@ -156,6 +156,12 @@ status_t Simulator::LoadScenario(String& retError) {
     r |= db.Put(mAutomation.ToDatabasePath(mScenario.entries[i].path), mScenario.entries[i].data, ignored);
   for (uint32 i = 0; i < mScenario.indexes.GetNumItems(); i++)
     r |= db.SetIndex(mAutomation.ToDatabasePath(mScenario.indexes[i].path), mScenario.indexes[i].keys);
+  if (mScenario.meters.enabled) {
+    // The geometry is served as its archive, the form a client restores it from.
+    MessageRef archive = zorbel::GetMessageFromPool();
+    r |= archive() ? mScenario.meters.geometry.SaveToArchive(*archive()) : zorbel::kOutOfMemory;
+    if (r.IsOK()) r = mControlPoints.AddServedValue(kMeterGeometryAddress, orvacommon::ControlPointValue(archive));
+  }
   if (r.IsError()) retError = String("Cannot load the scenario (") + r.GetText() + ").";
   return r;
 }
@@ -222,26 +228,33 @@ status_t Simulator::OpenPingPort(String& retError) {
   return zorbel::kOK;
 }
 
+status_t Simulator::ChooseMulticastInterfaces(zorbel::Queue<uint32>& retIndices) const {
+  retIndices = orvacommon::GetAppropriateInterfaceIndices(true);
+  if (mScenario.interfaces.IsEmpty()) return zorbel::kOK;
+  zorbel::Queue<zorbel::NetworkInterfaceInfo> infos;
+  ZRETURN_ON_ERROR(zorbel::GetNetworkInterfaceInfos(
+      infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_LOOPBACK, zorbel::GNII_INCLUDE_NON_LOOPBACK,
+                               zorbel::GNII_INCLUDE_ENABLED)));
+  for (uint32 i = retIndices.GetNumItems(); i-- > 0;) {
+    bool named = false;
+    for (uint32 k = 0; !named && (k < infos.GetNumItems()); k++)
+      named = (infos[k].GetLocalAddress().GetInterfaceIndex() == retIndices[i]) &&
+              mScenario.interfaces.Contains(infos[k].GetName());
+    if (!named) (void)retIndices.RemoveItemAt(i);
+  }
+  // Named interfaces that are not chosen leave nothing, not the stand-in group.
+  return retIndices.IsEmpty() ? zorbel::kDataNotFound : zorbel::kOK;
+}
+
 status_t Simulator::OpenDiscovery(String& retError) {
   // The groups a client pings are those of the interfaces the discovery rule chooses; the scenario
   // may narrow them down by name.
-  zorbel::Queue<IPAddressAndPort> destinations;
-  zorbel::Queue<zorbel::NetworkInterfaceInfo> infos;
-  status_t r = orvacommon::GetDiscoveryQueryDestinations(destinations);
-  if (r.IsOK() && mScenario.interfaces.HasItems())
-    r = zorbel::GetNetworkInterfaceInfos(infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_LOOPBACK,
-                                                                  zorbel::GNII_INCLUDE_NON_LOOPBACK,
-                                                                  zorbel::GNII_INCLUDE_ENABLED));
+  zorbel::Queue<uint32> indices;
   zorbel::Queue<IPAddress> groups;
-  for (uint32 i = 0; r.IsOK() && (i < destinations.GetNumItems()); i++) {
-    const IPAddress& group = destinations[i].GetIPAddress();
-    bool wanted = mScenario.interfaces.IsEmpty();
-    for (uint32 k = 0; !wanted && (k < infos.GetNumItems()); k++)
-      wanted = (infos[k].GetLocalAddress().GetInterfaceIndex() == group.GetInterfaceIndex()) &&
-               mScenario.interfaces.Contains(infos[k].GetName());
-    if (wanted) r = groups.AddTail(group);
-  }
-  if (r.IsOK() && groups.IsEmpty()) r = zorbel::kDataNotFound;
+  status_t r = ChooseMulticastInterfaces(indices);
+  if (r.IsOK())
+    r = orvacommon::AddMulticastAddressesForInterfaces(zorbel::ParseIPAddress(orvacommon::kDiscoveryBaseAddressText),
+                                                       indices, groups);
   if (r.IsError()) {
     retError = String("No network interface to answer discovery on (") + r.GetText() + ").";
     return r;
@@ -264,6 +277,16 @@ status_t Simulator::OpenDiscovery(String& retError) {
   return zorbel::kOK;
 }
 
+status_t Simulator::OpenMeterStreams(String& retError) {
+  zorbel::Queue<uint32> indices;
+  const status_t r = ChooseMulticastInterfaces(indices);
+  if (r.IsError()) {
+    retError = String("No network interface to send the meter streams on (") + r.GetText() + ").";
+    return r;
+  }
+  return mMeters.Open(indices, retError);
+}
+
 // ==== The loop ====================================================================================
 
 status_t Simulator::Run() {
@@ -272,6 +295,7 @@ status_t Simulator::Run() {
   for (uint32 i = 0; i < mScenario.actions.GetNumItems(); i++)
     if (mScenario.actions[i].triggerCount == 0) ScheduleAction(i, start + mScenario.actions[i].atMicros);
   if (mScenario.clockPushMicros > 0) mNextClockPush = start + mScenario.clockPushMicros;
+  mMeters.Start(start);
   mTimerSession()->InvalidatePulseTime();
 
   const status_t r = mServer.ServerProcessLoop();
@@ -411,7 +435,7 @@ void Simulator::HandleSessionMessage(uint32 sessionID, const SessionRecord& reco
 }
 
 String Simulator::Where(uint32 sessionID, const SessionRecord& record) const {
-  return String(kChannelTags[record.channel]) + "#" + Decimal(sessionID);
+  return String(kChannelTags[record.channel]) + "#" + SimLog::DecimalText(sessionID);
 }
 
 void Simulator::SendToSession(uint32 sessionID, const MessageRef& msg) {
@@ -489,7 +513,7 @@ void Simulator::ScheduleAction(uint32 actionIndex, uint64 due) {
 }
 
 uint64 Simulator::GetNextTimerTime() const {
-  uint64 next = mNextClockPush;
+  uint64 next = (mMeters.GetNextSendTime() < mNextClockPush) ? mMeters.GetNextSendTime() : mNextClockPush;
   for (uint32 i = 0; i < mTimers.GetNumItems(); i++)
     if (mTimers[i].due < next) next = mTimers[i].due;
   return next;
@@ -510,6 +534,7 @@ void Simulator::RunTimers(uint64 now) {
     mControlPoints.PushClockSamples();
     mNextClockPush = now + mScenario.clockPushMicros;
   }
+  mMeters.SendDue(now, mSilent);  // after the actions, so that a value changed now goes out now
 }
 
 void Simulator::RunAction(const ScenarioAction& action) {
@@ -541,6 +566,7 @@ void Simulator::RunAction(const ScenarioAction& action) {
     case ScenarioAction::kSetEntry: (void)mAutomation.SetEntry(action.text, action.data); break;
     case ScenarioAction::kRemoveEntry: (void)mAutomation.RemoveEntries(action.text); break;
     case ScenarioAction::kStop: mServer.EndServer(); break;
+    case ScenarioAction::kMeters: mMeters.SetEnabled(action.enabled); break;
     case ScenarioAction::kNumKinds: break;
   }
 
@@ -549,7 +575,8 @@ void Simulator::RunAction(const ScenarioAction& action) {
   if (action.text.HasChars()) text += String(" \"") + action.text + "\"";
   if (action.kind == ScenarioAction::kSetValue) text += String(" ") + action.address.ToString() + " " + action.value.ToString();
   if ((action.kind == ScenarioAction::kRefuseSessions) || (action.kind == ScenarioAction::kAnswerPings) ||
-      (action.kind == ScenarioAction::kAnswerDiscovery) || (action.kind == ScenarioAction::kSilent))
+      (action.kind == ScenarioAction::kAnswerDiscovery) || (action.kind == ScenarioAction::kSilent) ||
+      (action.kind == ScenarioAction::kMeters))
     text += action.enabled ? " on" : " off";
   mLog.LogEvent("action", text);
 }

@@ -1,7 +1,7 @@
 // zonegramsim::Simulator: one simulated Zonegram system, the other side of every protocol the
 // plug-in speaks: discovery and lookup by name on the discovery group, the control point session
-// and the automation session over TCP, keep-alives and UDP pings, and the scripted actions of its
-// scenario. Meter streams are not served yet: they follow the meter geometry.
+// and the automation session over TCP, keep-alives and UDP pings, the meter geometry and its meter
+// streams, and the scripted actions of its scenario.
 //
 //   Simulator sim(scenario);
 //   zorbel::String error;
@@ -14,8 +14,8 @@
 // All of the system's state lives on the thread that runs Run (Setup may run on another thread
 // before it). TCP sessions are served on worker threads (SessionWorker) that only carry Messages,
 // so that any number of clients is served. RequestStop may be called from any thread and from a
-// signal handler. Setup refuses discovery and non-loopback listening outside a private network
-// namespace (CheckPrivateNetworkNamespace) before it opens any socket.
+// signal handler. Setup refuses discovery, meter streams and non-loopback listening outside a private
+// network namespace (CheckPrivateNetworkNamespace) before it opens any socket.
 #ifndef ZONEGRAMSIM_SIMULATOR_H
 #define ZONEGRAMSIM_SIMULATOR_H
 
@@ -23,6 +23,7 @@
 #include "ControlPointService.h"
 #include "HostNetworkFacts.h"
 #include "ISessionOutput.h"
+#include "MeterStreamSender.h"
 #include "Scenario.h"
 #include "SimLog.h"
 #include "SimulatedClock.h"
@@ -79,6 +80,9 @@ class Simulator : private ISessionOutput {
   zorbel::status_t OpenListeners(zorbel::uint32 channel, zorbel::String& retError);
   zorbel::status_t OpenPingPort(zorbel::String& retError);
   zorbel::status_t OpenDiscovery(zorbel::String& retError);
+  zorbel::status_t OpenMeterStreams(zorbel::String& retError);
+  /** The interfaces the library chooses for multicast, narrowed to those the scenario names. */
+  zorbel::status_t ChooseMulticastInterfaces(zorbel::Queue<zorbel::uint32>& retIndices) const;
   void CloseListeners(zorbel::uint32 channel);
 
   void ConnectionAccepted(zorbel::uint32 channel, const zorbel::ConstSocketRef& socket);
@@ -107,6 +111,7 @@ class Simulator : private ISessionOutput {
   SimulatedClock mClock;
   ControlPointService mControlPoints;
   AutomationService mAutomation;
+  MeterStreamSender mMeters;
   zorbel::ReflectServer mServer;
 
   zorbel::String mSystemName;

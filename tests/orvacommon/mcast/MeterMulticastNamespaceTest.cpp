@@ -1,6 +1,7 @@
 // Meter packets over real IPv6 multicast: the receiver joins its streams through the geometry's
-// receive sockets, and a small sender of the test's own sends plain and compressed packets to the
-// streams' groups from the other end of a veth pair.
+// receive sockets, and the simulated system sends its plain and compressed streams to the streams'
+// groups from the other end of a veth pair; a second simulated system of another system key sends
+// to the same groups.
 //
 // Joining a group and sending to it must never happen in the machine's own namespace (the
 // machine's interface would carry it off the machine), so the test forks a child that moves into a
@@ -12,17 +13,14 @@
 
 #include "MeterTestSupport.h"
 #include "net/NetworkInterfaceInfo.h"
-#include "net/SocketFunctions.h"
-#include "net/SocketMultiplexer.h"
 #include "support/NetworkNamespaceFixture.h"
-#include "system/TimeUtilityFunctions.h"
 #include "util/IMulticastInterfaceProbe.h"
+#include "zonegram_sim/SimTestSupport.h"
 #include "zorbel/message/LogCapture.h"
 
 using namespace orvacommon;
 using metertest::Bytes;
-using metertest::Header;
-using metertest::Packet;
+using metertest::GeometrySocketProvider;
 using testsupport::NetworkNamespaceFixture;
 using zorbel::ConstSocketRef;
 using zorbel::IPAddress;
@@ -37,12 +35,14 @@ namespace {
 constexpr uint32 kSystemKey = 0x5A6B;
 constexpr uint8 kPlainStream = 2;
 constexpr uint8 kCompressedStream = 7;
+constexpr uint16 kNumLevels = 8;
+constexpr uint16 kNumDynamics = 400;
+constexpr uint64 kReceiveWait = 3000000;
 
 enum ChildResult {
   kChildOK = NetworkNamespaceFixture::kChildOK,
-  kNoLinkLocalAddress = 10,
+  kSimulatorNotStarted = 10,
   kSocketsNotMade,
-  kSenderSetupFailed,
   kNothingReceived,
   kWrongPlainPacket,
   kWrongCompressedPacket,
@@ -53,9 +53,8 @@ enum ChildResult {
 
 const char* DescribeChildResult(int code) {
   switch (code) {
-    case kNoLinkLocalAddress: return "the veth ends never got their link-local addresses";
+    case kSimulatorNotStarted: return "a simulated system could not start its meter streams";
     case kSocketsNotMade: return "the receiver did not get a joined socket for both streams";
-    case kSenderSetupFailed: return "could not set up the sending socket";
     case kNothingReceived: return "the packets of one stream never reached the receiver";
     case kWrongPlainPacket: return "the plain packet was handed over altered";
     case kWrongCompressedPacket: return "the compressed packet was not handed over inflated";
@@ -65,28 +64,6 @@ const char* DescribeChildResult(int code) {
     default: return "unexpected exit";
   }
 }
-
-/** Holds one stream's socket; the test reads it the way a metering socket thread would. */
-class PolledSocketObject : public IMulticastUDPSocketObject {
- public:
-  PolledSocketObject(const ConstSocketRef& s, uint8 stream) : socket(s), meterStream(stream) {}
-  ConstSocketRef socket;
-  uint8 meterStream;
-};
-
-class GeometrySocketProvider : public IMulticastUDPSocketProvider {
- public:
-  zorbel::status_t CreateMulticastUDPSocketObject(ConstMulticastUDPSocketObjectRef& retObject, IUDPPacketReceiver*,
-                                                  const MeterGeometry& geometry, uint8 meterStream) override {
-    const ConstSocketRef socket = geometry.CreateUDPMulticastReceiveSocket(meterStream);
-    if (socket() == nullptr) return zorbel::kIOError;
-    PolledSocketObject* object = new PolledSocketObject(socket, meterStream);
-    retObject.SetRef(object);
-    objects.push_back(zorbel::ConstRef<PolledSocketObject>(object));
-    return zorbel::kOK;
-  }
-  std::vector<zorbel::ConstRef<PolledSocketObject>> objects;
-};
 
 /** Offers the given interface indices (an up Ethernet link each) and lets every test join pass. */
 class ListedInterfacesProbe : public IMulticastInterfaceProbe {
@@ -133,104 +110,75 @@ int CheckFailedJoins(const MeterGeometry& geometry, uint32 realIndex) {
   return kChildOK;
 }
 
-MeterGeometry TestGeometry() {
+BlockAddressSet Block(zorbel::uint16 keyword, zorbel::uint16 count) {
+  const bool dynamics = (keyword == CPK_Dynamics);
+  BlockAddressSet b;
+  b.SetCorners(dynamics ? ControlPointAddress(CPK_Input, CPK_Dynamics, CPK_Meter, 0) : ControlPointAddress(CPK_Input, CPK_Meter, 0),
+               dynamics ? ControlPointAddress(CPK_Input, CPK_Dynamics, CPK_Meter, count - 1)
+                        : ControlPointAddress(CPK_Input, CPK_Meter, count - 1));
+  return b;
+}
+
+MeterGeometry TestGeometry(uint32 systemKey) {
   MeterGeometry g;
   g.SetMulticastTarget(IPAddressAndPort(IPAddress(0x300, 0xFF12000000000000ull), 30000));
-  g.SetSystemKey(kSystemKey);
-  BlockAddressSet levels, dynamics;
-  levels.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level), ControlPointAddress(CPK_Input, 7, CPK_Level));
-  dynamics.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Dynamics), ControlPointAddress(CPK_Input, 7, CPK_Dynamics));
+  g.SetSystemKey(systemKey);
   MeterDataLocation plain, compressed;
   plain.group = kPlainStream;
   plain.page = 0;
   compressed.group = kCompressedStream;
   compressed.page = 3;
-  (void)g.PutMeterDataLocation(levels, plain);
-  (void)g.PutMeterDataLocation(dynamics, compressed);
+  plain.byteOffset = compressed.byteOffset = 22;
+  plain.bytesPerValue = compressed.bytesPerValue = 1;
+  plain.numValues = kNumLevels;
+  compressed.numValues = kNumDynamics;
+  (void)g.PutMeterDataLocation(Block(CPK_Meter, kNumLevels), plain);
+  (void)g.PutMeterDataLocation(Block(CPK_Dynamics, kNumDynamics), compressed);
   return g;
 }
 
-/** Reads every waiting datagram of each socket and hands the batch over, as the socket threads
- *  and their dispatch do: a datagram of another stream or system never reaches the receiver. */
-void ReceiveBatch(GeometrySocketProvider& provider, metertest::RecordingReceiver& receiver) {
-  zorbel::SocketMultiplexer m;
-  for (const auto& o : provider.objects) (void)m.RegisterSocketForRead(zorbel::GetSocketDescriptor(o()->socket));
-  if (m.WaitForEvents(zorbel::GetRunTimeMicros() + 100000) <= 0) return;
-  receiver.BeginPacketBatch();
-  for (const auto& o : provider.objects) {
-    uint8 buffer[1388];
-    IPAddress from;
-    uint16 fromPort = 0;
-    int32_t n;
-    while ((n = zorbel::ReceiveDatagram(o()->socket, buffer, sizeof(buffer), false, &from, &fromPort)) > 0) {
-      ReceivedMeterData record;
-      if (UDPPacketReceiver::ParsePacketHeader(buffer, uint32(n), record.header).IsError() ||
-          (record.header.meterStreamID != o()->meterStream))
-        continue;
-      record.fromIP = IPAddressAndPort(from, fromPort);
-      record.payload = zorbel::GetByteBufferFromPool(uint32(n), buffer);
-      record.expTime = zorbel::GetRunTimeMicros() + ReceivedMeterData::kLifetimeMicros;
-      receiver.PacketReceived(record);
-    }
-  }
-  receiver.EndPacketBatch();
+/** A simulated system with the test geometry of its key, sending over zgla only; its meters are
+ *  level bytes: byte = dB + 90 (plain) and dB + 127 (dynamics). */
+zonegramsim::Scenario MeteredSystem(uint32 systemKey, const Bytes& levels, const Bytes& dynamics) {
+  zonegramsim::Scenario s;
+  s.clockPushMicros = 0;
+  s.meters.enabled = true;
+  s.meters.geometry = TestGeometry(systemKey);
+  s.meters.periodMillis = 20;
+  zonegramsim::ScenarioMeterStream compressed;
+  compressed.group = kCompressedStream;
+  compressed.compressed = true;
+  (void)s.meters.streams.AddTail(compressed);
+  (void)s.interfaces.AddTail("zgla");
+  for (uint16 i = 0; i < levels.size(); i++)
+    (void)s.values.AddTail({ControlPointAddress(CPK_Input, CPK_Meter, i), ControlPointValue(float(levels[i]) - 90.0f)});
+  for (uint16 i = 0; i < dynamics.size(); i++)
+    (void)s.values.AddTail(
+        {ControlPointAddress(CPK_Input, CPK_Dynamics, CPK_Meter, i), ControlPointValue(float(dynamics[i]) - 127.0f)});
+  return s;
 }
 
 int ChildBody(const NetworkNamespaceFixture& ns) {
   uint32 indexA = 0, indexB = 0;
-  if (!NetworkNamespaceFixture::WriteSysctl("/proc/sys/net/ipv6/conf/all/accept_dad", "0") ||
-      !NetworkNamespaceFixture::WriteSysctl("/proc/sys/net/ipv6/conf/default/accept_dad", "0") ||
-      !ns.Ip("link set lo up") ||
-      !ns.AddVethPair("zgla", "zglb", &indexA, &indexB) || !ns.Ip({"link set zgla up", "link set zglb up"}))
-    return NetworkNamespaceFixture::kLinkSetupFailed;
+  if (!ns.AddLinkedVethPair("zgla", "zglb", &indexA, &indexB)) return NetworkNamespaceFixture::kLinkSetupFailed;
 
-  // The veth ends only take part in the interface choice once their link-local addresses exist.
-  bool ready = false;
-  for (const uint64 deadline = zorbel::GetRunTimeMicros() + 3000000; !ready && (zorbel::GetRunTimeMicros() < deadline);
-       zorbel::SleepMicros(20000)) {
-    zorbel::Queue<zorbel::NetworkInterfaceInfo> infos;
-    (void)zorbel::GetNetworkInterfaceInfos(
-        infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_NON_LOOPBACK, zorbel::GNII_INCLUDE_ENABLED));
-    uint32 found = 0;
-    for (uint32 i = 0; i < infos.GetNumItems(); i++) {
-      const IPAddress& a = infos[i].GetLocalAddress();
-      if (((a.GetHighBits() >> 48) == 0xFE80) && ((a.GetInterfaceIndex() == indexA) || (a.GetInterfaceIndex() == indexB)))
-        found++;
-    }
-    ready = (found >= 2);
-  }
-  if (!ready) return kNoLinkLocalAddress;
+  Bytes levels(kNumLevels), dynamics(kNumDynamics), foreign(kNumLevels, 0x7E);
+  for (size_t i = 0; i < levels.size(); i++) levels[i] = uint8(10 + i);
+  for (size_t i = 0; i < dynamics.size(); i++) dynamics[i] = uint8(i % 13);
+  simtest::RunningSimulator system(MeteredSystem(kSystemKey, levels, dynamics));
+  simtest::RunningSimulator other(MeteredSystem(kSystemKey + 1, foreign, foreign));
+  if (system.setupStatus.IsError() || other.setupStatus.IsError()) return kSimulatorNotStarted;
 
-  const MeterGeometry geometry = TestGeometry();
+  const MeterGeometry geometry = TestGeometry(kSystemKey);
   GeometrySocketProvider provider;
   metertest::RecordingReceiver receiver(geometry, &provider);
   receiver.ApplySocketChanges();
   if ((provider.objects.size() != 2) || (receiver.GetNumJoinedStreams() != 2)) return kSocketsNotMade;
 
-  ConstSocketRef sender = zorbel::CreateUDPSocket();
-  if ((sender() == nullptr) || zorbel::SetSocketMulticastHopLimit(sender, 1).IsError()) return kSenderSetupFailed;
-
-  Bytes levels(8), dynamics(400);
-  for (size_t i = 0; i < levels.size(); i++) levels[i] = uint8(10 + i);
-  for (size_t i = 0; i < dynamics.size(); i++) dynamics[i] = uint8(i % 13);
   bool gotPlain = false, gotCompressed = false;
-  for (uint16 seq = 1; !(gotPlain && gotCompressed) && (seq < 30); seq++) {
-    // The groups of both streams on zgla: the datagrams cross the pair to zglb.
-    const struct {
-      Bytes datagram;
-      uint8 stream;
-    } sends[] = {
-        {Packet(Header(kSystemKey, kPlainStream, 0, seq, seq), levels), kPlainStream},
-        {Packet(Header(kSystemKey, kCompressedStream, 3, seq, seq), dynamics, true), kCompressedStream},
-        {Packet(Header(kSystemKey + 1, kPlainStream, 0, seq + 1000, seq), {0xEE}), kPlainStream},
-    };
-    for (const auto& s : sends) {
-      const IPAddressAndPort location = geometry.GetMulticastStreamLocation(s.stream);
-      const IPAddress group(location.GetIPAddress().GetLowBits(), location.GetIPAddress().GetHighBits(), indexA);
-      (void)zorbel::SendDatagram(sender, s.datagram.data(), uint32(s.datagram.size()), true, group,
-                                 location.GetPort());
-    }
-    ReceiveBatch(provider, receiver);
+  for (const uint64 deadline = zorbel::GetRunTimeMicros() + kReceiveWait;
+       !(gotPlain && gotCompressed) && (zorbel::GetRunTimeMicros() < deadline);) {
+    metertest::ReceiveBatch(provider, receiver);
     for (const auto& p : receiver.packets) {
       UDPPacketHeaderInfo h;
       (void)h.SetFromPacket(p.bytes.data(), uint32(p.bytes.size()));

@@ -1,6 +1,7 @@
 // Helpers of the meter packet tests: packet builders (plain and compressed, through zlib itself),
-// a receiver that records what reaches its hooks, and a socket provider whose socket objects only
-// count how many are alive.
+// a receiver that records what reaches its hooks, a socket provider whose socket objects only
+// count how many are alive, and one whose objects hold the geometry's real joined sockets, read by
+// the test itself (only inside a network namespace of the test's own).
 #ifndef TESTS_ORVACOMMON_MCAST_METERTESTSUPPORT_H
 #define TESTS_ORVACOMMON_MCAST_METERTESTSUPPORT_H
 
@@ -12,6 +13,9 @@
 
 #include "controlpoints/MeterGeometry.h"
 #include "mcast/UDPPacketReceiver.h"
+#include "net/SocketFunctions.h"
+#include "net/SocketMultiplexer.h"
+#include "system/TimeUtilityFunctions.h"
 #include "util/ByteBuffer.h"
 
 namespace metertest {
@@ -161,6 +165,62 @@ class RecordingReceiver : public orvacommon::UDPPacketReceiver {
   }
   void HandleAllStreamsPanicked(bool allPanicked) override { panics.push_back(allPanicked); }
 };
+
+/** Holds one stream's joined socket; ReceiveBatch reads it the way a metering socket thread would. */
+class PolledSocketObject : public orvacommon::IMulticastUDPSocketObject {
+ public:
+  PolledSocketObject(const zorbel::ConstSocketRef& s, zorbel::uint8 stream) : socket(s), meterStream(stream) {}
+  zorbel::ConstSocketRef socket;
+  zorbel::uint8 meterStream;
+};
+
+/** Makes the geometry's own receive sockets (MeterGeometry::CreateUDPMulticastReceiveSocket). */
+class GeometrySocketProvider : public orvacommon::IMulticastUDPSocketProvider {
+ public:
+  zorbel::status_t CreateMulticastUDPSocketObject(orvacommon::ConstMulticastUDPSocketObjectRef& retObject,
+                                                  orvacommon::IUDPPacketReceiver*,
+                                                  const orvacommon::MeterGeometry& geometry,
+                                                  zorbel::uint8 meterStream) override {
+    const zorbel::ConstSocketRef socket = geometry.CreateUDPMulticastReceiveSocket(meterStream);
+    if (socket() == nullptr) return zorbel::kIOError;
+    PolledSocketObject* object = new PolledSocketObject(socket, meterStream);
+    retObject.SetRef(object);
+    objects.push_back(zorbel::ConstRef<PolledSocketObject>(object));
+    return zorbel::kOK;
+  }
+  std::vector<zorbel::ConstRef<PolledSocketObject>> objects;
+};
+
+/** Waits up to waitMicros for datagrams on the provider's sockets, then hands every waiting one
+ *  over as one batch, as the socket threads and their dispatch do: a datagram that is no meter
+ *  packet or of another stream never reaches the receiver. The number of datagrams read. */
+inline int ReceiveBatch(GeometrySocketProvider& provider, orvacommon::IUDPPacketReceiver& receiver,
+                        zorbel::uint64 waitMicros = 100000) {
+  zorbel::SocketMultiplexer m;
+  for (const auto& o : provider.objects) (void)m.RegisterSocketForRead(zorbel::GetSocketDescriptor(o()->socket));
+  if (m.WaitForEvents(zorbel::GetRunTimeMicros() + waitMicros) <= 0) return 0;
+  int read = 0;
+  receiver.BeginPacketBatch();
+  for (const auto& o : provider.objects) {
+    zorbel::uint8 buffer[1388];
+    zorbel::IPAddress from;
+    zorbel::uint16 fromPort = 0;
+    zorbel::int32 n;
+    while ((n = zorbel::ReceiveDatagram(o()->socket, buffer, sizeof(buffer), false, &from, &fromPort)) > 0) {
+      read++;
+      orvacommon::ReceivedMeterData record;
+      if (orvacommon::UDPPacketReceiver::ParsePacketHeader(buffer, zorbel::uint32(n), record.header).IsError() ||
+          (record.header.meterStreamID != o()->meterStream))
+        continue;
+      record.fromIP = zorbel::IPAddressAndPort(from, fromPort);
+      record.payload = zorbel::GetByteBufferFromPool(zorbel::uint32(n), buffer);
+      record.expTime = zorbel::GetRunTimeMicros() + orvacommon::ReceivedMeterData::kLifetimeMicros;
+      receiver.PacketReceived(record);
+    }
+  }
+  receiver.EndPacketBatch();
+  return read;
+}
 
 }  // namespace metertest
 

@@ -76,6 +76,12 @@ TEST(FloatNormalizerTest, ResultTakesTheMinimumsType) {
   ExpectDenormalizes(trim, {{"-0.25 s", F(0.25f), I64(-250000000)}, {"top", F(1.0f), I64(500000000)}});
   ExpectDenormalizes(LinearFloatControlPointValueNormalizer(I32(-10), I32(0)), {{"-2.5", F(0.75f), I32(-3)}});
 
+  // 682656250 is 682656256.0f as a float: the ends stay within the range.
+  const LinearFloatControlPointValueNormalizer qrev(I64(0), I64(682656250));
+  ExpectDenormalizes(qrev, {{"top", F(1.0f), I64(682656250)}});
+  const LinearFloatControlPointValueNormalizer reversed(I64(682656250), I64(-682656250));
+  ExpectDenormalizes(reversed, {{"0", F(0.0f), I64(682656250)}, {"1", F(1.0f), I64(-682656250)}});
+
   // The top of a full int32 range is 2147483648.0f as a float: it must saturate, not wrap.
   const LinearFloatControlPointValueNormalizer wide(I32(0), I32(INT32_MAX));
   ExpectDenormalizes(wide, {{"top", F(1.0f), I32(INT32_MAX)}});

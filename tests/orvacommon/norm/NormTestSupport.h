@@ -9,7 +9,7 @@
 #include "controlpoints/ControlPointValue.h"
 #include "message/Message.h"
 #include "norm/IControlPointValueNormalizer.h"
-#include "util/ByteBuffer.h"
+#include "support/MessageThroughBytes.h"
 
 namespace normtest {
 
@@ -24,16 +24,7 @@ inline CPV S(const char* v) { return CPV(v); }
 constexpr zorbel::uint32 kAbsolute = 0;
 constexpr zorbel::uint32 kRelative = orvacommon::IControlPointValueNormalizer::kRelativeValueFlag;
 
-/** The archive as it comes back from the wire: flattened and read into a new Message. */
-inline zorbel::Message ThroughBytes(const zorbel::Message& archive) {
-  zorbel::Message out;
-  const zorbel::ByteBufferRef bytes = zorbel::FlattenToByteBuffer(archive);
-  EXPECT_TRUE(bytes());
-  if (bytes()) {
-    EXPECT_EQ(out.UnflattenFromByteBuffer(bytes), zorbel::kOK);
-  }
-  return out;
-}
+using testsupport::ThroughBytes;
 
 inline std::string Text(const CPV& v) { return v.GetString().GetChars(); }
 

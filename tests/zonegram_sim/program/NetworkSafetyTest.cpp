@@ -70,14 +70,38 @@ TEST(NetworkSafetyTest, OnlyLoopbackAndVethWithoutADefaultRouteCountAsPrivate) {
   }
 }
 
-TEST(NetworkSafetyTest, SetupRefusesDiscoveryAndOpenListeningBeforeOpeningAnySocket) {
+namespace {
+
+// A geometry with one location; with port 0 it names no stream.
+ScenarioMeters Meters(zorbel::uint16 port) {
+  ScenarioMeters m;
+  m.enabled = true;
+  m.geometry.SetMulticastTarget(zorbel::IPAddressAndPort(zorbel::ParseIPAddress("ff12::4700"), port));
+  orvacommon::BlockAddressSet block;
+  block.SetCorners(ControlPointAddress(orvacommon::CPK_Input, orvacommon::CPK_Meter, 0),
+                   ControlPointAddress(orvacommon::CPK_Input, orvacommon::CPK_Meter, 3));
+  orvacommon::MeterDataLocation location;
+  location.byteOffset = 22;
+  location.numValues = 4;
+  location.bytesPerValue = 1;
+  (void)m.geometry.PutMeterDataLocation(block, location);
+  return m;
+}
+
+}  // namespace
+
+TEST(NetworkSafetyTest, SetupRefusesDiscoveryMetersAndOpenListeningBeforeOpeningAnySocket) {
   FakeFacts machine;
   machine.links = {{"lo", "", true}, {"eth0", "", false}};
   machine.defaultRoute = true;
-  for (const bool discovery : {true, false}) {
+  struct Case {
+    bool discovery, bindAny, meterStreams;
+  };
+  for (const Case& tc : {Case{true, false, false}, Case{false, true, false}, Case{false, false, true}}) {
     Scenario s;
-    s.discovery = discovery;
-    s.bindAny = !discovery;
+    s.discovery = tc.discovery;
+    s.bindAny = tc.bindAny;
+    if (tc.meterStreams) s.meters = Meters(31000);
     s.controlPointPort = 0;
     Simulator sim(s);
     sim.GetLog().SetFile(nullptr);
@@ -88,13 +112,26 @@ TEST(NetworkSafetyTest, SetupRefusesDiscoveryAndOpenListeningBeforeOpeningAnySoc
     EXPECT_EQ(sim.GetControlPointPort(), 0) << "nothing was opened";
   }
 
-  // On loopback nothing is asked.
+  // On loopback nothing is asked, also of a geometry that names no stream: it is only served.
   Scenario loopback;
   loopback.controlPointPort = loopback.automationPort = loopback.pingPort = 0;
+  loopback.meters = Meters(0);
   Simulator sim(loopback);
   sim.GetLog().SetFile(nullptr);
   sim.SetHostNetworkFacts(&machine);
   zorbel::String error;
-  EXPECT_EQ(sim.Setup(error), zorbel::kOK) << error.GetChars();
-  EXPECT_NE(sim.GetControlPointPort(), 0);
+  ASSERT_EQ(sim.Setup(error), zorbel::kOK) << error.GetChars();
+  std::thread loop([&sim]() { sim.Run(); });
+  FramedMessageClient client;
+  EXPECT_EQ(client.Connect(zorbel::kLocalhostIPv6Address, sim.GetControlPointPort()), zorbel::kOK);
+  const ControlPointAddress geometryAddress(orvacommon::CPK_System, orvacommon::CPK_Meter, orvacommon::CPK_Geometry);
+  EXPECT_EQ(client.Send(AddressesRequest(FourCC("qnt1"), {geometryAddress})), zorbel::kOK);
+  const auto pairs = PairsOf(client.ReceiveWhat(FourCC("qnr1"), kReplyWait));
+  sim.RequestStop();
+  loop.join();
+  ASSERT_EQ(pairs.size(), 1u);
+  ASSERT_NE(pairs[0].second.GetMessage()(), nullptr);
+  orvacommon::MeterGeometry served;
+  EXPECT_EQ(served.SetFromArchive(*pairs[0].second.GetMessage()()), zorbel::kOK);
+  EXPECT_EQ(served, loopback.meters.geometry);
 }

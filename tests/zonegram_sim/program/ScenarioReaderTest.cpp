@@ -140,6 +140,56 @@ TEST(ScenarioReaderTest, MapsAndTrajectoriesBecomeTheirDatabaseRecords) {
   EXPECT_NE(FindEntry(s, "default/cues/1"), nullptr);
 }
 
+TEST(ScenarioReaderTest, MetersBecomeTheGeometryAndItsStreams) {
+  // Locations without a place follow the previous one of their group and page; values take the
+  // bytes their category needs, one per address of the block.
+  const Scenario s = Read(R"({"meters": {
+    "target": "ff12::4700", "port": 31000, "systemKey": 4711, "period": 40,
+    "locations": [
+      {"from": "Input Meter 1", "to": "Input Meter 4", "oneBased": true, "group": 2},
+      {"from": "AES Receive Rate 0", "group": 2},
+      {"from": "GPIO Analog Input Voltage 0", "to": "GPIO Analog Input Voltage 2", "group": 2, "page": 1, "byteOffset": 30,
+       "numValues": 2}],
+    "streams": [{"group": 2, "compressed": true, "period": 10, "configID": 3}]},
+    "actions": [{"at": 1, "do": "meters", "enabled": false}]})");
+  ASSERT_TRUE(s.meters.enabled);
+  const MeterGeometry& g = s.meters.geometry;
+  EXPECT_EQ(g.GetMulticastTarget(), zorbel::IPAddressAndPort(zorbel::ParseIPAddress("ff12::4700"), 31000));
+  EXPECT_EQ(g.GetSystemKey(), 4711u);
+  EXPECT_EQ(s.meters.periodMillis, 40);
+
+  struct Expected {
+    ControlPointAddress from, to;
+    zorbel::uint8 page;
+    zorbel::uint16 byteOffset, numValues, bytesPerValue;
+  };
+  const Expected expected[] = {
+      {ControlPointAddress(CPK_Input, CPK_Meter, 0), ControlPointAddress(CPK_Input, CPK_Meter, 3), 0, 22, 4, 1},
+      {ControlPointAddress(CPK_AES, CPK_Receive, CPK_Rate), ControlPointAddress(CPK_AES, CPK_Receive, CPK_Rate), 0, 26, 1, 4},
+      {ControlPointAddress(CPK_GPIO, CPK_Analog, CPK_Input, CPK_Voltage, 0),
+       ControlPointAddress(CPK_GPIO, CPK_Analog, CPK_Input, CPK_Voltage, 2), 1, 30, 2, 2},
+  };
+  ASSERT_EQ(g.GetMeterDataLocations().GetCount(), 3u);
+  for (const Expected& e : expected) {
+    BlockAddressSet block;
+    block.SetCorners(e.from, e.to);
+    const MeterDataLocation* l = g.GetMeterDataLocations().FindValue(block);
+    ASSERT_NE(l, nullptr) << block.ToString().GetChars();
+    EXPECT_EQ(l->group, 2);
+    EXPECT_EQ(l->page, e.page);
+    EXPECT_EQ(l->byteOffset, e.byteOffset) << block.ToString().GetChars();
+    EXPECT_EQ(l->numValues, e.numValues);
+    EXPECT_EQ(l->bytesPerValue, e.bytesPerValue);
+  }
+  ASSERT_EQ(s.meters.streams.GetNumItems(), 1u);
+  EXPECT_TRUE(s.meters.streams[0].compressed);
+  EXPECT_EQ(s.meters.streams[0].periodMillis, 10);
+  EXPECT_EQ(s.meters.streams[0].configID, 3);
+  ASSERT_EQ(s.actions.GetNumItems(), 1u);
+  EXPECT_EQ(s.actions[0].kind, ScenarioAction::kMeters);
+  EXPECT_FALSE(s.actions[0].enabled);
+}
+
 TEST(ScenarioReaderTest, ErrorsNameTheirPlace) {
   struct Case {
     const char* json;
@@ -159,7 +209,15 @@ TEST(ScenarioReaderTest, ErrorsNameTheirPlace) {
        "automation.maps[0].trisets[0].nodes: must list three node ids"},
       {R"({"automation": {"entries": [{"path": "x", "message": {"fields": {"a": {"int9": 1}}}}]}})",
        "automation.entries[0].message.fields.a: unknown field type"},
-      {R"({"meters": []})", "meters: meter streams are not simulated yet"},
+      {R"({"meters": []})", "meters: must be an object"},
+      {R"({"meters": {"groups": []}})", "meters.groups: unknown key"},
+      {R"({"meters": {"target": "ff12::zz"}})", "meters.target: is no IPv6 address"},
+      {R"({"meters": {"locations": [{"from": "Input Meter 0", "group": 2, "byteOffset": 21}]}})",
+       "meters.locations[0].byteOffset: is out of range"},
+      {R"({"meters": {"locations": [{"from": "Input Meter 0", "to": "Input Meter 1999", "group": 2}]}})",
+       "beyond the 1388 bytes of a plain meter packet"},
+      {R"({"meters": {"streams": [{"group": 2}, {"group": 2}]}})", "meters.streams[1].group: names a stream already named"},
+      {R"({"actions": [{"do": "meters", "enabled": 1}]})", "actions[0].enabled: must be true or false"},
   };
   for (const Case& tc : cases) {
     Scenario s;

@@ -48,8 +48,8 @@ class FloatControlPointValueNormalizer : public IControlPointValueNormalizer {
    *  flags is not used. */
   ControlPointValue Normalize(const ControlPointValue& raw, const zorbel::uint32& flags) const override;
   /** A raw value of the minimum's type: positions at or below 0 give the minimum, at or above 1 the
-   *  maximum; rounded to the decimal places; integers rounded half away from zero. Anything but a
-   *  float gives the unset value. flags is not used. */
+   *  maximum; rounded to the decimal places; integers rounded half away from zero and kept within
+   *  an integer range. Anything but a float gives the unset value. flags is not used. */
   ControlPointValue Denormalize(const ControlPointValue& value, const zorbel::uint32& flags) const override;
 
   /** Type code + key + the position range, the five values and the decimal places. */

@@ -45,7 +45,7 @@ class PingQueueGateway : public zorbel::AbstractMessageIOGateway {
   /** The head of the queue, removed; null when the queue is empty. */
   MessageRef TakeNextOutgoingMessage() {
     MessageRef head;
-    (void)GetOutgoingMessageQueueForWriting().RemoveHead(head);
+    (void)RemoveNextOutgoingMessage(head);
     return head;
   }
 

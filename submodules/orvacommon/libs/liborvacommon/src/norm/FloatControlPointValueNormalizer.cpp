@@ -54,6 +54,14 @@ Int RoundToInteger(float x) {
   return static_cast<Int>(r);
 }
 
+// r kept between the two ends of a range, in whichever order they come.
+template <class Int>
+Int KeepWithin(Int r, Int a, Int b) {
+  const Int low = (a < b) ? a : b;
+  const Int high = (a < b) ? b : a;
+  return (r < low) ? low : ((r > high) ? high : r);
+}
+
 }  // namespace
 
 FloatControlPointValueNormalizer::FloatControlPointValueNormalizer(const ControlPointValue& minimum,
@@ -154,10 +162,19 @@ ControlPointValue FloatControlPointValueNormalizer::Denormalize(const ControlPoi
       return ControlPointValue(x > 0.5f);
     case CPV_TYPE_FLOAT:
       return ControlPointValue(x);
-    case CPV_TYPE_INT32:
-      return ControlPointValue(RoundToInteger<int32>(x));
-    case CPV_TYPE_INT64:
-      return ControlPointValue(RoundToInteger<int64>(x));
+    // A float holds integers exactly only up to 2^24, so the float arithmetic may take an end of
+    // an integer range a little beyond it (682656250 comes back as 682656256): the result is kept
+    // within the raw range whenever the maximum is of the minimum's type.
+    case CPV_TYPE_INT32: {
+      const int32 r = RoundToInteger<int32>(x);
+      return ControlPointValue(
+          (mMaximum.GetType() == CPV_TYPE_INT32) ? KeepWithin(r, mMinimum.GetInt32(), mMaximum.GetInt32()) : r);
+    }
+    case CPV_TYPE_INT64: {
+      const int64 r = RoundToInteger<int64>(x);
+      return ControlPointValue(
+          (mMaximum.GetType() == CPV_TYPE_INT64) ? KeepWithin(r, mMinimum.GetInt64(), mMaximum.GetInt64()) : r);
+    }
     default:
       return ControlPointValue();
   }
