@@ -151,6 +151,12 @@ TEST(CoreDiscoveryModule, AFailedStartKeepsThePreviousInterval) {
   // below would refuse (a false "invalid vptr" report). So the limit only hits the thread's sockets.
   EXPECT_FALSE(module.GetImplementation()->IsInternalThreadRunning());
 
+  // The sanitizer's dynamic-type check reads the process's memory map through a descriptor: the
+  // same calls made once before the limit fill its cache, so it has no need of one under the limit.
+  module.GetImplementation()->ShutdownInternalThread(true);
+  module.GetImplementation()->ClearPendingUpdates();
+  (void)module.GetImplementation()->IsInternalThreadRunning();
+
   // No descriptor is left for the thread's wake-up sockets, so the thread cannot start.
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
