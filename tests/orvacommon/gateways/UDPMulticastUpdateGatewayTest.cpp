@@ -508,6 +508,27 @@ TEST_F(UDPGatewayTest, RequestAnswersAtItsDeadlineWithWhatArrived) {
   EXPECT_EQ(replies.replies.size(), 2u);
 }
 
+TEST_F(UDPGatewayTest, GatewayGoingWithRequestsStillCollectingAnswersNone) {
+  FakeClock clock;
+  ReplyGateway replies;
+  RecordingSubscriber requester, s;
+  requester.ChangeGateway(&replies, false);
+  Register(s);
+  ASSERT_EQ(Add(s, {Meter(2)}), zorbel::kOK);
+  ASSERT_EQ(Request("first", {Meter(1), DynamicsMeter(0)}, requester), zorbel::kOK);
+  ASSERT_EQ(Request("second", {Meter(1), Meter(7)}, requester), zorbel::kOK);
+  Deliver(kLevelStream, 0, {1, 2, 3, 4, 5, 6});  // answers part of both
+  ASSERT_EQ(gateway()->GetNumActiveRequests(), 2u);
+  clock.AdvanceMillis(3000);  // due, but no batch ends before the gateway goes
+
+  // The requests go while the gateway is being destroyed: they must neither answer nor call back
+  // into what is already gone of it.
+  s.SetRegisteredGateway(nullptr);
+  gateway.Reset();
+  EXPECT_TRUE(replies.replies.empty());
+  EXPECT_EQ(AliveSockets(), 0);
+}
+
 // ---- Clock and panic ---------------------------------------------------------------------------
 
 TEST_F(UDPGatewayTest, ClockSamplesGiveTheTimeBaseAndItsControlPoint) {
