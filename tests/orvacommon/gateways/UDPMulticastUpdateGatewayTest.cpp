@@ -23,6 +23,7 @@ using metertest::Bytes;
 using metertest::CountedSocketObject;
 using metertest::FakeSocketProvider;
 using metertest::Header;
+using metertest::Location;
 using metertest::Packet;
 using metertest::Received;
 using zorbel::IPAddress;
@@ -48,16 +49,6 @@ BlockAddressSet Block(const ControlPointAddress& first, const ControlPointAddres
   BlockAddressSet b;
   b.SetCorners(first, last);
   return b;
-}
-
-MeterDataLocation Location(uint8 group, uint8 page, uint16 byteOffset, uint16 numValues, uint16 bytesPerValue) {
-  MeterDataLocation l;
-  l.group = group;
-  l.page = page;
-  l.byteOffset = byteOffset;
-  l.numValues = numValues;
-  l.bytesPerValue = bytesPerValue;
-  return l;
 }
 
 MeterGeometry TestGeometry(uint32 systemKey = kSystemKey) {
