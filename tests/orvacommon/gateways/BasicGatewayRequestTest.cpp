@@ -9,6 +9,7 @@
 
 #include "GatewayTestSupport.h"
 #include "controlpoints/sets/SingleValueSet.h"
+#include "support/LogLineCatcher.h"
 #include "util/CoreUtilityFunctions.h"
 
 using namespace orvacommon;
@@ -173,12 +174,38 @@ TEST_F(RequestTest, ARefusedRequestLeavesNothingPending) {
   EXPECT_TRUE(upstream.Of(Op::kRequest).empty());
 }
 
+TEST_F(RequestTest, RepliesThatNameNoPendingRequestOfARegisteredSubscriberAreDroppedSilently) {
+  RecordingSubscriber unregistered;
+  ASSERT_EQ(Request(s, "mine", {Level(1)}), zorbel::kOK);
+  testsupport::LogLineCatcher::Get().Take();
+  const std::string letters = LettersOf(&s);
+  const std::string dropped[] = {
+      "",                                  // empty
+      "ABC:mine",                          // shorter than the sixteen letters
+      letters.substr(0, 15) + ":mine",     // one letter short
+      letters + "mine",                    // no separator
+      LettersOf(&unregistered) + ":mine",  // a subscriber that is not registered
+      letters + ":other",                  // registered, but that key is not pending
+  };
+  for (const std::string& key : dropped) {
+    SCOPED_TRACE(key);
+    Reply(key);
+    EXPECT_TRUE(s.log.empty());
+    EXPECT_TRUE(hub.IsRequestPending(&s, "mine"));
+  }
+  EXPECT_TRUE(testsupport::LogLineCatcher::Get().Take().empty());
+  Reply(letters + ":mine");
+  EXPECT_EQ(s.log, std::vector<std::string>{"reply mine"});
+}
+
 TEST_F(RequestTest, AKeyAskedAgainStaysPendingOnceAndMayBeAskedAgainFromInsideItsReply) {
   ASSERT_EQ(Request(s, "again", {Level(1)}), zorbel::kOK);
   ASSERT_EQ(Request(s, "again", {Level(1)}), zorbel::kOK);
   int replies = 0;
   s.onReply = [&](const zorbel::String& key) {
-    if (++replies == 1) EXPECT_EQ(Request(s, key.GetChars(), {Level(1)}), zorbel::kOK);
+    if (++replies == 1) {
+      EXPECT_EQ(Request(s, key.GetChars(), {Level(1)}), zorbel::kOK);
+    }
   };
   Reply(KeyOf(s, "again"));
   EXPECT_TRUE(hub.IsRequestPending(&s, "again"));  // asked anew from inside

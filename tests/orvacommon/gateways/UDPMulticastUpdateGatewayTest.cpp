@@ -23,6 +23,7 @@ using metertest::Bytes;
 using metertest::CountedSocketObject;
 using metertest::FakeSocketProvider;
 using metertest::Header;
+using metertest::Location;
 using metertest::Packet;
 using metertest::Received;
 using zorbel::IPAddress;
@@ -48,16 +49,6 @@ BlockAddressSet Block(const ControlPointAddress& first, const ControlPointAddres
   BlockAddressSet b;
   b.SetCorners(first, last);
   return b;
-}
-
-MeterDataLocation Location(uint8 group, uint8 page, uint16 byteOffset, uint16 numValues, uint16 bytesPerValue) {
-  MeterDataLocation l;
-  l.group = group;
-  l.page = page;
-  l.byteOffset = byteOffset;
-  l.numValues = numValues;
-  l.bytesPerValue = bytesPerValue;
-  return l;
 }
 
 MeterGeometry TestGeometry(uint32 systemKey = kSystemKey) {
@@ -506,6 +497,27 @@ TEST_F(UDPGatewayTest, RequestAnswersAtItsDeadlineWithWhatArrived) {
   clock.AdvanceMillis(3000);
   EmptyBatch();
   EXPECT_EQ(replies.replies.size(), 2u);
+}
+
+TEST_F(UDPGatewayTest, GatewayGoingWithRequestsStillCollectingAnswersNone) {
+  FakeClock clock;
+  ReplyGateway replies;
+  RecordingSubscriber requester, s;
+  requester.ChangeGateway(&replies, false);
+  Register(s);
+  ASSERT_EQ(Add(s, {Meter(2)}), zorbel::kOK);
+  ASSERT_EQ(Request("first", {Meter(1), DynamicsMeter(0)}, requester), zorbel::kOK);
+  ASSERT_EQ(Request("second", {Meter(1), Meter(7)}, requester), zorbel::kOK);
+  Deliver(kLevelStream, 0, {1, 2, 3, 4, 5, 6});  // answers part of both
+  ASSERT_EQ(gateway()->GetNumActiveRequests(), 2u);
+  clock.AdvanceMillis(3000);  // due, but no batch ends before the gateway goes
+
+  // The requests go while the gateway is being destroyed: they must neither answer nor call back
+  // into what is already gone of it.
+  s.SetRegisteredGateway(nullptr);
+  gateway.Reset();
+  EXPECT_TRUE(replies.replies.empty());
+  EXPECT_EQ(AliveSockets(), 0);
 }
 
 // ---- Clock and panic ---------------------------------------------------------------------------

@@ -219,6 +219,8 @@ class UDPMulticastUpdateGateway : public UDPPacketReceiver, public IControlPoint
   void RemoveSubscriberFromAddress(const ControlPointAddress& address, IControlPointValueSubscriber* subscriber);
   /** A subscribed address takes the value and its record tells every subscriber. */
   void UpdateControlPointValue(const ControlPointAddress& address, const ControlPointValue& value);
+  /** The record takes the value and tells every subscriber. */
+  void NotifyRecord(CallbackRecordRef record, const ControlPointValue& value);
   /** Decodes one location of a packet into the subscribed addresses of its block. */
   void DecodeLocation(const BlockAddressSet& block, const MeterDataLocation& location, const zorbel::uint8* data,
                       bool expired);
