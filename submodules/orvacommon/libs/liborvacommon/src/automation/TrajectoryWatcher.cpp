@@ -27,7 +27,8 @@ namespace {
 
 const char* const kTrajectoryPathFormat = "default/traj/%1";
 const char* const kNodeEntriesSuffix = "/*";
-const char* const kIndexSubscriptionFailedText = "TrajectoryWatcher could not subscribe to index of trajectory #%i! [%s]\n";
+const char* const kIndexSubscriptionFailedText =
+    "TrajectoryWatcher could not subscribe to index of trajectory #%i! [%s]\n";
 const char* const kContentsSubscriptionFailedText =
     "TrajectoryWatcher could not subscribe to contents of trajectory #%i! [%s]\n";
 
@@ -83,7 +84,8 @@ TrajectoryWatcher::TrajectoryWatcher(uint32 trajectoryNumber, IAutomationUpdateG
   const String path = GetTrajectoryPath(trajectoryNumber);
   const status_t indexStatus = gateway->AddAutomationSubscription(path, filter, this, false);
   if (indexStatus.IsError())
-    ZLOG(zorbel::ZORBEL_LOG_ERROR, kIndexSubscriptionFailedText, static_cast<int>(trajectoryNumber), indexStatus.GetText());
+    ZLOG(zorbel::ZORBEL_LOG_ERROR, kIndexSubscriptionFailedText, static_cast<int>(trajectoryNumber),
+         indexStatus.GetText());
   const status_t contentsStatus = gateway->AddAutomationSubscription(path + kNodeEntriesSuffix, filter, this, false);
   if (contentsStatus.IsError())
     ZLOG(zorbel::ZORBEL_LOG_ERROR, kContentsSubscriptionFailedText, static_cast<int>(trajectoryNumber),
@@ -142,7 +144,8 @@ void TrajectoryWatcher::BuildTimeCodeRow() {
     row[i] = t;
     if (i > anchorPosition + 1) {
       // The unanchored starts since the previous anchor are spread evenly into [anchor, t].
-      const double r = (s == anchorTime) ? 0.0 : static_cast<double>(t - anchorTime) / static_cast<double>(s - anchorTime);
+      const double r =
+          (s == anchorTime) ? 0.0 : static_cast<double>(t - anchorTime) / static_cast<double>(s - anchorTime);
       for (uint32 j = anchorPosition + 1; j < i; j++)
         row[j] = anchorTime + static_cast<uint64>(static_cast<double>(row[j] - anchorTime) * r);
     }
@@ -322,7 +325,8 @@ status_t TrajectoryWatcher::InterpolateParameter(const CoreTrajectoryNode& node,
   const double f = (m < t1) ? static_cast<double>(tc - m) / static_cast<double>(t1 - m) : 1.0;
   const uint32 noFlags = 0;
   const bool isLevel = (keyword == CPK_Level);
-  const ConstControlPointValueNormalizerRef levels = isLevel ? GetLevelNormalizer(false) : ConstControlPointValueNormalizerRef();
+  const ConstControlPointValueNormalizerRef levels =
+      isLevel ? GetLevelNormalizer(false) : ConstControlPointValueNormalizerRef();
   if (isLevel && levels()) {
     // Evenly along the fader's scale, not in dB.
     a = levels()->Normalize(ControlPointValue(a), noFlags).GetFloat(-1.0f);
