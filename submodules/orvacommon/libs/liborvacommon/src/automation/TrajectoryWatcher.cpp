@@ -1,6 +1,5 @@
 #include "automation/TrajectoryWatcher.h"
 
-#include <cctype>
 #include <cstring>
 #include <new>
 
@@ -43,18 +42,11 @@ constexpr uint64 kNanosPerSecond = 1000000000;
  *  then gallops. */
 constexpr uint32 kWalkedEntries = 3;
 
-/** The number after the key letter, read as atoi reads (blanks, a sign, digits up to the first
- *  other character), kept inside 32 bits; -1 when the key does not start with the letter. */
+/** The number after the key letter (read as atoi reads), or -1 when the key does not start with
+ *  the letter. */
 int32 ParseNodeId(const char* key) {
   if ((key == nullptr) || (key[0] != kNodeKeyLetter)) return -1;
-  const char* p = key + 1;
-  while (isspace(static_cast<unsigned char>(*p))) p++;
-  const bool negative = (*p == '-');
-  if ((*p == '-') || (*p == '+')) p++;
-  int64 value = 0;
-  while (isdigit(static_cast<unsigned char>(*p)) && (value <= INT32_MAX)) value = value * 10 + (*p++ - '0');
-  if (value > INT32_MAX) value = negative ? (int64(INT32_MAX) + 1) : INT32_MAX;
-  return static_cast<int32>(negative ? -value : value);
+  return ParseLeadingDecimal(key + 1);
 }
 
 uint64 Clamp(uint64 v, uint64 low, uint64 high) { return (v < low) ? low : ((v > high) ? high : v); }
