@@ -22,6 +22,7 @@
 #include "controlpoints/sets/ListAddressSet.h"
 #include "controlpoints/sets/ListValueSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
+#include "support/FakeRunTimeClock.h"
 #include "system/TimeUtilityFunctions.h"
 
 namespace gwtest {
@@ -388,21 +389,7 @@ class HubTest : public ::testing::Test {
   TestHub hub;
 };
 
-// ---------------------------------------------------------------------------------------------
-/** Replaces the run-time clock's millisecond counter while it lives. */
-class FakeClock {
- public:
-  FakeClock() {
-    sMillis = 1000000;
-    zorbel::SetMillisecondCounterForTesting(&Read);
-  }
-  ~FakeClock() { zorbel::SetMillisecondCounterForTesting(nullptr); }
-  void AdvanceMillis(uint32 ms) { sMillis += ms; }
-
- private:
-  static uint32 Read() { return sMillis; }
-  static inline uint32 sMillis = 0;
-};
+using testsupport::FakeClock;
 
 }  // namespace gwtest
 
