@@ -321,6 +321,49 @@ TEST_F(UDPGatewayTest, StreamsAreJoinedOnlyForWantedBlocksOncePerChange) {
   EXPECT_EQ(AliveSockets(), 0);
 }
 
+TEST_F(UDPGatewayTest, ASubscriberMayLetTheGatewayGoWhileItIsTold) {
+  // A hub that switches its geometry on what it hears unregisters and purges the registry right
+  // there, which may drop the last reference to the gateway in the middle of a hand-over.
+  uint16 seq = 0;
+  const auto packet = [&](UDPMulticastUpdateGateway* g, uint64 expTime) {
+    g->BeginPacketBatch();
+    g->PacketReceived(Received(Packet(Header(kSystemKey, kLevelStream, 0, ++seq, 1), {1, 2, 3, 4, 5, 6}), kSender,
+                               expTime));
+    g->EndPacketBatch();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(UDPMulticastUpdateGateway*)> prepare;
+    std::function<void(UDPMulticastUpdateGateway*)> tell;
+  } cases[] = {
+      {"a packet's values", [](UDPMulticastUpdateGateway*) {},
+       [&](UDPMulticastUpdateGateway* g) { packet(g, UINT64_MAX); }},
+      {"an expired packet", [&](UDPMulticastUpdateGateway* g) { packet(g, 0); },
+       [](UDPMulticastUpdateGateway* g) { g->ExpireMeterData(); }},
+      {"the fault", [](UDPMulticastUpdateGateway* g) { g->SetStreamIsPanicked(kLevelStream, false); },
+       [](UDPMulticastUpdateGateway* g) { g->SetStreamIsPanicked(kLevelStream, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (gateway() == nullptr) gateway.SetRef(new UDPMulticastUpdateGateway(TestGeometry(), &provider));
+    UDPMulticastUpdateGateway* g = gateway();
+    RecordingSubscriber s;
+    Register(s);
+    ASSERT_EQ(Add(s, {UDPMulticastUpdateGateway::GetMeterFaultAddress(), Meter(1), Meter(2)}), zorbel::kOK);
+    c.prepare(g);
+    s.Forget();
+    s.onUpdate = [&](const ControlPointAddress&, const ControlPointValue&) {
+      if (gateway() == nullptr) return;
+      s.ChangeGateway(nullptr, false);
+      gateway.Reset();  // the last reference
+    };
+    c.tell(g);
+    EXPECT_EQ(s.updates.size(), 1u);
+    EXPECT_EQ(gateway(), nullptr);
+    EXPECT_EQ(AliveSockets(), 0);
+  }
+}
+
 TEST_F(UDPGatewayTest, UsesAreCountedPerSubscriber) {
   RecordingSubscriber a, b;
   Register(a);

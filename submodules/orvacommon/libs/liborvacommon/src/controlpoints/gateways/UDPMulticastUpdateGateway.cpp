@@ -291,15 +291,24 @@ void UDPMulticastUpdateGateway::HandleSystemClock(uint64 sysClock) {
 }
 
 void UDPMulticastUpdateGateway::HandleAllStreamsPanicked(bool allPanicked) {
+  const UDPMulticastUpdateGatewayRef hold(this);  // the hook is the receiver's last step
   mStreamsPanicked = allPanicked;
   UpdateControlPointValue(GetMeterFaultAddress(), ControlPointValue(allPanicked));
   EndPacketBatch();
 }
 
 void UDPMulticastUpdateGateway::EndPacketBatch() {
+  // Whoever is told may let the last reference to this gateway go (a hub switching its geometry
+  // purges the registry): the gateway stays whole until its hand-over is done.
+  const UDPMulticastUpdateGatewayRef hold(this);
   SendBatchEndings();
   FinishDueRequests();
   UDPPacketReceiver::EndPacketBatch();
+}
+
+void UDPMulticastUpdateGateway::ExpireMeterData() {
+  const UDPMulticastUpdateGatewayRef hold(this);  // as in EndPacketBatch
+  UDPPacketReceiver::ExpireMeterData();
 }
 
 void UDPMulticastUpdateGateway::SendBatchEndings() {

@@ -108,6 +108,9 @@ class UDPMulticastUpdateGateway : public UDPPacketReceiver, public IControlPoint
    *  the previous batch), requests past their deadline answer, then the batch's clock and packets
    *  are handed over. */
   void EndPacketBatch() override;
+  /** Stale data handed over once more as expired (see UDPPacketReceiver). Like EndPacketBatch,
+   *  it keeps the gateway alive while it tells subscribers, who may drop its last reference. */
+  void ExpireMeterData() override;
 
   // ======== IUpdateGateway
 
