@@ -92,6 +92,7 @@ void BasicControlPointValueUpdateGateway::DropPendingRequests(bool notify) {
     IControlPointValueSubscriber* subscriber = it.GetKey();
     zorbel::Ref<RequestsTable> requests;
     requests.SwapContents(it.GetValue().mRequests);  // the entry keeps a null reference
+    CancelAtUDPGateway(subscriber, requests());
     if (!notify || requests() == nullptr) continue;
     // The table is the subscriber's no more: whatever it asks from inside its reply goes into a
     // new one.
