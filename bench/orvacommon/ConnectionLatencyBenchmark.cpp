@@ -13,11 +13,6 @@
 //
 // Goals: median under 1 ms and p99 under 5 ms each way.
 #include <benchmark/benchmark.h>
-#include <net/if.h>
-#include <sched.h>
-#include <sys/ioctl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -35,7 +30,9 @@
 #include "glue/CoreConnectionModule.h"
 #include "iogateway/MessageIOGateway.h"
 #include "net/SocketFunctions.h"
+#include "support/ByteOrder.h"
 #include "support/CountingAllocator.h"
+#include "support/PrivateNetworkNamespace.h"
 #include "system/ICallbackMechanism.h"
 #include "system/SetupSystem.h"
 #include "system/TimeUtilityFunctions.h"
@@ -162,8 +159,8 @@ std::vector<zorbel::uint8> WriteFrame() {
   std::vector<zorbel::uint8> frame(zorbel::MessageIOGateway::kFrameHeaderSize + m()->FlattenedSize());
   const uint32 body = m()->FlattenedSize();
   const uint32 encoding = zorbel::kMessageEncodingPlain;
-  memcpy(frame.data(), &body, 4);  // little-endian, as this host is
-  memcpy(frame.data() + 4, &encoding, 4);
+  zorbel::WriteLittleEndian32(frame.data(), body);
+  zorbel::WriteLittleEndian32(frame.data() + 4, encoding);
   m()->Flatten(frame.data() + 8);
   return frame;
 }
@@ -309,26 +306,10 @@ void BM_SystemToSubscriber(benchmark::State& state) {
 }
 BENCHMARK(BM_SystemToSubscriber)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
-/** Brings lo up in the fresh namespace. */
-bool BringLoopbackUp() {
-  const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-  if (fd < 0) return false;
-  ifreq request;
-  memset(&request, 0, sizeof(request));
-  strncpy(request.ifr_name, "lo", IFNAMSIZ - 1);
-  bool up = ioctl(fd, SIOCGIFFLAGS, &request) == 0;
-  if (up) {
-    request.ifr_flags = short(request.ifr_flags | IFF_UP | IFF_RUNNING);
-    up = ioctl(fd, SIOCSIFFLAGS, &request) == 0;
-  }
-  close(fd);
-  return up;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-  gInPrivateNetwork = (unshare(CLONE_NEWNET) == 0) && BringLoopbackUp();
+  gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
