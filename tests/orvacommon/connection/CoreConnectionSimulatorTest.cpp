@@ -9,7 +9,10 @@
 
 #include "ConnectionTestSupport.h"
 #include "automation/IAutomationUpdateGateway.h"
+#include "glue/ConnectionProtocol.h"
 #include "glue/CoreConnectionModule.h"
+#include "net/SocketFunctions.h"
+#include "support/ByteOrder.h"
 #include "zonegram_sim/SimTestSupport.h"
 
 using namespace orvacommon;
@@ -17,6 +20,8 @@ using namespace connectiontest;
 using simtest::RunningSimulator;
 using zonegramsim::Scenario;
 using zonegramsim::ScenarioAction;
+using zorbel::FourCC;
+using zorbel::MessageRef;
 using zorbel::uint32;
 
 namespace {
@@ -163,6 +168,61 @@ TEST_F(CoreConnectionSimulatorTest, ALostSessionIsReportedAndReconnectedHalfASec
   EXPECT_LE(opened[1].first - closed[0].first, 0.75) << all;
   EXPECT_EQ(LinesWith(all, {"open auto#"}).size(), 2u) << all;
   EXPECT_TRUE(DispatchUntil(mechanism, [&] { return values.values.size() >= 3; }));  // value, unset, value again
+}
+
+TEST_F(CoreConnectionSimulatorTest, WrappersAreOpenedOnceAndOnlyKeepAliveAnswersAreDropped) {
+  REQUIRE_PRIVATE_NETWORK();
+  RunningSimulator sim(QuietSystem(), false);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  StartModule();
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && !values.values.empty(); }));
+  DispatchFor(mechanism, 100000);
+  INetworkTransmitter* transmitter = module->GetImplementation().GetTransmitter();
+
+  // A wrapper without "_w" goes nowhere; a wrapper inside the wrapped Message leaves as it is.
+  ASSERT_EQ(transmitter->SendMessageToServer(zorbel::GetMessageFromPool(kWrappedCommandCode), 0), zorbel::kOK);
+  MessageRef inner = zorbel::GetMessageFromPool(kWrappedCommandCode);
+  ASSERT_EQ(inner()->AddMessage(kWrappedCommandField, zorbel::GetMessageFromPool(FourCC("!Pc9"))), zorbel::kOK);
+  ASSERT_EQ(transmitter->SendMessageToServer(inner, 1), zorbel::kOK);
+  // Pings that are no keep-alives: the system's answers ('!Pr5' without "ccs_kip", or with it
+  // false) reach the owner.
+  const uint32 queuedBefore = module->GetImplementation().GetNumQueuedIncomingMessages();
+  MessageRef plainPing = zorbel::GetMessageFromPool(kKeepAliveCode);
+  ASSERT_EQ(plainPing()->AddInt32("n", 1), zorbel::kOK);
+  MessageRef falsePing = zorbel::GetMessageFromPool(kKeepAliveCode);
+  ASSERT_EQ(falsePing()->AddBool(kKeepAliveField, false), zorbel::kOK);
+  ASSERT_EQ(transmitter->SendMessageToServer(plainPing, 0), zorbel::kOK);
+  ASSERT_EQ(transmitter->SendMessageToServer(falsePing, 0), zorbel::kOK);
+
+  ASSERT_TRUE(sim.WaitForLog("ccs_kip=false")) << sim.AllLog();
+  const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + 1000000;
+  while ((module->GetImplementation().GetNumQueuedIncomingMessages() < queuedBefore + 2) &&
+         (zorbel::GetRunTimeMicros() < deadline))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  EXPECT_EQ(module->GetImplementation().GetNumQueuedIncomingMessages(), queuedBefore + 2);
+  const std::string all = sim.AllLog();
+  EXPECT_EQ(LinesWith(all, {"recv auto#", "'ccce'"}).size(), 1u) << all;
+  EXPECT_EQ(LinesWith(all, {"recv cp#", "'ccce'"}).size(), 0u) << all;
+}
+
+TEST_F(CoreConnectionSimulatorTest, AFrameClaimingAHugeBodyEndsTheSessionAtOnce) {
+  REQUIRE_PRIVATE_NETWORK();
+  // A hostile peer on the control point port: it accepts, then announces a body of 1 GiB.
+  zorbel::uint16 port = 0;
+  const zorbel::ConstSocketRef listener =
+      zorbel::CreateAcceptingSocket(kControlPointSessionBasePort, 1, &port, &zorbel::kLocalhostIPv6Address);
+  ASSERT_TRUE(listener());
+  StartModule();
+  const zorbel::ConstSocketRef peer = zorbel::Accept(listener);
+  ASSERT_TRUE(peer());
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return module->GetMixerGateway()->IsConnected(); }));
+
+  zorbel::uint8 header[8 + 64] = {};
+  zorbel::WriteLittleEndian32(header, 1u << 30);
+  zorbel::WriteLittleEndian32(header + 4, zorbel::kMessageEncodingPlain);
+  ASSERT_EQ(zorbel::SendData(peer, header, sizeof(header), true), zorbel::int32(sizeof(header)));
+  EXPECT_TRUE(DispatchUntil(mechanism, [&] { return !module->GetMixerGateway()->IsConnected(); }, 1000000))
+      << "the session still waits for the announced body";
 }
 
 TEST_F(CoreConnectionSimulatorTest, AnUnreachableSystemIsTriedEveryHalfSecond) {
