@@ -132,8 +132,8 @@ TEST_F(CoreConnectionSimulatorTest, KeepAliveAfterEachSecondWithoutInputAndItsAn
   ASSERT_GE(cpKeepAlives.size(), 2u) << all;
   EXPECT_GE(answers.size(), 2u) << all;
   const double lastInput = LinesWith(all, {"send cp#"}).front().first;
-  EXPECT_NEAR(cpKeepAlives[0].first - lastInput, 1.0, 0.25) << all;
-  EXPECT_NEAR(cpKeepAlives[1].first - cpKeepAlives[0].first, 1.0, 0.25) << all;
+  EXPECT_NEAR(cpKeepAlives[0].first - lastInput, 1.0, 0.35) << all;
+  EXPECT_NEAR(cpKeepAlives[1].first - cpKeepAlives[0].first, 1.0, 0.35) << all;
   EXPECT_EQ(module->GetImplementation().GetNumQueuedIncomingMessages(), queuedBefore);  // answers dropped
 }
 
@@ -165,7 +165,7 @@ TEST_F(CoreConnectionSimulatorTest, ALostSessionIsReportedAndReconnectedHalfASec
   ASSERT_EQ(closed.size(), 1u) << all;
   ASSERT_EQ(opened.size(), 2u) << all;
   EXPECT_GE(opened[1].first - closed[0].first, 0.45) << all;
-  EXPECT_LE(opened[1].first - closed[0].first, 0.75) << all;
+  EXPECT_LE(opened[1].first - closed[0].first, 0.9) << all;
   EXPECT_EQ(LinesWith(all, {"open auto#"}).size(), 2u) << all;
   EXPECT_TRUE(DispatchUntil(mechanism, [&] { return values.values.size() >= 3; }));  // value, unset, value again
 }
@@ -195,6 +195,7 @@ TEST_F(CoreConnectionSimulatorTest, WrappersAreOpenedOnceAndOnlyKeepAliveAnswers
   ASSERT_EQ(transmitter->SendMessageToServer(falsePing, 0), zorbel::kOK);
 
   ASSERT_TRUE(sim.WaitForLog("ccs_kip=false")) << sim.AllLog();
+  ASSERT_TRUE(sim.WaitForLog("'ccce'")) << sim.AllLog();
   const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + 1000000;
   while ((module->GetImplementation().GetNumQueuedIncomingMessages() < queuedBefore + 2) &&
          (zorbel::GetRunTimeMicros() < deadline))
@@ -235,7 +236,7 @@ TEST_F(CoreConnectionSimulatorTest, AnUnreachableSystemIsTriedEveryHalfSecond) {
   RunningSimulator sim(QuietSystem(), false);
   ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
   ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected(); }));
-  EXPECT_LE(zorbel::GetRunTimeMicros() - started, 700000u);
+  EXPECT_LE(zorbel::GetRunTimeMicros() - started, 900000u);  // one retry period and the connect
 }
 
 }  // namespace

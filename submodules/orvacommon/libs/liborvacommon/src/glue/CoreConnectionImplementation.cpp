@@ -3,6 +3,7 @@
 #include <new>
 
 #include "controlpoints/ControlPointKeywords.h"
+#include "controlpoints/gateways/UDPMulticastGatewayRegistry.h"
 #include "controlpoints/sets/ListAddressSet.h"
 #include "glue/ConnectionProtocol.h"
 #include "glue/CoreConnectionManagerSession.h"
@@ -59,7 +60,7 @@ CoreConnectionImplementation::CoreConnectionImplementation(CoreConnectionModule*
       mMeterFault(false),
       mWiFiFallback(!IsWiFiFallbackToTCPDisabled()),
       mMeteringFace(*this) {
-  mControlPoints.SetUDPGatewayRegistry(&mUDPGatewayRegistry);
+  mControlPoints.SetUDPGatewayRegistry(&UDPMulticastGatewayRegistry::Get());
   mAutomationFace.ChangeAutomationGateway(&mAutomation);
   mMeteringFace.ChangeGateway(&mControlPoints, false);
 

@@ -30,7 +30,6 @@
 #include "controlpoints/gateways/CompleteControlPointValueUpdateGateway.h"
 #include "controlpoints/gateways/IControlPointValueSubscriber.h"
 #include "glue/CoreConnectionTarget.h"
-#include "glue/CoreUDPGatewayRegistry.h"
 #include "glue/INetworkTransmitter.h"
 #include "mcast/IMulticastUDPSocketProvider.h"
 #include "system/Mutex.h"
@@ -155,7 +154,6 @@ class CoreConnectionImplementation : private zorbel::Thread,
   void MeteringPointUpdated(const ControlPointAddress& address, const ControlPointValue& value);
 
   CoreConnectionModule* const mModule;
-  CoreUDPGatewayRegistry mUDPGatewayRegistry;  // lent to the hub, so it outlives both stacks
   CompleteAutomationUpdateGateway mAutomation;
   CompleteControlPointValueUpdateGateway mControlPoints;
   CoreConnectionTarget mAutomationDestination;
