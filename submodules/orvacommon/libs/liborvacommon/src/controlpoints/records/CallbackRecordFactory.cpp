@@ -10,6 +10,9 @@
 #include "controlpoints/records/PointDetailCallbackRecord.h"
 #include "controlpoints/records/PolarMatrixRowPositionCallbackRecord.h"
 #include "controlpoints/records/TrajectoryFollowingRecordMaker.h"
+#include "controlpoints/records/clock/MTCCountCallbackRecord.h"
+#include "controlpoints/records/clock/SystemTimeBaseCallbackRecord.h"
+#include "controlpoints/records/clock/SystemTimeBaseDevianceCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 
 namespace orvacommon {
@@ -40,13 +43,13 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakeTrajectoryFollowingRecord<MatrixRowTrajectoryPositionCallbackRecord>,  //  9
     &MakePlainCallbackRecord,  // 10 AddressInfoCallbackRecord
     &MakePlainCallbackRecord,  // 11 plain by design
-    &MakePlainCallbackRecord,  // 12 SystemTimeBaseCallbackRecord: "max_timebase_history_length" read before the first
+    &MakeSystemTimeBaseRecord,  // 12
     &MakePlainCallbackRecord,  // 13 AfterEventCallbackRecord: SetupAfterEvent with (FreeReels Dropout TimeBase d)
     &MakePlainCallbackRecord,  // 14 PollingCallbackRecord: SetupPolling every 500000000 ns
     &MakePlainCallbackRecord,  // 15 TestIndexCallbackRecord
     &MakePlainCallbackRecord,  // 16 NetworkSettingsCallbackRecord: SetupAttribute with the automation gateway
     &MakePlainCallbackRecord,  // 17 TrisetNameCallbackRecord: one map holder on the zone map watchers
-    &MakePlainCallbackRecord,  // 18 MTCCountCallbackRecord
+    &MakeNewRecord<MTCCountCallbackRecord>,  // 18
     &MakePlainCallbackRecord,  // 19 plain by design
     &MakeNewRecord<PointDetailCallbackRecord>,  // 20
     &MakePlainCallbackRecord,  // 21 FREnvelopeCallbackRecord: deck watchers
@@ -64,7 +67,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakeNewRecord<IntroDurationCallbackRecord>,  // 33
     &MakePlainCallbackRecord,  // 34 AVBPresentationTimeCallbackRecord: SetupAttribute
     &MakePlainCallbackRecord,  // 35 MatrixRowNameOrCommentCallbackRecord, pooled, 100 spare
-    &MakePlainCallbackRecord,  // 36 SystemTimeBaseDevianceCallbackRecord
+    &MakeNewRecord<SystemTimeBaseDevianceCallbackRecord>,  // 36
     &MakeNewRecord<PolarMatrixRowPositionCallbackRecord>,  // 37
 };
 
