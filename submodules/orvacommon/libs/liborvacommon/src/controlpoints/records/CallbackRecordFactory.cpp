@@ -13,6 +13,7 @@
 #include "controlpoints/records/clock/MTCCountCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseDevianceCallbackRecord.h"
+#include "controlpoints/records/fading/FadingDecibelValueCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 
 namespace orvacommon {
@@ -32,8 +33,8 @@ constexpr zorbel::uint32 kNumRecordKinds = 38;
 // address gets a plain record, whose value the system never sends.
 const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  //  0 no kind: plain
-    &MakePlainCallbackRecord,  //  1 FadingValueCallbackRecord, pooled, 250 spare
-    &MakePlainCallbackRecord,  //  2 FadingDecibelValueCallbackRecord, pooled, 250 spare
+    &MakePooledRecord<FadingValueCallbackRecord, 250>,  //  1
+    &MakePooledRecord<FadingDecibelValueCallbackRecord, 250>,  //  2
     &MakePlainCallbackRecord,  //  3 MatrixLevelCallbackRecord: two map holders on the zone map watchers
     &MakePlainCallbackRecord,  //  4 DeckPositionCallbackRecord
     &MakeTrajectoryFollowingRecord<MatrixRowPositionCallbackRecord>,  //  5
