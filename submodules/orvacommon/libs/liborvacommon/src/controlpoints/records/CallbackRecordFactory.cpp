@@ -13,6 +13,9 @@
 #include "controlpoints/records/clock/MTCCountCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseDevianceCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveDelayCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveLevelCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveSoloCallbackRecord.h"
 #include "controlpoints/records/fading/FadingDecibelValueCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 
@@ -54,10 +57,10 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  // 19 plain by design
     &MakeNewRecord<PointDetailCallbackRecord>,  // 20
     &MakePlainCallbackRecord,  // 21 FREnvelopeCallbackRecord: deck watchers
-    &MakePlainCallbackRecord,  // 22 EffectiveLevelCallbackRecord, pooled, 1000 spare
-    &MakePlainCallbackRecord,  // 23 EffectiveSoloCallbackRecord, pooled, 500 spare
+    &MakePooledRecord<EffectiveLevelCallbackRecord, 1000>,  // 22
+    &MakePooledRecord<EffectiveSoloCallbackRecord, 500>,  // 23
     &MakePlainCallbackRecord,  // 24 NameOrCommentCallbackRecord, pooled, 100 spare: SetupAttribute
-    &MakePlainCallbackRecord,  // 25 EffectiveDelayCallbackRecord, pooled, 500 spare
+    &MakePooledRecord<EffectiveDelayCallbackRecord, 500>,  // 25
     &MakePlainCallbackRecord,  // 26 StringWrapperCallbackRecord, pooled, 100 spare
     &MakePlainCallbackRecord,  // 27 NormalizedWrapperCallbackRecord, pooled, 100 spare
     &MakeNewRecord<MatrixRowTrajectoryMovingCallbackRecord>,  // 28
