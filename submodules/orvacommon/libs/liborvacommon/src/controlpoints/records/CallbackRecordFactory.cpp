@@ -17,6 +17,10 @@
 #include "controlpoints/records/derived/EffectiveLevelCallbackRecord.h"
 #include "controlpoints/records/derived/EffectiveSoloCallbackRecord.h"
 #include "controlpoints/records/fading/FadingDecibelValueCallbackRecord.h"
+#include "controlpoints/records/zonemap/MatrixLevelCallbackRecord.h"
+#include "controlpoints/records/zonemap/TrisetNameCallbackRecord.h"
+#include "controlpoints/records/zonemap/WatcherRegistryRecordMaker.h"
+#include "controlpoints/records/zonemap/ZoneGramStatusCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 
 namespace orvacommon {
@@ -38,7 +42,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  //  0 no kind: plain
     &MakePooledRecord<FadingValueCallbackRecord, 250>,  //  1
     &MakePooledRecord<FadingDecibelValueCallbackRecord, 250>,  //  2
-    &MakePlainCallbackRecord,  //  3 MatrixLevelCallbackRecord: two map holders on the zone map watchers
+    &MakeWatcherRegistryRecord<MatrixLevelCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  //  3
     &MakePlainCallbackRecord,  //  4 DeckPositionCallbackRecord
     &MakeTrajectoryFollowingRecord<MatrixRowPositionCallbackRecord>,  //  5
     &MakeTrajectoryFollowingRecord<EffectiveTrajectoryParameterCallbackRecord>,  //  6
@@ -52,7 +56,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  // 14 PollingCallbackRecord: SetupPolling every 500000000 ns
     &MakePlainCallbackRecord,  // 15 TestIndexCallbackRecord
     &MakePlainCallbackRecord,  // 16 NetworkSettingsCallbackRecord: SetupAttribute with the automation gateway
-    &MakePlainCallbackRecord,  // 17 TrisetNameCallbackRecord: one map holder on the zone map watchers
+    &MakeWatcherRegistryRecord<TrisetNameCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  // 17
     &MakeNewRecord<MTCCountCallbackRecord>,  // 18
     &MakePlainCallbackRecord,  // 19 plain by design
     &MakeNewRecord<PointDetailCallbackRecord>,  // 20
@@ -67,7 +71,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  // 29 UDPPanicCallbackRecord
     &MakePlainCallbackRecord,  // 30 AVBFailoverCallbackRecord: SetupAttribute
     &MakePlainCallbackRecord,  // 31 plain by design
-    &MakePlainCallbackRecord,  // 32 ZoneGramStatusCallbackRecord: automation gateway, zone map watchers
+    &MakeWatcherRegistryRecord<ZoneGramStatusCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  // 32
     &MakeNewRecord<IntroDurationCallbackRecord>,  // 33
     &MakePlainCallbackRecord,  // 34 AVBPresentationTimeCallbackRecord: SetupAttribute
     &MakePlainCallbackRecord,  // 35 MatrixRowNameOrCommentCallbackRecord, pooled, 100 spare
