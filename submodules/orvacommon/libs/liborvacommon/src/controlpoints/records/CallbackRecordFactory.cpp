@@ -10,6 +10,7 @@
 #include "controlpoints/records/PointDetailCallbackRecord.h"
 #include "controlpoints/records/PolarMatrixRowPositionCallbackRecord.h"
 #include "controlpoints/records/TrajectoryFollowingRecordMaker.h"
+#include "controlpoints/records/WatcherRegistryRecordMaker.h"
 #include "controlpoints/records/clock/MTCCountCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseDevianceCallbackRecord.h"
@@ -19,7 +20,6 @@
 #include "controlpoints/records/fading/FadingDecibelValueCallbackRecord.h"
 #include "controlpoints/records/zonemap/MatrixLevelCallbackRecord.h"
 #include "controlpoints/records/zonemap/TrisetNameCallbackRecord.h"
-#include "controlpoints/records/zonemap/WatcherRegistryRecordMaker.h"
 #include "controlpoints/records/zonemap/ZoneGramStatusCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 

@@ -1,12 +1,13 @@
 // orvacommon::MakeWatcherRegistryRecord: the record factory's maker of the kinds that follow shared
 // watchers through holders: such a record is built with the automation gateway its watchers reach
 // the database through and one of the owning hub's watcher registries (chosen by GetRegistry;
-// none without a hub), then set up like every kind. Runs on the message thread.
+// none without a hub), then set up like every kind. The hub's registries share one type, so one maker
+// serves zone map and trajectory followers alike. Runs on the message thread.
 //
 //   &MakeWatcherRegistryRecord<TrisetNameCallbackRecord,
 //                              &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>
-#ifndef ORVACOMMON_CONTROLPOINTS_RECORDS_ZONEMAP_WATCHERREGISTRYRECORDMAKER_H
-#define ORVACOMMON_CONTROLPOINTS_RECORDS_ZONEMAP_WATCHERREGISTRYRECORDMAKER_H
+#ifndef ORVACOMMON_CONTROLPOINTS_RECORDS_WATCHERREGISTRYRECORDMAKER_H
+#define ORVACOMMON_CONTROLPOINTS_RECORDS_WATCHERREGISTRYRECORDMAKER_H
 
 #include <new>
 
