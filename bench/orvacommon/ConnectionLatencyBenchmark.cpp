@@ -25,6 +25,7 @@
 
 #include "FramedMessageClient.h"
 #include "Simulator.h"
+#include "controlpoints/records/CallbackRecordFactory.h"
 #include "controlpoints/sets/SingleAddressSet.h"
 #include "controlpoints/sets/SingleValueSet.h"
 #include "glue/CoreConnectionModule.h"
@@ -56,7 +57,12 @@ uint64 NowMicros() {
                     .count());
 }
 
-const ControlPointAddress kLevel(CPK_Input, CPK_Level, 3);
+const ControlPointAddress kPosition(CPK_MatrixRow, CPK_Position, 0);
+
+CallbackRecordRef PlainRecords(const ControlPointAddress& address, BasicControlPointValueUpdateGateway* gateway,
+                               IAutomationUpdateGateway* automationGateway, bool) {
+  return GetCallbackRecordFromPool(address, gateway, automationGateway, false);
+}
 
 /** Wakes the owner thread when a dispatch is due, like the plug-in's asynchronous update. */
 class SignallingMechanism : public zorbel::ICallbackMechanism {
@@ -86,11 +92,11 @@ class SignallingMechanism : public zorbel::ICallbackMechanism {
   bool mSignalled = false;
 };
 
-/** Remembers when the last value of kLevel arrived. */
+/** Remembers when the last value of kPosition arrived. */
 class TimingSubscriber : public IControlPointValueSubscriber {
  public:
   void ControlPointValueUpdated(const ControlPointAddress& address, const ControlPointValue&) override {
-    if (address == kLevel) {
+    if (address == kPosition) {
       lastArrival = NowMicros();
       arrivals++;
     }
@@ -151,10 +157,10 @@ Percentiles RawRoundTrips(const std::vector<zorbel::uint8>& frame, uint32 count)
   return Summarize(samples);
 }
 
-/** The bytes of one framed 'qnt4' of kLevel, as the control point session writes it. */
+/** The bytes of one framed 'qnt4' of kPosition, as the control point session writes it. */
 std::vector<zorbel::uint8> WriteFrame() {
-  const SingleAddressSet a(kLevel);
-  const SingleValueSet v{ControlPointValue(-3.0f)};
+  const SingleAddressSet a(kPosition);
+  const SingleValueSet v{ControlPointValue(zorbel::Point(-0.3f, 0.5f))};
   const MessageRef m = CreateGatewayMessage(FourCC("qnt4"), &a, &v, 0);
   std::vector<zorbel::uint8> frame(zorbel::MessageIOGateway::kFrameHeaderSize + m()->FlattenedSize());
   const uint32 body = m()->FlattenedSize();
@@ -173,8 +179,8 @@ class Fixture {
     Scenario s;
     s.clockPushMicros = 0;
     ScenarioValue v;
-    v.address = kLevel;
-    v.value = ControlPointValue(-6.0f);
+    v.address = kPosition;
+    v.value = ControlPointValue(zorbel::Point(0.25f, -0.5f));
     (void)s.values.AddTail(v);
     sim.reset(new Simulator(s));
     sim->GetLog().SetFile(nullptr);
@@ -192,8 +198,10 @@ class Fixture {
     loop = std::thread([this]() { sim->Run(); });
 
     module.reset(new CoreConnectionModule(&mechanism, CoreConnectionTarget(zorbel::kLocalhostIPv6Address, 0)));
+    // Plain records: the figures are the connection's, not those of a derived record kind.
+    module->GetMixerGateway()->SetCallbackRecordFactory(&PlainRecords);
     subscriber.ChangeGateway(module->GetMixerGateway(), false);
-    if (subscriber.GetGateway()->AddMixerSubscription(SingleAddressSet(kLevel), &subscriber).IsError()) return;
+    if (subscriber.GetGateway()->AddMixerSubscription(SingleAddressSet(kPosition), &subscriber).IsError()) return;
     if (module->Start().IsError()) return;
     if (!DispatchUntil([&] { return subscriber.arrivals > 0; })) return;
     if (console.Connect(zorbel::kLocalhostIPv6Address, sim->GetControlPointPort()).IsError()) return;
@@ -259,8 +267,8 @@ void BM_WriteToSystem(benchmark::State& state) {
   uint32 n = 0;
   for (auto _ : state) {
     const uint32 before = f->received;
-    const SingleAddressSet a(kLevel);
-    const SingleValueSet v{ControlPointValue((n++ % 2) ? -3.0f : -4.0f)};
+    const SingleAddressSet a(kPosition);
+    const SingleValueSet v{ControlPointValue(zorbel::Point((n++ % 2) ? -0.3f : -0.4f, 0.5f))};
     uint32 flags = 0;
     testsupport::AllocationCounter counter;
     const uint64 t0 = NowMicros();
@@ -289,8 +297,8 @@ void BM_SystemToSubscriber(benchmark::State& state) {
   uint32 n = 0;
   for (auto _ : state) {
     const uint32 before = f->subscriber.arrivals;
-    const SingleAddressSet a(kLevel);
-    const SingleValueSet v{ControlPointValue((n++ % 2) ? -10.0f : -11.0f)};
+    const SingleAddressSet a(kPosition);
+    const SingleValueSet v{ControlPointValue(zorbel::Point((n++ % 2) ? 0.1f : 0.2f, 0.5f))};
     if (f->console.Send(CreateGatewayMessage(FourCC("qnt4"), &a, &v, 0)).IsError()) {
       state.SkipWithError("the console could not write");
       return;

@@ -16,6 +16,7 @@
 #include "automation/IAutomationUpdateGateway.h"
 #include "controlpoints/gateways/IControlPointValueSubscriber.h"
 #include "controlpoints/gateways/IControlPointValueUpdateGateway.h"
+#include "controlpoints/records/CallbackRecordFactory.h"
 #include "system/ICallbackMechanism.h"
 #include "system/TimeUtilityFunctions.h"
 
@@ -53,6 +54,15 @@ inline bool DispatchUntil(ManualMechanism& mechanism, const std::function<bool()
 /** Dispatches for a while whatever happens. */
 inline void DispatchFor(ManualMechanism& mechanism, zorbel::uint64 micros) {
   (void)DispatchUntil(mechanism, [] { return false; }, micros);
+}
+
+/** Plain records only: what the tests here watch is the connection, so the values the system sends
+ *  reach the subscribers as they are, whatever derived kind the address facts name. Install with
+ *  the hub's SetCallbackRecordFactory. */
+inline orvacommon::CallbackRecordRef PlainRecords(const orvacommon::ControlPointAddress& address,
+                                                  orvacommon::BasicControlPointValueUpdateGateway* gateway,
+                                                  orvacommon::IAutomationUpdateGateway* automationGateway, bool) {
+  return orvacommon::GetCallbackRecordFromPool(address, gateway, automationGateway, false);
 }
 
 typedef std::vector<std::string> EventLog;

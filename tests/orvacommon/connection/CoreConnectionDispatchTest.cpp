@@ -117,6 +117,7 @@ class CoreConnectionDispatchTest : public ::testing::Test {
  protected:
   void SetUp() override {
     module.reset(new CoreConnectionModule(&mechanism, CoreConnectionTarget(kSystem, 0)));
+    module->GetMixerGateway()->SetCallbackRecordFactory(&PlainRecords);
     values.ChangeGateway(module->GetMixerGateway(), false);
     automation.ChangeAutomationGateway(module->GetAutomationGateway());
   }

@@ -28,7 +28,7 @@ using zorbel::uint64;
 
 namespace {
 
-const ControlPointAddress kLevel(CPK_Input, CPK_Level, 3);
+const ControlPointAddress kPosition(CPK_MatrixRow, CPK_Position, 0);
 constexpr char kSystemAddress[] = "fd5b::2";
 /** How long a silent drop is watched before the measurement gives up. */
 constexpr uint64 kSilentDropWatch = 15000000;
@@ -88,8 +88,8 @@ struct Pipe {
   scenario.bindAny = true;
   scenario.clockPushMicros = 0;
   zonegramsim::ScenarioValue v;
-  v.address = kLevel;
-  v.value.SetFloat(-6.0f);
+  v.address = kPosition;
+  v.value.SetPoint(zorbel::Point(0.25f, -0.5f));
   (void)scenario.values.AddTail(v);
   zonegramsim::Simulator sim(scenario);
   sim.GetLog().SetFile(nullptr);
@@ -158,8 +158,9 @@ int RunMeasurement(const NetworkNamespaceFixture& ns, int resultFd) {
   int result = NetworkNamespaceFixture::kChildOK;
   {
     CoreConnectionModule module(&mechanism, CoreConnectionTarget(zorbel::ParseIPAddress(kSystemAddress), 0));
+    module.GetMixerGateway()->SetCallbackRecordFactory(&PlainRecords);
     values.ChangeGateway(module.GetMixerGateway(), false);
-    (void)values.GetGateway()->AddMixerSubscription(SingleAddressSet(kLevel), &values);
+    (void)values.GetGateway()->AddMixerSubscription(SingleAddressSet(kPosition), &values);
     auto both = [&] { return module.GetMixerGateway()->IsConnected() && module.GetAutomationGateway()->IsConnected(); };
     auto neither = [&] { return !module.GetMixerGateway()->IsConnected() && !module.GetAutomationGateway()->IsConnected(); };
     auto valuedAfter = [&](size_t n) { return [&values, n] { return values.values.size() > n && values.values.back().GetType() != 0; }; };

@@ -26,14 +26,14 @@ using zorbel::uint32;
 
 namespace {
 
-const ControlPointAddress kLevel(CPK_Input, CPK_Level, 3);
+const ControlPointAddress kPosition(CPK_MatrixRow, CPK_Position, 0);
 
 Scenario QuietSystem() {
   Scenario s;
   s.clockPushMicros = 0;
   zonegramsim::ScenarioValue v;
-  v.address = kLevel;
-  v.value.SetFloat(-6.0f);
+  v.address = kPosition;
+  v.value.SetPoint(zorbel::Point(0.25f, -0.5f));
   EXPECT_EQ(s.values.AddTail(v), zorbel::kOK);
   return s;
 }
@@ -54,9 +54,10 @@ class CoreConnectionSimulatorTest : public ::testing::Test {
  protected:
   void StartModule() {
     module.reset(new CoreConnectionModule(&mechanism, CoreConnectionTarget(zorbel::kLocalhostIPv6Address, 0)));
+    module->GetMixerGateway()->SetCallbackRecordFactory(&PlainRecords);
     values.ChangeGateway(module->GetMixerGateway(), false);
     automation.ChangeAutomationGateway(module->GetAutomationGateway());
-    ASSERT_EQ(values.GetGateway()->AddMixerSubscription(SingleAddressSet(kLevel), &values), zorbel::kOK);
+    ASSERT_EQ(values.GetGateway()->AddMixerSubscription(SingleAddressSet(kPosition), &values), zorbel::kOK);
     ASSERT_EQ(automation.GetAutomationGateway()->AddAutomationSubscription("default/maps/*", zorbel::ConstQueryFilterRef(),
                                                                           &automation, false),
               zorbel::kOK);
@@ -84,7 +85,12 @@ TEST_F(CoreConnectionSimulatorTest, ConnectsControlPointsFirstAndCarriesBothKind
   RunningSimulator sim(QuietSystem(), false);
   ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
   StartModule();
-  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && !values.values.empty(); })) << sim.AllLog();
+  auto systemValueArrived = [&] {
+    for (const ControlPointValue& v : values.values)
+      if ((v.GetType() == CPV_TYPE_POINT) && (v.GetPoint().x == 0.25f)) return true;
+    return false;
+  };
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && systemValueArrived(); })) << sim.AllLog();
 
   // Control point session first; each stack heard of its connection inside its delivery.
   const auto cpOpened = LinesWith(sim.AllLog(), {"open cp#"});
@@ -96,13 +102,12 @@ TEST_F(CoreConnectionSimulatorTest, ConnectsControlPointsFirstAndCarriesBothKind
   EXPECT_EQ(CountOf(log, "auto connected"), 1) << Joined(log);
   EXPECT_EQ(module->GetImplementation().GetControlPointDestination(),
             CoreConnectionTarget(zorbel::kLocalhostIPv6Address, 0));
-  EXPECT_FLOAT_EQ(values.values.back().GetFloat(), -6.0f);
 
   // A write leaves bare on 38002; the automation subscription arrived bare on 38001.
   ControlPointValue v;
-  v.SetFloat(-3.0f);
+  v.SetPoint(zorbel::Point(-0.3f, 0.5f));
   uint32 flags = 0;
-  ASSERT_EQ(values.GetGateway()->SetControlPointValues(SingleAddressSet(kLevel), SingleValueSet(v), &values, flags),
+  ASSERT_EQ(values.GetGateway()->SetControlPointValues(SingleAddressSet(kPosition), SingleValueSet(v), &values, flags),
             zorbel::kOK);
   ASSERT_TRUE(DispatchUntil(mechanism, [&] { return sim.CountLog("'qnt4'") > 0; })) << sim.AllLog();
   EXPECT_EQ(LinesWith(sim.AllLog(), {"recv cp#", "'qnt4'"}).size(), 1u);
