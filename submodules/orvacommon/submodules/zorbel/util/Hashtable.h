@@ -174,6 +174,31 @@ class Hashtable {
     Entry* e = PutAux(hash, key, value);
     return e ? &e->mValue : nullptr;
   }
+  /** As GetOrPut, with one hash and one look-up and no copy of the key: an absent key is taken
+   *  over by exchange (the caller's object then holds a default key) and gets a default value;
+   *  a present key stays with the caller. wasNew tells which. Null on failure, key untouched. */
+  V* GetOrPutTakingKey(K&& key, bool& wasNew) {
+    wasNew = false;
+    const uint32 hash = ComputeKeyHash(key);
+    if (EnsureTableAllocated().IsError()) return nullptr;
+    if (Entry* e = GetEntry(hash, key)) return &e->mValue;
+    if (mCount == mCapacity) {
+      if (LiesInArray(&key)) {
+        K keyCopy(key);
+        return GetOrPutTakingKey(std::move(keyCopy), wasNew);
+      }
+      if (EnsureSize(mCapacity * 2).IsError()) return nullptr;
+    }
+    // A free entry holds a default value already, except plain data, which removal leaves alone.
+    const uint32 pos = LinkNewEntry(hash);
+    Entry* e = EntryAt(pos);
+    hashtable_detail::StoreInto(e->mKey, std::move(key));
+    if constexpr (std::is_trivially_copyable<V>::value) e->mValue = V();
+    AppendIterationEntry(pos);
+    ++mCount;
+    wasNew = true;
+    return &e->mValue;
+  }
 
   // ======== Looking up
 
@@ -325,6 +350,19 @@ class Hashtable {
       for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) it->mTable = this;
       for (IteratorType* it = other.mFirstIterator; it; it = it->mNextIterator) it->mTable = &other;
     }
+  }
+
+  /** Calls f(key, value) for every entry in iteration order until f returns false; true when it
+   *  walked to the end. The cheapest walk (no iterator, links read at the table's width once per
+   *  walk), for loops that neither put nor remove: f may change the values in place, but not the
+   *  table. */
+  template <class F>
+  bool ForEachEntryUntil(F&& f) {
+    return WalkEntries<V>(*this, f);
+  }
+  template <class F>
+  bool ForEachEntryUntil(F&& f) const {
+    return WalkEntries<const V>(*this, f);
   }
 
   /** An iterator over this table (see HashtableIterator for the flags). */
@@ -524,10 +562,39 @@ class Hashtable {
     return nullptr;
   }
 
-  /** Takes a free position for a new key and links it into its bucket (the caller counts it and
-   *  links it into the iteration order). Needs a free position. */
+  template <class VT, class Table, class F>
+  static bool WalkEntries(Table& table, F& f) {
+    if (table.mIterHead == kNoPosition) return true;
+    switch (table.mIndexWidth) {
+      case kIndexWidth8: return WalkLinkedEntries<VT>(static_cast<Entry8*>(table.mArray), table.mIterHead, f);
+      case kIndexWidth16: return WalkLinkedEntries<VT>(static_cast<Entry16*>(table.mArray), table.mIterHead, f);
+      default: return WalkLinkedEntries<VT>(static_cast<Entry32*>(table.mArray), table.mIterHead, f);
+    }
+  }
+  template <class VT, class L, class F>
+  static bool WalkLinkedEntries(LinkedEntry<L>* array, uint32 head, F& f) {
+    const L none = L(kNoPosition);
+    for (L p = L(head);; p = array[p].mLinks[kIterNext]) {
+      LinkedEntry<L>& e = array[p];
+      if (!f(static_cast<const K&>(e.mKey), static_cast<VT&>(e.mValue))) return false;
+      if (e.mLinks[kIterNext] == none) return true;
+    }
+  }
+
+  /** Takes a free position for a new key, stores and links the key with its value into its bucket
+   *  (the caller counts it and links it into the iteration order). Needs a free position. */
   template <class KA, class VA>
   uint32 InsertNewEntry(uint32 hash, KA&& key, VA&& value) {
+    const uint32 pos = LinkNewEntry(hash);
+    Entry* e = EntryAt(pos);
+    hashtable_detail::StoreInto(e->mKey, std::forward<KA>(key));
+    hashtable_detail::StoreInto(e->mValue, std::forward<VA>(value));
+    return pos;
+  }
+
+  /** Takes a free position for a new key of that hash and links it into its bucket; its key and
+   *  value are still the free entry's defaults. Needs a free position. */
+  uint32 LinkNewEntry(uint32 hash) {
     const uint32 bucket = hash % mCapacity;
     uint32 pos = GetLink(bucket, kBucketEntry);
     if (IsBucketHead(pos)) {
@@ -549,10 +616,7 @@ class Hashtable {
       }
       mFreeHead = UnlinkChainEntry(pos, mFreeHead);
     }
-    Entry* e = EntryAt(pos);
-    e->mHash = hash;
-    hashtable_detail::StoreInto(e->mKey, std::forward<KA>(key));
-    hashtable_detail::StoreInto(e->mValue, std::forward<VA>(value));
+    EntryAt(pos)->mHash = hash;
     return pos;
   }
 
