@@ -1,6 +1,7 @@
 // A console reporter for benchmarks that measure the project's code beside a peer or a limit in the
-// same program (msgpack-c, memcpy, raw TCP): after the usual table it prints, for each pair it was
-// given, the ratio of the two per-iteration CPU times and the target that ratio is held to.
+// same program (msgpack-c, memcpy, raw TCP), or beside itself on a smaller input (for how it
+// grows): after the usual table it prints, for each pair it was given, the ratio of the two
+// per-iteration CPU times and the target that ratio is held to.
 //
 //   int main(int argc, char** argv) {
 //     benchmark::Initialize(&argc, argv);
@@ -25,8 +26,8 @@
 namespace benchmarksupport {
 
 struct PeerRatio {
-  std::string ours;   // benchmark name of the project's code
-  std::string peer;   // benchmark name of the peer or limit
+  std::string ours;   // benchmark name (with its arguments, "BM_Compact/4000") of the project's code
+  std::string peer;   // the same of the peer or limit, or of a smaller run of the same code
   double target;      // the ratio ours / peer is to stay at or below this
 };
 
@@ -52,7 +53,7 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
                        : (run.aggregate_name == "min")    ? 2
                                                           : -1;
       if (rank < 0) continue;
-      const std::string& name = run.run_name.function_name;
+      const std::string name = NameOf(run);
       const auto seen = mRanks.find(name);
       if (seen != mRanks.end() && seen->second > rank) continue;
       mRanks[name] = rank;
@@ -79,6 +80,12 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
   }
 
  private:
+  // The benchmark's name with its arguments ("BM_Compact/4000"), without repetition or aggregate.
+  static std::string NameOf(const Run& run) {
+    return run.run_name.args.empty() ? run.run_name.function_name
+                                     : run.run_name.function_name + "/" + run.run_name.args;
+  }
+
   static double Seconds(const Run& run) {
     return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
