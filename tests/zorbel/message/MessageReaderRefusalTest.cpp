@@ -9,6 +9,7 @@
 
 #include "FlatBytes.h"
 #include "LogCapture.h"
+#include "support/CountingAllocator.h"
 #include "message/Message.h"
 
 using namespace zorbel;
@@ -230,5 +231,40 @@ TEST(MessageReaderRefusal, FieldData) {
       EXPECT_EQ(out.what, 5u);
       EXPECT_TRUE(out.fields.empty());
     }
+  }
+}
+
+// Counts on the wire do not choose the size of a reservation: each reader makes room for no more
+// items than the bytes that remain can hold. Read with every allocation of 64 KiB or more refused
+// (thirty times the input), these inputs of 2 KB with huge counts give their parse refusal, never
+// "Out of Memory".
+TEST(MessageReaderRefusal, ReservationsFollowTheBytes) {
+  struct Row {
+    const char* label;
+    FlatBytes input;
+    status_t status;
+  };
+  std::vector<uint8_t> filler(2000, 0);
+  const Row rows[] = {
+      {"entry count as large as the input allows", FlatBytes().Header(5, 2012 / 12).Append(FlatBytes(filler)),
+       kBadArgument},
+      {"strings counted in billions", FlatBytes().Header(5, 1).Entry("s", "CSTR", FlatBytes().U32(0xFFFFFFF0).Append(FlatBytes(filler))),
+       kBadData},
+      {"raw items counted in billions", FlatBytes().Header(5, 1).Entry("r", "RAWT", FlatBytes().U32(0xFFFFFFF0).Append(FlatBytes(filler))),
+       kBadArgument},
+      {"nested Messages announcing billions of entries",
+       FlatBytes().Header(5, 1).Entry("m", "MSGG", FlatBytes().Sized(FlatBytes().Header(1, 0xFFFFFFF0)).Sized(FlatBytes().Header(1, 0))),
+       kBadData},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    LogCapture capture;  // the refusal lines are not the point here
+    MessageRef m = GetMessageFromPool();
+    status_t status;
+    {
+      testsupport::ScopedAllocationFailure noLargeBlocks(64 * 1024, ~size_t(0));
+      status = m()->Unflatten(row.input.Data(), row.input.Size());
+    }
+    EXPECT_EQ(status, row.status) << status.GetText();
   }
 }
