@@ -1,29 +1,50 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz and runs each for a bounded share of the
-# time budget: scripts/fuzz.sh [total seconds, default 60]. Three fifths go to the Message reader,
-# the rest to the control point set and value readers. The seeds in fuzz/corpus/ are read only; the
-# inputs the fuzzer finds go to a scratch folder, and a crashing input to build-fuzz/.
+# Builds the libFuzzer targets with clang in build-fuzz and runs each for its share of the time
+# budget: scripts/fuzz.sh [total seconds, default 60]. The shares are the weights of the table
+# below (each target gets at least one second). The seeds in fuzz/corpus/ are read only; the inputs
+# the fuzzer finds go to a scratch folder, and a crashing input to build-fuzz/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
-message_seconds=$(( seconds * 3 / 5 ))
-set_seconds=$(( seconds - message_seconds ))
-(( message_seconds >= 1 )) || message_seconds=1
-(( set_seconds >= 1 )) || set_seconds=1
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
+
+# target | weight | dictionary | seed folder | further libFuzzer options
+# The set reader's seeds are short, and in a short run the usual slow growth of the input length
+# would leave the long sets and lists unexplored: it takes inputs of every length from the start.
+TARGETS=(
+  "MessageUnflattenFuzzer|6|fuzz/message_unflatten.dict|fuzz/corpus/message_unflatten|"
+  "MessageGatewayFuzzer|4|fuzz/message_gateway.dict|fuzz/corpus/message_gateway|"
+  "ControlPointSetReaderFuzzer|3|fuzz/control_point_sets.dict|fuzz/corpus/control_point_sets|-len_control=0"
+  "NormalizerArchiveFuzzer|2|fuzz/message_unflatten.dict|fuzz/corpus/normalizer_archives|"
+  "AddressInfoArchiveFuzzer|1|fuzz/message_unflatten.dict|fuzz/corpus/address_info_archives|"
+  "MeterPacketFuzzer|3|fuzz/meter_packets.dict|fuzz/corpus/meter_packets|"
+  "DiscoveryReplyFuzzer|2|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|"
+  "AutomationResultFuzzer|2|fuzz/automation_results.dict|fuzz/corpus/automation_results|"
+)
+
+total_weight=0
+build_targets=()
+for row in "${TARGETS[@]}"; do
+  IFS='|' read -r name weight _ <<<"$row"
+  if [ -f "fuzz/orvacommon/$name.cpp" ] || [ -f "fuzz/zorbel/$name.cpp" ]; then
+    total_weight=$(( total_weight + weight ))
+    build_targets+=("fuzz_$name")
+  fi
+done
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DZGL_BUILD_FUZZERS=ON -DZGL_BUILD_TESTS=OFF -DZGL_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build build-fuzz --parallel 4 --target fuzz_MessageUnflattenFuzzer fuzz_ControlPointSetReaderFuzzer
+cmake --build build-fuzz --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
-# run <target> <seconds> <dictionary> <seed folder>
-run() {
-  mkdir -p "$scratch/$1"
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "./build-fuzz/fuzz/fuzz_$1" \
-    -max_total_time="$2" -max_len=4096 -timeout=10 -print_final_stats=1 \
-    -dict="$3" -artifact_prefix=build-fuzz/ "$scratch/$1" "$4"
-}
-run MessageUnflattenFuzzer "$message_seconds" fuzz/message_unflatten.dict fuzz/corpus/message_unflatten
-run ControlPointSetReaderFuzzer "$set_seconds" fuzz/control_point_sets.dict fuzz/corpus/control_point_sets
+for row in "${TARGETS[@]}"; do
+  IFS='|' read -r name weight dict seeds options <<<"$row"
+  [[ " ${build_targets[*]} " == *" fuzz_$name "* ]] || continue
+  share=$(( seconds * weight / total_weight )); (( share >= 1 )) || share=1
+  mkdir -p "$scratch/$name"
+  # shellcheck disable=SC2086
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "./build-fuzz/fuzz/fuzz_$name" \
+    -max_total_time="$share" -max_len=4096 -timeout=10 -print_final_stats=1 \
+    -dict="$dict" -artifact_prefix=build-fuzz/ $options "$scratch/$name" "$seeds"
+done

@@ -13,7 +13,7 @@ scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZGL_SANITIZE=ON -DZGL_BUI
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-# ---- Final, separate step: a bounded fuzzing run (50 s: 30 s the Message reader, 20 s the control
-# point set and value readers), built with clang and libFuzzer in build-fuzz (scripts/fuzz.sh). It
-# fails the script when a fuzzer finds a crash.
-scripts/fuzz.sh 50
+# ---- Final, separate step: a bounded fuzzing run of 60 s over every fuzz target, split by the
+# weights in scripts/fuzz.sh, built with clang and libFuzzer in build-fuzz. It fails the script
+# when a fuzzer finds a crash.
+scripts/fuzz.sh 60

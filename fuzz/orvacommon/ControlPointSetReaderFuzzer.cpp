@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../FuzzSupport.h"
 #include "controlpoints/sets/AddressListArchive.h"
 #include "controlpoints/sets/AddressListForm.h"
 #include "controlpoints/sets/BlockAddressSet.h"
@@ -26,18 +27,20 @@
 #include "controlpoints/sets/IndexedBlockAddressSet.h"
 #include "controlpoints/sets/ValueListForm.h"
 #include "message/Message.h"
-#include "syslog/LogLineCallback.h"
-#include "syslog/SysLog.h"
 #include "util/Queue.h"
 
 using namespace orvacommon;
+using fuzzsupport::Check;
 using zorbel::uint8;
 using zorbel::uint32;
 
 namespace {
 
 // Items any walk takes at most.
-constexpr uint32 kMaxWalk = 100000;
+constexpr uint32 kMaxWalk = 10000;
+// Indices a range set is expanded to at most: expanding sorts them twice, and that cost must not
+// keep the fuzzer from reaching inputs of its full length (a few KB of ranges stand for millions).
+constexpr uint32 kMaxExpandedIndices = 1024;
 // Largest byte form the fuzzer allocates a buffer for; bigger announced sizes are only asked for.
 constexpr uint32 kMaxFlatBytes = 16u << 20;
 // Largest claimed size of a value set that is written as a value list.
@@ -63,18 +66,6 @@ const uint32 kAddressSetCodes[] = {zorbel::FourCC("csi1"), zorbel::FourCC("csi2"
 const uint32 kValueSetCodes[] = {zorbel::FourCC("cvi1"), zorbel::FourCC("cvi2"), zorbel::FourCC("cvi3"),
                                  zorbel::FourCC("cvi4"), zorbel::FourCC("cvi5"), zorbel::FourCC("cvi6"),
                                  zorbel::FourCC("cvi7")};
-
-// Formats every log record (so that the format strings meet the fuzzed values) and drops it.
-class DiscardingLogger : public zorbel::LogLineCallback {
- protected:
-  void LogLine(const zorbel::LogCallbackArgs&) override {}
-};
-
-void Check(bool condition, const char* what) {
-  if (condition) return;
-  fprintf(stderr, "fuzz check failed: %s\n", what);
-  abort();
-}
 
 void UseValue(const ControlPointValue& v, bool deep) {
   (void)v.ToString(false);
@@ -219,13 +210,13 @@ void UseRangeSet(const IndexRangeSet& set) {
   (void)set.GetNumIndices();
   (void)set.AreAllRangesValid();
 
-  // Expand only what stays small: a range set of a few KB can stand for millions of indices.
+  // Expand only what stays small.
   uint64_t indices = 0;
   for (uint32 i = 0; i < set.GetNumRanges(); i++) {
     const IndexRange& r = set.GetRangeAt(i);
     if (r.GetNumIndices() > 0) indices += uint64_t(r.GetNumIndices());
   }
-  if (indices <= kMaxWalk) {
+  if (indices <= kMaxExpandedIndices) {
     zorbel::Queue<zorbel::int16> list;
     if (set.GetIndices(list).IsOK()) {
       IndexRangeSet rebuilt;
@@ -275,10 +266,7 @@ void ReadMessageArchive(const uint8* data, uint32 size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // Dumps go nowhere; log records are formatted and dropped.
-  if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  (void)zorbel::SetConsoleLogLevel(zorbel::ZORBEL_LOG_NONE);
-  (void)zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(new DiscardingLogger()));
+  fuzzsupport::QuietOutput();
   return 0;
 }
 

@@ -9,6 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "net/NetworkInterfaceInfo.h"
+#include "system/TimeUtilityFunctions.h"
+
 namespace testsupport {
 
 namespace {
@@ -70,6 +73,36 @@ bool NetworkNamespaceFixture::AddVethPair(const char* nameA, const char* nameB, 
   if (optIndexA) *optIndexA = indexA;
   if (optIndexB) *optIndexB = indexB;
   return (indexA != 0) && (indexB != 0);
+}
+
+bool NetworkNamespaceFixture::AddLinkedVethPair(const char* nameA, const char* nameB, zorbel::uint32* optIndexA,
+                                                zorbel::uint32* optIndexB) const {
+  zorbel::uint32 indexA = 0, indexB = 0;
+  char upA[64], upB[64];
+  snprintf(upA, sizeof(upA), "link set %s up", nameA);
+  snprintf(upB, sizeof(upB), "link set %s up", nameB);
+  if (!WriteSysctl("/proc/sys/net/ipv6/conf/all/accept_dad", "0") ||
+      !WriteSysctl("/proc/sys/net/ipv6/conf/default/accept_dad", "0") || !Ip("link set lo up") ||
+      !AddVethPair(nameA, nameB, &indexA, &indexB) || !Ip({upA, upB}))
+    return false;
+  if (optIndexA) *optIndexA = indexA;
+  if (optIndexB) *optIndexB = indexB;
+  constexpr zorbel::uint64 kAddressWait = 3000000;
+  for (const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + kAddressWait; zorbel::GetRunTimeMicros() < deadline;
+       zorbel::SleepMicros(20000)) {
+    zorbel::Queue<zorbel::NetworkInterfaceInfo> infos;
+    (void)zorbel::GetNetworkInterfaceInfos(
+        infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_NON_LOOPBACK, zorbel::GNII_INCLUDE_ENABLED));
+    bool foundA = false, foundB = false;
+    for (zorbel::uint32 i = 0; i < infos.GetNumItems(); i++) {
+      const zorbel::IPAddress& a = infos[i].GetLocalAddress();
+      if ((a.GetHighBits() >> 48) != 0xFE80) continue;
+      foundA = foundA || (a.GetInterfaceIndex() == indexA);
+      foundB = foundB || (a.GetInterfaceIndex() == indexB);
+    }
+    if (foundA && foundB) return true;
+  }
+  return false;
 }
 
 bool NetworkNamespaceFixture::WriteSysctl(const char* path, const char* value) {

@@ -59,6 +59,13 @@ class NetworkNamespaceFixture {
   bool AddVethPair(const char* nameA, const char* nameB, zorbel::uint32* optIndexA = nullptr,
                    zorbel::uint32* optIndexB = nullptr) const;
 
+  /** Brings lo up and adds the veth pair nameA/nameB, both up, with duplicate address detection off
+   *  (so that their link-local addresses are usable at once); waits until both link-local
+   *  addresses exist, as the interface choice of multicast needs them. False when any of it failed
+   *  or the addresses did not come within three seconds. */
+  bool AddLinkedVethPair(const char* nameA, const char* nameB, zorbel::uint32* optIndexA = nullptr,
+                         zorbel::uint32* optIndexB = nullptr) const;
+
   /** Writes value to the sysctl file at path (inside the namespace for net/ entries). */
   static bool WriteSysctl(const char* path, const char* value);
 

@@ -76,19 +76,19 @@ TEST(ValueListFormTest, ReaderRefusesMalformedLists) {
     const char* name;
     Bytes bytes;
     zorbel::status_t expected;
-    uint32 itemsAfter;  // list length afterwards, starting from one value already in it
+    uint32 itemsAfter;  // list length afterwards, starting from one value already in it (a refused list adds none)
   };
   const Case cases[] = {
       {"no bytes", {}, zorbel::kOK, 1},
       {"three bytes", {5, 0, 0}, zorbel::kOK, 1},
       {"count 0 alone", LE32(0), zorbel::kOK, 1},
       {"count 0 and a byte", Cat({LE32(0), 0x22}), zorbel::kBadData, 1},
-      {"count 2, one value", Cat({LE32(2), Flat(P)}), zorbel::kBadData, 3},
-      {"repeat byte first", Cat({LE32(2), 0x80, Flat(P)}), zorbel::kBadData, 3},
-      {"repeat past the count", Cat({LE32(3), Flat(P), 0x82}), zorbel::kBadData, 4},
-      {"value past the count", Cat({LE32(1), Flat(P), Flat(Q)}), zorbel::kBadData, 2},
+      {"count 2, one value", Cat({LE32(2), Flat(P)}), zorbel::kBadData, 1},
+      {"repeat byte first", Cat({LE32(2), 0x80, Flat(P)}), zorbel::kBadData, 1},
+      {"repeat past the count", Cat({LE32(3), Flat(P), 0x82}), zorbel::kBadData, 1},
+      {"value past the count", Cat({LE32(1), Flat(P), Flat(Q)}), zorbel::kBadData, 1},
       {"repeat fills the count", Cat({LE32(3), Flat(P), 0x81}), zorbel::kOK, 4},
-      {"truncated value", Cat({LE32(1), 0x22, 0, 0}), zorbel::kError, 2},
+      {"truncated value", Cat({LE32(1), 0x22, 0, 0}), zorbel::kError, 1},
       {"count with no bytes", LE32(4), zorbel::kBadData, 1},
       // Refused before the list grows: counts the bytes cannot hold, and counts past 32 bits.
       {"count beyond the bytes", Cat({LE32(0xFFFFFFF0), Flat(P), 0xFF}), zorbel::kBadData, 1},
@@ -127,6 +127,29 @@ TEST(ValueListFormTest, ReadingGrowsTheListOnce) {
   ASSERT_EQ(Read(list, b), zorbel::kOK);
   EXPECT_EQ(counter.Allocations(), 1u);
   EXPECT_EQ(list.GetNumItems(), 1000u);
+}
+
+// The count is the sender's claim: a 1 MiB list claiming all the values its bytes could encode
+// (134 million) once made the reader reserve 6.4 GB before reading a single value.
+TEST(ValueListFormTest, AClaimedCountCostsNoMemoryBeforeTheValuesArrive) {
+  const uint32 size = 1024 * 1024;
+  const uint32 encodable = 1 + 128 * (size - 4 - 1);
+  struct Case {
+    const char* name;
+    zorbel::uint8 fill;  // the bytes after the count
+  };
+  const Case cases[] = {{"junk after the count", 0x0F}, {"a repeat byte first", 0xFF}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bytes b(size, c.fill);
+    const Bytes count = LE32(encodable);
+    std::copy(count.begin(), count.end(), b.begin());
+    zorbel::Queue<CPV> list;
+    testsupport::ScopedAllocationFailure noLargeBlocks(1024 * 1024, ~size_t(0));
+    EXPECT_NE(Read(list, b), zorbel::kOK);
+    EXPECT_EQ(noLargeBlocks.Refused(), 0u) << "the reader asked for a block of a megabyte or more";
+    EXPECT_TRUE(list.IsEmpty());
+  }
 }
 
 TEST(ValueListFormTest, UnwalkableSetWritesAnEmptyCount) {

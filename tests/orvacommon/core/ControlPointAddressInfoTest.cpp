@@ -76,11 +76,11 @@ TEST(ControlPointAddressInfoTest, OwnedDefaultIsFreedOnceWithTheRecord) {
   ASSERT_TRUE(message.IsValid());
   {
     ControlPointAddressInfo info;
-    info.AdoptDefaultValue(new ControlPointValue(message));
+    info.SetDefaultValue(new ControlPointValue(message), true);
     EXPECT_TRUE(info.OwnsDefaultValue());
     EXPECT_EQ(message.GetItemPointer()->GetRefCount(), 2u);
     // Replacing an owned default frees the old one at once.
-    info.AdoptDefaultValue(new ControlPointValue(message));
+    info.SetDefaultValue(new ControlPointValue(message), true);
     EXPECT_EQ(message.GetItemPointer()->GetRefCount(), 2u);
   }
   EXPECT_EQ(message.GetItemPointer()->GetRefCount(), 1u);

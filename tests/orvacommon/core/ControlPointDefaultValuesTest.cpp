@@ -9,13 +9,13 @@
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "core/ControlPointDefaultValues.h"
 #include "message/Message.h"
-#include "syslog/LogCallbackArgs.h"
-#include "syslog/LogLineCallback.h"
-#include "syslog/SysLog.h"
+#include "support/LogLineCatcher.h"
 #include "util/DefaultObject.h"
 
 namespace orvacommon {
 namespace {
+
+using testsupport::LogLineCatcher;
 
 using zorbel::int32;
 using zorbel::int64;
@@ -166,39 +166,6 @@ const CategoryCase kCategories[] = {
     {118, Float(0.0f)},
 };
 // clang-format on
-
-/** Keeps the lines logged while it listens. Registered once for the whole program. */
-class LogLineCatcher : public zorbel::LogLineCallback {
- public:
-  struct Line {
-    zorbel::int32 level;
-    std::string sourceFile;
-    std::string text;
-  };
-
-  static LogLineCatcher& Get() {
-    static LogLineCatcher sCatcher;
-    static const bool sRegistered =
-        (zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(&sCatcher, false)) == zorbel::kOK);
-    EXPECT_TRUE(sRegistered);
-    return sCatcher;
-  }
-
-  std::vector<Line> Take() {
-    zorbel::FlushLog();
-    std::vector<Line> lines;
-    lines.swap(mLines);
-    return lines;
-  }
-
- protected:
-  void LogLine(const zorbel::LogCallbackArgs& line) override {
-    mLines.push_back({line.GetLogLevel(), line.GetSourceFile() ? line.GetSourceFile() : "", line.GetText()});
-  }
-
- private:
-  std::vector<Line> mLines;  // appended under the log mutex, taken on the test thread between calls
-};
 
 bool HasSeveralDefaults(uint32 category) {
   return category == 7 || category == 20 || category == 21 || category == 22 || category == 35;

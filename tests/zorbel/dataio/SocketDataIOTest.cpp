@@ -66,6 +66,41 @@ TEST(TCPSocketDataIOTest, AfterShutdownEverythingFailsQuietly) {
   EXPECT_TRUE(none->IsBlocking());  // the mode could not be set, so it stays as first assumed
 }
 
+// The DataIO takes the socket's Nagle state from the system, and flushing leaves it as it was: a
+// socket made with the algorithm off once had it switched on for good by the first flush.
+TEST(TCPSocketDataIOTest, FlushingKeepsTheSocketsNagleState) {
+  for (bool nagleOn : {false, true}) {
+    SCOPED_TRACE(nagleOn ? "Nagle on" : "Nagle off");
+    ConstSocketRef a, b;
+    ASSERT_TRUE(CreateConnectedSocketPair(a, b, false).IsOK());  // made with the algorithm off
+    ASSERT_TRUE(SetSocketNagleEnabled(a, nagleOn).IsOK());
+    TCPSocketDataIORef io(new TCPSocketDataIO(a, false));
+    EXPECT_EQ(io->IsNaglesAlgorithmEnabled(), nagleOn);
+    EXPECT_EQ(io->Write("x", 1), 1);
+    io->FlushOutput();
+    bool enabled = !nagleOn;
+    ASSERT_TRUE(GetSocketNagleEnabled(a, enabled).IsOK());
+    EXPECT_EQ(enabled, nagleOn);
+    ASSERT_TRUE(WaitReadable(b));
+  }
+}
+
+// A gathered write sends its ranges in order as one stream, in one call.
+TEST(TCPSocketDataIOTest, GatheredWriteKeepsTheOrder) {
+  ConstSocketRef a, b;
+  ASSERT_TRUE(CreateConnectedSocketPair(a, b, false).IsOK());
+  TCPSocketDataIORef io(new TCPSocketDataIO(a, false));
+  const uint8 one[] = {'a', 'b'}, two[] = {'c'}, three[] = {'d', 'e', 'f'};
+  const ByteRange ranges[] = {{one, 2}, {two, 0}, {two, 1}, {three, 3}};
+  EXPECT_EQ(io->WriteGather(ranges, 4), 6);
+  ASSERT_TRUE(WaitReadable(b));
+  char buf[16] = {};
+  EXPECT_EQ(ReceiveData(b, buf, sizeof(buf), false), 6);
+  EXPECT_STREQ(buf, "abcdef");
+  io->Shutdown();
+  EXPECT_EQ(io->WriteGather(ranges, 4), -1);
+}
+
 class UDPSocketDataIOTest : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -18,7 +18,8 @@ namespace testsupport {
 using Bytes = std::vector<uint8_t>;
 
 /** Reads come from `input` (at most readChunk bytes per call; 0 when empty, or -1 with
- *  failReads); writes go to `output` (at most writeChunk bytes per call; -1 with failWrites). */
+ *  failReads); writes go to `output` (at most writeChunk bytes per call, a gathered write counting
+ *  as one call; -1 with failWrites). */
 class MemoryStreamDataIO : public zorbel::DataIO {
  public:
   int32_t Read(void* buffer, uint32_t size) override {
@@ -32,10 +33,19 @@ class MemoryStreamDataIO : public zorbel::DataIO {
     return int32_t(n);
   }
   int32_t Write(const void* buffer, uint32_t size) override {
+    const zorbel::ByteRange range = {static_cast<const uint8_t*>(buffer), size};
+    return WriteGather(&range, 1);
+  }
+  int32_t WriteGather(const zorbel::ByteRange* ranges, uint32_t numRanges) override {
+    ++writeCalls;
     if (failWrites) return -1;
-    const uint32_t n = size < writeChunk ? size : writeChunk;
-    output.insert(output.end(), static_cast<const uint8_t*>(buffer), static_cast<const uint8_t*>(buffer) + n);
-    return int32_t(n);
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < numRanges && total < writeChunk; i++) {
+      const uint32_t n = (ranges[i].numBytes < writeChunk - total) ? ranges[i].numBytes : (writeChunk - total);
+      output.insert(output.end(), ranges[i].bytes, ranges[i].bytes + n);
+      total += n;
+    }
+    return int32_t(total);
   }
   void FlushOutput() override { ++flushes; }
   void Shutdown() override {}
@@ -51,6 +61,7 @@ class MemoryStreamDataIO : public zorbel::DataIO {
   bool failReads = false;
   bool failWrites = false;
   int readCalls = 0;
+  int writeCalls = 0;
   int flushes = 0;
 };
 

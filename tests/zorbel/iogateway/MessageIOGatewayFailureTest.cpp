@@ -32,6 +32,11 @@ std::string LhbLine(const char* field, const char* expected) {
   return std::string("MessageIOGateway <p>:  Unexpected lhb size ") + field + ", expected " + expected + "\n";
 }
 const std::string kInflateLine = "MessageIOGateway <p>:  Error inflating compressed byte buffer!\n";
+std::string NotAMessageLine(size_t frameSize, const char* status) {
+  return "MessageIOGateway <p>:  The body of a frame of " + std::to_string(frameSize) + " bytes is no valid Message [" +
+         status + "]\n";
+}
+const std::string kFirstRefusalPrefix = "MessageIOGateway <p>:  Refused input from ";
 const std::string kOutOfMemoryPrefix = "ERROR--MEMORY ALLOCATION FAILURE!";
 
 struct Stream {
@@ -111,13 +116,13 @@ TEST(MessageIOGatewayFailureTest, EveryFailureRule) {
          Stream s;
          ExpectStreamFails(s, Frame(uint32(goodBody.size()), kEnc0 + 10, goodBody));
        },
-       {BodyRangeLine("-1", "4294967295")}},
+       {BodyRangeLine("4294967295", "4294967295")}},
       {"stream body size of 2^31",
        [&] {
          Stream s;
          ExpectStreamFails(s, Frame(0x80000000u, kEnc0, goodBody));
        },
-       {BodyRangeLine("-2147483648", "4294967295")}},
+       {BodyRangeLine("2147483648", "4294967295")}},
       {"stream body size above the configured limit",
        [&] {
          Stream s;
@@ -164,19 +169,19 @@ TEST(MessageIOGatewayFailureTest, EveryFailureRule) {
          Stream s;
          ExpectStreamFails(s, Frame(6, kEnc0, Bytes{'g', 'a', 'r', 'b', 'a', 'g'}));
        },
-       {}},
+       {NotAMessageLine(14, "Bad Data")}},
       {"stream frame with an empty body",
        [&] {
          Stream s;
          ExpectStreamFails(s, Frame(0, kEnc0, Bytes()));
        },
-       {}},
+       {NotAMessageLine(8, "Bad Argument")}},
       {"datagram with an empty body: dropped",
        [&] {
          Packets p;
          ExpectDroppedThenNextRead(p, Frame(0, kEnc0, Bytes()));
        },
-       {}},
+       {NotAMessageLine(8, "Bad Argument")}},
       {"no buffer for an incoming frame",
        [&] {
          Stream s;
@@ -272,14 +277,21 @@ TEST(MessageIOGatewayFailureTest, EveryFailureRule) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.condition);
     std::vector<std::string> lines;
+    int warnings = 0;
     {
       LogCapture capture;
       row.run();
       for (const std::string& line : capture.Lines()) {
-        if (line.rfind("MessageIOGateway", 0) == 0) lines.push_back(line);
+        if (line.rfind(kFirstRefusalPrefix, 0) == 0)
+          warnings++;
+        else if (line.rfind("MessageIOGateway", 0) == 0)
+          lines.push_back(line);
         if (line.rfind(kOutOfMemoryPrefix, 0) == 0) lines.push_back(kOutOfMemoryPrefix);
       }
     }
     EXPECT_EQ(lines, row.expectedGatewayLines);
+    // Every refusal of outside input is also shown at the warning level, once per gateway.
+    const bool refused = !lines.empty() && lines[0].rfind("MessageIOGateway", 0) == 0;
+    EXPECT_EQ(warnings, refused ? 1 : 0);
   }
 }

@@ -142,6 +142,24 @@ TEST(MessageIOGatewayFramingTest, TwoFramesInOneCallFormOneBatch) {
   EXPECT_TRUE(*rec.messages[1]() == *b());
 }
 
+// Many small frames cost one read and one write, not one (or two) per frame.
+TEST(MessageIOGatewayFramingTest, ManySmallFramesMoveInOneCallEachWay) {
+  Gateway tx, rx;
+  std::vector<MessageRef> sent;
+  for (uint32 i = 0; i < 20; i++) {
+    sent.push_back(MessageOfFlatSize(60, i));
+    ASSERT_TRUE(tx.gw()->AddOutgoingMessage(sent.back()).IsOK());
+  }
+  EXPECT_EQ(tx.gw()->DoOutput(), int32(20 * 68));
+  EXPECT_EQ(tx.io()->writeCalls, 1);
+  rx.io()->Feed(tx.io()->output);
+  RecordingReceiver rec;
+  EXPECT_EQ(rx.gw()->DoInput(rec), int32(20 * 68));
+  EXPECT_EQ(rx.io()->readCalls, 1);
+  ASSERT_EQ(rec.messages.size(), 20u);
+  for (uint32 i = 0; i < 20; i++) EXPECT_TRUE(*rec.messages[i]() == *sent[i]()) << i;
+}
+
 TEST(MessageIOGatewayFramingTest, InputStopsAtTheBudgetAndGoesOnNextCall) {
   Gateway g;
   MessageRef a = MessageOfFlatSize(50, 5), b = MessageOfFlatSize(60, 6);

@@ -146,6 +146,11 @@ TEST(MessageIOGatewayPacketTest, RealUDPSocketPairOnLoopback) {
     for (const std::string& l : capture.Lines())
       if (l.rfind("MessageIOGateway", 0) == 0) gatewayLines.push_back(l);
   }
+  ASSERT_EQ(gatewayLines.size(), 2u);
+  // The first refusal names the sender, at the warning level.
+  EXPECT_EQ(gatewayLines[1].rfind("MessageIOGateway <p>:  Refused input from [::1]:" + std::to_string(portA) + " (", 0), 0u)
+      << gatewayLines[1];
+  gatewayLines.pop_back();
   ASSERT_EQ(rec.messages.size(), 2u);
   EXPECT_EQ(rec.messages[0]()->What(), FourCC("sml_"));
   EXPECT_EQ(rec.messages[1]()->What(), FourCC("aftr"));

@@ -136,27 +136,32 @@ TEST(IPAddressAndPortTest, EndpointParseAndPrintTable) {
   struct Case {
     const char* text;
     uint16 defaultPort;
+    status_t status;
     const char* address;  // expected address text (ParseIPAddress form)
     uint32 index;
     uint16 port;
     const char* printed;      // ToString()
     const char* printedIPv4;  // ToString(true, true)
   };
+  // A refused port leaves the endpoint as it was: fe80::9 port 3 here.
   const Case cases[] = {
-      {"[fe80::1@4]:9999", 1, "fe80::1", 4, 9999, "[fe80::1@4]:9999", "[fe80::1@4]:9999"},
-      {"192.168.1.5:80", 1, "192.168.1.5", kNoInterfaceIndex, 80, "[::192.168.1.5]:80", "192.168.1.5:80"},
-      {"fe80::1", 7, "fe80::1", kNoInterfaceIndex, 7, "[fe80::1]:7", "[fe80::1]:7"},
-      {"[::1]", 5, "::1", kNoInterfaceIndex, 5, "[::1]:5", "[::1]:5"},
-      {"[::1]x:80", 5, "::1", kNoInterfaceIndex, 80, "[::1]:80", "[::1]:80"},
-      {"[::1]:x", 5, "::1", kNoInterfaceIndex, 5, "[::1]:5", "[::1]:5"},
-      {"10.0.0.1:0", 9, "10.0.0.1", kNoInterfaceIndex, 0, "::10.0.0.1", "10.0.0.1"},  // port 0 never shown
-      {"10.0.0.1:70000", 9, "10.0.0.1", kNoInterfaceIndex, uint16(70000), "[::10.0.0.1]:4464", "10.0.0.1:4464"},
-      {"bad.host.text:80", 9, "::", kNoInterfaceIndex, 80, "[::]:80", "[::]:80"},  // invalid address, port kept
+      {"[fe80::1@4]:9999", 1, kOK, "fe80::1", 4, 9999, "[fe80::1@4]:9999", "[fe80::1@4]:9999"},
+      {"192.168.1.5:80", 1, kOK, "192.168.1.5", kNoInterfaceIndex, 80, "[::192.168.1.5]:80", "192.168.1.5:80"},
+      {"fe80::1", 7, kOK, "fe80::1", kNoInterfaceIndex, 7, "[fe80::1]:7", "[fe80::1]:7"},
+      {"[::1]", 5, kOK, "::1", kNoInterfaceIndex, 5, "[::1]:5", "[::1]:5"},
+      {"[::1]x:80", 5, kOK, "::1", kNoInterfaceIndex, 80, "[::1]:80", "[::1]:80"},
+      {"[::1]:x", 5, kOK, "::1", kNoInterfaceIndex, 5, "[::1]:5", "[::1]:5"},
+      {"10.0.0.1:0", 9, kOK, "10.0.0.1", kNoInterfaceIndex, 0, "::10.0.0.1", "10.0.0.1"},  // port 0 never shown
+      {"1.2.3.4:65535", 9, kOK, "1.2.3.4", kNoInterfaceIndex, 65535, "[::1.2.3.4]:65535", "1.2.3.4:65535"},
+      {"1.2.3.4:65537", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"10.0.0.1:70000", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"[::1]:4294967297", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"bad.host.text:80", 9, kBadArgument, "::", kNoInterfaceIndex, 80, "[::]:80", "[::]:80"},  // port kept
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    IPAddressAndPort ep;
-    ep.SetFromString(c.text, c.defaultPort, false);
+    IPAddressAndPort ep(ParseIPAddress("fe80::9"), 3);
+    EXPECT_EQ(ep.SetFromString(c.text, c.defaultPort, false), c.status);
     IPAddress expected = ParseIPAddress(c.address);
     expected.SetInterfaceIndex(c.index);
     EXPECT_EQ(ep.GetIPAddress(), expected);
@@ -281,9 +286,9 @@ TEST(ResolveHostNameTest, RegisteredResolversGoFirstByPriority) {
   EXPECT_EQ(ResolveHostName("box.test"), ParseIPAddress("fe80::2"));
 
   IPAddressAndPort ep;
-  ep.SetFromString("box.test:80", 1, true);
+  EXPECT_TRUE(ep.SetFromString("box.test:80", 1, true).IsOK());
   EXPECT_EQ(ep, IPAddressAndPort(ParseIPAddress("fe80::2"), 80));
-  ep.SetFromString("box.test:80", 1, false);  // no lookups: the invalid address, the port kept
+  EXPECT_EQ(ep.SetFromString("box.test:80", 1, false), kBadArgument);  // no lookups: the invalid address, the port kept
   EXPECT_EQ(ep, IPAddressAndPort(kInvalidIPAddress, 80));
   ASSERT_TRUE(RemoveHostNameResolver(&low).IsOK());
 }

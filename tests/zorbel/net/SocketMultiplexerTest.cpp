@@ -9,6 +9,7 @@
 
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include "net/SocketFunctions.h"
 #include "support/CountingAllocator.h"
@@ -28,18 +29,27 @@ class SocketMultiplexerTest : public ::testing::Test {
     const char c = 'x';
     ASSERT_EQ(SendData(s, &c, 1, false), 1);
   }
+  void WriteByteIf(bool condition, const ConstSocketRef& s) {
+    if (condition) WriteByte(s);
+  }
   ConstSocketRef mA, mB;
   SocketMultiplexer mMux;
 };
 
-TEST_F(SocketMultiplexerTest, RegistrationsAreDeduplicatedAndBounded) {
+TEST_F(SocketMultiplexerTest, RegistrationsAreDeduplicatedAndUnbounded) {
   EXPECT_EQ(mMux.RegisterSocketForRead(-1), kBadArgument);
   EXPECT_EQ(mMux.RegisterSocketForEventsByTypeIndex(Fd(mA), 3), kBadArgument);
-  // The same descriptor many times takes one slot, so 63 more distinct ones still fit.
-  for (int i = 0; i < 10; i++) ASSERT_TRUE(mMux.RegisterSocketForRead(5000).IsOK());
-  for (int32 fd = 5001; fd < 5064; fd++) ASSERT_TRUE(mMux.RegisterSocketForRead(fd).IsOK());
-  EXPECT_EQ(mMux.RegisterSocketForRead(7000), kError);  // a 65th distinct one is refused
-  EXPECT_TRUE(mMux.RegisterSocketForWrite(7000).IsOK());  // the other sets are separate
+
+  // Far more descriptors than a select set holds, each registered twice: every one is watched,
+  // and exactly those with data are reported.
+  constexpr int kPairs = 300;
+  std::vector<ConstSocketRef> readEnds(kPairs), writeEnds(kPairs);
+  for (int i = 0; i < kPairs; i++) ASSERT_TRUE(CreateConnectedSocketPair(readEnds[i], writeEnds[i], false).IsOK());
+  for (int i = 0; i < kPairs; i++) WriteByteIf(i % 7 == 3, writeEnds[i]);
+  for (int round = 0; round < 2; round++)
+    for (int i = 0; i < kPairs; i++) ASSERT_TRUE(mMux.RegisterSocketForRead(Fd(readEnds[i])).IsOK());
+  EXPECT_EQ(mMux.WaitForEvents(GetRunTimeMicros() + 1000000), (kPairs + 3) / 7);
+  for (int i = 0; i < kPairs; i++) EXPECT_EQ(mMux.IsSocketReadReady(Fd(readEnds[i])), i % 7 == 3) << i;
 }
 
 TEST_F(SocketMultiplexerTest, ReadinessIsPerKind) {
@@ -58,11 +68,12 @@ TEST_F(SocketMultiplexerTest, ReadinessIsPerKind) {
   EXPECT_FALSE(mMux.IsSocketExceptionRaised(Fd(mA)));
 }
 
-TEST_F(SocketMultiplexerTest, RegisteringAndWaitingNeverAllocate) {
+TEST_F(SocketMultiplexerTest, SteadyRegisteringAndWaitingNeverAllocate) {
   WriteByte(mB);
   testsupport::AllocationCounter counter;
-  for (int round = 0; round < 3; round++) {
-    for (int32 fd = 3000; fd < 3064; fd++) (void)mMux.RegisterSocketForWrite(fd);
+  for (int round = 0; round < 4; round++) {
+    if (round == 1) counter.Reset();  // the first round grows the arrays once
+    for (int32 fd = 3000; fd < 3200; fd++) (void)mMux.RegisterSocketForWrite(fd);
     (void)mMux.RegisterSocketForRead(Fd(mA));
     (void)mMux.RegisterSocketForException(Fd(mA));
     (void)mMux.WaitForEvents(0);  // unknown descriptors: the wait fails, which must not allocate either

@@ -29,6 +29,13 @@ TEST(BitChord, BytesOfNineteenBitSet) {
   EXPECT_EQ(flags.GetByte(1), 0x00);
   EXPECT_EQ(flags.GetByte(2), 0x04);
   for (uint32 b = 0; b < 19; b++) EXPECT_EQ(flags.IsBitSet(b), b == 0 || b == 5 || b == 18) << b;
+
+  // WithBit leaves its source alone.
+  const Flags19 more = flags.WithBit(1);
+  EXPECT_EQ(more.GetByte(0), 0x23);
+  EXPECT_EQ(more.GetByte(2), 0x04);
+  EXPECT_FALSE(flags.IsBitSet(1));
+  EXPECT_EQ(more.WithBit(1), more);
 }
 
 TEST(BitChord, SetClearAcrossWordsAndEquality) {

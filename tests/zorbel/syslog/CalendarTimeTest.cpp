@@ -4,34 +4,12 @@
 #include <ctime>
 #include <string>
 
+#include "support/ScopedEnvironment.h"
 #include "syslog/CalendarTime.h"
 
 using namespace zorbel;
 
 namespace {
-
-// Pins the time zone for one test.
-class ZoneGuard {
- public:
-  explicit ZoneGuard(const char* zone) {
-    const char* tz = getenv("TZ");
-    mHad = tz != nullptr;
-    if (mHad) mOld = tz;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ZoneGuard() {
-    if (mHad)
-      setenv("TZ", mOld.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
- private:
-  bool mHad;
-  std::string mOld;
-};
 
 constexpr uint64 kKnownMicros = 1772667423123456ull;  // Wednesday 2026-03-04 23:37:03.123456 UTC
 
@@ -79,7 +57,8 @@ TEST(CalendarTime, MicrosToFieldsAndBack) {
       {"ZZZ-2", kTimeTypeLocal, CalendarTime(2026, 2, 3, 3, 23, 37, 3, 123456)},  // no conversion
   };
   for (const Case& c : cases) {
-    ZoneGuard zone(c.zone);
+    testsupport::ScopedEnvironment zone;
+    zone.Set("TZ", c.zone);
     CalendarTime got;
     ASSERT_EQ(MicrosToCalendarTime(kKnownMicros, got, c.timeType), kOK);
     EXPECT_TRUE(got == c.expected) << c.zone << " " << c.timeType << ": " << got.GetYear() << "/" << got.GetMonth()
@@ -98,7 +77,8 @@ TEST(CalendarTime, MicrosToFieldsAndBack) {
 }
 
 TEST(CalendarTime, Timestamps) {
-  ZoneGuard zone("UTC");
+  testsupport::ScopedEnvironment zone;
+  zone.Set("TZ", "UTC");
   EXPECT_STREQ(FormatTimestamp(kKnownMicros).GetChars(), "2026/03/04 23:37:03");
   EXPECT_STREQ(FormatTimestamp(0, kTimeTypeLocal).GetChars(), "1970/01/01 00:00:00");
   EXPECT_STREQ(FormatTimestamp(kNever).GetChars(), "(never)");

@@ -672,4 +672,21 @@ TEST(HashtableTest, NestedTablesMoveInByExchange) {
   EXPECT_EQ(walking.GetKey(), 3u);
 }
 
+TEST(HashtableTest, PlainKeyAndValueMovedInReceiveDefaults) {
+  // A new entry owes the caller defaults; a present key hands back its old value.
+  Hashtable<uint32, bool> table;
+  uint32 key = 7;
+  bool value = true;
+  ASSERT_EQ(table.Put(std::move(key), std::move(value)), kOK);
+  EXPECT_EQ(key, 0u);
+  EXPECT_FALSE(value);
+  ASSERT_NE(table.FindValue(7), nullptr);
+  EXPECT_TRUE(*table.FindValue(7));
+  key = 7;
+  value = false;
+  ASSERT_EQ(table.Put(std::move(key), std::move(value)), kOK);
+  EXPECT_TRUE(value);
+  EXPECT_FALSE(*table.FindValue(7));
+}
+
 }  // namespace

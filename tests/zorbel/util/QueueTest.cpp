@@ -12,6 +12,13 @@
 
 using namespace zorbel;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+// This program asks for impossible amounts on purpose: under a sanitizer such a request must be
+// answered with null, as the C library answers it, not stop the program.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+extern "C" const char* __tsan_default_options() { return "allocator_may_return_null=1"; }
+#endif
+
 namespace {
 
 class Item : public RefCountable {};
@@ -309,9 +316,6 @@ TEST(Queue, SortIsStableForEveryLength) {
 }
 
 TEST(Queue, OutOfMemoryLeavesQueueUnchanged) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the sanitizer stops at impossible allocations";
-#else
   struct Page {
     char bytes[4096];
   };
@@ -324,7 +328,6 @@ TEST(Queue, OutOfMemoryLeavesQueueUnchanged) {
   EXPECT_EQ(q.GetNumItems(), 4u);
   EXPECT_EQ(q.GetNumAllocatedItemSlots(), capacity);
   EXPECT_EQ(q[3].bytes[0], 'x');
-#endif
 }
 
 TEST(QueueDeathTest, IndexOutOfRangeStops) {

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <map>
 #include <string>
 
+#include "support/ScopedEnvironment.h"
 #include "util/StandardPath.h"
 
 using namespace zorbel;
@@ -15,29 +15,10 @@ namespace {
 // Sets or clears environment variables for one test and restores them afterwards.
 class EnvironmentTest : public testing::Test {
  protected:
-  void Set(const char* name, const char* value) {
-    Save(name);
-    if (value)
-      setenv(name, value, 1);
-    else
-      unsetenv(name);
-  }
-  void TearDown() override {
-    for (auto& s : mSaved) {
-      if (s.second.first)
-        setenv(s.first.c_str(), s.second.second.c_str(), 1);
-      else
-        unsetenv(s.first.c_str());
-    }
-  }
+  void Set(const char* name, const char* value) { mEnvironment.Set(name, value); }
 
  private:
-  void Save(const char* name) {
-    if (mSaved.count(name)) return;
-    const char* v = getenv(name);
-    mSaved[name] = {v != nullptr, v ? v : ""};
-  }
-  std::map<std::string, std::pair<bool, std::string>> mSaved;
+  testsupport::ScopedEnvironment mEnvironment;
 };
 
 std::string PathOf(uint32 which) {

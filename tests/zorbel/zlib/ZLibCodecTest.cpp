@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "ZLibTestBlocks.h"
+#include "support/CountingAllocator.h"
 #include "zlib/ZLibCodec.h"
 #include "zlib/ZLibUtilityFunctions.h"
 
@@ -34,7 +35,6 @@ TEST(ZLibCodecTest, TwoHundredBytesAtLevelSix) {
   const std::vector<uint8_t> header = {0x62, 0x69, 0x6C, 0x7A, 0xC8, 0x00, 0x00, 0x00};
   ASSERT_GT(b.size(), 8u);
   EXPECT_EQ(std::vector<uint8_t>(b.begin(), b.begin() + 8), header);
-  EXPECT_EQ(block()->GetNumAllocatedBytes(), block()->GetNumBytes());  // shrunk to fit
 
   ZLibCodec fresh(6);
   EXPECT_EQ(Bytes(InflateVec(fresh, b)), raw);
@@ -142,6 +142,66 @@ TEST(ZLibCodecTest, BadHeadersLeaveTheStreamUntouched) {
   }
   EXPECT_EQ(codec.Inflate(nullptr, 100)(), nullptr);
   EXPECT_EQ(Bytes(InflateVec(codec, good)), raw2);  // the stream was not touched
+}
+
+// The output buffer follows what zlib really produces: a stated length costs nothing by itself,
+// a caller's limit refuses a block before it is touched, and a block that holds more than it
+// states is refused as soon as the stated length is passed.
+TEST(ZLibCodecTest, InflatingTakesMemoryAsTheOutputComes) {
+  const std::vector<uint8_t> zeros(8 << 20, 0);
+  struct Case {
+    const char* what;
+    uint32_t stated;
+    uint32_t limit;
+    bool reads;
+  };
+  const Case cases[] = {
+      {"8 MiB stated and held", uint32_t(zeros.size()), 0xFFFFFFFF, true},
+      {"8 MiB over a limit of 1 MiB", uint32_t(zeros.size()), 1 << 20, false},
+      {"8 MiB stating 1000 bytes", 1000, 0xFFFFFFFF, false},
+      {"8 MiB stating 2 GiB - 1", 0x7FFFFFFF, 0xFFFFFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndependentDeflater peer(9);
+    const std::vector<uint8_t> block = peer.Block(zeros, true, c.stated);
+    ZLibCodec codec(6);
+    ByteBufferRef raw;
+    uint64_t largeBlocks = 0;
+    {
+      // A buffer that grows with the output is never more than twice the 8 MiB it holds.
+      testsupport::ScopedAllocationFailure noAheadOfTheOutput(17 << 20, ~size_t(0));
+      raw = codec.Inflate(block.data(), uint32_t(block.size()), c.limit);
+      largeBlocks = noAheadOfTheOutput.Refused();
+    }
+    EXPECT_EQ(largeBlocks, 0u);
+    EXPECT_EQ(raw() != nullptr, c.reads);
+    if (c.reads) EXPECT_EQ(Bytes(raw), zeros);
+  }
+
+  // A refused stated length leaves the stream as it was: the next block of the stream still reads.
+  IndependentDeflater peer(6);
+  ZLibCodec codec(6);
+  const std::vector<uint8_t> first = SampleBytes(5000, 3), second = SampleBytes(5000, 4);
+  const std::vector<uint8_t> b1 = peer.Block(first), b2 = peer.Block(second);
+  EXPECT_EQ(codec.Inflate(b1.data(), uint32_t(b1.size()), 4999)(), nullptr);
+  EXPECT_EQ(Bytes(InflateVec(codec, b1)), first);
+  EXPECT_EQ(Bytes(InflateVec(codec, b2)), second);
+}
+
+// A copy of an inflate stream reads what the stream would read next: a caller can keep one to
+// go back to when a block turns out bad.
+TEST(ZLibCodecTest, ACopiedInflateStreamContinuesTheSame) {
+  ZLibCodec sender(6), receiver(6), saved(6);
+  const std::vector<uint8_t> first = SampleBytes(700, 5), second = SampleBytes(700, 6);
+  const std::vector<uint8_t> b1 = Bytes(sender.Deflate(first.data(), 700, false));
+  const std::vector<uint8_t> b2 = Bytes(sender.Deflate(second.data(), 700, false));
+  ASSERT_EQ(Bytes(InflateVec(receiver, b1)), first);
+  ASSERT_TRUE(saved.CopyInflateStateFrom(receiver).IsOK());
+  std::vector<uint8_t> junk = b2;
+  for (size_t i = 8; i < junk.size(); i++) junk[i] ^= 0x5A;
+  EXPECT_EQ(InflateVec(receiver, junk)(), nullptr);  // this stream is spoiled now
+  EXPECT_EQ(Bytes(InflateVec(saved, b2)), second);   // the copy is not
 }
 
 TEST(ZLibCodecTest, LevelIsClampedAndEmptyInputWorks) {

@@ -9,6 +9,7 @@
 
 #include "support/NotCopyable.h"
 #include "support/ZorbelSupport.h"
+#include "util/ByteRange.h"
 #include "util/RefCount.h"
 #include "util/Socket.h"
 
@@ -25,6 +26,12 @@ class DataIO : public RefCountable, private NotCopyable {
 
   /** Writes up to size bytes: the count taken, 0 when nothing can be written now, -1 on error. */
   virtual int32 Write(const void* buffer, uint32 size) = 0;
+
+  /** Writes the ranges in order as one stream of bytes, as far as they go: the count taken (a
+   *  short count ends inside some range), 0 when nothing can be written now, -1 on error. A stream
+   *  that can hand several ranges to its channel in one call overrides this; by default each range
+   *  is one Write, stopping at the first that takes less than it was given. */
+  virtual int32 WriteGather(const ByteRange* ranges, uint32 numRanges);
 
   /** Microseconds that queued output may make no progress before the connection is given up;
    *  kNever by default. */

@@ -7,6 +7,8 @@ namespace zorbel {
 TCPSocketDataIO::TCPSocketDataIO(const ConstSocketRef& socket, bool blocking)
     : mSocket(socket), mBlocking(true), mNaglesEnabled(true), mOutputStallLimit(kDefaultOutputStallLimitMicros) {
   if (SetSocketBlockingEnabled(mSocket, blocking).IsOK()) mBlocking = blocking;
+  bool enabled = true;
+  if (GetSocketNagleEnabled(mSocket, enabled).IsOK()) mNaglesEnabled = enabled;
 }
 
 TCPSocketDataIO::~TCPSocketDataIO() { Shutdown(); }
@@ -15,14 +17,18 @@ int32 TCPSocketDataIO::Read(void* buffer, uint32 size) { return ReceiveData(mSoc
 
 int32 TCPSocketDataIO::Write(const void* bytes, uint32 size) { return SendData(mSocket, bytes, size, mBlocking); }
 
+int32 TCPSocketDataIO::WriteGather(const ByteRange* ranges, uint32 numRanges) {
+  return SendDataGathered(mSocket, ranges, numRanges, mBlocking);
+}
+
 void TCPSocketDataIO::FlushOutput() {
-  if (mSocket() == nullptr) return;
-  if (mNaglesEnabled) {
-    // Switching Nagle off and sending nothing makes the stack push out what it was holding back.
-    (void)SetSocketNagleEnabled(mSocket, false);
-    (void)SendData(mSocket, nullptr, 0, mBlocking);
-    (void)SetSocketNagleEnabled(mSocket, true);
-  }
+  if ((mSocket() != nullptr) && mNaglesEnabled) (void)PushHeldBackOutput(mSocket);
+}
+
+status_t TCPSocketDataIO::SetNaglesAlgorithmEnabled(bool enabled) {
+  ZRETURN_ON_ERROR(SetSocketNagleEnabled(mSocket, enabled));
+  mNaglesEnabled = enabled;
+  return kOK;
 }
 
 void TCPSocketDataIO::Shutdown() { mSocket.Reset(); }

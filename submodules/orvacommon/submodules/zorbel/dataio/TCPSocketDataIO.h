@@ -1,8 +1,13 @@
 // zorbel::TCPSocketDataIO: a DataIO over a TCP socket, the default stream of every session.
 //
 // Reads and writes pass the socket functions' byte counts on unchanged (0 = would block, -1 = error
-// or the peer closed). Shutdown drops the socket reference, so the socket closes with its last
-// reference and the select sockets become null. Used by one thread at a time; takes no lock.
+// or the peer closed); a gathered write hands all its ranges to the system in one call. Shutdown
+// drops the socket reference, so the socket closes with its last reference and the select sockets
+// become null. Used by one thread at a time; takes no lock.
+//
+// The DataIO knows whether Nagle's algorithm is on for its socket (it asks the system when it is
+// made): only then is there held-back output for FlushOutput to push, and pushing leaves the
+// algorithm as it was.
 #ifndef ZORBEL_DATAIO_TCPSOCKETDATAIO_H
 #define ZORBEL_DATAIO_TCPSOCKETDATAIO_H
 
@@ -22,9 +27,11 @@ class TCPSocketDataIO : public DataIO {
 
   int32 Read(void* buffer, uint32 size) override;
   int32 Write(const void* bytes, uint32 size) override;
+  int32 WriteGather(const ByteRange* ranges, uint32 numRanges) override;
   uint64 GetOutputStallLimit() const override { return mOutputStallLimit; }
 
-  /** Makes the stack send what Nagle's algorithm holds back. Nothing after Shutdown. */
+  /** Makes the stack send what Nagle's algorithm holds back; nothing when the algorithm is off
+   *  for the socket (nothing is held back then), and nothing after Shutdown. */
   void FlushOutput() override;
   void Shutdown() override;
 
@@ -32,6 +39,10 @@ class TCPSocketDataIO : public DataIO {
   const ConstSocketRef& GetWriteSelectSocket() const override { return mSocket; }
 
   bool IsBlocking() const { return mBlocking; }
+  /** Whether Nagle's algorithm is on for the socket. */
+  bool IsNaglesAlgorithmEnabled() const { return mNaglesEnabled; }
+  /** Switches Nagle's algorithm on or off for the socket (and keeps track of it). */
+  status_t SetNaglesAlgorithmEnabled(bool enabled);
 
  private:
   ConstSocketRef mSocket;  // null after Shutdown

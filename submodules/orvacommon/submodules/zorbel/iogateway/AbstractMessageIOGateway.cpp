@@ -3,22 +3,67 @@
 #include "iogateway/ScratchProxyReceiver.h"
 #include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
+#include "system/FreeMemoryRelease.h"
 #include "system/TimeUtilityFunctions.h"
 
 namespace zorbel {
 
+namespace {
+// Queue slots a drained outgoing queue keeps for the next burst.
+constexpr uint32 kRetainedQueueSlots = 256;
+// Dropping at least this many queued bytes at once gives the freed memory back to the system.
+constexpr uint64 kReleaseToSystemBytes = 4 * 1024 * 1024;
+}  // namespace
+
+const status_t kOutgoingByteLimitExceeded("Outgoing byte limit exceeded");
+
 AbstractMessageIOGateway::AbstractMessageIOGateway()
-    : mPacketDataIO(nullptr),
+    : mOutgoingBytes(0),
+      mMaxOutgoingBytes(kDefaultMaxOutgoingBytes),
+      mOutgoingLimitExceeded(false),
+      mPacketDataIO(nullptr),
       mMaximumPacketSize(0),
       mFailed(false),
       mFlushOnEmpty(true),
       mTagIncomingPackets(true) {}
 
-AbstractMessageIOGateway::~AbstractMessageIOGateway() {}
+AbstractMessageIOGateway::~AbstractMessageIOGateway() { ClearOutgoingMessages(); }
 
 status_t AbstractMessageIOGateway::AddOutgoingMessage(const MessageRef& msg) {
   if (mFailed) return kBadObject;
-  return mOutgoingMessages.AddTail(msg);
+  const uint32 numBytes = msg() ? msg()->FlattenedSize() : 0;
+  if ((mMaxOutgoingBytes != kUnlimitedByteBudget) && (mOutgoingBytes + numBytes > mMaxOutgoingBytes)) {
+    // The peer does not take what it is sent: keeping more would let it grow this process without
+    // end. What is queued goes at once, and the connection with it (the loop closes it).
+    ClearOutgoingMessages();
+    mOutgoingLimitExceeded = true;
+    mFailed = true;
+    return kOutgoingByteLimitExceeded;
+  }
+  ZRETURN_ON_ERROR(mOutgoingMessages.AddTail(QueuedMessage{msg, numBytes}));
+  mOutgoingBytes += numBytes;
+  return kOK;
+}
+
+status_t AbstractMessageIOGateway::RemoveNextOutgoingMessage(MessageRef& retMsg) {
+  if (mOutgoingMessages.IsEmpty()) return kDataNotFound;
+  QueuedMessage& head = mOutgoingMessages.Head();
+  retMsg = std::move(head.msg);
+  mOutgoingBytes -= head.numBytes;
+  (void)mOutgoingMessages.RemoveHead();
+  // A queue that once held a burst gives its array back when it runs empty.
+  if (mOutgoingMessages.IsEmpty() && (mOutgoingMessages.GetNumAllocatedItemSlots() > kRetainedQueueSlots))
+    mOutgoingMessages.Clear(true);
+  return kOK;
+}
+
+void AbstractMessageIOGateway::ClearOutgoingMessages() {
+  const uint64 dropped = mOutgoingBytes;
+  mOutgoingMessages.Clear(true);
+  mOutgoingBytes = 0;
+  // The allocator would otherwise keep the pages of a flood's queue for good: the process would
+  // stay as large as the flood made it.
+  if (dropped >= kReleaseToSystemBytes) NoteLargeMemoryRelease();
 }
 
 bool AbstractMessageIOGateway::IsReadyForInput() const { return true; }
@@ -32,7 +77,8 @@ void AbstractMessageIOGateway::Shutdown() {
 }
 
 void AbstractMessageIOGateway::Reset() {
-  mOutgoingMessages.Clear();
+  ClearOutgoingMessages();
+  mOutgoingLimitExceeded = false;
   mFailed = false;
 }
 

@@ -10,6 +10,12 @@
 // A gateway is itself a receiver: Messages delivered to it are queued for output, so one gateway
 // can be the receiver of another's input. It is also a pulse node that never asks for a pulse.
 //
+// The outgoing queue is bounded by bytes (the flattened sizes of the queued Messages): a peer
+// that asks and never reads must not grow its session's memory without end. A Message that would
+// take the queue past the limit fails the gateway instead of being queued: the queue is freed at
+// once, the gateway refuses everything until Reset, and IsOutgoingByteLimitExceeded tells the
+// event loop to close the connection.
+//
 // Made by its session's gateway factory, held by reference, used only on the thread of its
 // session's event loop; nothing here locks.
 #ifndef ZORBEL_IOGATEWAY_ABSTRACTMESSAGEIOGATEWAY_H
@@ -29,6 +35,9 @@ namespace zorbel {
 /** The byte budget meaning "no limit". */
 constexpr uint32 kUnlimitedByteBudget = 0xFFFFFFFF;
 
+/** The status of a Message refused because the outgoing queue would grow past its byte limit. */
+extern const status_t kOutgoingByteLimitExceeded;
+
 class AbstractMessageIOGateway : public RefCountable,
                                  public AbstractGatewayMessageReceiver,
                                  public PulseNode,
@@ -37,8 +46,13 @@ class AbstractMessageIOGateway : public RefCountable,
   AbstractMessageIOGateway();
   ~AbstractMessageIOGateway() override;
 
+  /** Largest number of bytes the outgoing queue holds by default: generous for any honest peer
+   *  of a control connection (64 MiB). */
+  static constexpr uint32 kDefaultMaxOutgoingBytes = 64 * 1024 * 1024;
+
   /** Queues a Message for output: kBadObject when the gateway has failed, kOutOfMemory when the
-   *  queue cannot grow (the Message is then not queued). */
+   *  queue cannot grow (the Message is then not queued), kOutgoingByteLimitExceeded when it would
+   *  take the queue past its byte limit (the gateway has then failed and freed its queue). */
   virtual status_t AddOutgoingMessage(const MessageRef& msg);
 
   virtual bool IsReadyForInput() const;
@@ -52,7 +66,7 @@ class AbstractMessageIOGateway : public RefCountable,
   /** Shuts the DataIO down (nothing without one). */
   virtual void Shutdown();
 
-  /** Empties the outgoing queue and clears the failed flag. */
+  /** Empties the outgoing queue (giving its memory back) and clears the failed flag. */
   virtual void Reset();
 
   /** Flushes the DataIO (nothing without one). */
@@ -90,7 +104,15 @@ class AbstractMessageIOGateway : public RefCountable,
 
   bool IsUnrecoverableErrorFlagSet() const { return mFailed; }
   uint32 GetNumOutgoingMessages() const { return mOutgoingMessages.GetNumItems(); }
-  const Queue<MessageRef>& GetOutgoingMessageQueue() const { return mOutgoingMessages; }
+  /** Flattened bytes of the queued Messages (as they were when queued). */
+  uint64 GetNumOutgoingBytes() const { return mOutgoingBytes; }
+
+  /** Byte limit of the outgoing queue; 0xFFFFFFFF means unlimited. */
+  uint32 GetMaxOutgoingBytes() const { return mMaxOutgoingBytes; }
+  void SetMaxOutgoingBytes(uint32 maxBytes) { mMaxOutgoingBytes = maxBytes; }
+  /** The gateway failed because a Message would have taken its queue past the limit; cleared by
+   *  Reset. */
+  bool IsOutgoingByteLimitExceeded() const { return mOutgoingLimitExceeded; }
 
   bool GetFlushOnEmpty() const { return mFlushOnEmpty; }
   void SetFlushOnEmpty(bool flush) { mFlushOnEmpty = flush; }
@@ -119,10 +141,22 @@ class AbstractMessageIOGateway : public RefCountable,
   virtual bool IsStillAwaitingSynchronousMessagingReply() const;
 
   void SetUnrecoverableErrorFlag() { mFailed = true; }
-  Queue<MessageRef>& GetOutgoingMessageQueueForWriting() { return mOutgoingMessages; }
+
+  /** Takes the oldest queued Message out of the queue; kDataNotFound when it is empty. */
+  status_t RemoveNextOutgoingMessage(MessageRef& retMsg);
+  /** Drops every queued Message. */
+  void ClearOutgoingMessages();
 
  private:
-  Queue<MessageRef> mOutgoingMessages;  // oldest first
+  struct QueuedMessage {
+    MessageRef msg;
+    uint32 numBytes;  // its flattened size when it was queued
+  };
+
+  Queue<QueuedMessage> mOutgoingMessages;  // oldest first
+  uint64 mOutgoingBytes;                   // sum of the entries' numBytes
+  uint32 mMaxOutgoingBytes;
+  bool mOutgoingLimitExceeded;
   DataIORef mDataIO;
   PacketDataIO* mPacketDataIO;   // mDataIO seen as a packet DataIO; null for other DataIOs
   uint32 mMaximumPacketSize;     // 0: stream mode

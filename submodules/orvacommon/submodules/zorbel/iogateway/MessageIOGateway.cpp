@@ -1,10 +1,14 @@
 #include "iogateway/MessageIOGateway.h"
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "iogateway/MessageReuseTag.h"
 #include "net/SocketFunctions.h"
+#include "support/ByteOrder.h"
 #include "syslog/SysLog.h"
 #include "zlib/ZLibCodec.h"
 
@@ -16,22 +20,20 @@ constexpr char kRemoteLocationField[] = "_rl";
 constexpr char kReuseTagField[] = "_mrutag";
 constexpr char kSyncPingIDField[] = "_miosp";
 
-constexpr char kBodySizeOutOfRangeLog[] = "MessageIOGateway %p:  bodySize %i is out of range, limit is %u\n";
-constexpr char kUnexpectedSizeLog[] = "MessageIOGateway %p:  Unexpected lhb size %u, expected %i\n";
-constexpr char kInflateFailedLog[] = "MessageIOGateway %p:  Error inflating compressed byte buffer!\n";
+// Refusal reasons; the log lines put "MessageIOGateway <address>:  " in front.
+constexpr char kBodySizeOutOfRange[] = "bodySize %u is out of range, limit is %u";
+constexpr char kUnexpectedSize[] = "Unexpected lhb size %u, expected %i";
+constexpr char kInflateFailed[] = "Error inflating compressed byte buffer!";
+constexpr char kNotAMessage[] = "The body of a frame of %u bytes is no valid Message [%s]";
+constexpr char kRefusalLine[] = "MessageIOGateway %p:  %s\n";
+constexpr char kFirstRefusalLine[] =
+    "MessageIOGateway %p:  Refused input from %s (%s); further refusals are logged at the debug level only\n";
+constexpr char kUnknownPeer[] = "an unknown peer";
 
 const status_t kPingNotMade("CreateSynchronousPingMessage() failed");
 
-uint32 ReadLE32(const uint8* p) {
-  return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
-}
-
-void WriteLE32(uint8* p, uint32 v) {
-  p[0] = uint8(v);
-  p[1] = uint8(v >> 8);
-  p[2] = uint8(v >> 16);
-  p[3] = uint8(v >> 24);
-}
+// Body sizes at or above 2^31 are refused whatever the limit.
+constexpr uint32 kLargestBodySize = 0x7FFFFFFF;
 
 bool IsEncodingWord(uint32 word) { return word >= kMessageEncodingPlain && word <= kMessageEncodingLevel9; }
 
@@ -41,11 +43,16 @@ uint32 Min(uint32 a, uint32 b) { return (a < b) ? a : b; }
 
 MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
     : mOutgoingBytesWritten(0),
-      mIncomingBytesReceived(0),
+      mOutgoingFrameBytes(0),
+      mReceiveStart(0),
+      mReceiveEnd(0),
       mMaxIncomingBodySize(0xFFFFFFFF),
       mOutgoingEncoding(outgoingEncoding),
       mSendCodec(nullptr),
       mReceiveCodec(nullptr),
+      mSpareCodec(nullptr),
+      mPacketsHeard(0),
+      mNumRefusals(0),
       mNextSyncPingID(0),
       mPendingSyncPingID(-1),
       mSwallowedPong(nullptr) {}
@@ -53,11 +60,13 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
 MessageIOGateway::~MessageIOGateway() {
   delete mSendCodec;
   delete mReceiveCodec;
+  delete mSpareCodec;
+  for (uint32 i = 0; i < mPacketCodecs.GetNumItems(); i++) delete mPacketCodecs[i].codec;
 }
 
 bool MessageIOGateway::HasBytesToOutput() const {
   if (IsUnrecoverableErrorFlagSet()) return false;
-  return mOutgoingFrame() != nullptr || GetNumOutgoingMessages() > 0;
+  return mOutgoingFrames.HasItems() || GetNumOutgoingMessages() > 0;
 }
 
 void MessageIOGateway::Reset() {
@@ -66,13 +75,17 @@ void MessageIOGateway::Reset() {
   mSendCodec = nullptr;
   delete mReceiveCodec;
   mReceiveCodec = nullptr;
-  mOutgoingFrame.Reset();
+  delete mSpareCodec;
+  mSpareCodec = nullptr;
+  for (uint32 i = 0; i < mPacketCodecs.GetNumItems(); i++) delete mPacketCodecs[i].codec;
+  mPacketCodecs.Clear(true);
+  mOutgoingFrames.Clear(true);
   mOutgoingBytesWritten = 0;
-  mIncomingFrame.Reset();
-  mIncomingBytesReceived = 0;
+  mOutgoingFrameBytes = 0;
+  mReceiveStart = mReceiveEnd = 0;
 }
 
-// ---- Codecs and buffers ----------------------------------------------------------------------
+// ---- Codecs and refusals -----------------------------------------------------------------------
 
 ZLibCodec* MessageIOGateway::GetCodec(uint32 encoding, ZLibCodec*& slot) {
   if (encoding < kMessageEncodingLevel1 || encoding > kMessageEncodingLevel9) return nullptr;
@@ -85,17 +98,51 @@ ZLibCodec* MessageIOGateway::GetCodec(uint32 encoding, ZLibCodec*& slot) {
   return slot;
 }
 
-ByteBufferRef MessageIOGateway::GetScratchReceiveBuffer() {
-  if (mScratchReceiveBuffer() && mScratchReceiveBuffer()->Resize(kScratchReceiveBufferSize, false).IsOK())
-    return mScratchReceiveBuffer;
-  mScratchReceiveBuffer = GetByteBufferFromPool(kScratchReceiveBufferSize);
-  return mScratchReceiveBuffer;
+ZLibCodec*& MessageIOGateway::GetPacketCodecSlot(const IPAddressAndPort& source) {
+  mPacketsHeard++;
+  uint32 oldest = 0;
+  for (uint32 i = 0; i < mPacketCodecs.GetNumItems(); i++) {
+    PacketCodec& entry = mPacketCodecs[i];
+    if (entry.source == source) {
+      entry.lastHeard = mPacketsHeard;
+      return entry.codec;
+    }
+    if (entry.lastHeard < mPacketCodecs[oldest].lastHeard) oldest = i;
+  }
+  if (mPacketCodecs.GetNumItems() < kMaxPacketCodecSources) {
+    PacketCodec* added = mPacketCodecs.AddTailAndGet(PacketCodec{source, nullptr, mPacketsHeard});
+    if (added) return added->codec;
+    if (mPacketCodecs.IsEmpty()) return mReceiveCodec;  // out of memory: one stream for all
+  }
+  // The least recently heard sender makes room; should it send again, its stream starts over.
+  PacketCodec& replaced = mPacketCodecs[oldest];
+  delete replaced.codec;
+  replaced = PacketCodec{source, nullptr, mPacketsHeard};
+  return replaced.codec;
 }
 
-void MessageIOGateway::ReleaseScratchBufferIfShared() {
-  // Someone (a Message field, a receiver) still holds the buffer: the next frame must not
-  // overwrite it, so it gets a fresh one.
-  if (mScratchReceiveBuffer() && mScratchReceiveBuffer()->GetRefCount() > 1) mScratchReceiveBuffer.Reset();
+String MessageIOGateway::DescribePeer(const IPAddressAndPort* optSource) const {
+  IPAddressAndPort peer;
+  if (optSource) {
+    peer = *optSource;
+  } else if (GetDataIO()()) {
+    uint16 port = 0;
+    const IPAddress address = GetPeerIPAddress(GetDataIO()()->GetReadSelectSocket(), false, &port);
+    peer = IPAddressAndPort(address, port);
+  }
+  return peer.GetIPAddress().IsValid() ? peer.ToString(true, true) : String(kUnknownPeer);
+}
+
+void MessageIOGateway::LogRefusal(const IPAddressAndPort* optSource, const char* reasonFormat, ...) {
+  char reason[256];
+  va_list args;
+  va_start(args, reasonFormat);
+  (void)vsnprintf(reason, sizeof(reason), reasonFormat, args);
+  va_end(args);
+  ZLOG(ZORBEL_LOG_DEBUG, kRefusalLine, static_cast<void*>(this), reason);
+  // One warning per gateway: an attack must show at the default level, but must not flood the log.
+  if (mNumRefusals++ == 0)
+    ZLOG(ZORBEL_LOG_WARNING, kFirstRefusalLine, static_cast<void*>(this), DescribePeer(optSource).GetChars(), reason);
 }
 
 // ---- Framing -----------------------------------------------------------------------------------
@@ -122,8 +169,8 @@ ByteBufferRef MessageIOGateway::FlattenHeaderAndMessage(const MessageRef& msg) {
     }
   }
   uint8* header = frame()->GetBuffer();
-  WriteLE32(header, frame()->GetNumBytes() - kFrameHeaderSize);
-  WriteLE32(header + 4, encoding);
+  WriteLittleEndian32(header, frame()->GetNumBytes() - kFrameHeaderSize);
+  WriteLittleEndian32(header + 4, encoding);
   return frame;
 }
 
@@ -145,34 +192,48 @@ ByteBufferRef MessageIOGateway::FlattenWithReuseTag(const MessageRef& msg) {
 }
 
 uint32 MessageIOGateway::GetBodySize(const uint8* header) const {
-  return IsEncodingWord(ReadLE32(header + 4)) ? ReadLE32(header) : 0xFFFFFFFF;
+  return IsEncodingWord(ReadLittleEndian32(header + 4)) ? ReadLittleEndian32(header) : 0xFFFFFFFF;
 }
 
 MessageRef MessageIOGateway::UnflattenHeaderAndMessage(const ConstByteBufferRef& frame) {
   if (frame() == nullptr) return MessageRef();
+  return UnflattenFrame(frame()->GetBuffer(), frame()->GetNumBytes(), mReceiveCodec, nullptr);
+}
+
+MessageRef MessageIOGateway::UnflattenFrame(const uint8* bytes, uint32 numBytes, ZLibCodec*& codecSlot,
+                                            const IPAddressAndPort* optSource) {
   MessageRef msg = GetMessageFromPool(0);
   if (msg() == nullptr) return MessageRef();
 
-  const uint8* bytes = frame()->GetBuffer();
-  const uint32 numBytes = frame()->GetNumBytes();
   // A datagram too short for a header has no size field to read: it is reported as 0.
-  const uint32 bodySizeField = (numBytes >= kFrameHeaderSize) ? ReadLE32(bytes) : 0;
+  const uint32 bodySizeField = (numBytes >= kFrameHeaderSize) ? ReadLittleEndian32(bytes) : 0;
   const int64 actualBodySize = int64(numBytes) - int64(kFrameHeaderSize);
   if (numBytes < kFrameHeaderSize || int64(bodySizeField) != actualBodySize) {
-    ZLOG(ZORBEL_LOG_DEBUG, kUnexpectedSizeLog, static_cast<void*>(this), bodySizeField,
-         static_cast<int32>(actualBodySize));
+    LogRefusal(optSource, kUnexpectedSize, bodySizeField, static_cast<int32>(actualBodySize));
     return MessageRef();
   }
 
   const uint8* body = bytes + kFrameHeaderSize;
   uint32 bodySize = bodySizeField;
   ByteBufferRef inflated;
-  const uint32 encoding = ReadLE32(bytes + 4);
-  ZLibCodec* codec = GetCodec(encoding, mReceiveCodec);
+  const uint32 encoding = ReadLittleEndian32(bytes + 4);
+  ZLibCodec* codec = GetCodec(encoding, codecSlot);
   if (codec) {
-    inflated = codec->Inflate(body, bodySize);
+    // A datagram that does not inflate must not spoil its sender's stream for the datagrams that
+    // follow: its inflate stream goes back to what it was before.
+    bool canGoBack = false;
+    if (optSource) {
+      if (mSpareCodec && (mSpareCodec->GetCompressionLevel() != codec->GetCompressionLevel())) {
+        delete mSpareCodec;
+        mSpareCodec = nullptr;
+      }
+      if (mSpareCodec == nullptr) mSpareCodec = new (std::nothrow) ZLibCodec(codec->GetCompressionLevel());
+      canGoBack = mSpareCodec && mSpareCodec->CopyInflateStateFrom(*codec).IsOK();
+    }
+    inflated = codec->Inflate(body, bodySize, mMaxIncomingBodySize);
     if (inflated() == nullptr) {
-      ZLOG(ZORBEL_LOG_DEBUG, kInflateFailedLog, static_cast<void*>(this));
+      if (canGoBack) std::swap(codecSlot, mSpareCodec);
+      LogRefusal(optSource, kInflateFailed);
       return MessageRef();
     }
     body = inflated()->GetBuffer();
@@ -180,7 +241,11 @@ MessageRef MessageIOGateway::UnflattenHeaderAndMessage(const ConstByteBufferRef&
   } else if (IsEncodingWord(encoding) && encoding != kMessageEncodingPlain) {
     return MessageRef();  // a compressed frame without a codec (out of memory, already reported)
   }
-  if (msg()->Unflatten(body, bodySize).IsError()) return MessageRef();
+  const status_t ret = msg()->Unflatten(body, bodySize);
+  if (ret.IsError()) {
+    LogRefusal(optSource, kNotAMessage, numBytes, ret.GetText());
+    return MessageRef();
+  }
   return msg;
 }
 
@@ -235,7 +300,7 @@ void MessageIOGateway::CallAfterMessageReceivedFromGateway(const MessageRef& msg
 }
 
 status_t MessageIOGateway::PopNextOutgoingMessage(MessageRef& retMsg) {
-  return GetOutgoingMessageQueueForWriting().RemoveHead(retMsg).IsOK() ? kOK : kDataNotFound;
+  return RemoveNextOutgoingMessage(retMsg);
 }
 
 // ---- Output ------------------------------------------------------------------------------------
@@ -262,15 +327,30 @@ int32 MessageIOGateway::PrepareNextOutgoingFrame() {
     }
   }
 
-  mOutgoingFrame = FlattenWithReuseTag(msg);
-  mOutgoingBytesWritten = 0;
+  ByteBufferRef frame = FlattenWithReuseTag(msg);
   if (movedRemoteLocation) (void)mScratchMessage.MoveField(kRemoteLocationField, *msg(), kRemoteLocationField);
 
-  if (mOutgoingFrame() == nullptr) {
+  if ((frame() == nullptr) || mOutgoingFrames.AddTail(frame).IsError()) {
     SetUnrecoverableErrorFlag();
     return -1;
   }
+  if (mOutgoingFrames.GetNumItems() == 1) mOutgoingBytesWritten = 0;
+  mOutgoingFrameBytes += frame()->GetNumBytes();
   return 1;
+}
+
+void MessageIOGateway::ConsumeOutgoingBytes(uint32 numBytes) {
+  mOutgoingFrameBytes -= numBytes;
+  while (numBytes > 0) {
+    const uint32 left = mOutgoingFrames.Head()()->GetNumBytes() - mOutgoingBytesWritten;
+    if (numBytes < left) {
+      mOutgoingBytesWritten += numBytes;
+      return;
+    }
+    numBytes -= left;
+    (void)mOutgoingFrames.RemoveHead();
+    mOutgoingBytesWritten = 0;
+  }
 }
 
 int32 MessageIOGateway::DoOutputImplementation(uint32 maxBytes) {
@@ -282,25 +362,37 @@ int32 MessageIOGateway::DoStreamOutput(uint32 maxBytes) {
   uint32 total = 0;
   while (true) {
     if (IsUnrecoverableErrorFlagSet()) return -1;
-    if (mOutgoingFrame() == nullptr) {
+    // Frames queued Messages ahead, so that one write takes many of them.
+    while ((mOutgoingFrames.GetNumItems() < kMaxSendRanges) && (mOutgoingFrameBytes < kMaxGatherBytes)) {
       const int32 made = PrepareNextOutgoingFrame();
       if (made < 0) return -1;
-      if (made == 0) return static_cast<int32>(total);
+      if (made == 0) break;
     }
-    DataIO* dataIO = GetDataIO()();
-    const uint32 offered = Min(maxBytes, mOutgoingFrame()->GetNumBytes() - mOutgoingBytesWritten);
-    const int32 written =
-        dataIO ? dataIO->Write(mOutgoingFrame()->GetBuffer() + mOutgoingBytesWritten, offered) : -1;
+    if (mOutgoingFrames.IsEmpty()) return static_cast<int32>(total);
+
+    ByteRange ranges[kMaxSendRanges];
+    uint32 numRanges = 0;
+    uint32 offered = 0;
+    for (uint32 i = 0; (i < mOutgoingFrames.GetNumItems()) && (offered < maxBytes); i++) {
+      const ByteBuffer& frame = *mOutgoingFrames[i]();
+      const uint32 start = (i == 0) ? mOutgoingBytesWritten : 0;
+      const uint32 length = Min(frame.GetNumBytes() - start, maxBytes - offered);
+      ranges[numRanges++] = ByteRange{frame.GetBuffer() + start, length};
+      offered += length;
+    }
+
+    const DataIORef dataIO = GetDataIO();  // a reference: the write must not outlive its stream
+    const int32 written = (dataIO() == nullptr) ? -1
+                          : (numRanges == 1)    ? dataIO()->Write(ranges[0].bytes, ranges[0].numBytes)
+                                                : dataIO()->WriteGather(ranges, numRanges);
     if (written < 0) {
       SetUnrecoverableErrorFlag();
       return -1;
     }
-    mOutgoingBytesWritten += static_cast<uint32>(written);
+    ConsumeOutgoingBytes(static_cast<uint32>(written));
     total += static_cast<uint32>(written);
     maxBytes -= static_cast<uint32>(written);
-    if (static_cast<uint32>(written) < offered) return static_cast<int32>(total);
-    if (mOutgoingBytesWritten >= mOutgoingFrame()->GetNumBytes()) mOutgoingFrame.Reset();
-    if (maxBytes == 0) return static_cast<int32>(total);
+    if ((static_cast<uint32>(written) < offered) || (maxBytes == 0)) return static_cast<int32>(total);
   }
 }
 
@@ -308,24 +400,25 @@ int32 MessageIOGateway::DoPacketOutput(uint32 maxBytes) {
   uint32 total = 0;
   while (maxBytes > 0) {
     if (IsUnrecoverableErrorFlagSet()) return -1;
-    if (mOutgoingFrame() == nullptr) {
+    if (mOutgoingFrames.IsEmpty()) {
       const int32 made = PrepareNextOutgoingFrame();
       if (made < 0) return -1;
       if (made == 0) break;
     }
     // A datagram goes whole or not at all, whatever the budget.
     PacketDataIO* packetIO = GetPacketDataIO();
-    const uint8* bytes = mOutgoingFrame()->GetBuffer();
-    const uint32 size = mOutgoingFrame()->GetNumBytes();
-    const int32 sent = mNextPacketDestination.IsValid() ? packetIO->WriteTo(bytes, size, mNextPacketDestination)
-                                                        : packetIO->Write(bytes, size);
+    const ByteBuffer& frame = *mOutgoingFrames.Head()();
+    const int32 sent = mNextPacketDestination.IsValid()
+                           ? packetIO->WriteTo(frame.GetBuffer(), frame.GetNumBytes(), mNextPacketDestination)
+                           : packetIO->Write(frame.GetBuffer(), frame.GetNumBytes());
     if (sent == 0) break;  // the frame stays and goes next time
     if (sent < 0) {
       SetUnrecoverableErrorFlag();
       return -1;
     }
     total += static_cast<uint32>(sent);
-    mOutgoingFrame.Reset();
+    mOutgoingFrameBytes -= frame.GetNumBytes();
+    (void)mOutgoingFrames.RemoveHead();
     maxBytes = (static_cast<uint32>(sent) >= maxBytes) ? 0 : (maxBytes - static_cast<uint32>(sent));
   }
   return static_cast<int32>(total);
@@ -338,77 +431,90 @@ int32 MessageIOGateway::DoInputImplementation(AbstractGatewayMessageReceiver& re
   return (GetMaximumPacketSize() > 0) ? DoPacketInput(receiver, maxBytes) : DoStreamInput(receiver, maxBytes);
 }
 
-int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) {
-  uint32 total = 0;
-  DataIO* dataIO = GetDataIO()();
-
-  // Reads up to the target count of the incoming frame: true when it got all it asked for.
-  auto readUpTo = [&](uint32 target, bool& failed) -> bool {
-    failed = false;
-    while (mIncomingBytesReceived < target) {
-      if (maxBytes == 0) return false;
-      const uint32 wanted = Min(maxBytes, target - mIncomingBytesReceived);
-      const int32 got = dataIO ? dataIO->Read(mIncomingFrame()->GetBuffer() + mIncomingBytesReceived, wanted) : -1;
-      if (got < 0) {
-        failed = true;
-        return false;
-      }
-      mIncomingBytesReceived += static_cast<uint32>(got);
-      total += static_cast<uint32>(got);
-      maxBytes -= static_cast<uint32>(got);
-      if (static_cast<uint32>(got) < wanted) return false;
+bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& receiver) {
+  while (!IsUnrecoverableErrorFlagSet() && (mReceiveEnd - mReceiveStart >= kFrameHeaderSize)) {
+    const uint8* frame = mReceiveBuffer()->GetBuffer() + mReceiveStart;
+    const uint32 bodySize = GetBodySize(frame);
+    if ((bodySize > kLargestBodySize) || (bodySize > mMaxIncomingBodySize)) {
+      LogRefusal(nullptr, kBodySizeOutOfRange, bodySize, mMaxIncomingBodySize);
+      SetUnrecoverableErrorFlag();
+      return false;
     }
-    return true;
-  };
+    const uint32 frameSize = kFrameHeaderSize + bodySize;
+    if (mReceiveEnd - mReceiveStart < frameSize) return true;  // the rest is still to come
 
+    // The frame is read where it lies; the buffer is not touched again before it is unframed.
+    MessageRef msg = UnflattenFrame(frame, frameSize, mReceiveCodec, nullptr);
+    mReceiveStart += frameSize;
+    if (msg() == nullptr) {
+      SetUnrecoverableErrorFlag();
+      return false;
+    }
+    // The receiver may reset this gateway (a reconnect); the loop then finds the buffer empty.
+    receiver.DeliverMessageFromGateway(msg, nullptr);
+  }
+  return !IsUnrecoverableErrorFlagSet();
+}
+
+bool MessageIOGateway::MakeReceiveRoom(bool lastReadFilledTheRoom) {
+  if (mReceiveBuffer() == nullptr) {
+    mReceiveBuffer = GetByteBufferFromPool(kScratchReceiveBufferSize);
+    mReceiveStart = mReceiveEnd = 0;
+    return mReceiveBuffer() != nullptr;
+  }
+  ByteBuffer& buf = *mReceiveBuffer();
+  const uint32 pending = mReceiveEnd - mReceiveStart;
+  if (pending == 0) {
+    mReceiveStart = mReceiveEnd = 0;
+    // A buffer that grew for one large frame goes back to the batch size once the frame is out.
+    if ((buf.GetNumBytes() > kMaxBatchReceiveBytes) && buf.SetBuffer(kMaxBatchReceiveBytes, nullptr).IsError())
+      return false;
+  } else if (mReceiveStart > 0) {
+    memmove(buf.GetBuffer(), buf.GetBuffer() + mReceiveStart, pending);
+    mReceiveStart = 0;
+    mReceiveEnd = pending;
+  }
+
+  const uint32 capacity = buf.GetNumBytes();
+  uint32 wanted = capacity;
+  if (mReceiveEnd == capacity) {
+    // Full with the start of one frame that is larger than the buffer: grow with what has
+    // arrived (doubling), never to the size the header claims before its bytes are here.
+    const uint32 frameSize = kFrameHeaderSize + GetBodySize(buf.GetBuffer());
+    wanted = (capacity > frameSize / 2) ? frameSize : (capacity * 2);
+  } else if (lastReadFilledTheRoom && (capacity < kMaxBatchReceiveBytes)) {
+    wanted = capacity * 2;  // the stream has more than the buffer took: read in larger steps
+  }
+  return (wanted == capacity) || buf.Resize(wanted, true).IsOK();
+}
+
+int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) {
+  if (maxBytes > kMaxInputBytesPerCall) maxBytes = kMaxInputBytesPerCall;
+  uint32 total = 0;
+  bool filled = false;
   while (true) {
     if (IsUnrecoverableErrorFlagSet()) return -1;
-    if (mIncomingFrame() == nullptr) {
-      mIncomingFrame = GetScratchReceiveBuffer();
-      if (mIncomingFrame() == nullptr) {
-        SetUnrecoverableErrorFlag();
-        return -1;
-      }
-      mIncomingBytesReceived = 0;
+    if (!MakeReceiveRoom(filled)) {
+      SetUnrecoverableErrorFlag();
+      return -1;
     }
-
-    bool failed = false;
-    if (mIncomingBytesReceived < kFrameHeaderSize) {
-      if (!readUpTo(kFrameHeaderSize, failed)) {
-        if (failed) break;
-        return static_cast<int32>(total);
-      }
-      const int32 bodySize = static_cast<int32>(GetBodySize(mIncomingFrame()->GetBuffer()));
-      if (bodySize < 0 || static_cast<uint32>(bodySize) > mMaxIncomingBodySize) {
-        ZLOG(ZORBEL_LOG_DEBUG, kBodySizeOutOfRangeLog, static_cast<void*>(this), bodySize, mMaxIncomingBodySize);
-        break;
-      }
-      const uint32 frameSize = kFrameHeaderSize + static_cast<uint32>(bodySize);
-      if (frameSize > mIncomingFrame()->GetNumBytes()) {
-        ByteBufferRef bigger = GetByteBufferFromPool(frameSize);
-        if (bigger() == nullptr) break;
-        memcpy(bigger()->GetBuffer(), mIncomingFrame()->GetBuffer(), kFrameHeaderSize);
-        mIncomingFrame = bigger;
-      } else if (mIncomingFrame()->Resize(frameSize, true).IsError()) {
-        break;
-      }
+    uint8* room = mReceiveBuffer()->GetBuffer() + mReceiveEnd;
+    const uint32 wanted = Min(maxBytes, mReceiveBuffer()->GetNumBytes() - mReceiveEnd);
+    const DataIORef dataIO = GetDataIO();  // a reference: a receiver may replace the stream meanwhile
+    const int32 got = dataIO() ? dataIO()->Read(room, wanted) : -1;
+    if (got < 0) {
+      SetUnrecoverableErrorFlag();
+      return -1;
     }
+    mReceiveEnd += static_cast<uint32>(got);
+    total += static_cast<uint32>(got);
+    maxBytes -= static_cast<uint32>(got);
+    filled = (static_cast<uint32>(got) == wanted);
 
-    if (!readUpTo(mIncomingFrame()->GetNumBytes(), failed)) {
-      if (failed) break;
-      return static_cast<int32>(total);
-    }
-
-    MessageRef msg = UnflattenHeaderAndMessage(mIncomingFrame);
-    mIncomingFrame.Reset();
-    mIncomingBytesReceived = 0;
-    ReleaseScratchBufferIfShared();
-    if (msg() == nullptr) break;
-    receiver.DeliverMessageFromGateway(msg, nullptr);
-    if (maxBytes == 0) return static_cast<int32>(total);
+    if (!DeliverBufferedFrames(receiver)) return -1;
+    // A short read means the stream has nothing more now.
+    if (!filled || (maxBytes == 0)) return static_cast<int32>(total);
   }
-  SetUnrecoverableErrorFlag();
-  return -1;
 }
 
 int32 MessageIOGateway::DoPacketInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) {
@@ -417,14 +523,16 @@ int32 MessageIOGateway::DoPacketInput(AbstractGatewayMessageReceiver& receiver, 
   const uint32 maxPacketSize = GetMaximumPacketSize();
   while (maxBytes > 0) {
     if (IsUnrecoverableErrorFlagSet()) return -1;
-    ByteBufferRef buf = (maxPacketSize <= kScratchReceiveBufferSize) ? GetScratchReceiveBuffer()
-                                                                    : GetByteBufferFromPool(maxPacketSize);
-    if (buf() == nullptr) {
-      SetUnrecoverableErrorFlag();
-      return -1;
+    if ((mPacketReceiveBuffer() == nullptr) || (mPacketReceiveBuffer()->GetNumBytes() < maxPacketSize)) {
+      mPacketReceiveBuffer =
+          GetByteBufferFromPool((maxPacketSize > kScratchReceiveBufferSize) ? maxPacketSize : kScratchReceiveBufferSize);
+      if (mPacketReceiveBuffer() == nullptr) {
+        SetUnrecoverableErrorFlag();
+        return -1;
+      }
     }
     IPAddressAndPort source;
-    const int32 got = packetIO->ReadFrom(buf()->GetBuffer(), maxPacketSize, source);
+    const int32 got = packetIO->ReadFrom(mPacketReceiveBuffer()->GetBuffer(), maxPacketSize, source);
     if (got < 0) {
       SetUnrecoverableErrorFlag();
       return -1;
@@ -432,11 +540,9 @@ int32 MessageIOGateway::DoPacketInput(AbstractGatewayMessageReceiver& receiver, 
     if (got == 0) break;
     total += static_cast<uint32>(got);
     maxBytes = (static_cast<uint32>(got) >= maxBytes) ? 0 : (maxBytes - static_cast<uint32>(got));
-    (void)buf()->Resize(static_cast<uint32>(got), true);  // shrinking never fails
 
-    MessageRef msg = UnflattenHeaderAndMessage(buf);
-    buf.Reset();
-    ReleaseScratchBufferIfShared();
+    MessageRef msg = UnflattenFrame(mPacketReceiveBuffer()->GetBuffer(), static_cast<uint32>(got),
+                                    GetPacketCodecSlot(source), &source);
     if (msg() == nullptr) continue;  // a bad datagram spoils nothing that follows it
 
     if (GetPacketRemoteLocationTaggingEnabled()) {

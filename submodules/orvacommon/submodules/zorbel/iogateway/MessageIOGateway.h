@@ -8,13 +8,23 @@
 // as 'Enc0', and every gateway reads all ten encodings whatever its own.
 //
 // Over a stream DataIO (TCP) frames follow each other without gaps; a frame may arrive or leave
-// over any number of calls and one call may move several frames, within its byte budget. Over a
-// packet DataIO (UDP) each datagram is one frame: an incoming Message carries the datagram's
-// source in its field "_rl" ('IPaP'), and an outgoing Message's "_rl" names the datagram's
-// destination (the field itself is not sent).
+// over any number of calls and one call may move several frames, within its byte budget. Input
+// reads as much as the stream holds into one receive buffer and cuts every complete frame out of
+// it (one read for many small frames); output hands many queued frames to the stream in one
+// gathered write. Over a packet DataIO (UDP) each datagram is one frame: an incoming Message
+// carries the datagram's source in its field "_rl" ('IPaP'), and an outgoing Message's "_rl"
+// names the datagram's destination (the field itself is not sent).
+//
+// Memory follows the bytes that really arrive: the receive buffer grows (doubling) as a large
+// frame comes in, never ahead of it, and a compressed body is inflated into a buffer that grows
+// with zlib's output, refused past its stated length or the maximum incoming size.
 //
 // A bad stream frame fails the gateway (the byte stream can no longer be trusted); a bad datagram
-// is only dropped. Once failed, input and output answer -1 until Reset.
+// is only dropped, and leaves the next good one readable: every sender of compressed datagrams has
+// an inflate stream of its own, and a datagram that does not inflate leaves that stream as it was
+// before. Once failed, input and output answer -1 until Reset. Every refusal is logged at the
+// debug level; the first one of a gateway also at the warning level, naming the peer, so that an
+// operator sees which device misbehaves.
 //
 // Belongs to one session and is used only on the thread of that session's event loop; the only
 // lock it takes is the process-wide reuse-tag lock (see MessageReuseTag).
@@ -24,6 +34,7 @@
 #include "iogateway/AbstractMessageIOGateway.h"
 #include "net/IPAddress.h"
 #include "util/ByteBuffer.h"
+#include "util/String.h"
 
 namespace zorbel {
 
@@ -38,9 +49,21 @@ class MessageIOGateway : public AbstractMessageIOGateway {
  public:
   /** Bytes of every frame header. */
   static constexpr uint32 kFrameHeaderSize = 8;
-  /** Size of the reused receive buffer: frames of up to 2040 body bytes, and every datagram of
-   *  a packet DataIO of up to that size, need no allocation. */
+  /** Size of the receive buffer a gateway starts with: frames of up to 2040 body bytes, and every
+   *  datagram of a packet DataIO of up to that size, need no further allocation. */
   static constexpr uint32 kScratchReceiveBufferSize = 2048;
+  /** The stream receive buffer grows up to this size while reads keep filling it, so that a busy
+   *  stream is read in large steps; a buffer that grew beyond it for a large frame shrinks back
+   *  to it once the frame is out. */
+  static constexpr uint32 kMaxBatchReceiveBytes = 64 * 1024;
+  /** Stream output gathers queued frames into one write up to this many bytes. */
+  static constexpr uint32 kMaxGatherBytes = 64 * 1024;
+  /** One input call reads at most this many bytes, so that a peer that keeps sending cannot hold
+   *  the event loop away from the other sessions. */
+  static constexpr uint32 kMaxInputBytesPerCall = 1024 * 1024;
+  /** Senders of compressed datagrams whose inflate streams a gateway keeps (the least recently
+   *  heard one makes room for a new one). */
+  static constexpr uint32 kMaxPacketCodecSources = 8;
   /** Flattened Messages smaller than this are never compressed. */
   static constexpr uint32 kMinCompressedFlatSize = 24;
   /** What codes of the synchronous ping ('!Pc9') and of its reply ('!Pr5'). */
@@ -74,8 +97,8 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** The complete frame of one Message; null on failure (also when compression fails). */
   virtual ByteBufferRef FlattenHeaderAndMessage(const MessageRef& msg);
 
-  /** The Message of one whole frame; null on failure (logged at the debug level for a size
-   *  mismatch and for a body that does not inflate). */
+  /** The Message of one whole frame; null on failure (logged as a refusal). The input paths read
+   *  frames in place through UnflattenFrame, which this calls. */
   virtual MessageRef UnflattenHeaderAndMessage(const ConstByteBufferRef& frame);
 
   virtual uint32 GetHeaderSize() const { return kFrameHeaderSize; }
@@ -97,7 +120,8 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   virtual bool AreOutgoingMessagesIndependent() const { return false; }
 
   uint32 GetOutgoingEncoding() const { return mOutgoingEncoding; }
-  /** Largest accepted incoming body size in bytes; 0xFFFFFFFF (no limit) at construction. */
+  /** Largest accepted incoming body size in bytes, also for the inflated body of a compressed
+   *  frame; 0xFFFFFFFF (no limit) at construction. */
   uint32 GetMaxIncomingMessageSize() const { return mMaxIncomingBodySize; }
   void SetMaxIncomingMessageSize(uint32 maxBytes) { mMaxIncomingBodySize = maxBytes; }
 
@@ -107,38 +131,68 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** True while a synchronous ping awaits its reply. */
   bool IsStillAwaitingSynchronousMessagingReply() const override { return mPendingSyncPingID >= 0; }
 
+  /** The Message of the numBytes bytes of one whole frame, inflated with the codec in codecSlot
+   *  (made or replaced as the frame's level asks); null, logged as a refusal, on failure. optSource:
+   *  the datagram's sender, null for the stream's peer. */
+  virtual MessageRef UnflattenFrame(const uint8* frame, uint32 numBytes, ZLibCodec*& codecSlot,
+                                    const IPAddressAndPort* optSource);
+
+  /** Logs one refusal of outside input (reason: printf-style, without the gateway prefix): at the
+   *  debug level, and the gateway's first one also at the warning level with the peer. */
+  void LogRefusal(const IPAddressAndPort* optSource, const char* reasonFormat, ...)
+      __attribute__((format(printf, 3, 4)));
+
  private:
   /** The codec for an 'Enc1'..'Enc9' encoding word (null for others), kept in slot; a codec of
    *  another level there is replaced. Null (with the out-of-memory report) when none can be made. */
   ZLibCodec* GetCodec(uint32 encoding, ZLibCodec*& slot);
-  /** The 2048-byte scratch buffer with all 2048 bytes valid, or a fresh one when it cannot be
-   *  reused; null when the pool fails. */
-  ByteBufferRef GetScratchReceiveBuffer();
   /** FlattenHeaderAndMessage through the Message's reuse tag, when it has one. */
   ByteBufferRef FlattenWithReuseTag(const MessageRef& msg);
-  /** Makes the next outgoing frame: 1 made, 0 nothing queued, -1 failed. */
+  /** Frames the next queued Message into mOutgoingFrames: 1 made, 0 nothing queued, -1 failed. */
   int32 PrepareNextOutgoingFrame();
+  /** Marks written bytes of the gathered frames as sent, dropping the frames that are complete. */
+  void ConsumeOutgoingBytes(uint32 numBytes);
   int32 DoStreamOutput(uint32 maxBytes);
   int32 DoPacketOutput(uint32 maxBytes);
   int32 DoStreamInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes);
   int32 DoPacketInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes);
-  /** Drops the gateway's reference to the scratch buffer when someone else still holds it. */
-  void ReleaseScratchBufferIfShared();
+  /** Unframes and delivers every complete frame in the receive buffer; false when the gateway
+   *  failed (a refused frame). */
+  bool DeliverBufferedFrames(AbstractGatewayMessageReceiver& receiver);
+  /** Makes room at the end of the receive buffer (see kMaxBatchReceiveBytes); false when memory
+   *  ran out. */
+  bool MakeReceiveRoom(bool lastReadFilledTheRoom);
+  /** The codec slot of a datagram's sender. */
+  ZLibCodec*& GetPacketCodecSlot(const IPAddressAndPort& source);
+  /** The peer of a refusal, as text. */
+  String DescribePeer(const IPAddressAndPort* optSource) const;
 
-  ByteBufferRef mOutgoingFrame;         // null when none is under way
-  uint32 mOutgoingBytesWritten;
-  ByteBufferRef mIncomingFrame;         // null between frames
-  uint32 mIncomingBytesReceived;
+  struct PacketCodec {
+    IPAddressAndPort source;
+    ZLibCodec* codec;  // owned; null until that sender's first compressed datagram
+    uint64 lastHeard;  // mPacketsHeard when the sender's last datagram came
+  };
+
+  Queue<ByteBufferRef> mOutgoingFrames;     // framed, not yet wholly written; the head is under way
+  uint32 mOutgoingBytesWritten;             // of the head frame
+  uint32 mOutgoingFrameBytes;               // unwritten bytes of all frames in mOutgoingFrames
+  ByteBufferRef mReceiveBuffer;             // stream input; null until first needed
+  uint32 mReceiveStart;                     // the unconsumed bytes are [start, end)
+  uint32 mReceiveEnd;
   IPAddressAndPort mNextPacketDestination;  // invalid: the DataIO's own destinations
-  ByteBufferRef mScratchReceiveBuffer;  // null until first needed
+  ByteBufferRef mPacketReceiveBuffer;       // packet input; null until first needed
   uint32 mMaxIncomingBodySize;
   uint32 mOutgoingEncoding;
-  Message mScratchMessage;              // holds an outgoing Message's "_rl" while it is framed
-  ZLibCodec* mSendCodec;                // owned; null until first needed
-  ZLibCodec* mReceiveCodec;             // owned; replaced when the incoming level changes
+  Message mScratchMessage;                  // holds an outgoing Message's "_rl" while it is framed
+  ZLibCodec* mSendCodec;                    // owned; null until first needed
+  ZLibCodec* mReceiveCodec;                 // owned, stream input; replaced when the incoming level changes
+  Queue<PacketCodec> mPacketCodecs;         // packet input: one inflate stream per sender
+  ZLibCodec* mSpareCodec;                   // owned; holds a sender's stream as it was before a datagram
+  uint64 mPacketsHeard;
+  uint32 mNumRefusals;                      // outside input refused since construction
   uint32 mNextSyncPingID;
-  int32 mPendingSyncPingID;             // -1: no ping awaits its reply
-  const Message* mSwallowedPong;        // the reply just kept from the receiver; null when none
+  int32 mPendingSyncPingID;                 // -1: no ping awaits its reply
+  const Message* mSwallowedPong;            // the reply just kept from the receiver; null when none
 };
 
 typedef Ref<MessageIOGateway> MessageIOGatewayRef;

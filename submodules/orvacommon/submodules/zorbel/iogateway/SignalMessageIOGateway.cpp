@@ -7,7 +7,7 @@ constexpr uint32 kLargestInt32 = 0x7FFFFFFF;
 }
 
 int32 SignalMessageIOGateway::DoOutputImplementation(uint32 maxBytes) {
-  GetOutgoingMessageQueueForWriting().Clear();
+  ClearOutgoingMessages();
   return static_cast<int32>((maxBytes > kLargestInt32) ? kLargestInt32 : maxBytes);
 }
 

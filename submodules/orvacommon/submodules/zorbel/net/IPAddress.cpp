@@ -22,6 +22,8 @@ constexpr char kHighestMulticastIPv4[] = "239.255.255.255";
 
 bool IsDigit(char c) { return (c >= '0') && (c <= '9'); }
 
+constexpr uint32 kLargestPort = 65535;
+
 /** Decimal digits up to the first other character, like atoi without the sign. */
 uint32 ReadDecimal(const char* p) {
   uint32 value = 0;
@@ -277,10 +279,10 @@ status_t RemoveHostNameResolver(IHostNameResolver* resolver) {
 
 // ---- IPAddressAndPort -----------------------------------------------------------------------------
 
-void IPAddressAndPort::SetFromString(const String& text, uint16 defaultPort, bool allowHostNames) {
+status_t IPAddressAndPort::SetFromString(const String& text, uint16 defaultPort, bool allowHostNames) {
   const char* chars = text.GetChars();
   String host;
-  uint16 port = defaultPort;
+  const char* portText = nullptr;  // the port's digits, when the text names a port
 
   const int32 closeBracket = text.IndexOf(']');
   const int32 firstColon = text.IndexOf(':');
@@ -288,17 +290,29 @@ void IPAddressAndPort::SetFromString(const String& text, uint16 defaultPort, boo
     (void)host.SetFromSubstring(text, 1, uint32(closeBracket));
     if (chars[closeBracket + 1] != '\0') {
       const int32 colon = text.IndexOf(':', uint32(closeBracket) + 1);
-      if ((colon >= 0) && IsDigit(chars[colon + 1])) port = uint16(ReadDecimal(chars + colon + 1));
+      if ((colon >= 0) && IsDigit(chars[colon + 1])) portText = chars + colon + 1;
     }
   } else if ((firstColon >= 0) && (text.IndexOf(':', uint32(firstColon) + 1) < 0) && IsDigit(chars[firstColon + 1])) {
     (void)host.SetFromSubstring(text, 0, uint32(firstColon));
-    port = uint16(ReadDecimal(chars + firstColon + 1));
+    portText = chars + firstColon + 1;
   } else {
     host = text;
   }
 
+  uint16 port = defaultPort;
+  if (portText) {
+    // A number past 65535 names no port: taking it modulo 2^16 would quietly name another one.
+    uint32 value = 0;
+    for (const char* p = portText; IsDigit(*p); p++) {
+      value = (value * 10) + uint32(*p - '0');
+      if (value > kLargestPort) return kBadArgument;
+    }
+    port = uint16(value);
+  }
+
   mAddress = allowHostNames ? ResolveHostName(host.GetChars()) : ParseIPAddress(host.GetChars());
   mPort = port;
+  return mAddress.IsValid() ? kOK : kBadArgument;
 }
 
 String IPAddressAndPort::ToString(bool includePort, bool printIPv4Style) const {

@@ -108,7 +108,7 @@ class IPAddressAndPort {
   constexpr IPAddressAndPort(const IPAddress& address, uint16 port) : mAddress(address), mPort(port) {}
   /** Parses text as SetFromString does. */
   IPAddressAndPort(const String& text, uint16 defaultPort, bool allowHostNames) : mPort(0) {
-    SetFromString(text, defaultPort, allowHostNames);
+    (void)SetFromString(text, defaultPort, allowHostNames);
   }
 
   const IPAddress& GetIPAddress() const { return mAddress; }
@@ -120,9 +120,10 @@ class IPAddressAndPort {
   bool IsValid() const { return mAddress.IsValid() && (mPort != 0); }
 
   /** Reads "[addr]:port", "addr:port" (exactly one colon) or a bare address (default port). With
-   *  allowHostNames the host part may be a name that the resolver looks up; an unusable host
-   *  leaves the invalid address, the port is still taken. */
-  void SetFromString(const String& text, uint16 defaultPort, bool allowHostNames);
+   *  allowHostNames the host part may be a name that the resolver looks up. kBadArgument for a
+   *  port above 65535 (nothing is changed then) and for an unusable host (which leaves the invalid
+   *  address; the port is still taken). */
+  status_t SetFromString(const String& text, uint16 defaultPort, bool allowHostNames);
 
   /** "[addr]:port", or "a.b.c.d:port" for IPv4 with printIPv4Style; a port of 0 is never shown. */
   String ToString(bool includePort = true, bool printIPv4Style = false) const;

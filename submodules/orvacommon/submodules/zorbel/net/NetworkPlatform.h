@@ -10,6 +10,7 @@
 #include "net/IPAddress.h"
 #include "net/NetworkInterfaceSource.h"
 #include "support/ZorbelSupport.h"
+#include "util/ByteBuffer.h"
 
 struct sockaddr;
 struct sockaddr_in6;
@@ -48,13 +49,12 @@ struct WaitEntry {
   bool readReady, writeReady, exceptionRaised;
 };
 
-/** Most entries one wait takes: three sets of 64 descriptors. */
-constexpr uint32 kMaxWaitEntries = 192;
-
 /** Waits until an entry is ready or timeoutMicros pass (kNever = no limit): the number of ready
  *  (descriptor, kind) pairs, 0 on time-out or interruption, negative on failure (errno set). An
- *  invalid descriptor makes the wait fail, as select does. */
-int32 WaitForDescriptors(WaitEntry* entries, uint32 numEntries, uint64 timeoutMicros);
+ *  invalid descriptor makes the wait fail, as select does. scratch holds the system's own array
+ *  between waits (it grows, geometrically, only when a wait takes more entries than any before);
+ *  when it cannot grow the wait fails with ENOMEM. */
+int32 WaitForDescriptors(WaitEntry* entries, uint32 numEntries, uint64 timeoutMicros, ByteBuffer& scratch);
 
 }  // namespace platform
 }  // namespace zorbel

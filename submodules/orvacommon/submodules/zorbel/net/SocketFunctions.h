@@ -15,6 +15,7 @@
 
 #include "net/IPAddress.h"
 #include "support/ZorbelSupport.h"
+#include "util/ByteRange.h"
 #include "util/Socket.h"
 
 namespace zorbel {
@@ -64,8 +65,9 @@ ConstSocketRef Accept(const ConstSocketRef& listeningSocket, IPAddress* optRetLo
 status_t CreateConnectedSocketPair(ConstSocketRef& retFirst, ConstSocketRef& retSecond, bool blocking = true);
 
 /** The connected peer's address (IPv4 peers in plain form), loopback peers replaced by the host's
- *  recorded address with expandLoopback; invalid on failure. */
-IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback);
+ *  recorded address with expandLoopback; invalid on failure. The peer's port goes to optRetPort
+ *  when given (0 on failure). */
+IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback, uint16* optRetPort = nullptr);
 
 // ---- Configuring --------------------------------------------------------------------------------
 
@@ -86,6 +88,11 @@ status_t SetSocketMulticastHopLimit(const ConstSocketRef& socket, uint8 hopLimit
 
 status_t SetSocketBlockingEnabled(const ConstSocketRef& socket, bool enabled);
 status_t SetSocketNagleEnabled(const ConstSocketRef& socket, bool enabled);
+/** Whether Nagle's algorithm is on for a stream socket, as the system has it now. */
+status_t GetSocketNagleEnabled(const ConstSocketRef& socket, bool& retEnabled);
+/** Makes a stream socket whose Nagle's algorithm is on send at once what the algorithm holds back;
+ *  the algorithm stays on for later output. */
+status_t PushHeldBackOutput(const ConstSocketRef& socket);
 /** A socket-level option with a 4-byte integer; optionName is the platform's option number. */
 status_t SetSocketIntOption(const ConstSocketRef& socket, uint32 value, int32 optionName);
 /** Size of the socket's receive buffer, in bytes. */
@@ -95,6 +102,11 @@ status_t SetSocketReceiveBufferSize(const ConstSocketRef& socket, uint32 numByte
 
 int32 ReceiveData(const ConstSocketRef& socket, void* buffer, uint32 size, bool blocking);
 int32 SendData(const ConstSocketRef& socket, const void* bytes, uint32 size, bool blocking);
+/** The ranges in order, in one system call, as one stream of bytes; at most kMaxSendRanges ranges
+ *  are taken (the rest is left for the next call). */
+int32 SendDataGathered(const ConstSocketRef& socket, const ByteRange* ranges, uint32 numRanges, bool blocking);
+/** Most ranges one gathered send takes. */
+constexpr uint32 kMaxSendRanges = 64;
 
 /** One datagram; its sender goes to the optional outputs (IPv4 senders in plain form). */
 int32 ReceiveDatagram(const ConstSocketRef& socket, void* buffer, uint32 size, bool blocking,

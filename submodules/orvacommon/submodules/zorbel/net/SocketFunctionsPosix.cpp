@@ -10,8 +10,10 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -237,6 +239,20 @@ uint32 InterfaceTypeOf(const String& name, uint32 ifIndex, int hardwareType) {
  *  links such as lo that do not track it). */
 bool IsOperationallyUp(uint32 flags) { return ((flags & IFF_UP) != 0) && ((flags & IFF_RUNNING) != 0); }
 
+/** The link's hardware type (ARPHRD_*) asked of the kernel, for links that getifaddrs lists without
+ *  a link-layer entry (a tun device has no hardware address, so it gets none); -1 when unknown.
+ *  The ioctl answers for the caller's own network namespace, unlike sysfs. */
+int HardwareTypeFromKernel(const String& name) {
+  const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  ifreq request;
+  memset(&request, 0, sizeof(request));
+  strncpy(request.ifr_name, name.GetChars(), IFNAMSIZ - 1);
+  const int type = (ioctl(fd, SIOCGIFHWADDR, &request) == 0) ? int(request.ifr_hwaddr.sa_family) : -1;
+  close(fd);
+  return type;
+}
+
 /** The interface index, or 0 when IPv6 is off on the interface. */
 uint32 IPv6IndexOf(const String& name, uint32 ifIndex) {
   char line[16];
@@ -325,7 +341,9 @@ status_t ListSystemNetworkAdapters(Queue<NetworkAdapterRecord>& out) {
     if (sysfs.HasChars() && ReadFirstLine(sysfs + "/ifalias", alias, sizeof(alias))) a.description = alias;
     a.ipv6InterfaceIndex = IPv6IndexOf(a.name, ifIndex);
     a.operationalUp = IsOperationallyUp(adapterFlags[i]);
-    a.type = InterfaceTypeOf(a.name, ifIndex, adapterHardwareTypes[i]);
+    const int32 hardwareType =
+        (adapterHardwareTypes[i] >= 0) ? adapterHardwareTypes[i] : HardwareTypeFromKernel(a.name);
+    a.type = InterfaceTypeOf(a.name, ifIndex, hardwareType);
     if (out.AddTail(std::move(a)).IsError()) {
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;
@@ -336,12 +354,17 @@ status_t ListSystemNetworkAdapters(Queue<NetworkAdapterRecord>& out) {
 
 // ---- Descriptor wait --------------------------------------------------------------------------------
 
-int32 WaitForDescriptors(WaitEntry* entries, uint32 numEntries, uint64 timeoutMicros) {
-  if (numEntries > kMaxWaitEntries) {
-    errno = EINVAL;
-    return -1;
+int32 WaitForDescriptors(WaitEntry* entries, uint32 numEntries, uint64 timeoutMicros, ByteBuffer& scratch) {
+  const uint64 needed = uint64(numEntries) * sizeof(pollfd);
+  if (needed > scratch.GetNumAllocatedBytes()) {
+    const uint64 doubled = 2 * uint64(scratch.GetNumAllocatedBytes());
+    const uint64 size = (doubled > needed) ? doubled : needed;
+    if ((size > 0xFFFFFFFFull) || scratch.Resize(uint32(size), false).IsError()) {
+      errno = ENOMEM;
+      return -1;
+    }
   }
-  pollfd fds[kMaxWaitEntries];
+  pollfd* fds = reinterpret_cast<pollfd*>(scratch.GetBuffer());
   for (uint32 i = 0; i < numEntries; i++) {
     fds[i].fd = entries[i].descriptor;
     fds[i].events = short((entries[i].wantRead ? POLLIN : 0) | (entries[i].wantWrite ? POLLOUT : 0) |
@@ -496,7 +519,8 @@ status_t CreateConnectedSocketPair(ConstSocketRef& retFirst, ConstSocketRef& ret
   return kIOError;
 }
 
-IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback) {
+IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback, uint16* optRetPort) {
+  if (optRetPort) *optRetPort = 0;
   const int32 fd = GetSocketDescriptor(socket);
   IPAddress ret;
   if (fd < 0) return ret;
@@ -505,6 +529,7 @@ IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback) {
   if ((getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) || (sa.sin6_family != AF_INET6)) return ret;
   IPAddressFromSocketAddress(reinterpret_cast<const sockaddr*>(&sa), ret);
   if (expandLoopback) ExpandLoopbackAddress(ret);
+  if (optRetPort) *optRetPort = ntohs(sa.sin6_port);
   return ret;
 }
 
@@ -562,6 +587,23 @@ status_t SetSocketNagleEnabled(const ConstSocketRef& socket, bool enabled) {
   return SetIntOption(fd, IPPROTO_TCP, TCP_NODELAY, enabled ? 0 : 1);
 }
 
+status_t GetSocketNagleEnabled(const ConstSocketRef& socket, bool& retEnabled) {
+  const int32 fd = GetSocketDescriptor(socket);
+  if (fd < 0) return kBadArgument;
+  int noDelay = 0;
+  socklen_t len = sizeof(noDelay);
+  if (getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &len) != 0) return OSErrorStatus();
+  retEnabled = (noDelay == 0);
+  return kOK;
+}
+
+status_t PushHeldBackOutput(const ConstSocketRef& socket) {
+  // Switching the no-delay option on makes Linux send what Nagle's algorithm was holding back
+  // (no empty send is needed); switching it off again keeps the algorithm for later output.
+  ZRETURN_ON_ERROR(SetSocketNagleEnabled(socket, false));
+  return SetSocketNagleEnabled(socket, true);
+}
+
 status_t SetSocketIntOption(const ConstSocketRef& socket, uint32 value, int32 optionName) {
   const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return kBadArgument;
@@ -584,6 +626,32 @@ int32 SendData(const ConstSocketRef& socket, const void* bytes, uint32 size, boo
   if (fd < 0) return -1;
   size = ClampSize(size);
   return MapSocketResult(SendRetrying(fd, bytes, size, nullptr, 0), size, blocking);
+}
+
+int32 SendDataGathered(const ConstSocketRef& socket, const ByteRange* ranges, uint32 numRanges, bool blocking) {
+  const int32 fd = GetSocketDescriptor(socket);
+  if (fd < 0) return -1;
+  iovec vectors[kMaxSendRanges];
+  uint32 n = 0;
+  uint32 total = 0;
+  for (uint32 i = 0; (i < numRanges) && (n < kMaxSendRanges); i++) {
+    const uint32 size = (ranges[i].numBytes > kMaxTransferSize - total) ? (kMaxTransferSize - total) : ranges[i].numBytes;
+    if (size == 0) continue;
+    vectors[n].iov_base = const_cast<uint8*>(ranges[i].bytes);
+    vectors[n].iov_len = size;
+    n++;
+    total += size;
+    if (total == kMaxTransferSize) break;  // the count must stay representable
+  }
+  msghdr header;
+  memset(&header, 0, sizeof(header));
+  header.msg_iov = vectors;
+  header.msg_iovlen = n;
+  ssize_t r;
+  do {
+    r = sendmsg(fd, &header, MSG_NOSIGNAL);  // not writev: that one raises SIGPIPE
+  } while ((r < 0) && (errno == EINTR));
+  return MapSocketResult(r, total, blocking);
 }
 
 int32 ReceiveDatagram(const ConstSocketRef& socket, void* buffer, uint32 size, bool blocking, IPAddress* optRetSender,

@@ -1,22 +1,81 @@
 #include "net/SocketMultiplexer.h"
 
+#include <new>
+
 #include "net/NetworkPlatform.h"
 #include "system/TimeUtilityFunctions.h"
 
 namespace zorbel {
 
-static_assert(platform::kMaxWaitEntries >= SocketMultiplexer::NUM_SETS * SocketMultiplexer::kMaxDescriptorsPerSet,
-              "one wait must take every registered descriptor");
+namespace {
+
+constexpr uint32 kFirstCapacity = 16;
+
+uint32 HashSlotOf(int32 fd, uint32 indexSize) {
+  return (uint32(fd) * 2654435761u) & (indexSize - 1);  // Knuth's multiplicative hash
+}
+
+}  // namespace
 
 SocketMultiplexer::SocketMultiplexer() : mCurrent(0) {
-  Clear(mStates[0]);
-  Clear(mStates[1]);
+  for (State& s : mStates) s = State{nullptr, 0, 0, nullptr, 0};
+}
+
+SocketMultiplexer::~SocketMultiplexer() {
+  Free(mStates[0]);
+  Free(mStates[1]);
+}
+
+void SocketMultiplexer::Free(State& s) {
+  delete[] s.entries;
+  delete[] s.index;
+  s = State{nullptr, 0, 0, nullptr, 0};
 }
 
 void SocketMultiplexer::Clear(State& s) {
-  for (uint32 i = 0; i < NUM_SETS; i++) {
-    s.maxFd[i] = -1;
-    s.sets[i].count = 0;
+  // Only the slots in use are emptied: clearing costs what the wait watched, not the capacity.
+  for (uint32 e = 0; e < s.numEntries; e++) {
+    uint32 slot = HashSlotOf(s.entries[e].descriptor, s.indexSize);
+    while (s.index[slot] != e + 1) slot = (slot + 1) & (s.indexSize - 1);
+    s.index[slot] = 0;
+  }
+  s.numEntries = 0;
+}
+
+status_t SocketMultiplexer::Grow(State& s) {
+  const uint32 capacity = (s.entryCapacity == 0) ? kFirstCapacity : (s.entryCapacity * 2);
+  if (capacity <= s.entryCapacity) return kOutOfMemory;  // the count would wrap
+  platform::WaitEntry* entries = new (std::nothrow) platform::WaitEntry[capacity];
+  uint32* index = new (std::nothrow) uint32[capacity * 2];
+  if ((entries == nullptr) || (index == nullptr)) {
+    delete[] entries;
+    delete[] index;
+    ZWARN_OUT_OF_MEMORY;
+    return kOutOfMemory;
+  }
+  const uint32 indexSize = capacity * 2;
+  for (uint32 i = 0; i < indexSize; i++) index[i] = 0;
+  for (uint32 e = 0; e < s.numEntries; e++) {
+    entries[e] = s.entries[e];
+    uint32 slot = HashSlotOf(entries[e].descriptor, indexSize);
+    while (index[slot] != 0) slot = (slot + 1) & (indexSize - 1);
+    index[slot] = e + 1;
+  }
+  delete[] s.entries;
+  delete[] s.index;
+  s.entries = entries;
+  s.entryCapacity = capacity;
+  s.index = index;
+  s.indexSize = indexSize;
+  return kOK;
+}
+
+const platform::WaitEntry* SocketMultiplexer::Find(const State& s, int32 fd) {
+  if ((fd < 0) || (s.numEntries == 0)) return nullptr;
+  for (uint32 slot = HashSlotOf(fd, s.indexSize);; slot = (slot + 1) & (s.indexSize - 1)) {
+    const uint32 v = s.index[slot];
+    if (v == 0) return nullptr;
+    if (s.entries[v - 1].descriptor == fd) return &s.entries[v - 1];
   }
 }
 
@@ -26,14 +85,19 @@ status_t SocketMultiplexer::RegisterSocketForEventsByTypeIndex(int32 fd, uint32 
 
 status_t SocketMultiplexer::Register(uint32 whichSet, int32 fd) {
   if (fd < 0) return kBadArgument;
-  State& state = mStates[mCurrent];
-  DescriptorSet& set = state.sets[whichSet];
-  for (uint32 i = 0; i < set.count; i++)
-    if (set.fds[i] == fd) return kOK;
-  // A full set refuses, so that every descriptor that was accepted is really watched.
-  if (set.count >= kMaxDescriptorsPerSet) return kError;
-  set.fds[set.count++] = fd;
-  if (fd > state.maxFd[whichSet]) state.maxFd[whichSet] = fd;
+  State& s = mStates[mCurrent];
+  platform::WaitEntry* entry = const_cast<platform::WaitEntry*>(Find(s, fd));
+  if (entry == nullptr) {
+    if (s.numEntries == s.entryCapacity) ZRETURN_ON_ERROR(Grow(s));
+    uint32 slot = HashSlotOf(fd, s.indexSize);
+    while (s.index[slot] != 0) slot = (slot + 1) & (s.indexSize - 1);
+    s.index[slot] = s.numEntries + 1;
+    entry = &s.entries[s.numEntries++];
+    *entry = platform::WaitEntry{fd, false, false, false, false, false, false};
+  }
+  if (whichSet == SET_READ) entry->wantRead = true;
+  if (whichSet == SET_WRITE) entry->wantWrite = true;
+  if (whichSet == SET_EXCEPTION) entry->wantException = true;
   return kOK;
 }
 
@@ -42,10 +106,11 @@ bool SocketMultiplexer::IsSocketEventOfTypeFlagged(int32 fd, uint32 whichSet) co
 }
 
 bool SocketMultiplexer::IsReady(uint32 whichSet, int32 fd) const {
-  const DescriptorSet& set = mStates[1 - mCurrent].sets[whichSet];
-  for (uint32 i = 0; i < set.count; i++)
-    if (set.fds[i] == fd) return true;
-  return false;
+  const platform::WaitEntry* e = Find(mStates[1 - mCurrent], fd);
+  if (e == nullptr) return false;
+  if (whichSet == SET_READ) return e->readReady;
+  if (whichSet == SET_WRITE) return e->writeReady;
+  return e->exceptionRaised;
 }
 
 int32 SocketMultiplexer::WaitForEvents(uint64 wakeupTime) {
@@ -56,40 +121,18 @@ int32 SocketMultiplexer::WaitForEvents(uint64 wakeupTime) {
   }
 
   State& state = mStates[mCurrent];
-  // One entry per distinct descriptor, with the kinds it is watched for.
-  platform::WaitEntry entries[platform::kMaxWaitEntries];
-  uint32 numEntries = 0;
-  for (uint32 s = 0; s < NUM_SETS; s++) {
-    if (state.maxFd[s] < 0) continue;
-    const DescriptorSet& set = state.sets[s];
-    for (uint32 i = 0; i < set.count; i++) {
-      uint32 e = 0;
-      while ((e < numEntries) && (entries[e].descriptor != set.fds[i])) e++;
-      if (e == numEntries) entries[numEntries++] = platform::WaitEntry{set.fds[i], false, false, false, false, false, false};
-      if (s == SET_READ) entries[e].wantRead = true;
-      if (s == SET_WRITE) entries[e].wantWrite = true;
-      if (s == SET_EXCEPTION) entries[e].wantException = true;
-    }
-  }
-
   int32 result = 0;
-  if (numEntries == 0) {
+  if (state.numEntries == 0) {
     (void)SleepMicros(timeout);
   } else {
-    result = platform::WaitForDescriptors(entries, numEntries, timeout);
+    result = platform::WaitForDescriptors(state.entries, state.numEntries, timeout, mPlatformScratch);
   }
+  // A failed or timed-out wait reports nothing ready.
+  if (result <= 0)
+    for (uint32 e = 0; e < state.numEntries; e++)
+      state.entries[e].readReady = state.entries[e].writeReady = state.entries[e].exceptionRaised = false;
 
-  // The waited-on state keeps only the ready descriptors, for the readiness queries.
-  for (uint32 s = 0; s < NUM_SETS; s++) state.sets[s].count = 0;
-  if (result > 0) {
-    for (uint32 e = 0; e < numEntries; e++) {
-      const platform::WaitEntry& w = entries[e];
-      if (w.readReady) state.sets[SET_READ].fds[state.sets[SET_READ].count++] = w.descriptor;
-      if (w.writeReady) state.sets[SET_WRITE].fds[state.sets[SET_WRITE].count++] = w.descriptor;
-      if (w.exceptionRaised) state.sets[SET_EXCEPTION].fds[state.sets[SET_EXCEPTION].count++] = w.descriptor;
-    }
-  }
-
+  // The waited-on state keeps its entries, with their ready flags, for the readiness queries.
   mCurrent = 1 - mCurrent;
   Clear(mStates[mCurrent]);
   return result;

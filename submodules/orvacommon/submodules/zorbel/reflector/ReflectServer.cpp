@@ -9,6 +9,7 @@
 #include "net/NetworkInterfaceInfo.h"
 #include "net/SocketFunctions.h"
 #include "syslog/SysLog.h"
+#include "system/FreeMemoryRelease.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/HashtableIterator.h"
 
@@ -43,6 +44,9 @@ constexpr char kConnectionSevered[] = "was severed";
 constexpr char kReadErrorKind[] = "read";
 constexpr char kWriteErrorKind[] = "write";
 constexpr char kOutputStall[] = "Connection for %s timed out (output stall, no data movement for %llu seconds).\n";
+constexpr char kOutgoingLimitExceeded[] =
+    "Session %s does not take its output: its outgoing queue passed its limit of %u bytes, closing the "
+    "connection.\n";
 constexpr char kPossibleLeak[] =
     "Session [%s] has %u Messages in its outgoing-Message-Queue, but no writeable socket (gw=[%s] dio=[%s] "
     "sock=%p).  Possible resource leak?\n";
@@ -210,8 +214,8 @@ void ReflectServer::LogListeningPorts() const {
 }
 
 void ReflectServer::RegisterForEvents(uint64& nextPulseAt) {
-  // Nothing is registered persistently: every wait sees the state of this iteration.
-  // Registration of a 65th descriptor in one set fails; that socket then waits a turn.
+  // Nothing is registered persistently: every wait sees the state of this iteration. Every
+  // session's sockets are watched in every wait, however many sessions there are.
   const uint64 now = GetRunTimeMicros();
 
   for (FactoryTable::IteratorType it(mFactories); it.HasCurrentKey(); it.IterateToNextEntry()) {
@@ -261,6 +265,7 @@ void ReflectServer::RegisterForEvents(uint64& nextPulseAt) {
         }
       }
       QueryPulseTime(*gateway(), now, nextPulseAt);
+      if (MustCloseForOutputLimit(*gateway())) nextPulseAt = now;  // served at once, see ServeSession
     }
     QueryPulseTime(s, now, nextPulseAt);
   }
@@ -275,10 +280,14 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
     if (gateway()) CallPulseIfDue(*gateway(), GetRunTimeMicros());
   }
 
+  // Before anything else reads or writes through it, so that the reason is what gets logged.
+  CloseIfOutputLimitExceeded(s);
+
   // Read step.
   const int32 readFd = GetSocketDescriptor(s.GetSessionReadSelectSocket());
   if ((readFd >= 0) && mMultiplexer.IsSocketReadReady(readFd) && (s.DoInput(s, s.mInputChunkLimit) < 0)) {
     const bool wasConnecting = s.mConnectingAsync;
+    WarnIfOutputLimitExceeded(s);  // answers queued while reading may be why the input call failed
     if (!DisconnectSession(s) && mDoLogging)
       ZLOG(ZORBEL_LOG_DEBUG, kConnectionErrorLine, s.GetSessionDescriptionString().GetChars(),
            ConnectionState(wasConnecting), kReadErrorKind);
@@ -311,6 +320,7 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
 
   if (mMultiplexer.IsSocketExceptionRaised(writeFd) || (result < 0)) {
     const bool wasConnecting = s.mConnectingAsync;
+    WarnIfOutputLimitExceeded(s);
     if (!DisconnectSession(s) && mDoLogging)
       ZLOG(ZORBEL_LOG_DEBUG, kConnectionErrorLine, s.GetSessionDescriptionString().GetChars(),
            ConnectionState(wasConnecting), kWriteErrorKind);
@@ -325,6 +335,27 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
       (void)DisconnectSession(s);
     }
   }
+}
+
+bool ReflectServer::MustCloseForOutputLimit(const AbstractMessageIOGateway& gateway) {
+  // Once the connection is closed (or replaced, which resets the gateway) nothing is left to do.
+  const DataIORef& dataIO = gateway.GetDataIO();
+  return gateway.IsOutgoingByteLimitExceeded() && dataIO() && (GetSocketDescriptor(dataIO()->GetReadSelectSocket()) >= 0);
+}
+
+bool ReflectServer::WarnIfOutputLimitExceeded(AbstractReflectSession& s) {
+  const AbstractMessageIOGatewayRef& gateway = s.mGateway;
+  if ((gateway() == nullptr) || !MustCloseForOutputLimit(*gateway()) || mLameDuckSessions.ContainsKey(&s.mSessionIDString))
+    return false;
+  ZLOG(ZORBEL_LOG_WARNING, kOutgoingLimitExceeded, s.GetSessionDescriptionString().GetChars(),
+       unsigned(gateway()->GetMaxOutgoingBytes()));
+  return true;
+}
+
+void ReflectServer::CloseIfOutputLimitExceeded(AbstractReflectSession& s) {
+  // The gateway has already freed its queue; the connection goes too, through the same path as a
+  // broken one (a session that reconnects by itself does so).
+  if (WarnIfOutputLimitExceeded(s)) (void)DisconnectSession(s);
 }
 
 void ReflectServer::WarnIfOutputHasNoSocket(AbstractReflectSession& s) {
@@ -419,6 +450,9 @@ status_t ReflectServer::ClearLameDucks() {
     }
     (void)mLameDuckSessions.Remove(key);
   }
+  // After the sessions of this iteration are gone: a flood that was dropped would otherwise keep
+  // the process at its size.
+  ReturnNotedFreeMemoryToSystem();
   return mKeepServerGoing ? kOK : kError;
 }
 

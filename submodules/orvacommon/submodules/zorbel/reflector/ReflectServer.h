@@ -12,6 +12,11 @@
 //   status_t r = server.ServerProcessLoop();    // until EndServer
 //   server.Cleanup();
 //
+// Every session's sockets are watched in every wait, however many sessions there are. A session
+// whose peer does not take its output, so that its gateway's queue passes its byte limit, loses
+// its connection with a warning; the memory such a flood took is handed back to the system at the
+// end of the iteration.
+//
 // Everything attached to a server is used only on the thread that runs ServerProcessLoop; nothing
 // here locks. Other threads reach sessions only through their own channels (sockets, queues).
 // Times are run-time clock microseconds; kNever means none.
@@ -136,6 +141,13 @@ class ReflectServer : public RefCountable, public PulseNode, public PulseNodeMan
   void ServeSession(AbstractReflectSession& session);
   void ServeFactories();
   void WarnIfOutputHasNoSocket(AbstractReflectSession& session);
+  /** A session whose peer did not take its output (its gateway passed its outgoing byte limit)
+   *  loses its connection, with a warning. */
+  void CloseIfOutputLimitExceeded(AbstractReflectSession& session);
+  /** The warning of CloseIfOutputLimitExceeded alone: true when it was logged. */
+  bool WarnIfOutputLimitExceeded(AbstractReflectSession& session);
+  /** The gateway passed its outgoing byte limit and its stream is still open. */
+  static bool MustCloseForOutputLimit(const AbstractMessageIOGateway& gateway);
   void DetachSession(AbstractReflectSession& session);
   void GoToSleep();
   void WakeUp();

@@ -51,6 +51,13 @@ class BitChord {
     mWords[whichBit / 32] &= ~(1u << (whichBit % 32));
   }
 
+  /** A copy with whichBit set as well (an out-of-range bit fails as SetBit does). */
+  BitChord WithBit(uint32 whichBit) const {
+    BitChord copy(*this);
+    copy.SetBit(whichBit);
+    return copy;
+  }
+
   bool IsBitSet(uint32 whichBit) const {
     ZORBEL_ASSERT(whichBit < NumBits, kIsBitSetOutOfRange);
     return (mWords[whichBit / 32] & (1u << (whichBit % 32))) != 0;

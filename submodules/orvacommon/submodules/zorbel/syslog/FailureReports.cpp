@@ -101,10 +101,14 @@ void CrashProcess() {
   std::abort();
 }
 
-void AssertionFailed(const char* sourceFile, const char* sourceFunction, int sourceLine,
-                     const char* message) {
+void LogAssertionFailure(const char* sourceFile, const char* sourceFunction, int sourceLine, const char* message) {
   LogAtLevel(sourceFile, sourceFunction, sourceLine, ZORBEL_LOG_CRITICAL_ERROR, kAssertionFailedFormat,
              sourceFile, sourceLine, message);
+}
+
+void AssertionFailed(const char* sourceFile, const char* sourceFunction, int sourceLine,
+                     const char* message) {
+  LogAssertionFailure(sourceFile, sourceFunction, sourceLine, message);
   (void)PrintStackTrace(stdout, kAssertionTraceDepth);
   CrashProcess();
 }

@@ -17,6 +17,10 @@ namespace zorbel {
  *  not provide it: it prints nothing and answers kUnimplemented. */
 status_t PrintStackTrace(FILE* destination, uint32 maxDepth);
 
+/** The assertion line alone ("ASSERTION FAILED: (file:line) message" at the critical level),
+ *  for a broken invariant that the caller can survive: the process goes on. */
+void LogAssertionFailure(const char* sourceFile, const char* sourceFunction, int sourceLine, const char* message);
+
 /** Stops the process at once with the breakpoint trap (SIGTRAP), or, when that signal is ignored
  *  or handled and returns, with abort(). */
 [[noreturn]] void CrashProcess();

@@ -86,6 +86,22 @@ template <class T>
 void StoreInto(T& dst, T&& src) {
   ExchangeContents(dst, src);
 }
+/** StoreInto for the key or value of a free entry. A free entry's plain data was never set: the
+ *  caller is owed the default, and exchanging would hand it bytes that need not even be a valid
+ *  value of the type (a bool). */
+template <class T>
+void StoreIntoFreeEntry(T& dst, const T& src) {
+  dst = src;
+}
+template <class T>
+void StoreIntoFreeEntry(T& dst, T&& src) {
+  if constexpr (std::is_trivially_copyable<T>::value) {
+    dst = src;
+    src = T();
+  } else {
+    ExchangeContents(dst, src);
+  }
+}
 
 /** What a vacated entry's key or value is set to, so that what it held is released at once.
  *  Plain data is left alone: it holds nothing. */
@@ -192,7 +208,7 @@ class Hashtable {
     // A free entry holds a default value already, except plain data, which removal leaves alone.
     const uint32 pos = LinkNewEntry(hash);
     Entry* e = EntryAt(pos);
-    hashtable_detail::StoreInto(e->mKey, std::move(key));
+    hashtable_detail::StoreIntoFreeEntry(e->mKey, std::move(key));
     if constexpr (std::is_trivially_copyable<V>::value) e->mValue = V();
     AppendIterationEntry(pos);
     ++mCount;
@@ -587,8 +603,8 @@ class Hashtable {
   uint32 InsertNewEntry(uint32 hash, KA&& key, VA&& value) {
     const uint32 pos = LinkNewEntry(hash);
     Entry* e = EntryAt(pos);
-    hashtable_detail::StoreInto(e->mKey, std::forward<KA>(key));
-    hashtable_detail::StoreInto(e->mValue, std::forward<VA>(value));
+    hashtable_detail::StoreIntoFreeEntry(e->mKey, std::forward<KA>(key));
+    hashtable_detail::StoreIntoFreeEntry(e->mValue, std::forward<VA>(value));
     return pos;
   }
 

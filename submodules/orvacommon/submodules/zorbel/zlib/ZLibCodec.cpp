@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "support/ByteOrder.h"
+
 namespace zorbel {
 
 namespace {
@@ -12,38 +14,48 @@ constexpr int kMemoryLevel = 8;
 // Room beyond deflateBound for the sync flush's empty stored block and its alignment.
 constexpr uint32 kSyncFlushRoom = 13;
 
-uint32 ReadLE32(const uint8* p) {
-  return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
-}
-
-void WriteLE32(uint8* p, uint32 v) {
-  p[0] = uint8(v);
-  p[1] = uint8(v >> 8);
-  p[2] = uint8(v >> 16);
-  p[3] = uint8(v >> 24);
-}
-
 int32 ClampLevel(int32 level) { return (level < 0) ? 0 : ((level > 9) ? 9 : level); }
 
 }  // namespace
 
-ZLibCodec::ZLibCodec(int32 level) : mLevel(ClampLevel(level)) {
+ZLibCodec::ZLibCodec(int32 level)
+    : mLevel(ClampLevel(level)), mInflateState(STREAM_UNSET), mDeflateState(STREAM_UNSET) {
   memset(&mInflater, 0, sizeof(mInflater));
   memset(&mDeflater, 0, sizeof(mDeflater));
-  mInflateUsable = (inflateInit(&mInflater) == Z_OK);
-  mDeflateUsable = (deflateInit2(&mDeflater, mLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK);
 }
 
 ZLibCodec::~ZLibCodec() {
-  if (mInflateUsable) (void)inflateEnd(&mInflater);
-  if (mDeflateUsable) (void)deflateEnd(&mDeflater);
+  if (mInflateState == STREAM_USABLE) (void)inflateEnd(&mInflater);
+  if (mDeflateState == STREAM_USABLE) (void)deflateEnd(&mDeflater);
+}
+
+bool ZLibCodec::PrepareInflater() {
+  if (mInflateState == STREAM_UNSET) mInflateState = (inflateInit(&mInflater) == Z_OK) ? STREAM_USABLE : STREAM_BROKEN;
+  return mInflateState == STREAM_USABLE;
+}
+
+bool ZLibCodec::PrepareDeflater() {
+  if (mDeflateState == STREAM_UNSET)
+    mDeflateState = (deflateInit2(&mDeflater, mLevel, Z_DEFLATED, kWindowBits, kMemoryLevel, Z_DEFAULT_STRATEGY) == Z_OK)
+                        ? STREAM_USABLE
+                        : STREAM_BROKEN;
+  return mDeflateState == STREAM_USABLE;
+}
+
+status_t ZLibCodec::CopyInflateStateFrom(ZLibCodec& source) {
+  if (&source == this) return kOK;
+  if (!source.PrepareInflater()) return kZLibError;
+  if (mInflateState == STREAM_USABLE) (void)inflateEnd(&mInflater);
+  memset(&mInflater, 0, sizeof(mInflater));
+  mInflateState = (inflateCopy(&mInflater, &source.mInflater) == Z_OK) ? STREAM_USABLE : STREAM_BROKEN;
+  return (mInflateState == STREAM_USABLE) ? kOK : kZLibError;
 }
 
 int32 ZLibCodec::GetInflatedSize(const uint8* blockBytes, uint32 numBytes, bool* optRetIndependent) {
   if (blockBytes == nullptr || numBytes < kBlockHeaderSize) return -1;
-  const uint32 marker = ReadLE32(blockBytes);
+  const uint32 marker = ReadLittleEndian32(blockBytes);
   if (marker != kContinuingBlockMarker && marker != kIndependentBlockMarker) return -1;
-  const uint32 rawLength = ReadLE32(blockBytes + 4);
+  const uint32 rawLength = ReadLittleEndian32(blockBytes + 4);
   if (rawLength >= kRawLengthLimit) return -1;
   if (optRetIndependent) *optRetIndependent = (marker == kIndependentBlockMarker);
   return static_cast<int32>(rawLength);
@@ -51,10 +63,10 @@ int32 ZLibCodec::GetInflatedSize(const uint8* blockBytes, uint32 numBytes, bool*
 
 ByteBufferRef ZLibCodec::Deflate(const uint8* rawBytes, uint32 numRaw, bool independent, uint32 headerRoom,
                                  uint32 footerRoom) {
-  if (rawBytes == nullptr || !mDeflateUsable) return ByteBufferRef();
+  if (rawBytes == nullptr || !PrepareDeflater()) return ByteBufferRef();
   if (independent && deflateReset(&mDeflater) != Z_OK) {
     (void)deflateEnd(&mDeflater);  // a half-reset stream is of no further use
-    mDeflateUsable = false;
+    mDeflateState = STREAM_BROKEN;
     return ByteBufferRef();
   }
 
@@ -78,34 +90,58 @@ ByteBufferRef ZLibCodec::Deflate(const uint8* rawBytes, uint32 numRaw, bool inde
   mDeflater.next_out = nullptr;
   if (ret != Z_OK || !whole) return ByteBufferRef();
 
+  // Shrinking only sets the valid size: giving the rest of the block back would cost a
+  // reallocation per frame, and frames live only until they are written.
   if (buf()->Resize(headerRoom + kBlockHeaderSize + numCompressed + footerRoom, true).IsError()) return ByteBufferRef();
-  (void)buf()->ShrinkToFit();  // a failed shrink leaves a correct, only larger, buffer
   uint8* header = buf()->GetBuffer() + headerRoom;
-  WriteLE32(header, independent ? kIndependentBlockMarker : kContinuingBlockMarker);
-  WriteLE32(header + 4, numRaw);
+  WriteLittleEndian32(header, independent ? kIndependentBlockMarker : kContinuingBlockMarker);
+  WriteLittleEndian32(header + 4, numRaw);
   return buf;
 }
 
-ByteBufferRef ZLibCodec::Inflate(const uint8* blockBytes, uint32 numBytes) {
+ByteBufferRef ZLibCodec::Inflate(const uint8* blockBytes, uint32 numBytes, uint32 maxRawLength) {
   bool independent = false;
-  const int32 rawLength = GetInflatedSize(blockBytes, numBytes, &independent);
-  if (rawLength < 0 || !mInflateUsable) return ByteBufferRef();
+  const int32 stated = GetInflatedSize(blockBytes, numBytes, &independent);
+  if (stated < 0 || uint32(stated) > maxRawLength || !PrepareInflater()) return ByteBufferRef();
+  const uint32 rawLength = uint32(stated);
   if (independent && inflateReset(&mInflater) != Z_OK) {
     (void)inflateEnd(&mInflater);
-    mInflateUsable = false;
+    mInflateState = STREAM_BROKEN;
     return ByteBufferRef();
   }
 
-  ByteBufferRef buf = GetByteBufferFromPool(static_cast<uint32>(rawLength));
+  // The buffer follows what zlib really produces: a small first room, doubled while zlib keeps
+  // filling it, never beyond the stated length.
+  const uint32 compressedBytes = numBytes - kBlockHeaderSize;
+  uint32 room = (compressedBytes > kFirstInflateRoom / 4) ? compressedBytes * 4 : kFirstInflateRoom;
+  if (room < compressedBytes || room > rawLength) room = rawLength;  // also when the product wrapped
+  ByteBufferRef buf = GetByteBufferFromPool(room);
   if (buf() == nullptr) return ByteBufferRef();
 
-  uint8 probe = 0;  // also the output address for an empty block (zlib refuses a null one)
+  uint8 probe = 0;  // also the output address for an empty buffer (zlib refuses a null one)
   mInflater.next_in = const_cast<Bytef*>(blockBytes + kBlockHeaderSize);
-  mInflater.avail_in = numBytes - kBlockHeaderSize;
-  mInflater.next_out = (rawLength > 0) ? buf()->GetBuffer() : &probe;
-  mInflater.avail_out = static_cast<uInt>(rawLength);
-  const int ret = inflate(&mInflater, Z_SYNC_FLUSH);
-  bool good = ((ret == Z_OK) || (ret == Z_STREAM_END)) && (mInflater.avail_out == 0);
+  mInflater.avail_in = compressedBytes;
+  uint32 produced = 0;
+  bool good = true;
+  while (true) {
+    mInflater.next_out = (room > 0) ? (buf()->GetBuffer() + produced) : &probe;
+    mInflater.avail_out = static_cast<uInt>(room - produced);
+    const int ret = inflate(&mInflater, Z_SYNC_FLUSH);
+    produced = room - static_cast<uint32>(mInflater.avail_out);
+    if ((ret != Z_OK) && (ret != Z_STREAM_END) && (ret != Z_BUF_ERROR)) {
+      good = false;
+      break;
+    }
+    // Room left over means zlib has given all it can from this block.
+    if ((produced < room) || (room == rawLength) || (ret == Z_STREAM_END)) break;
+    const uint32 grown = (room > rawLength / 2) ? rawLength : (room * 2);
+    if (buf()->Resize(grown, true).IsError()) {
+      good = false;
+      break;
+    }
+    room = grown;
+  }
+  good = good && (produced == rawLength);
 
   if (good) {
     // The buffer is full, but the block may hold more than it stated: inflate stops when its

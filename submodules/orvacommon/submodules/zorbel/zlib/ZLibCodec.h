@@ -8,9 +8,15 @@
 // fresh stream and inflates with any codec.
 //
 // The deflate and inflate streams persist for the codec's life (that is what lets a stream of
-// similar Messages compress well); a stream whose initialisation or reset failed stays unusable
-// and that side answers null for good. Failures are reported as null results only; nothing is
-// logged here.
+// similar Messages compress well); each is set up on its first use, so a codec that only ever
+// inflates never holds a deflate stream's memory. A stream whose initialisation or reset failed
+// stays unusable and that side answers null for good. Failures are reported as null results only;
+// nothing is logged here.
+//
+// Inflating never trusts the stated raw length with memory: the output buffer starts small and
+// grows (doubling) with the bytes zlib really produces, up to the stated length, and output past
+// that length refuses the block at once. A caller's own limit refuses a block stating more before
+// anything is inflated.
 //
 //   ZLibCodec codec(6);
 //   ByteBufferRef block = codec.Deflate(bytes, n, false);   // null on failure
@@ -52,18 +58,32 @@ class ZLibCodec : public RefCountable, private NotCopyable {
                         uint32 footerRoom = 0);
 
   /** The raw bytes of one block, in a buffer of exactly the stated raw length. Null for a bad
-   *  header, for data that does not inflate, and for data that inflates to more or fewer bytes
-   *  than stated. */
-  ByteBufferRef Inflate(const uint8* blockBytes, uint32 numBytes);
+   *  header, for a stated length above maxRawLength (the stream is then not touched), for data
+   *  that does not inflate, and for data that inflates to more or fewer bytes than stated. */
+  ByteBufferRef Inflate(const uint8* blockBytes, uint32 numBytes, uint32 maxRawLength = 0xFFFFFFFF);
+
+  /** Makes this codec's inflate stream a copy of source's (history and state), so that a caller
+   *  can go back to the state before a block that turned out bad. kZLibError when it cannot. */
+  status_t CopyInflateStateFrom(ZLibCodec& source);
 
   /** The stated raw length of a block; -1 when the bytes are no block header. */
   static int32 GetInflatedSize(const uint8* blockBytes, uint32 numBytes, bool* optRetIndependent = nullptr);
 
+  /** Size of the first output buffer of Inflate when the block states more (bytes). */
+  static constexpr uint32 kFirstInflateRoom = 16 * 1024;
+
  private:
+  /** Sets the stream up on first use: false when it is (or became) unusable. */
+  bool PrepareInflater();
+  bool PrepareDeflater();
+
+  // Each stream: not yet set up, usable, or unusable for good.
+  enum StreamState : uint8 { STREAM_UNSET = 0, STREAM_USABLE, STREAM_BROKEN };
+
   int32 mLevel;
-  bool mInflateUsable;
+  StreamState mInflateState;
   z_stream mInflater;
-  bool mDeflateUsable;
+  StreamState mDeflateState;
   z_stream mDeflater;
 };
 

@@ -10,12 +10,24 @@
 // built on first use and never changed: any thread may read them, and callers hold them by
 // reference only. A default-constructed record holds the facts of an unlisted address; the archive
 // reader fills such a record and may give it a default value of its own, which it then owns.
+//
+// The facts travel as a control point value: a Message holding the record's archive (fields
+// "i_win" .. "i_vals", no what code of its own), which a record on the stack reads back and shows
+// with ToString. Such a record lives on one thread.
+//
+//   zorbel::Message archive;
+//   GetControlPointAddressInfo(ControlPointAddress(CPK_Input, CPK_Level, 3)).SaveToArchive(archive);
+//   ControlPointAddressInfo copy;
+//   copy.SetFromArchive(archive);   // the default value is now copy's own
+//   copy.ToString();                // "(WinType=... ValueCat=12 NumTokens=3 ... MinVal=[...] ...)"
 #ifndef ORVACOMMON_CORE_CONTROLPOINTADDRESSINFO_H
 #define ORVACOMMON_CORE_CONTROLPOINTADDRESSINFO_H
 
 #include "controlpoints/ControlPointKeywords.h"
+#include "message/Message.h"
 #include "support/BitChord.h"
 #include "support/ZorbelSupport.h"
+#include "util/String.h"
 
 namespace orvacommon {
 
@@ -61,15 +73,43 @@ class ControlPointAddressInfo {
   ControlPointAddressInfo(const ControlPointAddressInfo&) = delete;
   ControlPointAddressInfo& operator=(const ControlPointAddressInfo&) = delete;
 
-  /** The default value: never null. */
-  const ControlPointValue& GetDefaultValue() const { return *DefaultVal; }
+  /** The default value; the process-wide unset value while the record has none. */
+  const ControlPointValue& GetDefaultValue() const;
 
-  /** Makes newDefault (allocated with new, not null) the default value and takes ownership of it;
-   *  an owned previous default is freed. For the archive reader; table records never own theirs. */
-  void AdoptDefaultValue(ControlPointValue* newDefault);
+  /** False only after a default of null was set (an archive without values was read); table
+   *  records always have one. */
+  bool HasDefaultValue() const { return DefaultVal != nullptr; }
+
+  /** Frees the current default value when the record owns it, then keeps value (may be null) and
+   *  whether the record now owns it (value allocated with new). For the archive reader; table
+   *  records never own theirs. Setting the current value again only changes the owns flag. */
+  void SetDefaultValue(const ControlPointValue* value, bool owns);
 
   /** True when this record frees its default value on destruction. */
   bool OwnsDefaultValue() const { return OwnsDefault; }
+
+  /** Appends "i_win", "i_setp", "i_synp", "i_vc", "i_flag" (int32), "i_icat" (two int16), "i_iidx",
+   *  "i_nt" (int8) and "i_vals": one byte buffer in the value list form holding the default value
+   *  (the unset value when there is none) and, when the value category has a normalizer, its raw
+   *  values at positions 0.0 and 1.0. The what code is left alone. Answers the first failing
+   *  append, "Out of Memory" when no buffer is had, or "Logic Error" when the list does not fill
+   *  the buffer exactly; a value that cannot be flattened gives its own error. */
+  zorbel::status_t SaveToArchive(zorbel::Message& archive) const;
+
+  /** Reads every field of SaveToArchive back, whatever the what code; a missing or mistyped field
+   *  reads as 0, the flag word keeps its low 19 bits. The first value of "i_vals" becomes a copy
+   *  that this record owns; without a readable value the record has no default (null). Always
+   *  succeeds (an allocation failure is reported and leaves the default null). */
+  zorbel::status_t SetFromArchive(const zorbel::Message& archive);
+
+  /** Not implemented: logs a warning with the text and answers "Unimplemented"; nothing changes. */
+  zorbel::status_t SetFromString(const zorbel::String& text);
+
+  /** "(WinType=%u ValueCat=%i NumTokens=%u Flags=[b2 b1 b0] IsolateCat=<keyword> IsolateIdx=%u
+   *  DefaultVal=[<value or None>] MinVal=[..] MaxVal=[..] setP=%i synP=%i)"; MinVal and MaxVal
+   *  only when the value category has a normalizer. The isolate text names the first IsolateCat
+   *  token only. */
+  zorbel::String ToString() const;
 
   /** The flags as one word: bits 0 to 18, the rest 0. */
   zorbel::uint32 GetFlagsWord() const;
@@ -99,7 +139,7 @@ class ControlPointAddressInfo {
   zorbel::int32 ValueCat;
 
  private:
-  const ControlPointValue* DefaultVal;  // never null
+  const ControlPointValue* DefaultVal;  // null only after SetDefaultValue(nullptr, ...)
   bool OwnsDefault;                     // DefaultVal was allocated for this record alone
 };
 

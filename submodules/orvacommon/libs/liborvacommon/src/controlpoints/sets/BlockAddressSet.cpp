@@ -8,6 +8,7 @@
 #include "controlpoints/sets/AddressListForm.h"
 #include "controlpoints/sets/BlockAddressSetIteratorImplementation.h"
 #include "controlpoints/CoreAddressProtocolTranslator.h"
+#include "support/HashFunctions.h"
 #include "util/Queue.h"
 
 namespace orvacommon {
@@ -76,6 +77,13 @@ void BlockAddressSet::PrintToStream() const {
 }
 
 const char* BlockAddressSet::GetTypeName() const { return kTypeName; }
+
+uint32 BlockAddressSet::HashCode() const {
+  uint8 bytes[2][ControlPointAddress::kFlattenedSize];
+  mCorners[0].Flatten(bytes[0]);
+  mCorners[1].Flatten(bytes[1]);
+  return zorbel::MurmurHash2(bytes[0], sizeof(bytes[0]), 0) + 3 * zorbel::MurmurHash2(bytes[1], sizeof(bytes[1]), 0);
+}
 
 uint32 BlockAddressSet::CalculateChecksum() const {
   return kTypeCode + mCorners[1].HashCode() + mCorners[0].HashCode();

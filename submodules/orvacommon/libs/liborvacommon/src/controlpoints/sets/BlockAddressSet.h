@@ -45,6 +45,15 @@ class BlockAddressSet : public IControlPointAddressSet {
   const ControlPointValue* GetAssociatedValue() const { return mAssociatedValue; }
   void SetAssociatedValue(const ControlPointValue* value) { mAssociatedValue = value; }
 
+  /** Blocks as table keys: equal when both corners are equal, in the same places (the associated
+   *  value is not compared); the hash is MurmurHash2 of corner 0's flattened bytes plus three times
+   *  that of corner 1's, so that swapped corners make another key. */
+  bool operator==(const BlockAddressSet& o) const {
+    return (mCorners[0] == o.mCorners[0]) && (mCorners[1] == o.mCorners[1]);
+  }
+  bool operator!=(const BlockAddressSet& o) const { return !(*this == o); }
+  zorbel::uint32 HashCode() const;
+
   /** Whether the corners differ in any token. */
   bool HasDistinctCorners() const { return mCorners[0] != mCorners[1]; }
 

@@ -12,6 +12,10 @@ using zorbel::uint8;
 namespace {
 
 constexpr uint8 kRepeatBit = 0x80;
+// Values a reader makes room for before it has read them.
+constexpr uint32 kMaxValuesReservedAhead = 4096;
+
+uint32 MinU32(uint32 a, uint32 b) { return (a < b) ? a : b; }
 
 // A repeat needs the very same time information, not just an equal payload: operator== ignores
 // the time stamp, the cue-list-player index and the subcue.
@@ -97,27 +101,44 @@ status_t UnflattenControlPointValues(zorbel::Queue<ControlPointValue>& list, con
   const uint64 encodable = 1 + uint64(kValueListMaxCopiesPerRepeatByte) * (remaining - 1);
   if ((target64 > 0xFFFFFFFFull) || (count > encodable)) return zorbel::kBadData;
   const uint32 target = static_cast<uint32>(target64);
-  ZRETURN_ON_ERROR(list.EnsureSize(target, true));
+
+  // The count is only the sender's claim: room is made for at most kMaxValuesReservedAhead values
+  // at once, and the list grows (doubling) with the values that really arrive.
+  ZRETURN_ON_ERROR(list.EnsureSize(start + MinU32(count, kMaxValuesReservedAhead)));
 
   const uint8* p = data + kValueListCountSize;
   const uint8* const end = data + size;
-  uint32 next = start;                 // index of the next item to fill
   uint32 lastValueIndex = 0xFFFFFFFF;  // index of the most recent flattened value
-  while (p < end) {
+  status_t ret = zorbel::kOK;
+  while ((p < end) && ret.IsOK()) {
+    const uint32 next = list.GetNumItems();
     if (*p & kRepeatBit) {
       const uint32 n = uint32(*p & 0x7F) + 1;
-      if ((lastValueIndex == 0xFFFFFFFF) || (n > target - next)) return zorbel::kBadData;
-      for (uint32 i = 0; i < n; i++) list[next++] = list[lastValueIndex];
+      if ((lastValueIndex == 0xFFFFFFFF) || (n > target - next)) {
+        ret = zorbel::kBadData;
+        break;
+      }
+      for (uint32 i = 0; (i < n) && ret.IsOK(); i++) ret = list.AddTail(ControlPointValue(list[lastValueIndex]));
       p++;
       continue;
     }
-    if (next >= target) return zorbel::kBadData;
+    if (next >= target) {
+      ret = zorbel::kBadData;
+      break;
+    }
+    ControlPointValue* v = list.AddTailAndGet(ControlPointValue());
+    if (v == nullptr) {
+      ret = zorbel::kOutOfMemory;
+      break;
+    }
     uint32 used = 0;
-    ZRETURN_ON_ERROR(list[next].Unflatten(p, static_cast<uint32>(end - p), &used));
-    lastValueIndex = next++;
+    ret = v->Unflatten(p, static_cast<uint32>(end - p), &used);
+    lastValueIndex = next;
     p += used;
   }
-  return (next == target) ? zorbel::kOK : zorbel::kBadData;
+  if (ret.IsOK() && (list.GetNumItems() != target)) ret = zorbel::kBadData;
+  if (ret.IsError()) (void)list.EnsureSize(start, true);  // a refused list appends nothing
+  return ret;
 }
 
 }  // namespace orvacommon

@@ -30,11 +30,12 @@ constexpr zorbel::uint32 kValueListMaxCopiesPerRepeatByte = 128;
  *  - "Bad Data", list unchanged: a count that overflows 32 bits together with the values already
  *    in the list, or one that the bytes after it cannot encode (so that a few bytes cannot make
  *    the list grow by billions of items);
- *  - otherwise the list grows once to its final length (failure: "Out of Memory", unchanged) and
- *    the values are decoded in place. "Bad Data" for a repeat byte first, for a value or repeat
- *    past the count, for leftover bytes and for data that ends before the count is reached; a
- *    value that cannot be read gives the value reader's status. After such a failure the list
- *    holds its final length: the values read so far and unset values after them. */
+ *  - otherwise the values are decoded one by one, the list growing with them (room is made ahead
+ *    for at most 4096 of them, so a claimed count costs no memory by itself).
+ *    "Bad Data" for a repeat byte first, for a value or repeat past the count, for leftover bytes
+ *    and for data that ends before the count is reached; a value that cannot be read gives the
+ *    value reader's status; "Out of Memory" when the list cannot grow. After any failure the list
+ *    is as it was. */
 zorbel::status_t UnflattenControlPointValues(zorbel::Queue<ControlPointValue>& list, const zorbel::uint8* data,
                                              zorbel::uint32 size);
 

@@ -1,0 +1,269 @@
+// The Message channel (MessageIOGateway over TCPSocketDataIO, each end driven by its own
+// ReflectServer loop on its own thread) moving small Messages over loopback TCP, against raw TCP
+// moving the same frame bytes in the same run: one frame per send call (the limit the channel is
+// held to) and 64 frames per call.
+//
+// Reported per benchmark: Messages per second, system calls per Message (both ends together,
+// counted around the C library's socket and wait calls, which this program interposes), and for
+// the channel its throughput as a ratio to raw TCP with one frame per call, measured right before
+// it in the same iteration. Run pinned to two cores for stable figures, for instance
+//   taskset -c 2,3 build/bench/bench_ChannelBenchmark
+#include <benchmark/benchmark.h>
+#include <dlfcn.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "dataio/TCPSocketDataIO.h"
+#include "iogateway/MessageIOGateway.h"
+#include "net/SocketFunctions.h"
+#include "reflector/ReflectServer.h"
+#include "system/SetupSystem.h"
+
+using namespace zorbel;
+
+// ---- System call counter ---------------------------------------------------------------------
+// Every call below reaches the kernel exactly once (the library repeats interrupted calls itself,
+// and each repetition passes through here again).
+
+namespace {
+std::atomic<uint64_t> gSystemCalls(0);
+
+template <class F>
+F RealFunction(const char* name) {
+  return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+}  // namespace
+
+#define ZGL_COUNTED_CALL(ret, name, params, args)                        \
+  extern "C" ret name params {                                           \
+    static auto real = RealFunction<ret(*) params>(#name);               \
+    gSystemCalls.fetch_add(1, std::memory_order_relaxed);                \
+    return real args;                                                    \
+  }
+
+ZGL_COUNTED_CALL(ssize_t, send, (int fd, const void* b, size_t n, int f), (fd, b, n, f))
+ZGL_COUNTED_CALL(ssize_t, sendto, (int fd, const void* b, size_t n, int f, const sockaddr* a, socklen_t l),
+                 (fd, b, n, f, a, l))
+ZGL_COUNTED_CALL(ssize_t, sendmsg, (int fd, const msghdr* m, int f), (fd, m, f))
+ZGL_COUNTED_CALL(ssize_t, recv, (int fd, void* b, size_t n, int f), (fd, b, n, f))
+ZGL_COUNTED_CALL(ssize_t, recvfrom, (int fd, void* b, size_t n, int f, sockaddr* a, socklen_t* l), (fd, b, n, f, a, l))
+ZGL_COUNTED_CALL(ssize_t, recvmsg, (int fd, msghdr* m, int f), (fd, m, f))
+ZGL_COUNTED_CALL(ssize_t, read, (int fd, void* b, size_t n), (fd, b, n))
+ZGL_COUNTED_CALL(ssize_t, write, (int fd, const void* b, size_t n), (fd, b, n))
+ZGL_COUNTED_CALL(ssize_t, writev, (int fd, const iovec* v, int n), (fd, v, n))
+ZGL_COUNTED_CALL(int, ppoll, (pollfd * f, nfds_t n, const timespec* t, const sigset_t* s), (f, n, t, s))
+ZGL_COUNTED_CALL(int, poll, (pollfd * f, nfds_t n, int t), (f, n, t))
+ZGL_COUNTED_CALL(int, setsockopt, (int fd, int l, int o, const void* v, socklen_t n), (fd, l, o, v, n))
+ZGL_COUNTED_CALL(int, getsockopt, (int fd, int l, int o, void* v, socklen_t* n), (fd, l, o, v, n))
+
+#undef ZGL_COUNTED_CALL
+
+namespace {
+
+constexpr uint32 kMessagesPerRun = 200000;
+constexpr uint32 kFramesPerBatch = 64;
+constexpr uint32 kQueuedAhead = 256;  // Messages the sending session keeps queued
+
+/** A small control-point-like Message: an address, a value, a time and a name. */
+MessageRef SmallMessage(uint32 i) {
+  MessageRef m = GetMessageFromPool(FourCC("qnt1"));
+  (void)m()->AddInt64("a", 0x0001000200030000LL + (i % 64));
+  (void)m()->AddFloat("v", 0.25f * float(i % 100));
+  (void)m()->AddInt64("t", int64(i));
+  (void)m()->AddString("n", "Input 5 Fader");
+  return m;
+}
+
+/** Two ends of a loopback TCP connection made the ordinary way (connect and accept), as the
+ *  sessions of the system get them: Nagle's algorithm on, blocking. */
+bool MakeConnection(ConstSocketRef& sender, ConstSocketRef& receiver) {
+  uint16 port = 0;
+  ConstSocketRef listener = CreateAcceptingSocket(0, 1, &port, &kLocalhostIPv6Address);
+  if (listener() == nullptr) return false;
+  sender = Connect(kLocalhostIPv6Address, port);
+  receiver = Accept(listener);
+  return sender() && receiver();
+}
+
+double Seconds(std::chrono::steady_clock::time_point from) {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
+}
+
+struct RunResult {
+  double seconds;
+  uint64_t systemCalls;
+};
+
+// ---- Raw TCP -----------------------------------------------------------------------------------
+
+RunResult RunRawTcp(uint32 framesPerCall) {
+  ConstSocketRef tx, rx;
+  if (!MakeConnection(tx, rx)) return RunResult{0, 0};
+  MessageIOGateway framer;
+  const ByteBufferRef frame = framer.FlattenHeaderAndMessage(SmallMessage(7));
+  std::vector<uint8> batch;
+  for (uint32 i = 0; i < framesPerCall; i++)
+    batch.insert(batch.end(), frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
+  const uint64 totalBytes = uint64(frame()->GetNumBytes()) * kMessagesPerRun;
+
+  const uint64_t callsBefore = gSystemCalls.load();
+  const auto start = std::chrono::steady_clock::now();
+  std::thread receiver([&] {
+    std::vector<uint8> buffer(65536);
+    uint64 got = 0;
+    while (got < totalBytes) {
+      const ssize_t r = recv(rx()->GetFileDescriptor(), buffer.data(), buffer.size(), 0);
+      if (r <= 0) break;
+      got += uint64(r);  // the frames are counted by their bytes: all have the same size
+    }
+  });
+  for (uint32 sent = 0; sent < kMessagesPerRun; sent += framesPerCall) {
+    const uint32 n = (kMessagesPerRun - sent < framesPerCall) ? (kMessagesPerRun - sent) : framesPerCall;
+    const size_t bytes = size_t(n) * frame()->GetNumBytes();
+    size_t done = 0;
+    while (done < bytes) {
+      const ssize_t r = send(tx()->GetFileDescriptor(), batch.data() + done, bytes - done, MSG_NOSIGNAL);
+      if (r <= 0) break;
+      done += size_t(r);
+    }
+  }
+  tx.Reset();  // the receiver sees the end should bytes be missing
+  receiver.join();
+  return RunResult{Seconds(start), gSystemCalls.load() - callsBefore};
+}
+
+// ---- The channel -----------------------------------------------------------------------------
+
+/** Keeps its outgoing queue topped up until it has queued every Message of the run, then ends
+ *  its server once all is written. */
+class SendingSession : public AbstractReflectSession {
+ public:
+  bool HasBytesToOutput() const override { return (mQueued < kMessagesPerRun) || AbstractReflectSession::HasBytesToOutput(); }
+  int32 DoOutput(uint32 maxBytes) override {
+    const AbstractMessageIOGatewayRef& gw = GetGateway();
+    while ((mQueued < kMessagesPerRun) && (gw()->GetNumOutgoingMessages() < kQueuedAhead))
+      (void)AddOutgoingMessage(mMessages[mQueued++ % mMessages.size()]);
+    const int32 written = AbstractReflectSession::DoOutput(maxBytes);
+    if ((mQueued == kMessagesPerRun) && !AbstractReflectSession::HasBytesToOutput()) EndServer();
+    return written;
+  }
+  void MessageReceivedFromGateway(const MessageRef&, void*) override {}
+
+ private:
+  uint32 mQueued = 0;
+  std::vector<MessageRef> mMessages = [] {
+    std::vector<MessageRef> v;
+    for (uint32 i = 0; i < 64; i++) v.push_back(SmallMessage(i));
+    return v;
+  }();
+};
+
+/** Counts what arrives; ends its server when the run is complete. */
+class ReceivingSession : public AbstractReflectSession {
+ public:
+  void MessageReceivedFromGateway(const MessageRef& msg, void*) override {
+    benchmark::DoNotOptimize(msg()->What());
+    if (++mReceived == kMessagesPerRun) EndServer();
+  }
+  uint32 GetReceived() const { return mReceived; }
+  bool ClientConnectionClosed() override {
+    EndServer();  // the sender is gone with Messages missing
+    return AbstractReflectSession::ClientConnectionClosed();
+  }
+
+ private:
+  uint32 mReceived = 0;
+};
+
+template <class SessionType>
+void RunServer(const ConstSocketRef& socket, Ref<SessionType> session) {
+  ReflectServer server;
+  server.SetDoLogging(false);
+  if (server.AddNewSession(session, socket).IsOK()) (void)server.ServerProcessLoop();
+  server.Cleanup();
+}
+
+RunResult RunChannel(uint32& received) {
+  ConstSocketRef tx, rx;
+  if (!MakeConnection(tx, rx)) return RunResult{0, 0};
+  Ref<SendingSession> sending(new SendingSession);
+  Ref<ReceivingSession> receiving(new ReceivingSession);
+  const uint64_t callsBefore = gSystemCalls.load();
+  const auto start = std::chrono::steady_clock::now();
+  std::thread receiver([&] { RunServer(rx, receiving); });
+  std::thread sender([&] { RunServer(tx, sending); });
+  sender.join();
+  tx.Reset();
+  receiver.join();
+  received = receiving()->GetReceived();
+  return RunResult{Seconds(start), gSystemCalls.load() - callsBefore};
+}
+
+void Report(benchmark::State& state, double seconds, uint64_t calls, uint64_t messages) {
+  state.counters["msgs_per_s"] = double(messages) / seconds;
+  state.counters["syscalls_per_msg"] = double(calls) / double(messages);
+}
+
+void BM_RawTcpOneFramePerCall(benchmark::State& state) {
+  double seconds = 0;
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    const RunResult r = RunRawTcp(1);
+    seconds += r.seconds;
+    calls += r.systemCalls;
+    state.SetIterationTime(r.seconds);
+  }
+  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
+}
+
+void BM_RawTcpBatched(benchmark::State& state) {
+  double seconds = 0;
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    const RunResult r = RunRawTcp(kFramesPerBatch);
+    seconds += r.seconds;
+    calls += r.systemCalls;
+    state.SetIterationTime(r.seconds);
+  }
+  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
+}
+
+void BM_Channel(benchmark::State& state) {
+  double seconds = 0, rawSeconds = 0;
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    rawSeconds += RunRawTcp(1).seconds;  // the limit, measured next to each run of the channel
+    uint32 received = 0;
+    const RunResult r = RunChannel(received);
+    if (received != kMessagesPerRun) state.SkipWithError("the channel lost Messages");
+    seconds += r.seconds;
+    calls += r.systemCalls;
+    state.SetIterationTime(r.seconds);
+  }
+  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
+  state.counters["vs_raw_tcp_one_frame_per_call"] = rawSeconds / seconds;  // throughput ratio
+}
+
+}  // namespace
+
+BENCHMARK(BM_RawTcpOneFramePerCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawTcpBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Channel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+int main(int argc, char** argv) {
+  CompleteSetupSystem setup;  // sessions need it
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,9 @@
+#include "automation/IAutomationUpdateGateway.h"
+
+namespace orvacommon {
+
+IAutomationUpdateGateway::IAutomationUpdateGateway() = default;
+
+IAutomationUpdateGateway::~IAutomationUpdateGateway() = default;
+
+}  // namespace orvacommon

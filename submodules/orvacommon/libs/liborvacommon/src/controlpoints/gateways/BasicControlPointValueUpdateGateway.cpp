@@ -1,0 +1,201 @@
+// The hub's structure: construction and destruction, the access question, registration, the UDP
+// gateway's attachment, the watcher housekeeping and the connection state.
+#include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
+
+#include <cstdint>
+
+#include "controlpoints/gateways/NullControlPointValueUpdateGateway.h"
+#include "system/TimeUtilityFunctions.h"
+#include "util/HashtableIterator.h"
+
+namespace orvacommon {
+
+using zorbel::uint32;
+using zorbel::uint64;
+
+BasicControlPointValueUpdateGateway::BasicControlPointValueUpdateGateway(
+    IAccessPolicyProvider* provider, const ControlPointValueUpdateGatewayRef& upstream,
+    IAutomationUpdateGateway* automationGateway)
+    : ProxyControlPointValueUpdateGateway(upstream, zorbel::kUnimplemented),
+      mMeteredAddressCount(0),
+      mPendingNotificationHead(nullptr),
+      mUndoGroupNestCount(0),
+      mUpstreamConnected(upstream() != nullptr && upstream()->IsConnected()),
+      mConnected(false),
+      mWriteNestCount(0),
+      mAccessPolicyProvider(provider),
+      mSystemTimeBaseRecordCount(0),
+      mMeterOverTCP(false),
+      mAllowSyntheticRecords(true),
+      mLastTimeBaseSampleNanos(INT64_MAX),
+      mLastTimeBaseSampleArrivalMicros(-1),
+      mTimeBaseRequestTimeMicros(0),
+      mHousekeepingTimeMicros(0),
+      mPulseCounter(0),
+      mAutomationGateway(automationGateway),
+      mRecordFactory(&GetCallbackRecordFromPool) {}
+
+BasicControlPointValueUpdateGateway::~BasicControlPointValueUpdateGateway() {
+  // The metering face leaves the UDP gateway before anything of the hub goes.
+  if (IControlPointValueUpdateGateway* udp = IControlPointValueSubscriber::GetRegisteredGateway()) {
+    udp->UnregisterSubscriber(GetMeteringFace());
+    IControlPointValueSubscriber::SetRegisteredGateway(nullptr);
+  }
+
+  // Records leave their watchers when they go, so they are released while the caches (declared
+  // after the record tables, hence destroyed before them) still exist. One at a time from the
+  // front: a record that goes may call back into the hub.
+  ClearPendingNotifications();
+  CallbackRecordRef record;
+  while (mCallbackRecordsTable.HasItems()) (void)mCallbackRecordsTable.Remove(*mCallbackRecordsTable.GetFirstKey(), &record);
+  while (mParkedRecordsTable.HasItems()) (void)mParkedRecordsTable.Remove(*mParkedRecordsTable.GetFirstKey(), &record);
+  record.Reset();
+}
+
+bool BasicControlPointValueUpdateGateway::IsAccessAllowed(const char* operation) const {
+  return mAccessPolicyProvider ? mAccessPolicyProvider->IsAccessAllowed(operation) : true;
+}
+
+// ======== Registration
+
+void BasicControlPointValueUpdateGateway::RegisterSubscriber(IControlPointValueSubscriber* subscriber,
+                                                             bool wantsBatchEndings) {
+  if (!mRegisteredSubscribersTable.ContainsKey(subscriber) &&
+      mRegisteredSubscribersTable.Put(subscriber, SubscriberTables()).IsError()) {
+    return;  // stays unregistered: its subscriptions will fail with "Out of Memory"
+  }
+  if (wantsBatchEndings) {
+    (void)mBatchEndingSubscribersTable.Put(subscriber, zorbel::Void());
+  } else {
+    (void)mBatchEndingSubscribersTable.Remove(subscriber);
+    (void)mDueBatchEndingsTable.Remove(subscriber);
+  }
+}
+
+void BasicControlPointValueUpdateGateway::UnregisterSubscriber(IControlPointValueSubscriber* subscriber) {
+  if (!mRegisteredSubscribersTable.ContainsKey(subscriber)) return;
+  (void)RemoveAllMixerSubscriptions(subscriber);
+  (void)RemoveAllEventSubscriptions(subscriber);
+  (void)mBatchEndingSubscribersTable.Remove(subscriber);
+  (void)mDueBatchEndingsTable.Remove(subscriber);
+  // Dropping the entry releases its three tables: pending requests are forgotten without a reply.
+  (void)mRegisteredSubscribersTable.Remove(subscriber);
+}
+
+bool BasicControlPointValueUpdateGateway::IsSubscriberRegistered(const IControlPointValueSubscriber* subscriber) const {
+  return mRegisteredSubscribersTable.ContainsKey(const_cast<IControlPointValueSubscriber*>(subscriber));
+}
+
+// ======== For records and holders
+
+CallbackRecord* BasicControlPointValueUpdateGateway::GetCallbackRecord(const ControlPointAddress& address) const {
+  const CallbackRecordRef* record = mCallbackRecordsTable.FindValue(&address);
+  return record ? (*record)() : nullptr;
+}
+
+void BasicControlPointValueUpdateGateway::AdjustSystemTimeBaseRecordCount(zorbel::int32 delta) {
+  mSystemTimeBaseRecordCount += uint32(delta);
+}
+
+void BasicControlPointValueUpdateGateway::SetCallbackRecordFactory(CallbackRecordFactoryFunction factory) {
+  mRecordFactory = factory ? factory : &GetCallbackRecordFromPool;
+}
+
+namespace {
+
+/** Removes the cache's watchers whose last holder left before limit (held ones carry kNever). */
+template <class Cache>
+void RemoveIdleWatchers(Cache& cache, uint64 limit) {
+  for (typename Cache::IteratorType it(cache); it.HasCurrentKey(); it.IterateToNextEntry()) {
+    const CachedWatcher* watcher = it.GetValue()();
+    if (watcher == nullptr || watcher->GetLastHolderLeftTime() < limit) {
+      const typename Cache::KeyType key = it.GetKey();  // the entry goes; the iterator moves on
+      (void)cache.Remove(key);
+    }
+  }
+}
+
+}  // namespace
+
+void BasicControlPointValueUpdateGateway::AgeWatcherCaches() {
+  const uint64 now = zorbel::GetRunTimeMicros();
+  if (now < mHousekeepingTimeMicros + kHousekeepingIntervalMicros) return;
+  mHousekeepingTimeMicros = now;
+  const uint64 limit = now - kIdleWatcherLifetimeMicros;  // unsigned, as the holders' times are
+  RemoveIdleWatchers(mZoneGramWatcherCache, limit);
+  RemoveIdleWatchers(mTrajectoryWatcherCache, limit);
+}
+
+// ======== The UDP gateway
+
+void BasicControlPointValueUpdateGateway::SetUDPGateway(IControlPointValueUpdateGateway* gateway) {
+  IControlPointValueSubscriber::ChangeGateway(gateway, true);
+}
+
+bool BasicControlPointValueUpdateGateway::IsUDPGatewayAttached() const {
+  IControlPointValueUpdateGateway* udp = IControlPointValueSubscriber::GetRegisteredGateway();
+  return udp != nullptr && udp != GetNullControlPointValueUpdateGateway();
+}
+
+// ======== Connection state
+
+void BasicControlPointValueUpdateGateway::NotifyUpstreamDisconnected() {
+  mUpstreamConnected = false;
+  UpdateConnectionState();
+}
+
+void BasicControlPointValueUpdateGateway::NotifyUpstreamConnected() {
+  mUpstreamConnected = true;
+  UpdateConnectionState();
+}
+
+void BasicControlPointValueUpdateGateway::SetUpstreamGateway(const ControlPointValueUpdateGatewayRef& gateway) {
+  ProxyControlPointValueUpdateGateway::SetUpstreamGateway(gateway);
+  IControlPointValueUpdateGateway* upstream = GetUpstreamGateway();
+  mUpstreamConnected = upstream != nullptr && upstream->IsConnected();
+  UpdateConnectionState();
+}
+
+void BasicControlPointValueUpdateGateway::UpdateConnectionState() {
+  if (mUpstreamConnected == mConnected) return;
+  // The group also brackets the upstream and the UDP gateway; the subscriptions the connection
+  // brings back go out when it closes.
+  BeginUndoGroup(nullptr);
+  if (!mUpstreamConnected) {
+    (void)GetUDPGateway()->RemoveAllMixerSubscriptions(GetMeteringFace());
+    (void)ProxyControlPointValueUpdateGateway::RemoveAllMixerSubscriptions(nullptr);
+    ClearHeldValues(false);
+    mConnected = false;
+    NotifyConnectionStateChanged();
+  } else {
+    // Subscribers hear of the connection before anything is subscribed again.
+    mConnected = true;
+    NotifyConnectionStateChanged();
+    for (RecordTable::IteratorType it(mCallbackRecordsTable); it.HasCurrentKey(); it.IterateToNextEntry()) {
+      if (AddPendingSubscriptionChange(*it.GetKey(), +1).IsError()) break;
+    }
+  }
+  EndUndoGroup(nullptr);
+}
+
+void BasicControlPointValueUpdateGateway::ClearHeldValues(bool meteredOnly) {
+  for (RecordTable::IteratorType it(mCallbackRecordsTable); it.HasCurrentKey(); it.IterateToNextEntry()) {
+    const CallbackRecordRef record = it.GetValue();  // held: a callee may drop it from the table
+    if (meteredOnly && !RoutesToUDPGateway(record()->GetAddress())) continue;
+    record()->StoreValue(ControlPointValue());
+    record()->NotifySubscribers(nullptr, &mBatchEndingSubscribersTable, &mDueBatchEndingsTable);
+  }
+  DeliverPendingNotifications();
+}
+
+void BasicControlPointValueUpdateGateway::NotifyConnectionStateChanged() {
+  BeginUndoGroup(nullptr);
+  for (RegisteredSubscriberTable::IteratorType it(mRegisteredSubscribersTable); it.HasCurrentKey();
+       it.IterateToNextEntry()) {
+    it.GetKey()->MixerGatewayConnectionStateChanged();
+  }
+  AgeWatcherCaches();
+  EndUndoGroup(nullptr);
+}
+
+}  // namespace orvacommon

@@ -1,0 +1,103 @@
+// The hub's incoming values: value reports from the server, metered values from the UDP gateway,
+// the periodic time-base request that rides on the reports, and the local queries of held values.
+#include "controlpoints/ControlPointKeywords.h"
+#include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
+#include "controlpoints/sets/AddressValuePairWalk.h"
+#include "controlpoints/sets/SingleAddressSet.h"
+#include "system/TimeUtilityFunctions.h"
+
+namespace orvacommon {
+
+namespace {
+// Built when the library loads: every hub requests under this key, and the reply is recognised by
+// it.
+const zorbel::String kTimeBaseRequestKey("___fake_time___");
+}  // namespace
+
+const zorbel::String& BasicControlPointValueUpdateGateway::GetTimeBaseRequestKey() { return kTimeBaseRequestKey; }
+
+const ControlPointAddress& BasicControlPointValueUpdateGateway::GetTimeBaseAddress() {
+  static const ControlPointAddress sAddress(CPK_System, CPK_TimeBase);
+  return sAddress;
+}
+
+// ======== Values from the server
+
+void BasicControlPointValueUpdateGateway::DeliverControlPointValues(const ConstControlPointAddressSetRef& addresses,
+                                                                    const ConstControlPointValueSetRef& values) {
+  // The report's own group: when no outer group is open, its values reach the subscribers together
+  // when it closes, also inside an update batch.
+  BeginUndoGroup(nullptr);
+  AddressValuePairWalk walk;
+  if (addresses() && values() && walk.Start(*addresses(), *values()).IsOK()) {
+    const ControlPointAddress* address;
+    const ControlPointValue* value;
+    while (walk.Next(address, value)) StoreServerValue(*address, *value);
+  }
+  const zorbel::int64 now = zorbel::int64(zorbel::GetRunTimeMicros());
+  if (now - mTimeBaseRequestTimeMicros > kTimeBaseRequestIntervalMicros) RequestSystemTimeBase();
+  EndUndoGroup(nullptr);
+}
+
+void BasicControlPointValueUpdateGateway::StoreServerValue(const ControlPointAddress& address,
+                                                           const ControlPointValue& value) {
+  const CallbackRecordRef* held = mCallbackRecordsTable.FindValue(&address);
+  if (held == nullptr) return;
+  const CallbackRecordRef record = *held;  // a subscriber's reaction may drop it from the table
+  const bool awaitingReply = record()->IsAwaitingSubscriptionReply();
+  record()->SetAwaitingSubscriptionReply(false);
+  // The server answers a new subscription with the value it held when the request arrived; a
+  // record that has a value by then (written locally meanwhile) would be set back by that answer.
+  if (awaitingReply && record()->HoldsValue()) return;
+  record()->StoreValue(value);  // as the server sends it, compared with nothing
+  AddPendingNotification(record());
+  if (!mUpdateBatchNestCount.IsInBatch()) DeliverPendingNotificationsInGroup();
+}
+
+void BasicControlPointValueUpdateGateway::RequestSystemTimeBase() {
+  if (!mConnected) return;
+  // One set for every hub of the process; the request is answered through the hub's own key.
+  static const SingleAddressSet sTimeBaseAddressSet(GetTimeBaseAddress());
+  const ConstControlPointAddressSetRef addresses(&sTimeBaseAddressSet, false);
+  zorbel::uint32 flags = 0;
+  if (ProxyControlPointValueUpdateGateway::RequestControlPointValues(kTimeBaseRequestKey, addresses, flags, nullptr)
+          .IsOK()) {
+    mTimeBaseRequestTimeMicros = zorbel::int64(zorbel::GetRunTimeMicros());
+  }
+}
+
+// ======== Values from the UDP gateway (the metering face)
+
+void BasicControlPointValueUpdateGateway::ControlPointValueUpdated(const ControlPointAddress& address,
+                                                                   const ControlPointValue& value) {
+  // Meters arrive many times a second, mostly unchanged: an unchanged one costs one lookup.
+  const CallbackRecordRef* held = mCallbackRecordsTable.FindValue(&address);
+  if (held == nullptr || (*held)()->GetValue() == value) return;
+  const CallbackRecordRef record = *held;
+  record()->StoreValue(value);
+  record()->NotifySubscribers(nullptr, BatchEndingRegistrations(), DueBatchEndings());
+}
+
+void BasicControlPointValueUpdateGateway::MixerUpdateBatchEnding() { DeliverPendingNotificationsInGroup(); }
+
+// ======== Queries
+
+const ControlPointValue* BasicControlPointValueUpdateGateway::GetCachedControlPointValue(
+    const ControlPointAddress& address) const {
+  const CallbackRecord* record = GetCallbackRecord(address);
+  return record ? &record->GetValue() : nullptr;
+}
+
+bool BasicControlPointValueUpdateGateway::IsControlPointValueTimeVarying(const ControlPointAddress& address,
+                                                                         zorbel::int64 time) const {
+  const CallbackRecord* record = GetCallbackRecord(address);
+  return record != nullptr && record->IsTimeVarying(time);
+}
+
+bool BasicControlPointValueUpdateGateway::HasMixerSubscriptions(const IControlPointValueSubscriber* subscriber) const {
+  const SubscriberTables* tables =
+      mRegisteredSubscribersTable.FindValue(const_cast<IControlPointValueSubscriber*>(subscriber));
+  return tables != nullptr && tables->mSubscribedCPs() != nullptr && tables->mSubscribedCPs()->GetTable().HasItems();
+}
+
+}  // namespace orvacommon

@@ -1,0 +1,194 @@
+// The control point session of the simulator, driven with raw framed requests over loopback.
+#include <gtest/gtest.h>
+
+#include "../SimTestSupport.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "core/ControlPointAddressInfo.h"
+#include "core/ControlPointAddressInfoTable.h"
+
+using namespace simtest;
+using namespace orvacommon;
+
+namespace {
+
+const ControlPointAddress kPosition(CPK_MatrixRow, CPK_Position, 0);
+const ControlPointAddress kLevel(CPK_Input, CPK_Level, 3);
+const ControlPointAddress kLowLevelTimeBase(CPK_System, CPK_LowLevel, CPK_TimeBase);
+constexpr zorbel::int64 kClockStart = 5000000000000ll;
+
+Scenario BaseScenario() {
+  Scenario s;
+  s.clockStartNanos = kClockStart;
+  s.clockPushMicros = 0;
+  ScenarioValue v;
+  v.address = kPosition;
+  v.value = ControlPointValue(zorbel::Point(0.25f, -0.5f));
+  (void)s.values.AddTail(v);
+  return s;
+}
+
+MessageRef Subscribe(FramedMessageClient& c, const std::vector<ControlPointAddress>& addresses) {
+  EXPECT_EQ(c.Send(AddressesRequest(FourCC("qnt1"), addresses)), zorbel::kOK);
+  return c.ReceiveWhat(FourCC("qnr1"), kReplyWait);
+}
+
+// Requests of one session are taken in order: once a request is answered, the ones before it have
+// been taken too (sessions among each other keep no order).
+void Sync(FramedMessageClient& c) {
+  MessageRef request = AddressesRequest(FourCC("qnt7"), {kLevel});
+  (void)request()->AddString("k", "sync");
+  EXPECT_EQ(c.Send(request), zorbel::kOK);
+  MessageRef reply = c.Receive(kReplyWait);
+  ASSERT_NE(reply(), nullptr);
+  EXPECT_EQ(reply()->What(), FourCC("qnr2")) << "nothing else may arrive first";
+}
+
+}  // namespace
+
+TEST(ControlPointSessionTest, SubscriptionIsAnsweredWithHeldValuesDefaultsAndTheClock) {
+  RunningSimulator sim(BaseScenario());
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  auto c = sim.Connect(kControlPointChannel);
+  const auto pairs = PairsOf(Subscribe(*c, {kPosition, kLevel, kLowLevelTimeBase}));
+  ASSERT_EQ(pairs.size(), 3u);
+  EXPECT_EQ(pairs[0].first, kPosition);
+  EXPECT_EQ(pairs[0].second, ControlPointValue(zorbel::Point(0.25f, -0.5f)));
+  EXPECT_EQ(pairs[1].first, kLevel);
+  EXPECT_EQ(pairs[1].second, GetControlPointAddressInfo(kLevel).GetDefaultValue());
+  EXPECT_EQ(pairs[2].second.GetType(), zorbel::uint32(CPV_TYPE_INT64));
+  EXPECT_GE(pairs[2].second.GetInt64(), kClockStart);
+  EXPECT_TRUE(sim.WaitForLog("send cp#")) << sim.AllLog();
+}
+
+TEST(ControlPointSessionTest, WriteReachesTheOtherSubscribersAndIsKept) {
+  RunningSimulator sim(BaseScenario());
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto writer = sim.Connect(kControlPointChannel), other = sim.Connect(kControlPointChannel),
+       bystander = sim.Connect(kControlPointChannel);
+  ASSERT_FALSE(PairsOf(Subscribe(*writer, {kPosition})).empty());
+  ASSERT_FALSE(PairsOf(Subscribe(*other, {kPosition})).empty());
+  ASSERT_FALSE(PairsOf(Subscribe(*bystander, {kLevel})).empty());
+
+  const ControlPointValue moved(zorbel::Point(-1.0f, 1.0f));
+  ASSERT_EQ(writer->Send(WriteRequest(kPosition, moved)), zorbel::kOK);
+  const auto told = PairsOf(other->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].second, moved);
+  EXPECT_EQ(writer->Receive(kSilenceWait)(), nullptr) << "the writer is not told of its own write";
+  EXPECT_EQ(bystander->Receive(kSilenceWait)(), nullptr);
+
+  auto late = sim.Connect(kControlPointChannel);
+  const auto kept = PairsOf(Subscribe(*late, {kPosition}));
+  ASSERT_EQ(kept.size(), 1u);
+  EXPECT_EQ(kept[0].second, moved);
+}
+
+TEST(ControlPointSessionTest, UnsubscribedAddressesAreNoLongerReported) {
+  RunningSimulator sim(BaseScenario());
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto writer = sim.Connect(kControlPointChannel), reader = sim.Connect(kControlPointChannel);
+  ASSERT_FALSE(PairsOf(Subscribe(*reader, {kPosition, kLevel})).empty());
+  ASSERT_EQ(reader->Send(AddressesRequest(FourCC("qnt2"), {kPosition})), zorbel::kOK);
+  Sync(*reader);
+  ASSERT_EQ(writer->Send(WriteRequest(kPosition, ControlPointValue(zorbel::Point(1, 1)))), zorbel::kOK);
+  ASSERT_EQ(writer->Send(WriteRequest(kLevel, ControlPointValue(-6.0f))), zorbel::kOK);
+  const auto told = PairsOf(reader->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].first, kLevel);
+
+  ASSERT_EQ(reader->Send(zorbel::GetMessageFromPool(FourCC("qnt3"))), zorbel::kOK);
+  Sync(*reader);
+  ASSERT_EQ(writer->Send(WriteRequest(kLevel, ControlPointValue(-7.0f))), zorbel::kOK);
+  EXPECT_EQ(reader->Receive(kSilenceWait)(), nullptr);
+}
+
+TEST(ControlPointSessionTest, RequestIsAnsweredWithItsKeyFirst) {
+  RunningSimulator sim(BaseScenario());
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto c = sim.Connect(kControlPointChannel);
+  MessageRef request = AddressesRequest(FourCC("qnt7"), {kPosition, kLowLevelTimeBase});
+  ASSERT_EQ(request()->AddString("k", "ABCDEFGHIJKLMNOP:mine"), zorbel::kOK);
+  ASSERT_EQ(c->Send(request), zorbel::kOK);
+  MessageRef reply = c->ReceiveWhat(FourCC("qnr2"), kReplyWait);
+  ASSERT_NE(reply(), nullptr);
+  EXPECT_EQ(FieldNames(*reply()), std::vector<std::string>({"k", "a", "v"}));
+  EXPECT_STREQ(reply()->GetString("k").GetChars(), "ABCDEFGHIJKLMNOP:mine");
+  EXPECT_EQ(PairsOf(reply).size(), 2u);
+  EXPECT_EQ(c->Receive(kSilenceWait)(), nullptr) << "a request subscribes nothing";
+}
+
+TEST(ControlPointSessionTest, AdjustAddsTheDeltaWithinItsClampsAndTellsEverySubscriber) {
+  struct Case {
+    float delta;
+    const float* minimum;
+    const float* maximum;
+    float expected;
+  };
+  static const float kZero = 0.0f, kLimit = 0.75f;
+  const Case cases[] = {
+      {0.1f, nullptr, nullptr, 0.6f},
+      {0.4f, nullptr, &kLimit, 0.75f},
+      {-1.0f, &kZero, &kLimit, 0.0f},
+  };
+  for (const Case& tc : cases) {
+    Scenario s = BaseScenario();
+    ScenarioValue v;
+    v.address = kLevel;
+    v.value = ControlPointValue(0.5f);
+    (void)s.values.AddTail(v);
+    RunningSimulator sim(s);
+    ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+    auto adjuster = sim.Connect(kControlPointChannel);
+    ASSERT_FALSE(PairsOf(Subscribe(*adjuster, {kLevel})).empty());
+
+    const SingleAddressSet a(kLevel);
+    const SingleValueSet d{ControlPointValue(tc.delta)};
+    MessageRef request = CreateGatewayMessage(FourCC("qntD"), &a, &d, 0);
+    for (const auto& clamp : {std::make_pair("minv", tc.minimum), std::make_pair("maxv", tc.maximum)}) {
+      if (clamp.second == nullptr) continue;
+      const SingleValueSet c{ControlPointValue(*clamp.second)};
+      MessageRef archive = zorbel::GetMessageFromPool();
+      ASSERT_EQ(c.SaveToArchive(*archive()), zorbel::kOK);
+      ASSERT_EQ(request()->AddMessage(clamp.first, archive), zorbel::kOK);
+    }
+    ASSERT_EQ(adjuster->Send(request), zorbel::kOK);
+    const auto told = PairsOf(adjuster->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+    ASSERT_EQ(told.size(), 1u) << "delta " << tc.delta;
+    EXPECT_FLOAT_EQ(told[0].second.GetFloat(), tc.expected) << "delta " << tc.delta;
+  }
+}
+
+TEST(ControlPointSessionTest, EventsReachTheSessionsWhosePatternsMatch) {
+  RunningSimulator sim(BaseScenario());
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto cues = sim.Connect(kControlPointChannel), mixes = sim.Connect(kControlPointChannel);
+  ASSERT_EQ(cues->Send(StringRequest(FourCC("qntL"), "evn", "cue*")), zorbel::kOK);
+  ASSERT_EQ(mixes->Send(StringRequest(FourCC("qntL"), "evn", "mix*")), zorbel::kOK);
+  Sync(*cues);
+  ASSERT_EQ(mixes->Send(StringRequest(FourCC("qntH"), "evn", "cue5")), zorbel::kOK);
+
+  MessageRef report = cues->ReceiveWhat(FourCC("qnr5"), kReplyWait);
+  ASSERT_NE(report(), nullptr);
+  EXPECT_EQ(StringsOf(*report(), "evn"), std::vector<std::string>({"cue5"}));
+  EXPECT_EQ(mixes->Receive(kSilenceWait)(), nullptr);
+
+  ASSERT_EQ(cues->Send(zorbel::GetMessageFromPool(FourCC("qntN"))), zorbel::kOK);
+  Sync(*cues);
+  ASSERT_EQ(mixes->Send(StringRequest(FourCC("qntH"), "evn", "cue6")), zorbel::kOK);
+  EXPECT_EQ(cues->Receive(kSilenceWait)(), nullptr);
+}
+
+TEST(ControlPointSessionTest, OversizedOrUnknownRequestsAreRefusedAndTheSessionGoesOn) {
+  RunningSimulator sim(BaseScenario());
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto c = sim.Connect(kControlPointChannel);
+  // 16 bytes on the wire that name 32768 x 32 addresses: refused whole, nothing stored.
+  BlockAddressSet huge;
+  huge.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 32767, CPK_Level, 31));
+  ASSERT_GT(huge.GetSize(), ControlPointService::kMaxAddressesPerRequest);
+  ASSERT_EQ(c->Send(CreateGatewayMessage(FourCC("qnt1"), &huge, nullptr, 0)), zorbel::kOK);
+  ASSERT_EQ(c->Send(zorbel::GetMessageFromPool(FourCC("qnt9"))), zorbel::kOK);
+  EXPECT_EQ(PairsOf(Subscribe(*c, {kPosition})).size(), 1u);
+  EXPECT_EQ(sim.CountLog("warn refused cp#"), 2) << sim.AllLog();
+  EXPECT_FALSE(c->IsClosed());
+}

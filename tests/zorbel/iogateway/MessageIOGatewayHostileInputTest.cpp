@@ -1,0 +1,226 @@
+// The gateway against a hostile peer: memory follows the bytes that really arrive (claimed frame
+// and block sizes cost nothing by themselves), compression bombs stop at the limit, a forged
+// datagram spoils no later one, and the first refusal is shown with the peer's address.
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "GatewayTestSupport.h"
+#include "dataio/TCPSocketDataIO.h"
+#include "iogateway/MessageIOGateway.h"
+#include "net/SocketFunctions.h"
+#include "support/CountingAllocator.h"
+#include "system/SetupSystem.h"
+#include "system/TimeUtilityFunctions.h"
+#include "zorbel/message/LogCapture.h"
+#include "zorbel/zlib/ZLibTestBlocks.h"
+
+using namespace zorbel;
+using namespace testsupport;
+
+namespace {
+
+constexpr uint32 kEnc0 = 0x456E6330;
+constexpr uint32 kEnc6 = kEnc0 + 6;
+constexpr size_t kMiB = 1024 * 1024;
+
+struct Stream {
+  Stream() : gw(new MessageIOGateway), io(new MemoryStreamDataIO) { gw()->SetDataIO(DataIORef(io(), true)); }
+  MessageIOGatewayRef gw;
+  Ref<MemoryStreamDataIO> io;
+};
+
+struct Packets {
+  Packets() : gw(new MessageIOGateway), io(new MemoryPacketDataIO) { gw()->SetDataIO(DataIORef(io(), true)); }
+  MessageIOGatewayRef gw;
+  Ref<MemoryPacketDataIO> io;
+};
+
+MessageRef Numbered(uint32 i) {
+  MessageRef m = GetMessageFromPool(FourCC("good"));
+  (void)m()->AddInt32("i", int32(i));
+  const Bytes b = SampleBytes(200, i);
+  (void)m()->AddData("d", kRawDataTypeCode, b.data(), uint32(b.size()));
+  return m;
+}
+
+/** A codec block of raw bytes that states statedLength (compressed with zlib's own calls). */
+Bytes BlockStating(const Bytes& raw, uint32 statedLength) {
+  IndependentDeflater deflater(9);
+  return deflater.Block(raw, true, statedLength);
+}
+
+}  // namespace
+
+// Each case: the bytes a peer sends, the gateway's body limit, and whether the gateway refuses
+// them (fails) or is still waiting for the rest. None may make the gateway ask for a block of a
+// megabyte or more: only the bytes that came may cost memory.
+TEST(MessageIOGatewayHostileInputTest, ClaimedSizesCostNoMemoryBeforeTheBytesArrive) {
+  CompleteSetupSystem css;
+  const Bytes zeros(8 * kMiB, 0);
+  const Bytes bomb = BlockStating(zeros, uint32(zeros.size()));
+  ASSERT_LT(bomb.size(), 16 * 1024u);
+  const Bytes understatedBomb = BlockStating(zeros, 1000);
+  Bytes hugeClaim = {0x63, 0x69, 0x6C, 0x7A};  // 'zlic' claiming 2 GiB - 1 from 16 bytes
+  PutLE32(hugeClaim, 0x7FFFFFFF);
+  hugeClaim.insert(hugeClaim.end(), {0x78, 0x9C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
+
+  struct Case {
+    const char* what;
+    Bytes input;
+    uint32 bodyLimit;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"header claiming 2 GiB - 1, a little of it sent", Frame(0x7FFFFFFF, kEnc0, Bytes(10000, 1)), 0xFFFFFFFF, false},
+      {"header claiming 2 GiB", Frame(0x80000000u, kEnc0, Bytes(10000, 1)), 0xFFFFFFFF, true},
+      {"header over a 1 MiB limit", Frame(uint32(kMiB) + 1, kEnc0, Bytes(100, 1)), uint32(kMiB), true},
+      {"block claiming 2 GiB - 1 raw bytes", Frame(uint32(hugeClaim.size()), kEnc6, hugeClaim), 0xFFFFFFFF, true},
+      {"the same under a 1 MiB limit", Frame(uint32(hugeClaim.size()), kEnc6, hugeClaim), uint32(kMiB), true},
+      {"8 MiB bomb under a 1 MiB limit", Frame(uint32(bomb.size()), kEnc6, bomb), uint32(kMiB), true},
+      {"8 MiB bomb stating 1000 bytes", Frame(uint32(understatedBomb.size()), kEnc6, understatedBomb), 0xFFFFFFFF,
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream s;
+    s.gw()->SetMaxIncomingMessageSize(c.bodyLimit);
+    s.io()->Feed(c.input);
+    RecordingReceiver rec;
+    int32 result = 0;
+    uint64 refusedBlocks = 0;
+    {
+      LogCapture quiet;
+      ScopedAllocationFailure noLargeBlocks(kMiB, ~size_t(0));
+      result = s.gw()->DoInput(rec);
+      refusedBlocks = noLargeBlocks.Refused();
+    }
+    EXPECT_EQ(refusedBlocks, 0u) << "the gateway asked for a block of a megabyte or more";
+    EXPECT_EQ(result < 0, c.refused);
+    EXPECT_EQ(s.gw()->IsUnrecoverableErrorFlagSet(), c.refused);
+    EXPECT_TRUE(rec.messages.empty());
+  }
+}
+
+// Honest large frames still arrive whole, however the stream cuts them, and the receive buffer
+// goes back to its batch size afterwards.
+TEST(MessageIOGatewayHostileInputTest, LargeHonestFramesArriveWhole) {
+  Stream s;
+  MessageRef big = GetMessageFromPool(FourCC("big_"));
+  const Bytes payload = SampleBytes(3 * kMiB, 5);
+  ASSERT_TRUE(big()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size())).IsOK());
+  Bytes input = PlainFrame(*big());
+  const Bytes small = PlainFrame(*Numbered(1));
+  input.insert(input.end(), small.begin(), small.end());
+  s.io()->Feed(input);
+  s.io()->readChunk = 65536;
+  RecordingReceiver rec;
+  for (int calls = 0; calls < 1000 && rec.messages.size() < 2; calls++) ASSERT_GT(s.gw()->DoInput(rec), 0);
+  ASSERT_EQ(rec.messages.size(), 2u);
+  EXPECT_TRUE(*rec.messages[0]() == *big());
+  EXPECT_TRUE(*rec.messages[1]() == *Numbered(1)());
+}
+
+// Ten datagrams of one continuing compressed stream, with a forged datagram among them: from the
+// same sender, from another one, or a good one from a second sender with a stream of its own.
+// Every good datagram arrives.
+TEST(MessageIOGatewayHostileInputTest, AForgedDatagramSpoilsNoLaterOne) {
+  const IPAddressAndPort alice(IPAddress(0x0A000001, 0), 5000), mallory(IPAddress(0x0A000002, 0), 5000);
+  Bytes forgedBlock = {0x62, 0x69, 0x6C, 0x7A, 200, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 0x9A};  // 'zlib', junk
+  const Bytes forged = Frame(uint32(forgedBlock.size()), kEnc6, forgedBlock);
+
+  struct Case {
+    const char* what;
+    IPAddressAndPort forgedFrom;
+    bool secondSender;  // mallory sends a good stream of its own instead
+  };
+  const Case cases[] = {
+      {"forged as the same sender", alice, false},
+      {"forged by another sender", mallory, false},
+      {"another sender's own good stream", mallory, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Packets p;
+    IndependentDeflater aliceStream(6), malloryStream(6);
+    std::vector<uint32> expected;
+    for (uint32 i = 0; i < 10; i++) {
+      if (i == 5) {
+        if (c.secondSender) {
+          for (uint32 k = 100; k < 103; k++) {
+            const Bytes block = malloryStream.Block(FlatBytes(*Numbered(k)()));
+            p.io()->incoming.emplace_back(Frame(uint32(block.size()), kEnc6, block), mallory);
+            expected.push_back(k);
+          }
+        } else {
+          p.io()->incoming.emplace_back(forged, c.forgedFrom);
+        }
+      }
+      const Bytes block = aliceStream.Block(FlatBytes(*Numbered(i)()));
+      p.io()->incoming.emplace_back(Frame(uint32(block.size()), kEnc6, block), alice);
+      expected.push_back(i);
+    }
+    std::sort(expected.begin(), expected.end());
+    RecordingReceiver rec;
+    {
+      LogCapture quiet;
+      EXPECT_GT(p.gw()->DoInput(rec), 0);
+    }
+    std::vector<uint32> got;
+    for (const MessageRef& m : rec.messages) {
+      int32 i = -1;
+      EXPECT_TRUE(m()->FindInt32("i", i).IsOK());
+      got.push_back(uint32(i));
+    }
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, expected);
+    EXPECT_FALSE(p.gw()->IsUnrecoverableErrorFlagSet());
+  }
+}
+
+// The first refusal of a gateway is logged at the warning level with the peer's address; later
+// ones only at the debug level, so that an attack shows once without flooding the log.
+TEST(MessageIOGatewayHostileInputTest, TheFirstRefusalNamesThePeer) {
+  CompleteSetupSystem css;
+  const std::string prefix = "MessageIOGateway <p>:  Refused input from ";
+  auto warnings = [&](LogCapture& capture) {
+    std::vector<std::string> found;
+    for (const std::string& line : capture.Lines())
+      if (line.rfind(prefix, 0) == 0) found.push_back(line.substr(prefix.size()));
+    return found;
+  };
+  const Bytes junk = Frame(3, kEnc0, Bytes{1, 2, 3});
+
+  // Datagrams: the sender's address and port.
+  {
+    Packets p;
+    const IPAddressAndPort sender(IPAddress(0xC0A80114, 0), 37000);  // 192.168.1.20
+    for (int i = 0; i < 3; i++) p.io()->incoming.emplace_back(junk, sender);
+    RecordingReceiver rec;
+    LogCapture capture;
+    (void)p.gw()->DoInput(rec);
+    const std::vector<std::string> found = warnings(capture);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].rfind("192.168.1.20:37000 (", 0), 0u) << found[0];
+  }
+
+  // A stream: the socket's peer.
+  {
+    ConstSocketRef mine, theirs;
+    ASSERT_TRUE(CreateConnectedSocketPair(mine, theirs, false).IsOK());
+    uint16 theirPort = 0;
+    (void)GetPeerIPAddress(mine, false, &theirPort);
+    MessageIOGatewayRef gw(new MessageIOGateway);
+    gw()->SetDataIO(DataIORef(new TCPSocketDataIO(mine, false), true));
+    ASSERT_EQ(SendData(theirs, junk.data(), uint32(junk.size()), false), int32(junk.size()));
+    SleepMicros(20000);
+    RecordingReceiver rec;
+    LogCapture capture;
+    EXPECT_EQ(gw()->DoInput(rec), -1);
+    const std::vector<std::string> found = warnings(capture);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].rfind("[::1]:" + std::to_string(theirPort) + " (", 0), 0u) << found[0];
+  }
+}

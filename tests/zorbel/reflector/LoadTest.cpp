@@ -1,0 +1,246 @@
+// The event loop under load from outside: hundreds of sessions all served while idle ones are
+// held, and a peer that asks and never reads closed at its session's outgoing limit, its memory
+// given back.
+#include <gtest/gtest.h>
+#include <malloc.h>
+#include <sys/resource.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ReflectorTestSupport.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's own count (its allocator stands in for the C library's).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+using namespace zorbel;
+using namespace reflectortest;
+
+namespace {
+
+constexpr uint64 kSecond = 1000000;
+constexpr uint32 kRequestCode = 0x72657175;  // 'requ'
+
+/** Bytes the process's allocator has handed out and not got back. */
+size_t BytesInUse() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+
+/** Resident memory of the process, in bytes. */
+size_t ResidentBytes() {
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  long total = 0, resident = 0;
+  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
+  fclose(f);
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+/** Makes sure the process may open numDescriptors more descriptors; false when it cannot. */
+bool RoomForDescriptors(rlim_t numDescriptors) {
+  rlimit lim;
+  if (getrlimit(RLIMIT_NOFILE, &lim) != 0) return false;
+  const rlim_t wanted = numDescriptors + 256;
+  if (lim.rlim_cur >= wanted) return true;
+  if (lim.rlim_max < wanted) return false;
+  lim.rlim_cur = wanted;
+  return setrlimit(RLIMIT_NOFILE, &lim) == 0;
+}
+
+/** Accepts every connection with a session made by makeSession. */
+class Factory : public ReflectSessionFactory {
+ public:
+  explicit Factory(std::function<AbstractReflectSessionRef()> makeSession) : mMake(std::move(makeSession)) {}
+  AbstractReflectSessionRef CreateSession(const String&, const IPAddressAndPort&) override { return mMake(); }
+
+ private:
+  std::function<AbstractReflectSessionRef()> mMake;
+};
+
+/** A server on its own thread until Stop: it listens on ::1, and also serves the sockets handed
+ *  to it with Serve, each with a session made by makeSession. */
+class ServerThread {
+ public:
+  explicit ServerThread(std::function<AbstractReflectSessionRef()> makeSession) {
+    std::atomic<bool> listening(false);
+    mThread = std::thread([this, makeSession, &listening] {
+      ReflectServer server;
+      uint16 port = 0;
+      mStatus = server.PutAcceptFactory(0, ReflectSessionFactoryRef(new Factory(makeSession)), kLocalhostIPv6Address, &port);
+      mPort = port;
+      if (mStatus.IsOK()) {
+        mStatus = server.AddNewSession(AbstractReflectSessionRef(new ScriptSession(
+            10000,
+            [this, makeSession](ScriptSession& script) {
+              std::vector<ConstSocketRef> sockets;
+              {
+                std::lock_guard<std::mutex> lock(mMutex);
+                sockets.swap(mToServe);
+              }
+              for (const ConstSocketRef& socket : sockets) (void)script.AddNewSession(makeSession(), socket);
+              return !mStop.load();
+            },
+            120 * kSecond)));
+      }
+      listening = true;
+      if (mStatus.IsOK()) mStatus = server.ServerProcessLoop();
+      server.Cleanup();
+    });
+    while (!listening) SleepMicros(1000);
+  }
+  ~ServerThread() { Stop(); }
+
+  /** Ends the loop and waits for it; the server's status. */
+  status_t Stop() {
+    mStop = true;
+    if (mThread.joinable()) mThread.join();
+    return mStatus;
+  }
+  uint16 GetPort() const { return mPort; }
+
+  /** Hands a connected socket to the server (it attaches a session on it within 10 ms). */
+  void Serve(const ConstSocketRef& socket) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mToServe.push_back(socket);
+  }
+
+ private:
+  std::mutex mMutex;
+  std::vector<ConstSocketRef> mToServe;  // guarded by mMutex
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  status_t mStatus = kOK;
+  uint16 mPort = 0;
+};
+
+/** Answers every Message with replyBytes raw bytes under 'echo'. */
+class ReplyingSession : public AbstractReflectSession {
+ public:
+  ReplyingSession(uint32 replyBytes, uint32 maxOutgoingBytes) : mReplyBytes(replyBytes), mMaxOutgoing(maxOutgoingBytes) {}
+
+  AbstractMessageIOGatewayRef CreateGateway() override {
+    AbstractMessageIOGatewayRef gateway = AbstractReflectSession::CreateGateway();
+    if (gateway()) gateway()->SetMaxOutgoingBytes(mMaxOutgoing);
+    return gateway;
+  }
+  void MessageReceivedFromGateway(const MessageRef&, void*) override {
+    MessageRef reply = GetMessageFromPool(RecordingSession::kEchoCode);
+    std::vector<uint8> payload(mReplyBytes, 0x5A);
+    (void)reply()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size()));
+    (void)AddOutgoingMessage(reply);
+  }
+
+ private:
+  uint32 mReplyBytes;
+  uint32 mMaxOutgoing;
+};
+
+}  // namespace
+
+// Sixty-three idle connections once took every place of the loop's wait: no session after them
+// was ever read. Now every session is answered in its turn, however many there are.
+TEST(LoadTest, FiveHundredSessionsAnsweredWhileIdleOnesAreHeld) {
+  constexpr int kIdle = 63, kActive = 500;
+  if (!RoomForDescriptors(2 * (kIdle + kActive))) GTEST_SKIP() << "the descriptor limit is too low for this test";
+  ServerThread server([] {
+    return AbstractReflectSessionRef(new ReplyingSession(16, AbstractMessageIOGateway::kDefaultMaxOutgoingBytes));
+  });
+  ASSERT_NE(server.GetPort(), 0);
+
+  // The server's ends come from socket pairs: the test is about serving, not about accepting.
+  auto connectToServer = [&server]() {
+    ConstSocketRef mine, theirs;
+    EXPECT_TRUE(CreateConnectedSocketPair(mine, theirs, false).IsOK());
+    server.Serve(theirs);
+    return mine;
+  };
+  std::vector<ConstSocketRef> idle;
+  for (int i = 0; i < kIdle; i++) idle.push_back(connectToServer());
+  SleepMicros(100000);  // the idle ones are attached first
+
+  std::vector<std::unique_ptr<TestPeer>> peers;
+  for (int i = 0; i < kActive; i++) {
+    peers.emplace_back(new TestPeer(connectToServer()));
+    peers.back()->Send(GetMessageFromPool(kRequestCode));
+  }
+  int answered = 0;
+  for (int i = 0; i < kActive; i++) answered += peers[i]->PumpUntil(1, 10 * kSecond) ? 1 : 0;
+  EXPECT_EQ(answered, kActive);
+  EXPECT_TRUE(server.Stop().IsOK());
+}
+
+// A peer that sends requests and never reads what it is answered: its session is closed, with a
+// warning, once the queued answers pass the (default) limit, and what was queued is given back,
+// to the system as well.
+TEST(LoadTest, APeerThatNeverReadsIsClosedAtTheLimitAndItsMemoryReturned) {
+  constexpr uint32 kLimit = AbstractMessageIOGateway::kDefaultMaxOutgoingBytes;
+  constexpr uint32 kReplyBytes = 4096;
+  LogCapture log;
+  const size_t residentBefore = ResidentBytes();
+  const size_t before = BytesInUse();
+  ServerThread server([] { return AbstractReflectSessionRef(new ReplyingSession(kReplyBytes, kLimit)); });
+  ASSERT_NE(server.GetPort(), 0);
+
+  // A small receive buffer on the peer's side (set before the connect, so that the window stays
+  // small), so that the answers pile up in the server.
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ASSERT_GE(fd, 0);
+  const int small = 4096;
+  ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
+  sockaddr_in6 to = {};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(server.GetPort());
+  to.sin6_addr = in6addr_loopback;
+  ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 0);
+  ConstSocketRef peer = GetSocketRefFromPool(fd);
+  ASSERT_TRUE(SetSocketBlockingEnabled(peer, false).IsOK());
+
+  // Each request of 20 bytes is answered with 4 KB: without a limit the server grows by 200 times
+  // what the peer sends, for as long as it sends.
+  MessageIOGateway framer;
+  const ByteBufferRef frameBuffer = framer.FlattenHeaderAndMessage(GetMessageFromPool(kRequestCode));
+  const std::vector<uint8> frame(frameBuffer()->GetBuffer(), frameBuffer()->GetBuffer() + frameBuffer()->GetNumBytes());
+  bool closed = false;
+  size_t peak = before;
+  const uint64 deadline = GetRunTimeMicros() + 30 * kSecond;
+  for (int sent = 0; (sent < 400000) && !closed && (GetRunTimeMicros() < deadline);) {
+    const int32 r = SendData(peer, frame.data(), uint32(frame.size()), false);
+    if (r < 0) closed = true;
+    if (r > 0) sent++;
+    if (r == 0) SleepMicros(1000);
+    if ((sent % 256) == 0) peak = std::max(peak, BytesInUse());
+  }
+  EXPECT_TRUE(closed) << "the server kept the connection";
+  SleepMicros(200000);  // the session is detached at the end of the loop's iteration
+  const size_t after = BytesInUse();
+  const size_t residentAfter = ResidentBytes();
+  EXPECT_TRUE(server.Stop().IsOK());
+
+  EXPECT_EQ(log.Count("does not take its output: its outgoing queue passed its limit of " + std::to_string(kLimit) +
+                      " bytes, closing the connection."),
+            1)
+      << log.All();
+  EXPECT_LT(peak, before + 2 * size_t(kLimit)) << "the queue grew past its limit";
+  EXPECT_LT(after, before + 1024 * 1024) << "memory stayed in use after the session ended";
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers' allocators keep freed memory by design; the system's gives it back.
+  EXPECT_LT(residentAfter, residentBefore + 16 * 1024 * 1024) << "the process stayed as large as the flood made it";
+#else
+  (void)residentBefore;
+  (void)residentAfter;
+#endif
+}

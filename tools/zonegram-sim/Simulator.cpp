@@ -1,0 +1,584 @@
+#include "Simulator.h"
+
+#include <new>
+
+#include "DiscoverySession.h"
+#include "ListenSession.h"
+#include "ListeningSocket.h"
+#include "NetworkSafetyCheck.h"
+#include "PingSession.h"
+#include "SessionWorker.h"
+#include "SignalSession.h"
+#include "TimerSession.h"
+#include "net/NetworkInterfaceInfo.h"
+#include "net/SocketFunctions.h"
+#include "syslog/SysLog.h"
+#include "system/TimeUtilityFunctions.h"
+#include "util/HashtableIterator.h"
+
+namespace zonegramsim {
+
+using zorbel::ConstSocketRef;
+using zorbel::FourCC;
+using zorbel::IPAddress;
+using zorbel::IPAddressAndPort;
+using zorbel::Message;
+using zorbel::MessageRef;
+using zorbel::status_t;
+using zorbel::String;
+using zorbel::uint16;
+using zorbel::int32;
+using zorbel::uint32;
+using zorbel::uint64;
+
+namespace {
+
+constexpr uint32 kPingCode = FourCC("!Pc9");
+constexpr uint32 kPingReplyCode = FourCC("!Pr5");
+constexpr uint32 kLookupAnswerCode = FourCC("rrdb");
+
+constexpr char kKeepAliveField[] = "ccs_kip";
+constexpr char kDeviceTypeField[] = "dtype";
+constexpr char kSerialNumberField[] = "sernum";
+constexpr char kSystemNameField[] = "systemname";
+constexpr char kModuleNameField[] = "mlname";
+constexpr char kTagField[] = "tag";
+constexpr char kPortKeyField[] = "portkey";
+constexpr char kAnswerNameField[] = "sna";
+constexpr char kAnswerPortField[] = "por";
+constexpr char kAnswerProcessorField[] = "pin";
+
+const orvacommon::ControlPointAddress kMeterGeometryAddress(orvacommon::CPK_System, orvacommon::CPK_Meter,
+                                                             orvacommon::CPK_Geometry);
+
+constexpr char kPingsOverUdp[] = "udp";
+constexpr char kPingsOverTcp[] = "tcp";
+
+const char* const kChannelTags[kNumSimChannels] = {"cp", "auto"};
+const char* const kChannelTitles[kNumSimChannels] = {"control points", "automation"};
+const uint16 kBasePorts[kNumSimChannels] = {kControlPointBasePort, kAutomationBasePort};
+
+uint16 StandardPort(uint16 basePort, uint32 processorIndex) {
+  return static_cast<uint16>(basePort + 100 * processorIndex);  // a 16-bit sum, as clients compute it
+}
+
+uint16 PortSetting(zorbel::int32 setting, uint16 basePort, uint32 processorIndex) {
+  return (setting == kStandardPort) ? StandardPort(basePort, processorIndex) : static_cast<uint16>(setting);
+}
+
+bool ChannelMatches(uint32 target, uint32 channel) { return (target == kAllChannels) || (target == channel); }
+
+}  // namespace
+
+Simulator::Simulator(const Scenario& scenario)
+    : mScenario(scenario),
+      mFacts(&GetSystemHostNetworkFacts()),
+      mClock(scenario.clockStartNanos),
+      mControlPoints(*this, mClock),
+      mAutomation(*this, scenario.databaseRoot, scenario.projectNode),
+      mMeters(mScenario.meters, mClock, mControlPoints, mLog),
+      mSystemName(scenario.systemName),
+      mSilent(false),
+      mAnswerUdpPings(true),
+      mAnswerKeepAlives(true),
+      mAnswerDiscovery(true),
+      mPorts{0, 0},
+      mPingPort(0),
+      mConnectionCounts{0, 0},
+      mNextClockPush(zorbel::kNever),
+      mIsSetUp(false) {
+  mServer.SetDoLogging(false);
+}
+
+Simulator::~Simulator() {
+  mServer.Cleanup();
+  for (uint32 i = 0; i < mWorkers.GetNumItems(); i++) delete mWorkers[i];
+}
+
+// ==== Set-up ======================================================================================
+
+status_t Simulator::Setup(String& retError) {
+  if (mIsSetUp) return zorbel::kOK;
+  const bool sendsMeters = MeterStreamSender::SendsStreams(mScenario.meters);
+  if (mScenario.discovery || mScenario.bindAny || sendsMeters) {
+    const status_t r = CheckPrivateNetworkNamespace(*mFacts, retError);
+    if (r.IsError()) return r;
+  }
+  ZRETURN_ON_ERROR(LoadScenario(retError));
+
+  if (mScenario.bindAny) {
+    ZRETURN_ON_ERROR(mListenAddresses.AddTail(zorbel::kInvalidIPAddress));
+  } else {
+    ZRETURN_ON_ERROR(mListenAddresses.AddTail(zorbel::kLocalhostIPv6Address));
+    ZRETURN_ON_ERROR(mListenAddresses.AddTail(zorbel::kLocalhostIPv4Address));
+  }
+
+  ConstSocketRef stopReadEnd;
+  status_t r = zorbel::CreateConnectedSocketPair(stopReadEnd, mStopSocket, false);
+  if (r.IsOK()) r = AddSession(new (std::nothrow) SignalSession([this]() { mServer.EndServer(); }), stopReadEnd);
+  if (r.IsError()) {
+    retError = String("Cannot make the stop socket (") + r.GetText() + ").";
+    return r;
+  }
+  for (uint32 c = 0; c < kNumSimChannels; c++) {
+    mPorts[c] = PortSetting((c == kControlPointChannel) ? mScenario.controlPointPort : mScenario.automationPort,
+                            kBasePorts[c], mScenario.processorIndex);
+    ZRETURN_ON_ERROR(OpenListeners(c, retError));
+  }
+  ZRETURN_ON_ERROR(OpenPingPort(retError));
+  if (mScenario.discovery) ZRETURN_ON_ERROR(OpenDiscovery(retError));
+  if (sendsMeters) ZRETURN_ON_ERROR(OpenMeterStreams(retError));
+
+  mTimerSession.SetRef(new (std::nothrow) TimerSession([this]() { return GetNextTimerTime(); },
+                                                       [this](uint64 now) { RunTimers(now); }));
+  r = mTimerSession() ? mServer.AddNewSession(mTimerSession) : zorbel::kOutOfMemory;
+  if (r.IsError()) {
+    retError = String("Cannot start the action timer (") + r.GetText() + ").";
+    return r;
+  }
+  mIsSetUp = true;
+  return zorbel::kOK;
+}
+
+status_t Simulator::LoadScenario(String& retError) {
+  if (mScenario.modules.IsEmpty()) {
+    ScenarioModule only;
+    only.serialNumber = 1;
+    only.moduleName = mScenario.systemName;
+    ZRETURN_ON_ERROR(mScenario.modules.AddTail(only));
+  }
+  status_t r;
+  for (uint32 i = 0; i < mScenario.values.GetNumItems(); i++)
+    r |= mControlPoints.AddServedValue(mScenario.values[i].address, mScenario.values[i].value);
+  DatabaseChanges ignored;  // nobody is subscribed yet
+  AutomationDatabase& db = mAutomation.GetDatabase();
+  for (uint32 i = 0; i < mScenario.entries.GetNumItems(); i++)
+    r |= db.Put(mAutomation.ToDatabasePath(mScenario.entries[i].path), mScenario.entries[i].data, ignored);
+  for (uint32 i = 0; i < mScenario.indexes.GetNumItems(); i++)
+    r |= db.SetIndex(mAutomation.ToDatabasePath(mScenario.indexes[i].path), mScenario.indexes[i].keys);
+  if (mScenario.meters.enabled) {
+    // The geometry is served as its archive, the form a client restores it from.
+    MessageRef archive = zorbel::GetMessageFromPool();
+    r |= archive() ? mScenario.meters.geometry.SaveToArchive(*archive()) : zorbel::kOutOfMemory;
+    if (r.IsOK()) r = mControlPoints.AddServedValue(kMeterGeometryAddress, orvacommon::ControlPointValue(archive));
+  }
+  if (r.IsError()) retError = String("Cannot load the scenario (") + r.GetText() + ").";
+  return r;
+}
+
+status_t Simulator::AddSession(zorbel::AbstractReflectSession* session, const ConstSocketRef& socket) {
+  if (session == nullptr) return zorbel::kOutOfMemory;
+  return mServer.AddNewSession(zorbel::AbstractReflectSessionRef(session), socket);
+}
+
+status_t Simulator::OpenListeners(uint32 channel, String& retError) {
+  uint16 port = mPorts[channel];
+  for (uint32 i = 0; i < mListenAddresses.GetNumItems(); i++) {
+    const IPAddress& address = mListenAddresses[i];
+    const IPAddressAndPort where(address, port);
+    const ConstSocketRef socket = CreateListeningSocket(address, port);
+    zorbel::Ref<ListenSession> session(
+        socket() ? new (std::nothrow) ListenSession([this, channel](const ConstSocketRef& s) { ConnectionAccepted(channel, s); })
+                 : nullptr);
+    const status_t r = session() ? AddSession(session(), socket) : zorbel::kIOError;
+    if (r.IsOK()) {
+      (void)mListeners[channel].AddTail(zorbel::AbstractReflectSessionRef(session()));
+      mLog.LogEvent("listen", String(kChannelTags[channel]) + " " + IPAddressAndPort(address, port).ToString(true, true));
+      continue;
+    }
+    const String text = String("Cannot listen for ") + kChannelTitles[channel] + " sessions on " + where.ToString(true, true) + ".";
+    if (i == 0) {  // the first address decides the port; a later one only adds a way in
+      retError = text;
+      return zorbel::kIOError;
+    }
+    mLog.LogEvent("warn", text);
+  }
+  mPorts[channel] = port;
+  return zorbel::kOK;
+}
+
+void Simulator::CloseListeners(uint32 channel) {
+  for (uint32 i = 0; i < mListeners[channel].GetNumItems(); i++) mListeners[channel][i]()->EndSession();
+  mListeners[channel].Clear();
+}
+
+status_t Simulator::OpenPingPort(String& retError) {
+  uint16 port = PortSetting(mScenario.pingPort, kPingBasePort, mScenario.processorIndex);
+  for (uint32 i = 0; i < mListenAddresses.GetNumItems(); i++) {
+    const IPAddress& address = mListenAddresses[i];
+    const ConstSocketRef socket = PingSession::Bind(address, port);
+    const status_t r =
+        socket() ? AddSession(new (std::nothrow) PingSession([this](const Message& ping, const IPAddressAndPort& from) {
+                     return PingReceived(ping, from);
+                   }),
+                              socket)
+                 : zorbel::kIOError;
+    if (r.IsOK()) {
+      mLog.LogEvent("listen", String("ping ") + IPAddressAndPort(address, port).ToString(true, true));
+      continue;
+    }
+    const String text = String("Cannot bind the ping port ") + IPAddressAndPort(address, port).ToString(true, true) + ".";
+    if (i == 0) {
+      retError = text;
+      return zorbel::kIOError;
+    }
+    mLog.LogEvent("warn", text);
+  }
+  mPingPort = port;
+  return zorbel::kOK;
+}
+
+status_t Simulator::ChooseMulticastInterfaces(zorbel::Queue<uint32>& retIndices) const {
+  retIndices = orvacommon::GetAppropriateInterfaceIndices(true);
+  if (mScenario.interfaces.IsEmpty()) return zorbel::kOK;
+  zorbel::Queue<zorbel::NetworkInterfaceInfo> infos;
+  ZRETURN_ON_ERROR(zorbel::GetNetworkInterfaceInfos(
+      infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_LOOPBACK, zorbel::GNII_INCLUDE_NON_LOOPBACK,
+                               zorbel::GNII_INCLUDE_ENABLED)));
+  for (uint32 i = retIndices.GetNumItems(); i-- > 0;) {
+    bool named = false;
+    for (uint32 k = 0; !named && (k < infos.GetNumItems()); k++)
+      named = (infos[k].GetLocalAddress().GetInterfaceIndex() == retIndices[i]) &&
+              mScenario.interfaces.Contains(infos[k].GetName());
+    if (!named) (void)retIndices.RemoveItemAt(i);
+  }
+  // Named interfaces that are not chosen leave nothing, not the stand-in group.
+  return retIndices.IsEmpty() ? zorbel::kDataNotFound : zorbel::kOK;
+}
+
+status_t Simulator::OpenDiscovery(String& retError) {
+  // The groups a client pings are those of the interfaces the discovery rule chooses; the scenario
+  // may narrow them down by name.
+  zorbel::Queue<uint32> indices;
+  zorbel::Queue<IPAddress> groups;
+  status_t r = ChooseMulticastInterfaces(indices);
+  if (r.IsOK())
+    r = orvacommon::AddMulticastAddressesForInterfaces(zorbel::ParseIPAddress(orvacommon::kDiscoveryBaseAddressText),
+                                                       indices, groups);
+  if (r.IsError()) {
+    retError = String("No network interface to answer discovery on (") + r.GetText() + ").";
+    return r;
+  }
+  const ConstSocketRef socket = DiscoverySession::MakeSocket(mScenario.discoveryPort, groups, retError);
+  if (socket() == nullptr) {
+    retError = String("Cannot answer discovery: ") + retError + ".";
+    return zorbel::kIOError;
+  }
+  r = AddSession(
+      new (std::nothrow) DiscoverySession([this](const Message& q, const IPAddressAndPort& from,
+                                                 zorbel::Queue<MessageRef>& answers) { DiscoveryQuery(q, from, answers); }),
+      socket);
+  if (r.IsError()) {
+    retError = String("Cannot answer discovery (") + r.GetText() + ").";
+    return r;
+  }
+  for (uint32 i = 0; i < groups.GetNumItems(); i++)
+    mLog.LogEvent("listen", String("disc ") + IPAddressAndPort(groups[i], mScenario.discoveryPort).ToString(true, true));
+  return zorbel::kOK;
+}
+
+status_t Simulator::OpenMeterStreams(String& retError) {
+  zorbel::Queue<uint32> indices;
+  const status_t r = ChooseMulticastInterfaces(indices);
+  if (r.IsError()) {
+    retError = String("No network interface to send the meter streams on (") + r.GetText() + ").";
+    return r;
+  }
+  return mMeters.Open(indices, retError);
+}
+
+// ==== The loop ====================================================================================
+
+status_t Simulator::Run() {
+  if (!mIsSetUp) return zorbel::kBadObject;
+  const uint64 start = zorbel::GetRunTimeMicros();
+  for (uint32 i = 0; i < mScenario.actions.GetNumItems(); i++)
+    if (mScenario.actions[i].triggerCount == 0) ScheduleAction(i, start + mScenario.actions[i].atMicros);
+  if (mScenario.clockPushMicros > 0) mNextClockPush = start + mScenario.clockPushMicros;
+  mMeters.Start(start);
+  mTimerSession()->InvalidatePulseTime();
+
+  const status_t r = mServer.ServerProcessLoop();
+  // The workers' reports are not read any more: detach everything, then end the workers, which
+  // closes every client's connection.
+  mServer.Cleanup();
+  for (uint32 i = 0; i < mWorkers.GetNumItems(); i++) delete mWorkers[i];
+  mWorkers.Clear();
+  mSessions.Clear();
+  mIsSetUp = false;
+  mLog.LogEvent("info", "stopped");
+  return r;
+}
+
+void Simulator::RequestStop() {
+  const char stop = 's';
+  (void)zorbel::SendData(mStopSocket, &stop, 1, false);
+}
+
+// ==== Sessions ====================================================================================
+
+void Simulator::ConnectionAccepted(uint32 channel, const ConstSocketRef& socket) {
+  const String peer = zorbel::FormatIPAddress(zorbel::GetPeerIPAddress(socket, false));
+  SessionWorker* worker = ChooseWorker();
+  if (worker == nullptr) {
+    mLog.LogEvent("warn", String("no worker thread for a ") + kChannelTitles[channel] + " session from " + peer);
+    return;  // the socket closes with its last reference
+  }
+  // The worker owns the descriptor from here on; this process-local socket object forgets it.
+  const zorbel::int32 fd = const_cast<zorbel::Socket*>(socket())->ReleaseFileDescriptor();
+  if (worker->AddConnection(fd, channel, peer).IsError())
+    mLog.LogEvent("warn", String("could not hand a session from ") + peer + " to a worker thread");
+}
+
+SessionWorker* Simulator::ChooseWorker() {
+  SessionWorker* best = nullptr;
+  for (uint32 i = 0; i < mWorkers.GetNumItems(); i++) {
+    SessionWorker* w = mWorkers[i];
+    if ((w->GetNumSessions() < SessionWorker::kMaxSessions) &&
+        ((best == nullptr) || (w->GetNumSessions() < best->GetNumSessions())))
+      best = w;
+  }
+  if (best) return best;
+
+  SessionWorker* worker = new (std::nothrow) SessionWorker();
+  if (worker == nullptr) return nullptr;
+  if ((mWorkers.AddTail(worker).IsError()) ||
+      AddSession(new (std::nothrow) SignalSession([this, worker]() { DrainWorker(*worker); }),
+                 worker->GetOwnerWakeupSocket())
+          .IsError() ||
+      worker->StartInternalThread().IsError()) {
+    (void)mWorkers.RemoveAllInstancesOf(worker);
+    delete worker;  // its signal session, if added, only ever sees a closed socket
+    return nullptr;
+  }
+  return worker;
+}
+
+void Simulator::DrainWorker(SessionWorker& worker) {
+  MessageRef report;
+  while (worker.GetNextReport(report) >= 0) {
+    if (report() == nullptr) continue;
+    switch (report()->What()) {
+      case kSessionOpenedReport: SessionOpened(worker, *report()); break;
+      case kSessionMessageReport: SessionMessage(*report()); break;
+      case kSessionClosedReport: SessionClosed(worker, *report()); break;
+      default: break;
+    }
+  }
+}
+
+void Simulator::SessionOpened(SessionWorker& worker, const Message& report) {
+  zorbel::int32 sessionID = 0, channel = 0;
+  (void)report.FindInt32(kReportSessionField, sessionID);
+  (void)report.FindInt32(kReportChannelField, channel);
+  if ((channel < 0) || (channel >= zorbel::int32(kNumSimChannels))) return;
+  SessionRecord record;
+  record.channel = uint32(channel);
+  record.worker = &worker;
+  record.peer = report.GetString(kReportPeerField);
+  if (mSessions.Put(uint32(sessionID), record).IsError()) return;
+  mLog.LogEvent("open", Where(uint32(sessionID), record) + " from " + record.peer);
+  if (record.channel == kControlPointChannel) {
+    mControlPoints.SessionOpened(uint32(sessionID));
+  } else {
+    mAutomation.SessionOpened(uint32(sessionID));
+  }
+  const uint32 count = ++mConnectionCounts[record.channel];
+  const uint64 now = zorbel::GetRunTimeMicros();
+  for (uint32 i = 0; i < mScenario.actions.GetNumItems(); i++) {
+    const ScenarioAction& a = mScenario.actions[i];
+    if ((a.triggerCount == count) && (a.triggerChannel == record.channel)) ScheduleAction(i, now + a.delayMicros);
+  }
+}
+
+void Simulator::SessionMessage(const Message& report) {
+  zorbel::int32 sessionID = 0;
+  MessageRef msg;
+  if (report.FindInt32(kReportSessionField, sessionID).IsError() ||
+      report.FindMessage(kReportMessageField, msg).IsError())
+    return;
+  const SessionRecord* found = mSessions.FindValue(uint32(sessionID));
+  if (found == nullptr) return;
+  const SessionRecord record = *found;  // the table may change while the Message is handled
+  mLog.LogMessage("recv", Where(uint32(sessionID), record), *msg());
+  HandleSessionMessage(uint32(sessionID), record, *msg());
+}
+
+void Simulator::SessionClosed(SessionWorker& worker, const Message& report) {
+  worker.NoteSessionClosed();
+  zorbel::int32 sessionID = 0;
+  (void)report.FindInt32(kReportSessionField, sessionID);
+  const SessionRecord* record = mSessions.FindValue(uint32(sessionID));
+  if (record == nullptr) return;  // one that never opened
+  mLog.LogEvent("close", Where(uint32(sessionID), *record));
+  if (record->channel == kControlPointChannel) {
+    mControlPoints.SessionClosed(uint32(sessionID));
+  } else {
+    mAutomation.SessionClosed(uint32(sessionID));
+  }
+  (void)mSessions.Remove(uint32(sessionID));
+}
+
+void Simulator::HandleSessionMessage(uint32 sessionID, const SessionRecord& record, const Message& msg) {
+  if (msg.What() == kPingCode) {
+    // Keep-alives and the protocol's own pings alike are answered with the same fields.
+    if ((msg.LookupField(kKeepAliveField) != nullptr) && !mAnswerKeepAlives) return;
+    MessageRef reply = zorbel::GetMessageFromPool(msg);
+    if (reply() == nullptr) return;
+    reply()->SetWhat(kPingReplyCode);
+    SendToSession(sessionID, reply);
+    return;
+  }
+  const status_t r = (record.channel == kControlPointChannel) ? mControlPoints.HandleRequest(sessionID, msg)
+                                                              : mAutomation.HandleCommand(sessionID, msg);
+  if (r.IsError()) ReportRefusal(sessionID, SimLog::WhatCodeText(msg.What()) + " (" + r.GetText() + ")");
+}
+
+String Simulator::Where(uint32 sessionID, const SessionRecord& record) const {
+  return String(kChannelTags[record.channel]) + "#" + SimLog::DecimalText(sessionID);
+}
+
+void Simulator::SendToSession(uint32 sessionID, const MessageRef& msg) {
+  if (mSilent) return;
+  const SessionRecord* record = mSessions.FindValue(sessionID);
+  if (record == nullptr) return;
+  mLog.LogMessage("send", Where(sessionID, *record), *msg());
+  if (record->worker->SendToSession(sessionID, msg).IsError()) ZWARN_OUT_OF_MEMORY;
+}
+
+void Simulator::ReportRefusal(uint32 sessionID, const String& what) {
+  SessionRecord* record = mSessions.FindValue(sessionID);
+  if (record == nullptr) return;
+  mLog.LogEvent("warn", String("refused ") + Where(sessionID, *record) + " from " + record->peer + ": " + what);
+  if (record->refusalReported) return;
+  record->refusalReported = true;
+  ZLOG(zorbel::ZORBEL_LOG_WARNING, "zonegram-sim: refused %s from %s: %s\n", Where(sessionID, *record).GetChars(),
+       record->peer.GetChars(), what.GetChars());
+}
+
+// ==== Discovery and pings =========================================================================
+
+void Simulator::DiscoveryQuery(const Message& query, const IPAddressAndPort& sender, zorbel::Queue<MessageRef>& answers) {
+  const String where = String("disc ") + sender.ToString(true, true);
+  mLog.LogMessage("recv", where, query);
+  if (mSilent || !mAnswerDiscovery || (query.What() != kPingCode)) return;
+
+  zorbel::int32 deviceType = 0;
+  zorbel::int64 tag = 0;
+  if (query.FindInt32(kDeviceTypeField, deviceType).IsOK()) {
+    for (uint32 i = 0; i < mScenario.modules.GetNumItems(); i++) {
+      const ScenarioModule& module = mScenario.modules[i];
+      MessageRef reply = zorbel::GetMessageFromPool(kPingReplyCode);
+      if (reply() == nullptr) return;
+      // One statement per field: the fields keep this order.
+      status_t r = reply()->AddInt32(kSerialNumberField, module.serialNumber);
+      r |= reply()->AddString(kSystemNameField, mSystemName);
+      r |= reply()->AddString(kModuleNameField, module.moduleName);
+      if (module.extraFields())
+        for (zorbel::MessageFieldIterator it = module.extraFields()->GetFieldIterator(); it.HasData(); it++)
+          r |= module.extraFields()->CopyField(it.GetFieldName(), *reply(), it.GetFieldName());
+      if (r.IsOK() && answers.AddTail(reply).IsOK()) mLog.LogMessage("send", where, *reply());
+    }
+  } else if (query.FindInt64(kTagField, tag).IsOK() && (query.GetString(kSystemNameField) == mSystemName)) {
+    const uint32 index = mScenario.processorIndex & 0xFF;
+    MessageRef answer = zorbel::GetMessageFromPool(kLookupAnswerCode);
+    if (answer() == nullptr) return;
+    // The client takes the processor index from the third byte of the port key.
+    status_t r = answer()->AddInt64(kTagField, tag);
+    r |= answer()->AddInt32(kPortKeyField, zorbel::int32(index << 16));
+    r |= answer()->AddString(kAnswerNameField, mSystemName);
+    r |= answer()->AddInt32(kAnswerPortField, mPorts[kControlPointChannel]);
+    r |= answer()->AddInt32(kAnswerProcessorField, zorbel::int32(index));
+    if (r.IsOK() && answers.AddTail(answer).IsOK()) mLog.LogMessage("send", where, *answer());
+  }
+}
+
+MessageRef Simulator::PingReceived(const Message& ping, const IPAddressAndPort& sender) {
+  const String where = String("ping ") + sender.ToString(true, true);
+  mLog.LogMessage("recv", where, ping);
+  if (mSilent || !mAnswerUdpPings) return MessageRef();
+  MessageRef pong = zorbel::GetMessageFromPool();
+  if (pong()) mLog.LogMessage("send", where, *pong());
+  return pong;
+}
+
+// ==== Scripted actions ============================================================================
+
+void Simulator::ScheduleAction(uint32 actionIndex, uint64 due) {
+  Timer t;
+  t.due = due;
+  t.actionIndex = actionIndex;
+  if (mTimers.AddTail(t).IsError()) ZWARN_OUT_OF_MEMORY;
+  if (mTimerSession()) mTimerSession()->InvalidatePulseTime();
+}
+
+uint64 Simulator::GetNextTimerTime() const {
+  uint64 next = (mMeters.GetNextSendTime() < mNextClockPush) ? mMeters.GetNextSendTime() : mNextClockPush;
+  for (uint32 i = 0; i < mTimers.GetNumItems(); i++)
+    if (mTimers[i].due < next) next = mTimers[i].due;
+  return next;
+}
+
+void Simulator::RunTimers(uint64 now) {
+  while (true) {
+    int32 earliest = -1;
+    for (uint32 i = 0; i < mTimers.GetNumItems(); i++)
+      if ((mTimers[i].due <= now) && ((earliest < 0) || (mTimers[i].due < mTimers[uint32(earliest)].due)))
+        earliest = int32(i);
+    if (earliest < 0) break;
+    const uint32 actionIndex = mTimers[uint32(earliest)].actionIndex;
+    (void)mTimers.RemoveItemAt(uint32(earliest));
+    RunAction(mScenario.actions[actionIndex]);
+  }
+  if (now >= mNextClockPush) {
+    mControlPoints.PushClockSamples();
+    mNextClockPush = now + mScenario.clockPushMicros;
+  }
+  mMeters.SendDue(now, mSilent);  // after the actions, so that a value changed now goes out now
+}
+
+void Simulator::RunAction(const ScenarioAction& action) {
+  switch (action.kind) {
+    case ScenarioAction::kSetValue: (void)mControlPoints.SetValue(action.address, action.value); break;
+    case ScenarioAction::kRename: mSystemName = action.text; break;
+    case ScenarioAction::kDropSessions:
+      for (auto it = mSessions.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
+        if (ChannelMatches(action.channel, it.GetValue().channel)) (void)it.GetValue().worker->CloseSession(it.GetKey());
+      break;
+    case ScenarioAction::kRefuseSessions:
+      for (uint32 c = 0; c < kNumSimChannels; c++) {
+        if (!ChannelMatches(action.channel, c)) continue;
+        if (action.enabled) {
+          CloseListeners(c);
+        } else if (mListeners[c].IsEmpty()) {
+          String error;
+          if (OpenListeners(c, error).IsError()) mLog.LogEvent("warn", error);
+        }
+      }
+      break;
+    case ScenarioAction::kAnswerPings:
+      if (action.text != kPingsOverTcp) mAnswerUdpPings = action.enabled;
+      if (action.text != kPingsOverUdp) mAnswerKeepAlives = action.enabled;
+      break;
+    case ScenarioAction::kAnswerDiscovery: mAnswerDiscovery = action.enabled; break;
+    case ScenarioAction::kSilent: mSilent = action.enabled; break;
+    case ScenarioAction::kEvent: mControlPoints.SendEvent(action.text); break;
+    case ScenarioAction::kSetEntry: (void)mAutomation.SetEntry(action.text, action.data); break;
+    case ScenarioAction::kRemoveEntry: (void)mAutomation.RemoveEntries(action.text); break;
+    case ScenarioAction::kStop: mServer.EndServer(); break;
+    case ScenarioAction::kMeters: mMeters.SetEnabled(action.enabled); break;
+    case ScenarioAction::kNumKinds: break;
+  }
+
+  // Logged once done, so that a reader of the log may count on its effect.
+  String text(GetScenarioActionName(action.kind));
+  if (action.text.HasChars()) text += String(" \"") + action.text + "\"";
+  if (action.kind == ScenarioAction::kSetValue) text += String(" ") + action.address.ToString() + " " + action.value.ToString();
+  if ((action.kind == ScenarioAction::kRefuseSessions) || (action.kind == ScenarioAction::kAnswerPings) ||
+      (action.kind == ScenarioAction::kAnswerDiscovery) || (action.kind == ScenarioAction::kSilent) ||
+      (action.kind == ScenarioAction::kMeters))
+    text += action.enabled ? " on" : " off";
+  mLog.LogEvent("action", text);
+}
+
+}  // namespace zonegramsim
