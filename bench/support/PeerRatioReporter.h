@@ -28,7 +28,8 @@ namespace benchmarksupport {
 struct PeerRatio {
   std::string ours;   // benchmark name (with its arguments, "BM_Compact/4000") of the project's code
   std::string peer;   // the same of the peer or limit, or of a smaller run of the same code
-  double target;      // the ratio ours / peer is to stay at or below this
+  double target;      // the ratio ours / peer is to stay at or below this; 0 when the pair is
+                      // printed for information only
 };
 
 /** Lets a benchmark report its fastest repetition as the aggregate "min". */
@@ -69,13 +70,15 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
     for (const PeerRatio& r : mRatios) {
       const auto o = mTimes.find(r.ours);
       const auto p = mTimes.find(r.peer);
+      char target[16] = "-";
+      if (r.target > 0.0) std::snprintf(target, sizeof(target), "%.2f", r.target);
       if (o == mTimes.end() || p == mTimes.end() || p->second <= 0.0) {
-        std::fprintf(out, "%-40s %-40s %8s %8.2f\n", r.ours.c_str(), r.peer.c_str(), "missing", r.target);
+        std::fprintf(out, "%-40s %-40s %8s %8s\n", r.ours.c_str(), r.peer.c_str(), "missing", target);
         continue;
       }
       const double ratio = o->second / p->second;
-      std::fprintf(out, "%-40s %-40s %8.2f %8.2f%s\n", r.ours.c_str(), r.peer.c_str(), ratio, r.target,
-                   ratio <= r.target ? "" : "  (above target)");
+      std::fprintf(out, "%-40s %-40s %8.2f %8s%s\n", r.ours.c_str(), r.peer.c_str(), ratio, target,
+                   (r.target <= 0.0 || ratio <= r.target) ? "" : "  (above target)");
     }
   }
 

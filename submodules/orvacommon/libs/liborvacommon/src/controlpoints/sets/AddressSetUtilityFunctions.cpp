@@ -359,9 +359,16 @@ RefType Unwrapped(const RefType& multiHolder, const MultiType& multi, const RefT
 
 // Builds the multi sets of the result from the merged blocks: every block of two or more addresses
 // is a member, the single addresses go into one list that comes last. With values, the value side
-// gets a member per member, aligned with it.
+// gets a member per member, aligned with it. Every entry of merged is one of the compaction's own
+// blocks (the merge passes on nothing else).
 status_t BuildCompactSets(const zorbel::Queue<ControlPointAddressSetRef>& merged, bool withValues,
                           ControlPointAddressSetRef& outAddresses, ControlPointValueSetRef& outValues) {
+  auto blockAt = [&merged](uint32 i) { return static_cast<const BlockAddressSet*>(merged[i]()); };
+  // The single addresses are counted first, so that their list (and its values) is made once at
+  // its final size.
+  uint32 numSingles = 0;
+  for (uint32 i = 0; i < merged.GetNumItems(); i++) numSingles += (blockAt(i)->GetSize() == 1) ? 1 : 0;
+
   ControlPointAddressSetRef multiHolder;
   MultiAddressSet* multi = GetBlankAddressSet<MultiAddressSet>(multiHolder);
   if (multi == nullptr) {
@@ -385,21 +392,26 @@ status_t BuildCompactSets(const zorbel::Queue<ControlPointAddressSetRef>& merged
   ControlPointValueSetRef listValuesHolder;
   ListValueSet* listValues = nullptr;
   for (uint32 i = 0; i < merged.GetNumItems(); i++) {
-    const BlockAddressSet* block = dynamic_cast<const BlockAddressSet*>(merged[i]());
-    if (block == nullptr) continue;
+    const BlockAddressSet* block = blockAt(i);
     const uint32 size = block->GetSize();
     if (size == 0) continue;
     const ControlPointValue* value = block->GetAssociatedValue();
     if (size == 1) {
-      if (list == nullptr && (list = GetBlankAddressSet<ListAddressSet>(listHolder)) == nullptr) {
-        ZWARN_OUT_OF_MEMORY;
-        return zorbel::kOutOfMemory;
+      if (list == nullptr) {
+        if ((list = GetBlankAddressSet<ListAddressSet>(listHolder)) == nullptr) {
+          ZWARN_OUT_OF_MEMORY;
+          return zorbel::kOutOfMemory;
+        }
+        ZRETURN_ON_ERROR(list->GetAddressList().EnsureSize(numSingles));
       }
       ZRETURN_ON_ERROR(list->GetAddressList().AddTail(block->GetCorner(0)));
       if (withValues) {
-        if (listValues == nullptr && (listValues = GetBlankValueSet<ListValueSet>(listValuesHolder)) == nullptr) {
-          ZWARN_OUT_OF_MEMORY;
-          return zorbel::kOutOfMemory;
+        if (listValues == nullptr) {
+          if ((listValues = GetBlankValueSet<ListValueSet>(listValuesHolder)) == nullptr) {
+            ZWARN_OUT_OF_MEMORY;
+            return zorbel::kOutOfMemory;
+          }
+          ZRETURN_ON_ERROR(listValues->GetValueList().EnsureSize(numSingles));
         }
         ZRETURN_ON_ERROR(listValues->GetValueList().AddTail(*value));
       }

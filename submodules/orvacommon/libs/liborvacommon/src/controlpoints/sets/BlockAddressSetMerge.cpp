@@ -433,11 +433,11 @@ status_t MergeBlockAddressSets(SetQueue& input, SetQueue& output, bool matchValu
         return r() ? AddressSortKey(r()->GetFirstAddress()) : AddressSortKey::First();
       },
       FirstCornerOrder());
+  BlockAddressSet* last = nullptr;  // output's last entry as a block (null for none)
   for (uint32 i = 0; i < input.GetNumItems() && ret.IsOK(); i++) {
     const ControlPointAddressSetRef& entry = input[i];
     if (entry() == nullptr) continue;
     BlockAddressSet* block = AsBlock(entry);
-    BlockAddressSet* last = output.HasItems() ? AsBlock(output[output.GetNumItems() - 1]) : nullptr;
     // Pointer identity is the cheap test here; equal values at other addresses meet again in
     // the group pass.
     if (block != nullptr && last != nullptr &&
@@ -445,6 +445,7 @@ status_t MergeBlockAddressSets(SetQueue& input, SetQueue& output, bool matchValu
         last->MergeWith(*block).IsOK())
       continue;
     ret = output.AddTail(entry);
+    last = block;
   }
 
   // What the neighbour pass left: every pair within one category, the only place where blocks
