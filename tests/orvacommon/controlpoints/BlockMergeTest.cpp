@@ -246,18 +246,21 @@ struct RandomBlocks {
   std::vector<Spec> specs;
   bool matchValues = false;
 
-  explicit RandomBlocks(std::mt19937& rng) {
+  // longRows: one index position over up to 64 addresses, so that a category holds enough
+  // blocks for the merge's ordering of long rows (blocks given with their corners swapped
+  // come out of order along the row).
+  RandomBlocks(std::mt19937& rng, bool longRows) {
     auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
     static const uint16 kPrefixes[][3] = {
         {CPK_MatrixRow, CPK_Output, CPK_Level}, {CPK_Input, CPK_Level, 0}, {CPK_Input, CPK_Mute, 0}};
     matchValues = uniform(0, 1) == 1;
     const bool overlaps = uniform(0, 3) == 0;
     const int numCategories = uniform(1, 3);
-    const int span = uniform(2, 9);
+    const int span = longRows ? uniform(16, 64) : uniform(2, 9);
     for (int c = 0; c < numCategories; c++) {
       const uint16* prefix = kPrefixes[uniform(0, 2)];
       const int numKeywords = prefix[2] ? 3 : 2;
-      const int numIndices = uniform(1, 3);
+      const int numIndices = longRows ? 1 : uniform(1, 3);
       const int extent[3] = {span, numIndices > 1 ? span : 1, numIndices > 2 ? 3 : 1};
       auto at = [&](int i, int j, int k) {
         ControlPointAddress address;
@@ -311,9 +314,9 @@ struct RandomBlocks {
 
 TEST_F(MergeQueueTest, EqualsTheDefinitionOnRandomSets) {
   std::mt19937 rng(20261215);
-  for (int round = 0; round < 600; round++) {
+  for (int round = 0; round < 800; round++) {
     SCOPED_TRACE(round);
-    const RandomBlocks random(rng);
+    const RandomBlocks random(rng, round >= 600);
     // The same blocks twice, one copy for each merge.
     SetQueue inputs[2];
     for (SetQueue& q : inputs) {

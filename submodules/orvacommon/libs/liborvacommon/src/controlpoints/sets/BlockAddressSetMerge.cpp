@@ -151,6 +151,7 @@ class IndexedGroupMerge {
         box.valueClass = *found;
       }
     }
+    mNumClasses = matchValues ? classes.GetCount() : 1;
     return true;
   }
 
@@ -195,11 +196,18 @@ class IndexedGroupMerge {
     if (!ranges || mPrevious.EnsureSize(mCount, true).IsError() || mNext.EnsureSize(mCount, true).IsError()) return false;
     uint32 n = 0;
     const uint32 t = mAxes[0];
-    for (uint32 k = 0; k < mCount; k++)
-      if (mBoxes[k].isBlock) ranges[n++] = Range{mBoxes[k].valueClass, mBoxes[k].lo[t], k};
-    std::sort(ranges.get(), ranges.get() + n, [](const Range& x, const Range& y) {
-      return (x.valueClass != y.valueClass) ? (x.valueClass < y.valueClass) : (x.lo < y.lo);
-    });
+    bool ascending = true;  // the group comes sorted by first corner, so mostly in order along t
+    for (uint32 k = 0; k < mCount; k++) {
+      if (!mBoxes[k].isBlock) continue;
+      ranges[n] = Range{mBoxes[k].valueClass, mBoxes[k].lo[t], k};
+      if (n > 0 && ranges[n].lo < ranges[n - 1].lo) ascending = false;
+      n++;
+    }
+    if (!ascending || !SortByClassKeepingOrder(ranges.get(), n)) {
+      std::sort(ranges.get(), ranges.get() + n, [](const Range& x, const Range& y) {
+        return (x.valueClass != y.valueClass) ? (x.valueClass < y.valueClass) : (x.lo < y.lo);
+      });
+    }
     for (uint32 i = 0; i < n; i++) {
       const bool sameAsPrevious = (i > 0) && ranges[i].valueClass == ranges[i - 1].valueClass;
       if (sameAsPrevious && ranges[i].lo <= mBoxes[ranges[i - 1].k].hi[t]) return false;
@@ -207,6 +215,21 @@ class IndexedGroupMerge {
       mNext[ranges[i].k] = (i + 1 < n && ranges[i + 1].valueClass == ranges[i].valueClass) ? ranges[i + 1].k : kNoBlock;
     }
     mLinear = true;
+    return true;
+  }
+
+  // Orders items by class, keeping their order within a class (a counting sort: the classes are
+  // numbered from 0); false, with nothing changed, when memory for it cannot be had.
+  template <class Item>
+  bool SortByClassKeepingOrder(Item* items, uint32 n) const {
+    if (mNumClasses <= 1) return true;
+    std::unique_ptr<uint32[]> starts(new (std::nothrow) uint32[mNumClasses + 1]());
+    std::unique_ptr<Item[]> sorted(new (std::nothrow) Item[n]);
+    if (!starts || !sorted) return false;
+    for (uint32 i = 0; i < n; i++) starts[items[i].valueClass + 1]++;
+    for (uint32 c = 0; c < mNumClasses; c++) starts[c + 1] += starts[c];
+    for (uint32 i = 0; i < n; i++) sorted[starts[items[i].valueClass]++] = items[i];
+    std::copy(sorted.get(), sorted.get() + n, items);
     return true;
   }
 
@@ -399,6 +422,7 @@ class IndexedGroupMerge {
   zorbel::Queue<Box> mBoxes;
   uint32 mAxes[kNumTokens] = {};
   uint32 mNumAxes = 0;
+  uint32 mNumClasses = 1;  // classes of equal values, numbered from 0
   zorbel::Hashtable<EdgeKey, uint32> mEdges;
   zorbel::Queue<uint64> mPending;  // one bit per block of the group
   // With a single varying position: each block's neighbours of its class in the order of their
