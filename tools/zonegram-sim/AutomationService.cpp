@@ -25,6 +25,7 @@ constexpr uint32 kRemoveDataCode = FourCC("!Pc5");
 constexpr uint32 kRemoveEntriesCode = FourCC("!Pc6");
 constexpr uint32 kInsertOrderedCode = FourCC("!Pc8");
 constexpr uint32 kMoveOrderedCode = FourCC("!Pc?");
+constexpr uint32 kPingCode = FourCC("!Pc9");
 constexpr uint32 kRequestDataCode = FourCC("!PcC");
 constexpr uint32 kCancelRequestCode = FourCC("!PcD");
 constexpr uint32 kTransactionCode = FourCC("!Pc=");
@@ -135,12 +136,14 @@ status_t AutomationService::HandleCommandAux(uint32 sessionID, const Message& co
     case kRemoveEntriesCode:
     case kCueRemoveEntriesCode: return RemoveData(sessionID, command);
     case kRequestDataCode: return RequestData(sessionID, command);
+    case kPingCode: mOutput.AnswerPing(sessionID, command); return zorbel::kOK;
     case kCuePingCode: return Echo(sessionID, command);
     case kCancelRequestCode:
     case kCueKeyMessageCode:
     case kCueProjectMessageCode:
     case kCueNamedFilterCode: return zorbel::kOK;
     case kTransactionCode: {
+      // Every step is served as it would be on its own, answers included, in order.
       if (depth >= kMaxTransactionDepth) return zorbel::kBadData;
       status_t result;
       MessageRef step;

@@ -12,7 +12,10 @@
 //   'CueD' / '!Pc?'     a string field named by an entry path moves it before the key it holds
 //   'CueH' / '!Pc6', '!Pc5'  "!SnKy" path patterns, ["!SnFl"] filter: remove entries and below
 //   '!PcC' "!SnKy" ["!SnFl"] "!TRid"  one '!Pr7' with "!TRid" and the matching entries
-//   '!Pc='  "!SnKy"     a transaction: each Message in turn ("undotitle" names the undo group)
+//   '!Pc='  "!SnKy"     a transaction: each Message in turn, any command above or below, with
+//                       its answers ("undotitle" names the undo group)
+//   '!Pc9'              a ping (a "sub_src" bracket, a confirmation ping, a keep-alive): the
+//                       output answers it with '!Pr5' carrying the same fields
 //   'CueN'              answered with '!Pr5' carrying the same fields, as '!Pc9' is
 //   '!PcD', 'CueI', 'CueE', 'Cue}'  taken, nothing to do
 // Every change goes, as one '!Pr2' (entries; removed paths in "!SnRd") and one '!Pr4' (index

@@ -40,6 +40,7 @@ constexpr uint32 kSendEventCode = FourCC("qntH");
 constexpr uint32 kAddEventPatternCode = FourCC("qntL");
 constexpr uint32 kRemoveEventPatternCode = FourCC("qntM");
 constexpr uint32 kRemoveAllEventPatternsCode = FourCC("qntN");
+constexpr uint32 kPingCode = FourCC("!Pc9");
 
 constexpr uint32 kValueReportCode = FourCC("qnr1");
 constexpr uint32 kRequestReplyCode = FourCC("qnr2");
@@ -110,6 +111,7 @@ status_t ControlPointService::HandleRequest(uint32 sessionID, const Message& req
     case kAddEventPatternCode: return ChangeEventPattern(*client, request, true);
     case kRemoveEventPatternCode: return ChangeEventPattern(*client, request, false);
     case kRemoveAllEventPatternsCode: client->eventPatterns.Clear(); return zorbel::kOK;
+    case kPingCode: mOutput.AnswerPing(sessionID, request); return zorbel::kOK;
     default: return zorbel::kUnimplemented;
   }
 }

@@ -14,6 +14,7 @@
 //                          the adjusting session included (it cannot know the result)
 //   'qntH' "evn"           one 'qnr5' with "evn" to every session with a matching pattern
 //   'qntL' / 'qntM' "evn", 'qntN'  add, remove or clear event patterns (simple matcher syntax)
+//   '!Pc9'                 a keep-alive or ping: the output answers it ('!Pr5', the same fields)
 // Anything else is refused. A request naming more than kMaxAddressesPerRequest addresses is
 // refused whole, so that a small archive cannot make the system store millions of entries.
 //

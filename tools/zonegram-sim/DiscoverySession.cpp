@@ -1,5 +1,6 @@
 #include "DiscoverySession.h"
 
+#include <cstdio>
 #include <new>
 
 #include "dataio/UDPSocketDataIO.h"
@@ -9,6 +10,17 @@ namespace zonegramsim {
 
 using zorbel::String;
 using zorbel::uint32;
+
+namespace {
+constexpr char kTooLongText[] = "a datagram of more than %u bytes";
+constexpr char kNoMessageText[] = "a datagram of %u bytes that holds no Message";
+
+String Describe(const char* format, uint32 numBytes) {
+  char buf[64];
+  snprintf(buf, sizeof(buf), format, unsigned(numBytes));
+  return String(buf);
+}
+}  // namespace
 
 zorbel::DataIORef DiscoverySession::CreateDataIO(const zorbel::ConstSocketRef& socket) {
   zorbel::DataIORef dataIO(new (std::nothrow) zorbel::UDPSocketDataIO(socket, false));
@@ -26,8 +38,16 @@ zorbel::int32 DiscoverySession::DoInput(zorbel::AbstractGatewayMessageReceiver&,
     const zorbel::int32 got = io->ReadFrom(buffer, sizeof(buffer), sender);
     if (got <= 0) break;  // nothing more waiting (or a failed read, which ends nothing here)
     total += got;
-    const zorbel::MessageRef query = zorbel::GetMessageFromPool(buffer, static_cast<uint32>(got));
-    if (query() == nullptr) continue;  // not a Message: ignored
+    const uint32 numBytes = static_cast<uint32>(got);
+    if (numBytes > kMaxDatagramSize) {
+      mOnRefused(sender, Describe(kTooLongText, kMaxDatagramSize));  // only its first part was read
+      continue;
+    }
+    const zorbel::MessageRef query = zorbel::GetMessageFromPool(buffer, numBytes);
+    if (query() == nullptr) {
+      mOnRefused(sender, Describe(kNoMessageText, numBytes));
+      continue;
+    }
     zorbel::Queue<zorbel::MessageRef> answers;
     mOnQuery(*query(), sender, answers);
     for (uint32 i = 0; i < answers.GetNumItems(); i++) {

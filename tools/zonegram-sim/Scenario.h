@@ -10,6 +10,7 @@
 #include "controlpoints/ControlPointAddress.h"
 #include "controlpoints/ControlPointValue.h"
 #include "controlpoints/MeterGeometry.h"
+#include "iogateway/AbstractMessageIOGateway.h"
 #include "message/Message.h"
 #include "util/CoreNetworkUtilityFunctions.h"
 #include "util/Queue.h"
@@ -137,6 +138,9 @@ struct Scenario {
   zorbel::int32 automationPort = kStandardPort;
   zorbel::int32 pingPort = kStandardPort;
   zorbel::uint16 discoveryPort = orvacommon::kDiscoveryPort;
+  /** Bytes of answers a TCP session may hold unsent; a client that leaves more unread loses its
+   *  session. */
+  zorbel::uint32 maxOutgoingBytes = zorbel::AbstractMessageIOGateway::kDefaultMaxOutgoingBytes;
 
   /** The simulated system clock (nanoseconds) at start, and how often its sample
    *  (System LowLevel TimeBase) goes to its subscribers (0: only on request). */

@@ -353,7 +353,7 @@ class Reader {
   bool ReadNetwork(const juce::var& v, Scenario& s) {
     const String where("network");
     if (!CheckObject(v, where, {"bind", "discovery", "interfaces", "controlPointPort", "automationPort", "pingPort",
-                                "discoveryPort"}))
+                                "discoveryPort", "maxOutgoingBytes"}))
       return false;
     if (Has(v, "bind")) {
       String bind;
@@ -378,6 +378,11 @@ class Reader {
         !ReadPort(v, "discoveryPort", where, discoveryPort))
       return false;
     s.discoveryPort = (discoveryPort == kStandardPort) ? orvacommon::kDiscoveryPort : zorbel::uint16(discoveryPort);
+    if (Has(v, "maxOutgoingBytes")) {
+      int64 bytes = 0;
+      if (!ReadInteger(Get(v, "maxOutgoingBytes"), At(where, "maxOutgoingBytes"), 1, 0xFFFFFFFFll, bytes)) return false;
+      s.maxOutgoingBytes = zorbel::uint32(bytes);
+    }
     return true;
   }
 

@@ -1,9 +1,8 @@
 // zonegramsim::SignalSession: a session on one end of a wake-up socket pair that calls a function
 // each time bytes arrive (the bytes themselves are dropped).
 //
-// The simulator's loop learns through these that a worker thread left reports or that someone asked
-// it to stop, and each worker's loop that the simulator left it commands. Lives on the thread of its
-// server's loop.
+// The simulator's loop learns through one that someone asked it to stop (from another thread or a
+// signal handler). Lives on the thread of its server's loop.
 #ifndef ZONEGRAMSIM_SIGNALSESSION_H
 #define ZONEGRAMSIM_SIGNALSESSION_H
 

@@ -3,12 +3,11 @@
 #include <new>
 
 #include "DiscoverySession.h"
-#include "ListenSession.h"
-#include "ListeningSocket.h"
 #include "NetworkSafetyCheck.h"
 #include "PingSession.h"
-#include "SessionWorker.h"
 #include "SignalSession.h"
+#include "StreamSession.h"
+#include "StreamSessionFactory.h"
 #include "TimerSession.h"
 #include "net/NetworkInterfaceInfo.h"
 #include "net/SocketFunctions.h"
@@ -38,6 +37,7 @@ constexpr uint32 kPingReplyCode = FourCC("!Pr5");
 constexpr uint32 kLookupAnswerCode = FourCC("rrdb");
 
 constexpr char kKeepAliveField[] = "ccs_kip";
+constexpr char kOutputLimitText[] = "closed: the client leaves too much of its output unread";
 constexpr char kDeviceTypeField[] = "dtype";
 constexpr char kSerialNumberField[] = "sernum";
 constexpr char kSystemNameField[] = "systemname";
@@ -90,10 +90,7 @@ Simulator::Simulator(const Scenario& scenario)
   mServer.SetDoLogging(false);
 }
 
-Simulator::~Simulator() {
-  mServer.Cleanup();
-  for (uint32 i = 0; i < mWorkers.GetNumItems(); i++) delete mWorkers[i];
-}
+Simulator::~Simulator() { mServer.Cleanup(); }
 
 // ==== Set-up ======================================================================================
 
@@ -175,18 +172,18 @@ status_t Simulator::OpenListeners(uint32 channel, String& retError) {
   uint16 port = mPorts[channel];
   for (uint32 i = 0; i < mListenAddresses.GetNumItems(); i++) {
     const IPAddress& address = mListenAddresses[i];
-    const IPAddressAndPort where(address, port);
-    const ConstSocketRef socket = CreateListeningSocket(address, port);
-    zorbel::Ref<ListenSession> session(
-        socket() ? new (std::nothrow) ListenSession([this, channel](const ConstSocketRef& s) { ConnectionAccepted(channel, s); })
-                 : nullptr);
-    const status_t r = session() ? AddSession(session(), socket) : zorbel::kIOError;
+    zorbel::ReflectSessionFactoryRef factory(new (std::nothrow)
+                                                 StreamSessionFactory(*this, channel, mScenario.maxOutgoingBytes));
+    uint16 bound = 0;
+    const status_t r = factory() ? mServer.PutAcceptFactory(port, factory, address, &bound) : zorbel::kOutOfMemory;
     if (r.IsOK()) {
-      (void)mListeners[channel].AddTail(zorbel::AbstractReflectSessionRef(session()));
+      port = bound;  // the first address decides a free port; the others listen on the same one
+      (void)mListeners[channel].AddTail(address);
       mLog.LogEvent("listen", String(kChannelTags[channel]) + " " + IPAddressAndPort(address, port).ToString(true, true));
       continue;
     }
-    const String text = String("Cannot listen for ") + kChannelTitles[channel] + " sessions on " + where.ToString(true, true) + ".";
+    const String text = String("Cannot listen for ") + kChannelTitles[channel] + " sessions on " +
+                        IPAddressAndPort(address, port).ToString(true, true) + ".";
     if (i == 0) {  // the first address decides the port; a later one only adds a way in
       retError = text;
       return zorbel::kIOError;
@@ -198,7 +195,8 @@ status_t Simulator::OpenListeners(uint32 channel, String& retError) {
 }
 
 void Simulator::CloseListeners(uint32 channel) {
-  for (uint32 i = 0; i < mListeners[channel].GetNumItems(); i++) mListeners[channel][i]()->EndSession();
+  for (uint32 i = 0; i < mListeners[channel].GetNumItems(); i++)
+    (void)mServer.RemoveAcceptFactory(mPorts[channel], mListeners[channel][i]);
   mListeners[channel].Clear();
 }
 
@@ -264,10 +262,14 @@ status_t Simulator::OpenDiscovery(String& retError) {
     retError = String("Cannot answer discovery: ") + retError + ".";
     return zorbel::kIOError;
   }
-  r = AddSession(
-      new (std::nothrow) DiscoverySession([this](const Message& q, const IPAddressAndPort& from,
-                                                 zorbel::Queue<MessageRef>& answers) { DiscoveryQuery(q, from, answers); }),
-      socket);
+  r = AddSession(new (std::nothrow) DiscoverySession(
+                     [this](const Message& q, const IPAddressAndPort& from, zorbel::Queue<MessageRef>& answers) {
+                       DiscoveryQuery(q, from, answers);
+                     },
+                     [this](const IPAddressAndPort& from, const String& why) {
+                       mLog.LogEvent("warn", String("refused disc ") + from.ToString(true, true) + ": " + why);
+                     }),
+                 socket);
   if (r.IsError()) {
     retError = String("Cannot answer discovery (") + r.GetText() + ").";
     return r;
@@ -299,11 +301,8 @@ status_t Simulator::Run() {
   mTimerSession()->InvalidatePulseTime();
 
   const status_t r = mServer.ServerProcessLoop();
-  // The workers' reports are not read any more: detach everything, then end the workers, which
-  // closes every client's connection.
+  // Detaching the sessions closes every client's connection (each is logged as it closes).
   mServer.Cleanup();
-  for (uint32 i = 0; i < mWorkers.GetNumItems(); i++) delete mWorkers[i];
-  mWorkers.Clear();
   mSessions.Clear();
   mIsSetUp = false;
   mLog.LogEvent("info", "stopped");
@@ -317,71 +316,21 @@ void Simulator::RequestStop() {
 
 // ==== Sessions ====================================================================================
 
-void Simulator::ConnectionAccepted(uint32 channel, const ConstSocketRef& socket) {
-  const String peer = zorbel::FormatIPAddress(zorbel::GetPeerIPAddress(socket, false));
-  SessionWorker* worker = ChooseWorker();
-  if (worker == nullptr) {
-    mLog.LogEvent("warn", String("no worker thread for a ") + kChannelTitles[channel] + " session from " + peer);
-    return;  // the socket closes with its last reference
-  }
-  // The worker owns the descriptor from here on; this process-local socket object forgets it.
-  const zorbel::int32 fd = const_cast<zorbel::Socket*>(socket())->ReleaseFileDescriptor();
-  if (worker->AddConnection(fd, channel, peer).IsError())
-    mLog.LogEvent("warn", String("could not hand a session from ") + peer + " to a worker thread");
-}
-
-SessionWorker* Simulator::ChooseWorker() {
-  SessionWorker* best = nullptr;
-  for (uint32 i = 0; i < mWorkers.GetNumItems(); i++) {
-    SessionWorker* w = mWorkers[i];
-    if ((w->GetNumSessions() < SessionWorker::kMaxSessions) &&
-        ((best == nullptr) || (w->GetNumSessions() < best->GetNumSessions())))
-      best = w;
-  }
-  if (best) return best;
-
-  SessionWorker* worker = new (std::nothrow) SessionWorker();
-  if (worker == nullptr) return nullptr;
-  if ((mWorkers.AddTail(worker).IsError()) ||
-      AddSession(new (std::nothrow) SignalSession([this, worker]() { DrainWorker(*worker); }),
-                 worker->GetOwnerWakeupSocket())
-          .IsError() ||
-      worker->StartInternalThread().IsError()) {
-    (void)mWorkers.RemoveAllInstancesOf(worker);
-    delete worker;  // its signal session, if added, only ever sees a closed socket
-    return nullptr;
-  }
-  return worker;
-}
-
-void Simulator::DrainWorker(SessionWorker& worker) {
-  MessageRef report;
-  while (worker.GetNextReport(report) >= 0) {
-    if (report() == nullptr) continue;
-    switch (report()->What()) {
-      case kSessionOpenedReport: SessionOpened(worker, *report()); break;
-      case kSessionMessageReport: SessionMessage(*report()); break;
-      case kSessionClosedReport: SessionClosed(worker, *report()); break;
-      default: break;
-    }
-  }
-}
-
-void Simulator::SessionOpened(SessionWorker& worker, const Message& report) {
-  zorbel::int32 sessionID = 0, channel = 0;
-  (void)report.FindInt32(kReportSessionField, sessionID);
-  (void)report.FindInt32(kReportChannelField, channel);
-  if ((channel < 0) || (channel >= zorbel::int32(kNumSimChannels))) return;
+void Simulator::StreamSessionOpened(StreamSession& session) {
+  const uint32 sessionID = session.GetSessionID();
   SessionRecord record;
-  record.channel = uint32(channel);
-  record.worker = &worker;
-  record.peer = report.GetString(kReportPeerField);
-  if (mSessions.Put(uint32(sessionID), record).IsError()) return;
-  mLog.LogEvent("open", Where(uint32(sessionID), record) + " from " + record.peer);
+  record.channel = session.GetChannel();
+  record.session.SetRef(&session);
+  if (mSessions.Put(sessionID, record).IsError()) {
+    ZWARN_OUT_OF_MEMORY;
+    session.EndSession();  // a session the system does not know would never be answered
+    return;
+  }
+  mLog.LogEvent("open", Where(sessionID, record) + " from " + session.GetPeer());
   if (record.channel == kControlPointChannel) {
-    mControlPoints.SessionOpened(uint32(sessionID));
+    mControlPoints.SessionOpened(sessionID);
   } else {
-    mAutomation.SessionOpened(uint32(sessionID));
+    mAutomation.SessionOpened(sessionID);
   }
   const uint32 count = ++mConnectionCounts[record.channel];
   const uint64 now = zorbel::GetRunTimeMicros();
@@ -391,47 +340,27 @@ void Simulator::SessionOpened(SessionWorker& worker, const Message& report) {
   }
 }
 
-void Simulator::SessionMessage(const Message& report) {
-  zorbel::int32 sessionID = 0;
-  MessageRef msg;
-  if (report.FindInt32(kReportSessionField, sessionID).IsError() ||
-      report.FindMessage(kReportMessageField, msg).IsError())
-    return;
-  const SessionRecord* found = mSessions.FindValue(uint32(sessionID));
-  if (found == nullptr) return;
-  const SessionRecord record = *found;  // the table may change while the Message is handled
-  mLog.LogMessage("recv", Where(uint32(sessionID), record), *msg());
-  HandleSessionMessage(uint32(sessionID), record, *msg());
-}
-
-void Simulator::SessionClosed(SessionWorker& worker, const Message& report) {
-  worker.NoteSessionClosed();
-  zorbel::int32 sessionID = 0;
-  (void)report.FindInt32(kReportSessionField, sessionID);
-  const SessionRecord* record = mSessions.FindValue(uint32(sessionID));
-  if (record == nullptr) return;  // one that never opened
-  mLog.LogEvent("close", Where(uint32(sessionID), *record));
-  if (record->channel == kControlPointChannel) {
-    mControlPoints.SessionClosed(uint32(sessionID));
-  } else {
-    mAutomation.SessionClosed(uint32(sessionID));
-  }
-  (void)mSessions.Remove(uint32(sessionID));
-}
-
-void Simulator::HandleSessionMessage(uint32 sessionID, const SessionRecord& record, const Message& msg) {
-  if (msg.What() == kPingCode) {
-    // Keep-alives and the protocol's own pings alike are answered with the same fields.
-    if ((msg.LookupField(kKeepAliveField) != nullptr) && !mAnswerKeepAlives) return;
-    MessageRef reply = zorbel::GetMessageFromPool(msg);
-    if (reply() == nullptr) return;
-    reply()->SetWhat(kPingReplyCode);
-    SendToSession(sessionID, reply);
-    return;
-  }
-  const status_t r = (record.channel == kControlPointChannel) ? mControlPoints.HandleRequest(sessionID, msg)
-                                                              : mAutomation.HandleCommand(sessionID, msg);
+void Simulator::StreamMessageReceived(StreamSession& session, const Message& msg) {
+  const uint32 sessionID = session.GetSessionID();
+  const SessionRecord* record = mSessions.FindValue(sessionID);
+  if (record == nullptr) return;
+  mLog.LogMessage("recv", Where(sessionID, *record), msg);
+  const status_t r = (record->channel == kControlPointChannel) ? mControlPoints.HandleRequest(sessionID, msg)
+                                                               : mAutomation.HandleCommand(sessionID, msg);
   if (r.IsError()) ReportRefusal(sessionID, SimLog::WhatCodeText(msg.What()) + " (" + r.GetText() + ")");
+}
+
+void Simulator::StreamSessionClosed(StreamSession& session) {
+  const uint32 sessionID = session.GetSessionID();
+  const SessionRecord* record = mSessions.FindValue(sessionID);
+  if (record == nullptr) return;  // one the table could not take
+  mLog.LogEvent("close", Where(sessionID, *record));
+  if (record->channel == kControlPointChannel) {
+    mControlPoints.SessionClosed(sessionID);
+  } else {
+    mAutomation.SessionClosed(sessionID);
+  }
+  (void)mSessions.Remove(sessionID);
 }
 
 String Simulator::Where(uint32 sessionID, const SessionRecord& record) const {
@@ -440,20 +369,41 @@ String Simulator::Where(uint32 sessionID, const SessionRecord& record) const {
 
 void Simulator::SendToSession(uint32 sessionID, const MessageRef& msg) {
   if (mSilent) return;
-  const SessionRecord* record = mSessions.FindValue(sessionID);
-  if (record == nullptr) return;
+  SessionRecord* record = mSessions.FindValue(sessionID);
+  if ((record == nullptr) || record->outputRefused) return;
   mLog.LogMessage("send", Where(sessionID, *record), *msg());
-  if (record->worker->SendToSession(sessionID, msg).IsError()) ZWARN_OUT_OF_MEMORY;
+  const status_t r = record->session()->AddOutgoingMessage(msg);
+  if (r == zorbel::kOutgoingByteLimitExceeded) {
+    // The loop closes the session; until then nothing more is queued for it.
+    record->outputRefused = true;
+    mLog.LogEvent("warn", Where(sessionID, *record) + " from " + record->session()->GetPeer() + ": " +
+                              kOutputLimitText + " (" + SimLog::DecimalText(mScenario.maxOutgoingBytes) + " bytes)");
+  } else if (r.IsError()) {
+    ZWARN_OUT_OF_MEMORY;
+  }
+}
+
+void Simulator::AnswerPing(uint32 sessionID, const Message& ping) {
+  // Keep-alives and the protocol's own pings alike are answered with the same fields.
+  if ((ping.LookupField(kKeepAliveField) != nullptr) && !mAnswerKeepAlives) return;
+  MessageRef reply = zorbel::GetMessageFromPool(ping);
+  if (reply() == nullptr) {
+    ZWARN_OUT_OF_MEMORY;
+    return;
+  }
+  reply()->SetWhat(kPingReplyCode);
+  SendToSession(sessionID, reply);
 }
 
 void Simulator::ReportRefusal(uint32 sessionID, const String& what) {
   SessionRecord* record = mSessions.FindValue(sessionID);
   if (record == nullptr) return;
-  mLog.LogEvent("warn", String("refused ") + Where(sessionID, *record) + " from " + record->peer + ": " + what);
+  const String& peer = record->session()->GetPeer();
+  mLog.LogEvent("warn", String("refused ") + Where(sessionID, *record) + " from " + peer + ": " + what);
   if (record->refusalReported) return;
   record->refusalReported = true;
   ZLOG(zorbel::ZORBEL_LOG_WARNING, "zonegram-sim: refused %s from %s: %s\n", Where(sessionID, *record).GetChars(),
-       record->peer.GetChars(), what.GetChars());
+       peer.GetChars(), what.GetChars());
 }
 
 // ==== Discovery and pings =========================================================================
@@ -543,7 +493,7 @@ void Simulator::RunAction(const ScenarioAction& action) {
     case ScenarioAction::kRename: mSystemName = action.text; break;
     case ScenarioAction::kDropSessions:
       for (auto it = mSessions.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
-        if (ChannelMatches(action.channel, it.GetValue().channel)) (void)it.GetValue().worker->CloseSession(it.GetKey());
+        if (ChannelMatches(action.channel, it.GetValue().channel)) it.GetValue().session()->EndSession();
       break;
     case ScenarioAction::kRefuseSessions:
       for (uint32 c = 0; c < kNumSimChannels; c++) {

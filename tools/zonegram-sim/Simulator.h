@@ -11,11 +11,11 @@
 //   sim.RequestStop();
 //   loop.join();
 //
-// All of the system's state lives on the thread that runs Run (Setup may run on another thread
-// before it). TCP sessions are served on worker threads (SessionWorker) that only carry Messages,
-// so that any number of clients is served. RequestStop may be called from any thread and from a
-// signal handler. Setup refuses discovery, meter streams and non-loopback listening outside a private
-// network namespace (CheckPrivateNetworkNamespace) before it opens any socket.
+// Everything, the sessions and all of the system's state, lives on the thread that runs Run (Setup
+// may run on another thread before it); one event loop serves every session. RequestStop may be
+// called from any thread and from a signal handler. Setup refuses discovery, meter streams and
+// non-loopback listening outside a private network namespace (CheckPrivateNetworkNamespace) before
+// it opens any socket.
 #ifndef ZONEGRAMSIM_SIMULATOR_H
 #define ZONEGRAMSIM_SIMULATOR_H
 
@@ -23,17 +23,17 @@
 #include "ControlPointService.h"
 #include "HostNetworkFacts.h"
 #include "ISessionOutput.h"
+#include "IStreamSessionListener.h"
 #include "MeterStreamSender.h"
 #include "Scenario.h"
 #include "SimLog.h"
 #include "SimulatedClock.h"
+#include "StreamSession.h"
 #include "reflector/ReflectServer.h"
 
 namespace zonegramsim {
 
-class SessionWorker;
-
-class Simulator : private ISessionOutput {
+class Simulator : private ISessionOutput, private IStreamSessionListener {
  public:
   explicit Simulator(const Scenario& scenario);
   ~Simulator() override;
@@ -63,9 +63,9 @@ class Simulator : private ISessionOutput {
  private:
   struct SessionRecord {
     zorbel::uint32 channel = kControlPointChannel;
-    SessionWorker* worker = nullptr;
-    zorbel::String peer;
+    zorbel::Ref<StreamSession> session;
     bool refusalReported = false;
+    bool outputRefused = false;  // its output passed the limit: the loop is closing it
   };
   struct Timer {
     zorbel::uint64 due;
@@ -74,7 +74,13 @@ class Simulator : private ISessionOutput {
 
   // ISessionOutput
   void SendToSession(zorbel::uint32 sessionID, const zorbel::MessageRef& msg) override;
+  void AnswerPing(zorbel::uint32 sessionID, const zorbel::Message& ping) override;
   void ReportRefusal(zorbel::uint32 sessionID, const zorbel::String& what) override;
+
+  // IStreamSessionListener
+  void StreamSessionOpened(StreamSession& session) override;
+  void StreamMessageReceived(StreamSession& session, const zorbel::Message& msg) override;
+  void StreamSessionClosed(StreamSession& session) override;
 
   zorbel::status_t LoadScenario(zorbel::String& retError);
   zorbel::status_t OpenListeners(zorbel::uint32 channel, zorbel::String& retError);
@@ -84,14 +90,6 @@ class Simulator : private ISessionOutput {
   /** The interfaces the library chooses for multicast, narrowed to those the scenario names. */
   zorbel::status_t ChooseMulticastInterfaces(zorbel::Queue<zorbel::uint32>& retIndices) const;
   void CloseListeners(zorbel::uint32 channel);
-
-  void ConnectionAccepted(zorbel::uint32 channel, const zorbel::ConstSocketRef& socket);
-  SessionWorker* ChooseWorker();
-  void DrainWorker(SessionWorker& worker);
-  void SessionOpened(SessionWorker& worker, const zorbel::Message& report);
-  void SessionMessage(const zorbel::Message& report);
-  void SessionClosed(SessionWorker& worker, const zorbel::Message& report);
-  void HandleSessionMessage(zorbel::uint32 sessionID, const SessionRecord& record, const zorbel::Message& msg);
 
   void DiscoveryQuery(const zorbel::Message& query, const zorbel::IPAddressAndPort& sender,
                       zorbel::Queue<zorbel::MessageRef>& answers);
@@ -123,12 +121,11 @@ class Simulator : private ISessionOutput {
   zorbel::Queue<zorbel::IPAddress> mListenAddresses;
   zorbel::uint16 mPorts[kNumSimChannels];
   zorbel::uint16 mPingPort;
-  zorbel::Queue<zorbel::AbstractReflectSessionRef> mListeners[kNumSimChannels];
+  zorbel::Queue<zorbel::IPAddress> mListeners[kNumSimChannels];  // addresses with an accept factory now
   zorbel::uint32 mConnectionCounts[kNumSimChannels];
 
   zorbel::ConstSocketRef mStopSocket;  // written by RequestStop
   zorbel::Hashtable<zorbel::uint32, SessionRecord> mSessions;  // by session ID
-  zorbel::Queue<SessionWorker*> mWorkers;                      // owned
   zorbel::Queue<Timer> mTimers;                                // scheduled actions
   zorbel::uint64 mNextClockPush;
   zorbel::AbstractReflectSessionRef mTimerSession;

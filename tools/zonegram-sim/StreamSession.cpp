@@ -1,39 +1,41 @@
 #include "StreamSession.h"
 
-#include "SessionWorker.h"
+#include "IStreamSessionListener.h"
 #include "iogateway/MessageIOGateway.h"
+#include "net/SocketFunctions.h"
 
 namespace zonegramsim {
 
-StreamSession::StreamSession(SessionWorker& worker, zorbel::uint32 channel, const zorbel::String& peer)
-    : mWorker(worker), mChannel(channel), mPeer(peer), mClosedReported(false) {}
+StreamSession::StreamSession(IStreamSessionListener& listener, zorbel::uint32 channel, zorbel::uint32 maxOutgoingBytes)
+    : mListener(listener), mChannel(channel), mMaxOutgoingBytes(maxOutgoingBytes), mOpened(false) {}
 
 zorbel::status_t StreamSession::AttachedToServer() {
   ZRETURN_ON_ERROR(AbstractReflectSession::AttachedToServer());
-  mWorker.Report(kSessionOpenedReport, GetSessionID(), zorbel::MessageRef(), mChannel, &mPeer);
+  // The address as it is: the log names loopback peers as such.
+  mPeer = zorbel::FormatIPAddress(zorbel::GetPeerIPAddress(GetSessionReadSelectSocket(), false));
+  mOpened = true;
+  mListener.StreamSessionOpened(*this);
   return zorbel::kOK;
 }
 
 void StreamSession::AboutToDetachFromServer() {
-  ReportClosed();
+  if (mOpened) {
+    mOpened = false;
+    mListener.StreamSessionClosed(*this);
+  }
   AbstractReflectSession::AboutToDetachFromServer();
-}
-
-void StreamSession::ReportClosed() {
-  if (mClosedReported) return;
-  mClosedReported = true;
-  mWorker.Report(kSessionClosedReport, GetSessionID());
 }
 
 zorbel::AbstractMessageIOGatewayRef StreamSession::CreateGateway() {
   zorbel::AbstractMessageIOGatewayRef gateway = AbstractReflectSession::CreateGateway();
   zorbel::MessageIOGateway* framed = dynamic_cast<zorbel::MessageIOGateway*>(gateway());
-  if (framed) framed->SetMaxIncomingMessageSize(SessionWorker::kMaxIncomingFrameBytes);
+  if (framed) framed->SetMaxIncomingMessageSize(kMaxIncomingFrameBytes);
+  if (gateway()) gateway()->SetMaxOutgoingBytes(mMaxOutgoingBytes);
   return gateway;
 }
 
 void StreamSession::MessageReceivedFromGateway(const zorbel::MessageRef& msg, void*) {
-  if (msg()) mWorker.Report(kSessionMessageReport, GetSessionID(), msg);
+  if (msg() && mOpened) mListener.StreamMessageReceived(*this, *msg());
 }
 
 }  // namespace zonegramsim

@@ -1,9 +1,11 @@
-// zonegramsim::StreamSession: one TCP session of a client, on a worker thread: it decodes the framed
-// Messages of every encoding the channel reads, reports them to the simulator and sends the
-// simulator's answers as plain frames.
+// zonegramsim::StreamSession: one TCP session of a client: it decodes the framed Messages of every
+// encoding the channel reads, hands them to the simulator and sends the simulator's answers as
+// plain frames.
 //
-// Lives on its worker's thread. Its opening and its end are reported exactly once each (the end
-// also when it never opened), so that the simulator can count the worker's sessions.
+// Made by a StreamSessionFactory for each accepted connection. Its opening and its end are told
+// to its listener once each. A broken stream, or a client that leaves more than the session's
+// outgoing byte limit unread, ends only this session (the server's loop closes it). Lives on the
+// simulator's loop thread.
 #ifndef ZONEGRAMSIM_STREAMSESSION_H
 #define ZONEGRAMSIM_STREAMSESSION_H
 
@@ -11,26 +13,33 @@
 
 namespace zonegramsim {
 
-class SessionWorker;
+class IStreamSessionListener;
 
 class StreamSession : public zorbel::AbstractReflectSession {
  public:
-  StreamSession(SessionWorker& worker, zorbel::uint32 channel, const zorbel::String& peer);
+  /** Largest frame body a session accepts; a bigger one breaks the stream. */
+  static constexpr zorbel::uint32 kMaxIncomingFrameBytes = 16 * 1024 * 1024;
+
+  /** maxOutgoingBytes: what the session's outgoing queue may hold (its gateway's limit). */
+  StreamSession(IStreamSessionListener& listener, zorbel::uint32 channel, zorbel::uint32 maxOutgoingBytes);
+
+  zorbel::uint32 GetChannel() const { return mChannel; }
+  /** The client's address ("::1"); known once the session is open. */
+  const zorbel::String& GetPeer() const { return mPeer; }
 
   zorbel::status_t AttachedToServer() override;
   void AboutToDetachFromServer() override;
-  /** The framed channel, with frames bounded by SessionWorker::kMaxIncomingFrameBytes. */
+  /** The framed channel, its frames bounded by kMaxIncomingFrameBytes and its queue by the
+   *  outgoing byte limit. */
   zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
   void MessageReceivedFromGateway(const zorbel::MessageRef& msg, void* userData) override;
 
-  /** The end report, unless one went already (for a session that could not be added). */
-  void ReportClosed();
-
  private:
-  SessionWorker& mWorker;
+  IStreamSessionListener& mListener;
   const zorbel::uint32 mChannel;
-  const zorbel::String mPeer;
-  bool mClosedReported;
+  const zorbel::uint32 mMaxOutgoingBytes;
+  zorbel::String mPeer;
+  bool mOpened;
 };
 
 }  // namespace zonegramsim

@@ -22,6 +22,7 @@
 #include "controlpoints/sets/ListAddressSet.h"
 #include "controlpoints/sets/ListValueSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
+#include "support/FakeRunTimeClock.h"
 #include "system/TimeUtilityFunctions.h"
 
 namespace gwtest {
@@ -84,7 +85,8 @@ inline std::string ValueLine(const ControlPointAddress& a) { return "value " + s
 
 // ---------------------------------------------------------------------------------------------
 enum class Op { kAdd, kRemove, kRemoveAll, kBeginGroup, kEndGroup, kRegister, kUnregister, kSetValues,
-                kDeliver, kRemoveAllEvents, kBeginBatch, kEndBatch, kAdjust, kSendPair, kRequest };
+                kDeliver, kRemoveAllEvents, kBeginBatch, kEndBatch, kAdjust, kSendPair, kRequest,
+                kDeliverRequested, kDeliverEvents, kUpstreamConnected, kUpstreamDisconnected };
 
 struct Call {
   Op op;
@@ -152,6 +154,13 @@ class RecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway 
                                  const orvacommon::ConstControlPointValueSetRef&) override {
     Record(Op::kDeliver, a(), nullptr);
   }
+  void DeliverRequestedControlPointValues(const zorbel::String& key, const orvacommon::ConstControlPointAddressSetRef& a,
+                                          const orvacommon::ConstControlPointValueSetRef&) override {
+    Record(Op::kDeliverRequested, a(), nullptr, [&](Call& c) { c.key = key.GetChars(); });
+  }
+  void DeliverEvents(const zorbel::ConstMessageRef&) override { Record(Op::kDeliverEvents, nullptr, nullptr); }
+  void NotifyUpstreamConnected() override { Record(Op::kUpstreamConnected, nullptr, nullptr); }
+  void NotifyUpstreamDisconnected() override { Record(Op::kUpstreamDisconnected, nullptr, nullptr); }
   void BeginUndoGroup(const char*) override { Record(Op::kBeginGroup, nullptr, nullptr); }
   void EndUndoGroup(const char*) override { Record(Op::kEndGroup, nullptr, nullptr); }
   void BeginUpdateBatch() override {
@@ -380,21 +389,7 @@ class HubTest : public ::testing::Test {
   TestHub hub;
 };
 
-// ---------------------------------------------------------------------------------------------
-/** Replaces the run-time clock's millisecond counter while it lives. */
-class FakeClock {
- public:
-  FakeClock() {
-    sMillis = 1000000;
-    zorbel::SetMillisecondCounterForTesting(&Read);
-  }
-  ~FakeClock() { zorbel::SetMillisecondCounterForTesting(nullptr); }
-  void AdvanceMillis(uint32 ms) { sMillis += ms; }
-
- private:
-  static uint32 Read() { return sMillis; }
-  static inline uint32 sMillis = 0;
-};
+using testsupport::FakeClock;
 
 }  // namespace gwtest
 

@@ -147,6 +147,12 @@ TEST(CoreDiscoveryModule, AFailedStartKeepsThePreviousInterval) {
   TestCallbackMechanism mechanism;
   CoreDiscoveryModule module(&mechanism);
 
+  // The sanitizer's dynamic-type check reads the process's memory map through a descriptor: the
+  // same calls made once before the limit fill its cache, so it has no need of one under the limit.
+  module.GetImplementation()->ShutdownInternalThread(true);
+  module.GetImplementation()->ClearPendingUpdates();
+  (void)module.GetImplementation()->IsInternalThreadRunning();
+
   // No descriptor is left for the thread's wake-up sockets, so the thread cannot start.
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);

@@ -32,7 +32,6 @@ namespace {
 
 typedef ConstControlPointValueNormalizerRef NormalizerRef;
 
-CPV B(bool v) { return CPV(v); }
 const CPV kUnset;
 
 constexpr uint32 kLin = NORMALIZER_TYPE_LINEAR_FLOAT;
@@ -410,8 +409,8 @@ void ReportLevelSteps(bool markerPresent) {
     } else {
       settings.Write(kMarker, "");
     }
-    snprintf(report, sizeof(report), "level=%g matrixrow=%g makeup=%g fine=%g later=%g/%g\n", level, matrixRow,
-             makeup, fine, step(GetLevelNormalizer(false)), step(GetMatrixRowLevelNormalizer(false)));
+    snprintf(report, sizeof(report), "level=%g matrixrow=%g makeup=%g fine=%g later=%g/%g\n", level, matrixRow, makeup,
+             fine, step(GetLevelNormalizer(false)), step(GetMatrixRowLevelNormalizer(false)));
   }
   fputs(report, stderr);
   std::exit(0);

@@ -31,14 +31,6 @@ std::vector<CPV> Keys(const MapControlPointValueNormalizer::ValueTable& table) {
   return keys;
 }
 
-std::vector<CPV> Presets(const IControlPointValueNormalizer& n, uint32 maxCount) {
-  zorbel::Queue<CPV> q;
-  EXPECT_EQ(n.GetPresetValues(maxCount, q), zorbel::kOK);
-  std::vector<CPV> out;
-  for (uint32 i = 0; i < q.GetNumItems(); i++) out.push_back(q[i]);
-  return out;
-}
-
 }  // namespace
 
 TEST(MapNormalizerTest, LooksUpBothWaysAndFallsBackToTheNearestText) {

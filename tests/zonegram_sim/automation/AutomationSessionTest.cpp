@@ -172,25 +172,40 @@ TEST(AutomationSessionTest, UnsubscribingWithTheEscapedPatternStopsTheUpdates) {
   EXPECT_EQ(c->Receive(kSilenceWait)(), nullptr);
 }
 
-TEST(AutomationSessionTest, SubscriptionSourcePingsBracketTheFirstAnswer) {
+TEST(AutomationSessionTest, SubscriptionSourcePingsBracketTheFirstAnswerAlsoInsideATransaction) {
   RunningSimulator sim(DatabaseScenario());
   ASSERT_EQ(sim.setupStatus, zorbel::kOK);
-  auto c = sim.Connect(kAutomationChannel);
-  ASSERT_EQ(c->Send(Ping("sub_src", "ABCDEFGHIJKLMNOP:maps")), zorbel::kOK);
-  ASSERT_EQ(c->Send(SubscribeCommand(kMaps)), zorbel::kOK);
-  ASSERT_EQ(c->Send(Ping("sub_src", "")), zorbel::kOK);
   const struct {
     uint32 what;
     const char* source;
   } expected[] = {{FourCC("!Pr5"), "ABCDEFGHIJKLMNOP:maps"}, {FourCC("!Pr2"), nullptr}, {FourCC("!Pr5"), ""}};
-  for (const auto& e : expected) {
-    MessageRef m = c->Receive(kReplyWait);
-    ASSERT_NE(m(), nullptr);
-    EXPECT_EQ(m()->What(), e.what);
-    if (e.source) {
-      EXPECT_STREQ(m()->GetString("sub_src", "?").GetChars(), e.source);
+  for (const bool inTransaction : {false, true}) {
+    SCOPED_TRACE(inTransaction ? "inside a transaction" : "one by one");
+    auto c = sim.Connect(kAutomationChannel);
+    const MessageRef commands[] = {Ping("sub_src", "ABCDEFGHIJKLMNOP:maps"), SubscribeCommand(kMaps),
+                                   Ping("sub_src", "")};
+    MessageRef transaction;
+    for (const MessageRef& command : commands) {
+      if (inTransaction) {
+        ASSERT_EQ(zorbel::AddToBatchMessage(transaction, command, false), zorbel::kOK);
+      } else {
+        ASSERT_EQ(c->Send(command), zorbel::kOK);
+      }
+    }
+    if (inTransaction) {
+      ASSERT_EQ(transaction()->AddString("undotitle", "Open a view"), zorbel::kOK);
+      ASSERT_EQ(c->Send(transaction), zorbel::kOK);
+    }
+    for (const auto& e : expected) {
+      MessageRef m = c->Receive(kReplyWait);
+      ASSERT_NE(m(), nullptr);
+      EXPECT_EQ(m()->What(), e.what);
+      if (e.source) {
+        EXPECT_STREQ(m()->GetString("sub_src", "?").GetChars(), e.source);
+      }
     }
   }
+  EXPECT_EQ(sim.CountLog("warn refused"), 0) << sim.AllLog();
 }
 
 TEST(AutomationSessionTest, TitledTransactionAppliesEveryStepAndItsConfirmationPingIsAnswered) {

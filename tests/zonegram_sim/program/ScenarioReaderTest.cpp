@@ -30,7 +30,7 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
     "system": {"name": "Stage Left", "processorIndex": 2,
                "modules": [{"sernum": 4711, "mlname": "Core", "fields": {"mtype": 3}}]},
     "network": {"bind": "any", "discovery": true, "interfaces": ["veth0"], "controlPointPort": 0,
-                "automationPort": "standard", "pingPort": 37300},
+                "automationPort": "standard", "pingPort": 37300, "maxOutgoingBytes": 1048576},
     "clock": {"startNanos": 99, "pushSeconds": 0.25},
     "controlPoints": [
       {"address": "Input Level 3", "value": -6},
@@ -55,6 +55,7 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
   EXPECT_EQ(s.controlPointPort, 0);
   EXPECT_EQ(s.automationPort, kStandardPort);
   EXPECT_EQ(s.pingPort, 37300);
+  EXPECT_EQ(s.maxOutgoingBytes, 1048576u);
   EXPECT_EQ(s.clockStartNanos, 99);
   EXPECT_EQ(s.clockPushMicros, 250000u);
 
@@ -201,6 +202,7 @@ TEST(ScenarioReaderTest, ErrorsNameTheirPlace) {
       {R"({"system": {"name": 5}})", "system.name: must be a text"},
       {R"({"network": {"bind": "lan"}})", "network.bind: must be"},
       {R"({"network": {"pingPort": 70000}})", "network.pingPort: is out of range"},
+      {R"({"network": {"maxOutgoingBytes": 0}})", "network.maxOutgoingBytes: is out of range"},
       {R"({"controlPoints": [{"address": "Nowhere Level 1", "value": 1}]})", "controlPoints[0].address: is no control point address"},
       {R"({"controlPoints": [{"address": "Input Level 1"}]})", "controlPoints[0]: needs a value"},
       {R"({"actions": [{"do": "jump"}]})", "actions[0].do: unknown action \"jump\""},

@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "../SimTestSupport.h"
-#include "SessionWorker.h"
+#include "StreamSession.h"
+#include "controlpoints/sets/BlockAddressSet.h"
 #include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
 #include "system/TimeUtilityFunctions.h"
@@ -86,7 +87,7 @@ TEST(SessionBehaviourTest, ABrokenStreamEndsOnlyItsOwnSession) {
   };
   const Case cases[] = {
       {"an unknown encoding word", 4, FourCC("XXXX")},
-      {"a body larger than any frame taken", SessionWorker::kMaxIncomingFrameBytes + 1, zorbel::kMessageEncodingPlain},
+      {"a body larger than any frame taken", StreamSession::kMaxIncomingFrameBytes + 1, zorbel::kMessageEncodingPlain},
       {"a compressed body that does not inflate", 4, zorbel::kMessageEncodingLevel1},
   };
   RunningSimulator sim(QuietClock());
@@ -103,6 +104,39 @@ TEST(SessionBehaviourTest, ABrokenStreamEndsOnlyItsOwnSession) {
     EXPECT_EQ(PairsOf(Subscribe(*healthy)).size(), 1u) << tc.what;
   }
   EXPECT_EQ(sim.CountLog("close cp#"), 3) << sim.AllLog();
+}
+
+TEST(SessionBehaviourTest, AClientThatReadsNothingLosesOnlyItsOwnSessionOnceItsAnswersPassTheLimit) {
+  Scenario s = QuietClock();
+  s.maxOutgoingBytes = 512 * 1024;
+  RunningSimulator sim(s);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto healthy = sim.Connect(kControlPointChannel);
+
+  // A raw connection that asks again and again and never reads: each answer (some 10,000 values)
+  // fits the limit, the pile of them behind the socket buffers does not.
+  const zorbel::ConstSocketRef deaf = zorbel::Connect(zorbel::kLocalhostIPv6Address, sim.Sim().GetControlPointPort());
+  ASSERT_NE(deaf(), nullptr);
+  BlockAddressSet block;
+  block.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 312, CPK_Level, 31));
+  zorbel::MessageIOGateway framing;
+  const zorbel::ByteBufferRef request =
+      framing.FlattenHeaderAndMessage(CreateGatewayMessage(FourCC("qnt1"), &block, nullptr, 0));
+  ASSERT_NE(request(), nullptr);
+  const char* const kLimitText = "closed: the client leaves too much of its output unread";
+  // A handful of answers pass the limit; far more requests than that, but few enough that a
+  // system without the limit only queues some tens of megabytes.
+  for (int i = 0; i < 200; i++)
+    if (zorbel::SendData(deaf, request()->GetBuffer(), request()->GetNumBytes(), true) < 0) break;
+  ASSERT_TRUE(sim.WaitForLog(kLimitText)) << sim.AllLog().substr(0, 4000);
+
+  const std::string all = sim.AllLog();
+  const size_t warned = all.find(kLimitText);
+  const size_t channelAt = all.rfind("warn cp#", warned) + 5;
+  const std::string channel = all.substr(channelAt, all.find(' ', channelAt) - channelAt);
+  EXPECT_TRUE(sim.WaitForLog("close " + channel)) << channel;
+  EXPECT_EQ(sim.CountLog("close cp#"), 1);
+  EXPECT_EQ(PairsOf(Subscribe(*healthy)).size(), 1u) << "the other session is served on";
 }
 
 TEST(SessionBehaviourTest, CompressedFramesAreReadAndAnswersGoOutPlain) {

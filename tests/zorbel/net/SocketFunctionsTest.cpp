@@ -84,6 +84,32 @@ TEST(SocketFunctionsTest, IPv4PeersComeOutPlainThroughTheDualStackSocket) {
   EXPECT_EQ(GetPeerIPAddress(client, false), kLocalhostIPv4Address);
 }
 
+TEST(SocketFunctionsTest, AcceptingSocketOpensAgainOnItsPortWhileItsConnectionsCloseButNeverTwice) {
+  // A server that stops listening and starts again (a restart, or refusing sessions for a while)
+  // gets its port back whether its last connection is still open or already closed by it.
+  for (const bool serverClosesFirst : {false, true}) {
+    SCOPED_TRACE(serverClosesFirst ? "the server closed its end first" : "the connection is still open");
+    uint16 port = 0;
+    ConstSocketRef listener = CreateAcceptingSocket(0, 5, &port, &kLocalhostIPv6Address);
+    ASSERT_TRUE(listener());
+    ConstSocketRef client = Connect(kLocalhostIPv6Address, port);
+    ASSERT_TRUE(client());
+    ConstSocketRef server = Accept(listener);
+    ASSERT_TRUE(server());
+    if (serverClosesFirst) {
+      server.Reset();  // the server's end now waits out its close on the port
+      char byte;
+      EXPECT_EQ(ReceiveData(client, &byte, 1, true), -1);  // the end of the stream
+      client.Reset();
+    }
+    listener.Reset();
+
+    ConstSocketRef again = CreateAcceptingSocket(port, 5, nullptr, &kLocalhostIPv6Address);
+    EXPECT_TRUE(again());
+    EXPECT_FALSE(CreateAcceptingSocket(port, 5, nullptr, &kLocalhostIPv6Address)()) << "one listener per port";
+  }
+}
+
 TEST(SocketFunctionsTest, AsynchronousConnectToAListenerCompletes) {
   uint16 port = 0;
   ConstSocketRef listener = CreateAcceptingSocket(0, 5, &port, &kLocalhostIPv6Address);

@@ -52,7 +52,9 @@ ConstSocketRef ConnectAsync(const IPAddress& address, uint16 port, bool& connect
 status_t CompleteAsyncConnect(const ConstSocketRef& socket);
 
 /** A stream socket bound to localAddress (any when null or invalid) and port (0 = chosen by the
- *  system) and listening; the bound port goes to optRetPort when given. Blocking mode as created. */
+ *  system) and listening; the bound port goes to optRetPort when given. Blocking mode as created.
+ *  It reuses its address: it binds while connections of the port are still open or closing, so
+ *  that a server opens its port again at once; a port another socket listens on stays refused. */
 ConstSocketRef CreateAcceptingSocket(uint16 port, uint32 backlog = 20, uint16* optRetPort = nullptr,
                                      const IPAddress* optLocalAddress = nullptr);
 

@@ -24,7 +24,7 @@ enum : zorbel::uint32 {
   /** The map normalizer and its high/low-pass filter-type subclass. */
   NORMALIZER_TYPE_MAP = NormalizerTypeCode(4),
   NORMALIZER_TYPE_QREVER_DELAY_DISPLAY = NormalizerTypeCode(10),
-  /** The EQ gain display normalizer while its flag is clear; 54 while it is set. */
+  /** The EQ gain display normalizer over the wide range; the narrow one has 54. */
   NORMALIZER_TYPE_EQ_GAIN_DISPLAY = NormalizerTypeCode(11),
   NORMALIZER_TYPE_WAIT_FADE_DISPLAY = NormalizerTypeCode(13),
   NORMALIZER_TYPE_PAN_DISPLAY = NormalizerTypeCode(14),
@@ -61,8 +61,8 @@ enum : zorbel::uint32 {
   NORMALIZER_TYPE_AES_CLOCK_SOURCE_DISPLAY = NormalizerTypeCode(51),
   NORMALIZER_TYPE_CUE_LIST_ENTRY_ID_CHORD_DISPLAY = NormalizerTypeCode(52),
   NORMALIZER_TYPE_SPACE_POSITION_DETAIL = NormalizerTypeCode(53),
-  /** The EQ gain display normalizer while its flag is set. */
-  NORMALIZER_TYPE_EQ_GAIN_DISPLAY_FLAGGED = NormalizerTypeCode(54),
+  /** The EQ gain display normalizer over the narrow range. */
+  NORMALIZER_TYPE_EQ_GAIN_DISPLAY_NARROW = NormalizerTypeCode(54),
   NORMALIZER_TYPE_INPUT_MODE_DISPLAY = NormalizerTypeCode(55),
   NORMALIZER_TYPE_ANZ5_LOCATION_DISPLAY = NormalizerTypeCode(56),
   NORMALIZER_TYPE_METER_GEOMETRY_DISPLAY = NormalizerTypeCode(57),

@@ -1,13 +1,11 @@
 #include "norm/StringControlPointValueNormalizer.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #include "controlpoints/sets/ListValueSet.h"
 #include "norm/CoreNormalizers.h"
+#include "norm/DisplayNormalizerSupport.h"
 #include "support/HashFunctions.h"
 #include "util/MiscUtilityFunctions.h"
 
@@ -142,21 +140,6 @@ uint32 AcceptedValueType(const zorbel::String& format, bool* longArgument) {
   return type;
 }
 
-// atoi's reading, saturated instead of undefined for numbers beyond 32 bits.
-int32 ParseInt32(const char* text) {
-  errno = 0;
-  const long v = strtol(text, nullptr, 10);
-  if (v > INT32_MAX) return INT32_MAX;
-  if (v < INT32_MIN) return INT32_MIN;
-  return static_cast<int32>(v);
-}
-
-// atof's reading; "nan" is no number and so reads as 0 like any other text without one.
-float ParseFloat(const char* text) {
-  const float v = static_cast<float>(strtod(text, nullptr));
-  return (v == v) ? v : 0.0f;
-}
-
 }  // namespace
 
 StringControlPointValueNormalizer::StringControlPointValueNormalizer(const zorbel::String& format)
@@ -233,10 +216,10 @@ ControlPointValue StringControlPointValueNormalizer::Denormalize(const ControlPo
   ControlPointValue result;
   switch (mValueType) {
     case CPV_TYPE_FLOAT:
-      result.SetFloat(ParseFloat(text.GetChars()));
+      result.SetFloat(static_cast<float>(ReadDecimalNumber(text.GetChars())));
       break;
     case CPV_TYPE_INT32:
-      result.SetInt32(ParseInt32(text.GetChars()));
+      result.SetInt32(ReadDecimalInt32(text.GetChars()));
       break;
     case CPV_TYPE_STRING:
       result.SetString(text);

@@ -13,12 +13,13 @@ const char* const kGatewayFlagsField = "flags";
 
 namespace {
 
-// The archive of one set as a pooled sub-Message; null when there is no Message or the set fails.
+// Appends the archive of one set as a pooled sub-Message.
 template <class SetType>
-zorbel::MessageRef ArchiveSet(const SetType& set) {
+status_t AddSetArchive(zorbel::Message& msg, const char* fieldName, const SetType& set) {
   zorbel::MessageRef sub = zorbel::GetMessageFromPool(0);
-  if ((sub() == nullptr) || set.SaveToArchive(*sub()).IsError()) return zorbel::MessageRef();
-  return sub;
+  if (sub() == nullptr) return zorbel::kOutOfMemory;
+  ZRETURN_ON_ERROR(set.SaveToArchive(*sub()));
+  return msg.AddMessage(fieldName, sub);
 }
 
 // The index-th Message item of the field, or null.
@@ -37,13 +38,20 @@ zorbel::MessageRef CreateGatewayMessage(uint32 what, const IControlPointAddressS
     ZWARN_OUT_OF_MEMORY;
     return msg;
   }
-  // Adding a null sub-Message fails, so a set that failed to archive fails the whole request.
-  if (addresses && msg()->AddMessage(kGatewayAddressesField, ArchiveSet(*addresses)).IsError())
-    return zorbel::MessageRef();
-  if (values && msg()->AddMessage(kGatewayValuesField, ArchiveSet(*values)).IsError()) return zorbel::MessageRef();
+  // A set that fails to archive fails the whole request.
+  if (addresses && AddSetArchive(*msg(), kGatewayAddressesField, *addresses).IsError()) return zorbel::MessageRef();
+  if (values && AddSetArchive(*msg(), kGatewayValuesField, *values).IsError()) return zorbel::MessageRef();
   if ((flags != 0) && msg()->AddInt32(kGatewayFlagsField, static_cast<zorbel::int32>(flags)).IsError())
     return zorbel::MessageRef();
   return msg;
+}
+
+status_t AddAddressSetArchive(zorbel::Message& msg, const char* fieldName, const IControlPointAddressSet& set) {
+  return AddSetArchive(msg, fieldName, set);
+}
+
+status_t AddValueSetArchive(zorbel::Message& msg, const char* fieldName, const IControlPointValueSet& set) {
+  return AddSetArchive(msg, fieldName, set);
 }
 
 ControlPointAddressSetRef GetAddressSetFromMessage(const zorbel::Message& msg, uint32 index, const char* fieldName) {

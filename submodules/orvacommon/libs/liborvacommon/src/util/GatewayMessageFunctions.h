@@ -36,6 +36,12 @@ extern const char* const kGatewayFlagsField;      // "flags"
 zorbel::MessageRef CreateGatewayMessage(zorbel::uint32 what, const IControlPointAddressSet* addresses,
                                         const IControlPointValueSet* values, zorbel::uint32 flags);
 
+/** Appends the set's archive (a pooled Message, as CreateGatewayMessage makes for "a" and "v") as
+ *  one more item of the Message field fieldName. "Out of Memory" when no Message can be had (not
+ *  reported here), the archive's or the field's failure otherwise. */
+zorbel::status_t AddAddressSetArchive(zorbel::Message& msg, const char* fieldName, const IControlPointAddressSet& set);
+zorbel::status_t AddValueSetArchive(zorbel::Message& msg, const char* fieldName, const IControlPointValueSet& set);
+
 /** A pooled address set restored from the index-th Message item of fieldName (null: "a"). Null
  *  when the field is missing or holds no such Message, for an unknown type code (the factory logs
  *  it) or when the restore fails. */

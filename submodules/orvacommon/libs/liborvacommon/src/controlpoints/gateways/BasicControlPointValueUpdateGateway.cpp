@@ -46,6 +46,14 @@ BasicControlPointValueUpdateGateway::~BasicControlPointValueUpdateGateway() {
   // after the record tables, hence destroyed before them) still exist. One at a time from the
   // front: a record that goes may call back into the hub.
   ClearPendingNotifications();
+  // The subscribers' tables of subscribed addresses key on the addresses inside the records, so
+  // they are emptied before any record goes: a derived record that leaves the hub while the
+  // records go (its inputs first, perhaps) then finds nothing to walk, instead of keys whose
+  // records are already gone.
+  for (RegisteredSubscriberTable::IteratorType it(mRegisteredSubscribersTable); it.HasCurrentKey();
+       it.IterateToNextEntry()) {
+    if (SubscribedCPsTable* subscribed = it.GetValue().mSubscribedCPs()) subscribed->GetTable().Clear();
+  }
   CallbackRecordRef record;
   while (mCallbackRecordsTable.HasItems()) (void)mCallbackRecordsTable.Remove(*mCallbackRecordsTable.GetFirstKey(), &record);
   while (mParkedRecordsTable.HasItems()) (void)mParkedRecordsTable.Remove(*mParkedRecordsTable.GetFirstKey(), &record);
@@ -80,6 +88,13 @@ void BasicControlPointValueUpdateGateway::UnregisterSubscriber(IControlPointValu
   (void)mDueBatchEndingsTable.Remove(subscriber);
   // Dropping the entry releases its three tables: pending requests are forgotten without a reply.
   (void)mRegisteredSubscribersTable.Remove(subscriber);
+}
+
+zorbel::status_t BasicControlPointValueUpdateGateway::RemoveAllEventSubscriptions(IControlPointValueSubscriber* subscriber) {
+  if (subscriber == nullptr) return ProxyControlPointValueUpdateGateway::RemoveAllEventSubscriptions(nullptr);
+  SubscriberTables* tables = mRegisteredSubscribersTable.FindValue(subscriber);
+  if (tables != nullptr && tables->mSubscribedEvents() != nullptr) tables->mSubscribedEvents()->GetTable().Clear();
+  return zorbel::kOK;
 }
 
 bool BasicControlPointValueUpdateGateway::IsSubscriberRegistered(const IControlPointValueSubscriber* subscriber) const {

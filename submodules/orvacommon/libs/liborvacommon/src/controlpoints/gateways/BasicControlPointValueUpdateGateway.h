@@ -198,6 +198,37 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   zorbel::status_t SendAddressSetPair(const ConstControlPointAddressSetRef& first,
                                       const ConstControlPointAddressSetRef& second) override;
 
+  // ======== One-shot requests
+
+  /** Asks once for the values of the addresses under the subscriber's own key, which stays
+   *  pending until the first reply, a cancel, or the subscriber's unregistration. The request
+   *  goes upstream (and, for metered addresses with a UDP gateway attached, to that gateway) under
+   *  the upstream key: the subscriber's identity in 16 letters, ":", then its key. "Error" while
+   *  not connected, for a subscriber not registered, a null set or a set without iterator; the
+   *  failure of the gateway asked (the key is then not pending). */
+  zorbel::status_t RequestControlPointValues(const zorbel::String& key, const ConstControlPointAddressSetRef& addresses,
+                                             zorbel::uint32& flags, IControlPointValueSubscriber* subscriber) override;
+  /** Forgets a pending key and, while connected, tells upstream. "Data not Found" when the key is
+   *  not pending. */
+  zorbel::status_t CancelControlPointValuesRequest(const zorbel::String& key,
+                                                   IControlPointValueSubscriber* subscriber) override;
+  /** A reply from below, under an upstream key. Delivers what is pending first. The hub's own
+   *  time-base key records the sample; any other key reaches a subscriber only when its 16
+   *  letters name a subscriber registered here and the rest is one of its pending keys, which the
+   *  reply then ends. The identity in a key is never used as a pointer before it was found among
+   *  the registered subscribers: a key from the wire may name anything. Every other reply is
+   *  dropped without a trace. */
+  void DeliverRequestedControlPointValues(const zorbel::String& key, const ConstControlPointAddressSetRef& addresses,
+                                          const ConstControlPointValueSetRef& values) override;
+  /** The key under which requests of subscriber with its own key travel below the hub. */
+  static zorbel::String GetUpstreamRequestKey(const IControlPointValueSubscriber* subscriber, const zorbel::String& key);
+  /** Whether the subscriber has key pending. */
+  bool IsRequestPending(const IControlPointValueSubscriber* subscriber, const zorbel::String& key) const;
+  /** The latest system time base sample (nanoseconds; the maximum int64 when none) and the
+   *  run-time clock at its arrival (microseconds; -1 when none). */
+  zorbel::int64 GetLastTimeBaseSampleNanos() const { return mLastTimeBaseSampleNanos; }
+  zorbel::int64 GetLastTimeBaseSampleArrivalMicros() const { return mLastTimeBaseSampleArrivalMicros; }
+
   // ======== Queries
 
   /** True while a write with a writer is being applied, inside every notice it causes. */
@@ -244,6 +275,10 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  registration; its own gateway pointer is its affair. Nothing for one not registered. */
   void UnregisterSubscriber(IControlPointValueSubscriber* subscriber) override;
   bool IsSubscriberRegistered(const IControlPointValueSubscriber* subscriber) const override;
+  /** With null, passed upstream (everyone's patterns go). A subscriber's own patterns are the
+   *  hub's to count and never go upstream as a remove-all, which the network end refuses for one
+   *  subscriber: they are dropped here. */
+  zorbel::status_t RemoveAllEventSubscriptions(IControlPointValueSubscriber* subscriber) override;
 
   // ======== For callback records and watcher holders
 
@@ -266,6 +301,11 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** The subscriber through which the hub subscribes metered addresses at the UDP gateway, and
    *  through which that gateway delivers their values. */
   IControlPointValueSubscriber* GetMeteringFace() { return this; }
+
+  /** A derived record that wants to recompute at the next batch end even without a new input
+   *  enters its subscriber face here; it is called with the other due batch endings when the hub
+   *  next delivers. */
+  void RequestBatchEnding(IControlPointValueSubscriber* subscriber);
 
   /** How new records are made (null: GetCallbackRecordFromPool, the default). */
   void SetCallbackRecordFactory(CallbackRecordFactoryFunction factory);
@@ -329,6 +369,13 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Asks the upstream, while connected, for the system time base under the hub's own key, and
    *  remembers when the request was accepted. */
   void RequestSystemTimeBase();
+
+  // ---- Requests
+  /** The registered subscriber whose identity the upstream key's letters give, or null; never
+   *  dereferences what the key names. */
+  IControlPointValueSubscriber* FindRequestingSubscriber(const zorbel::String& upstreamKey) const;
+  void RecordTimeBaseSample(const ConstControlPointAddressSetRef& addresses, const ConstControlPointValueSetRef& values);
+  void ForgetRequestKey(IControlPointValueSubscriber* subscriber, const zorbel::String& key);
 
   // ---- Writes
   /** Puts into hooked every pair whose record took the write itself. "Out of Memory" when hooked

@@ -34,9 +34,12 @@ class IControlPointValueUpdateGateway;
 enum : zorbel::uint32 {
   /** The write goes on towards the server but is not stored in the local records. */
   CPV_WRITE_FLAG_NO_LOCAL_APPLY = 0x2,
+  /** The network end sends the writes it holds back first, then this write at once. */
+  CPV_WRITE_FLAG_AFTER_PENDING_WRITES = 0x800,
   /** The records' write hooks are not asked: every pair goes on to the server. */
   CPV_WRITE_FLAG_NO_WRITE_HOOKS = 0x2000,
-  /** Straight to the server: no change group, no write hooks, no local application. */
+  /** Straight to the server: no change group, no write hooks, no local application; the network
+   *  end sends it at once, ahead of the writes it holds back. */
   CPV_WRITE_FLAG_STRAIGHT_UPSTREAM = 0x8000,
 };
 
