@@ -251,8 +251,9 @@ uint64 GetSingleItemFlatSize(const MessageField& field) { return SingleItemFlatS
 uint8* WriteSingleItem(const MessageField& field, uint8* out) { return WriteSingle(field, out); }
 
 uint64 GetMessageFlatSize(const Message& message) {
+  // A sum: the fields in the order of the table's storage, not of the byte form.
   uint64 size = kMessageHeaderSize;
-  message.GetFieldTable().ForEachEntryUntil([&size](const String& name, const MessageField& field) {
+  message.GetFieldTable().ForEachEntryInAnyOrderUntil([&size](const String& name, const MessageField& field) {
     if (IsInlineNumber(field)) {
       size += kEntryOverheadSize + name.Length() + kFixedKindFlatSize[field.GetInlineItemKind()];
     } else if (IsFieldWritten(field)) {

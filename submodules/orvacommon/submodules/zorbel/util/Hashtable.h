@@ -381,6 +381,22 @@ class Hashtable {
     return WalkEntries<const V>(*this, f);
   }
 
+  /** Calls f(key, value) for every entry in the order of the table's array, not of insertion,
+   *  until f returns false; true when it walked to the end. For passes whose result does not
+   *  depend on the order (a sum of sizes): each entry is found without reading the one before it,
+   *  so the reads overlap. On a table much larger than its count it walks the links instead. The
+   *  same rules as ForEachEntryUntil: f may change values in place, not the table. */
+  template <class F>
+  bool ForEachEntryInAnyOrderUntil(F&& f) const {
+    if (mCount == 0) return true;
+    if (mCapacity > 2 * mCount + kDefaultCapacity) return WalkEntries<const V>(*this, f);
+    switch (mIndexWidth) {
+      case kIndexWidth8: return WalkStoredEntries(static_cast<const Entry8*>(mArray), mCapacity, f);
+      case kIndexWidth16: return WalkStoredEntries(static_cast<const Entry16*>(mArray), mCapacity, f);
+      default: return WalkStoredEntries(static_cast<const Entry32*>(mArray), mCapacity, f);
+    }
+  }
+
   /** An iterator over this table (see HashtableIterator for the flags). */
   IteratorType GetIterator(uint32 flags = 0) const { return IteratorType(*this, flags); }
 
@@ -595,6 +611,15 @@ class Hashtable {
       if (!f(static_cast<const K&>(e.mKey), static_cast<VT&>(e.mValue))) return false;
       if (e.mLinks[kIterNext] == none) return true;
     }
+  }
+
+  template <class E, class F>
+  static bool WalkStoredEntries(const E* array, uint32 capacity, F& f) {
+    for (uint32 p = 0; p < capacity; p++) {
+      const E& e = array[p];
+      if (e.mHash != kFreeEntryHash && !f(e.mKey, e.mValue)) return false;
+    }
+    return true;
   }
 
   /** Takes a free position for a new key, stores and links the key with its value into its bucket
