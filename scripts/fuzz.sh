@@ -22,6 +22,7 @@ TARGETS=(
   "AutomationResultFuzzer|2|fuzz/automation_results.dict|fuzz/corpus/automation_results|"
   "ZoneMapWatcherFuzzer|2|fuzz/zone_maps.dict|fuzz/corpus/zone_maps|"
   "DisplayNormalizerTextFuzzer|1|fuzz/display_texts.dict|fuzz/corpus/display_texts|"
+  "DeckArchiveFuzzer|2|fuzz/deck_archives.dict|fuzz/corpus/deck_archives|"
 )
 
 total_weight=0
