@@ -16,13 +16,13 @@
 #include "controlpoints/ControlPointKeywords.h"
 #include "norm/CoreNormalizers.h"
 #include "orvacommon/automation/AutomationTestSupport.h"
+#include "orvacommon/automation/TrajectoryTestSupport.h"
 #include "orvacommon/gateways/GatewayTestSupport.h"
 #include "support/LogLineCatcher.h"
 
 namespace autotest {
 namespace {
 
-using orvacommon::CoreTrajectoryNode;
 using orvacommon::TrajectoryWatcher;
 using orvacommon::TrajectoryWatcherHolder;
 using zorbel::int32;
@@ -31,34 +31,13 @@ using zorbel::uint64;
 
 constexpr uint64 kSecond = 1000000000;
 
-struct NodeSpec {
-  float x, y;
-  int64 wait, move;
-  int32 smpte = -1;
-  float crossfade = 0, spread = 0, level = 0;
-};
-
-MessageRef NodeMessage(const NodeSpec& spec) {
-  CoreTrajectoryNode node;
-  node.SetPosition(zorbel::Point(spec.x, spec.y));
-  node.SetWaitDuration(spec.wait);
-  node.SetMoveDuration(spec.move);
-  node.SetSMPTEPosition(spec.smpte);
-  node.SetCrossfade(spec.crossfade);
-  node.SetSpread(spec.spread);
-  node.SetLevel(spec.level);
-  MessageRef m = zorbel::GetMessageFromPool();
-  EXPECT_EQ(node.SaveToArchive(*m()), zorbel::kOK);
-  return m;
-}
-
 std::string NodePath(int id) { return "default/traj/4/I" + std::to_string(id); }
 
 /** Fills a watcher through its automation callbacks: the index lists ids 0 .. n-1. */
-void Fill(TrajectoryWatcher& w, const std::vector<NodeSpec>& nodes) {
+void Fill(TrajectoryWatcher& w, const std::vector<TrajectoryNodeSpec>& nodes) {
   for (size_t i = 0; i < nodes.size(); i++) {
     w.OrderedIndexEntryInserted("default/traj/4", uint32(i), ("I" + std::to_string(i)).c_str());
-    w.AutomationEntryUpdated(NodePath(int(i)).c_str(), NodeMessage(nodes[i]));
+    w.AutomationEntryUpdated(NodePath(int(i)).c_str(), TrajectoryNodeMessage(nodes[i]));
   }
 }
 
@@ -93,7 +72,7 @@ zorbel::Point PositionAt(TrajectoryWatcher& w, uint32 row, uint64 t, uint64 loop
 }
 
 // Nodes 0, 1, 2 at x = 0, 10, 20, each waiting 1 s and moving 2 s.
-const std::vector<NodeSpec> kThreeNodes = {{0, 0, 1 * kSecond, 2 * kSecond},
+const std::vector<TrajectoryNodeSpec> kThreeNodes = {{0, 0, 1 * kSecond, 2 * kSecond},
                                            {10, 0, 1 * kSecond, 2 * kSecond},
                                            {20, 0, 1 * kSecond, 2 * kSecond}};
 
@@ -134,7 +113,7 @@ TEST(TrajectoryWatcher, TheFreeRunningRowHoldsThenMovesInAStraightLineAndWrapsAt
 TEST(TrajectoryWatcher, TimeCodeAnchorsStretchTheUnanchoredNodesBeforeThem) {
   struct Case {
     const char* name;
-    std::vector<NodeSpec> nodes;
+    std::vector<TrajectoryNodeSpec> nodes;
     std::vector<uint64> row1;
   };
   const Case cases[] = {
@@ -175,7 +154,7 @@ TEST(TrajectoryWatcher, TheHintedSearchFindsWhatAPlainWalkOfTheTableFinds) {
   };
   for (const Case& c : {Case{"never decreasing", false}, Case{"decreasing in places", true}}) {
     SCOPED_TRACE(c.name);
-    std::vector<NodeSpec> nodes;
+    std::vector<TrajectoryNodeSpec> nodes;
     for (int i = 0; i < 200; i++) {
       int64 move = int64(random() % 5) * kSecond;  // zero-length segments too
       if (c.withNegativeDurations && (random() % 7 == 0)) move = -int64(random() % 3) * kSecond;
@@ -265,13 +244,13 @@ TEST(TrajectoryWatcher, TheMirrorFollowsIndexAndNodeUpdatesAndTellsItsHoldersOnc
   ASSERT_EQ(w.Join(&holder), zorbel::kOK);
 
   // A node before its id is in the index waits in the nodes table.
-  w.AutomationEntryUpdated(NodePath(5).c_str(), NodeMessage({5, 5, kSecond, 0}));
+  w.AutomationEntryUpdated(NodePath(5).c_str(), TrajectoryNodeMessage({5, 5, kSecond, 0}));
   w.AutomationUpdateBatchEnding();
   EXPECT_EQ(holder.changes, 1);
   EXPECT_EQ(w.GetTrajectoryDuration(0), 0u);
   w.OrderedIndexEntryInserted("default/traj/4", 0, "I5");
   w.OrderedIndexEntryInserted("default/traj/4", 0, "I2");  // before it
-  w.AutomationEntryUpdated(NodePath(2).c_str(), NodeMessage({2, 2, 0, 2 * kSecond}));
+  w.AutomationEntryUpdated(NodePath(2).c_str(), TrajectoryNodeMessage({2, 2, 0, 2 * kSecond}));
   EXPECT_EQ(Row(w, 0), (std::vector<uint64>{0, 2 * kSecond}));
   w.AutomationUpdateBatchEnding();
   EXPECT_EQ(holder.changes, 2);
@@ -279,7 +258,7 @@ TEST(TrajectoryWatcher, TheMirrorFollowsIndexAndNodeUpdatesAndTellsItsHoldersOnc
   EXPECT_EQ(holder.changes, 2);
 
   // Only a position changes: the starts stay, the holders hear of it.
-  w.AutomationEntryUpdated(NodePath(2).c_str(), NodeMessage({3, 3, 0, 2 * kSecond}));
+  w.AutomationEntryUpdated(NodePath(2).c_str(), TrajectoryNodeMessage({3, 3, 0, 2 * kSecond}));
   EXPECT_EQ(Row(w, 0), (std::vector<uint64>{0, 2 * kSecond}));
   EXPECT_EQ(PositionAt(w, 0, 0), zorbel::Point(3, 3));
   w.AutomationUpdateBatchEnding();
@@ -290,9 +269,9 @@ TEST(TrajectoryWatcher, TheMirrorFollowsIndexAndNodeUpdatesAndTellsItsHoldersOnc
   w.OrderedIndexEntryInserted("default/traj/4", 0, "I-3");
   w.OrderedIndexEntryInserted("default/traj/4", 3, "I9");
   w.OrderedIndexEntryRemoved("default/traj/4", 2, "I5");
-  w.AutomationEntryUpdated("default/traj/4", NodeMessage({1, 1, 0, 0}));  // the trajectory's own entry
+  w.AutomationEntryUpdated("default/traj/4", TrajectoryNodeMessage({1, 1, 0, 0}));  // the trajectory's own entry
   EXPECT_EQ(w.GetOrderedIndex().GetNumItems(), 2u);
-  w.AutomationEntryUpdated("default/traj/4/K7", NodeMessage({1, 1, 0, 0}));
+  w.AutomationEntryUpdated("default/traj/4/K7", TrajectoryNodeMessage({1, 1, 0, 0}));
   EXPECT_TRUE(w.GetNodes().ContainsKey(-1));  // a key without I is stored under -1, which no index names
 
   // A removed node contributes nothing to the starts after it.
@@ -343,7 +322,7 @@ TEST(TrajectoryWatcherHolder, HoldersOfOneNumberShareOneWatcherAndOnePairOfSubsc
 
   // The server's answer fills the one mirror; both holders hear of it once.
   Deliver(stack.gateway, {Strings(FourCC("!Pr4"), {{"/db/x/kqproj/default/traj/4", "i0:I1"}}),
-                          Entries({{"/db/x/kqproj/default/traj/4/I1", NodeMessage({1, 2, kSecond, kSecond})}})});
+                          Entries({{"/db/x/kqproj/default/traj/4/I1", TrajectoryNodeMessage({1, 2, kSecond, kSecond})}})});
   EXPECT_EQ(first.changes, 1);
   EXPECT_EQ(second.changes, 1);
   EXPECT_EQ(first.GetTrajectoryDuration(0), 0u);

@@ -126,28 +126,9 @@ TEST_F(PositionRoadTest, AnXYWriteLeavesAsOneTimeBaseWriteAndWhilePlayingTheRowF
       {autotest::Strings(zorbel::FourCC("!Pr4"), {{"/db/x/kqproj/default/traj/3", "i0:I0"},
                                                   {"/db/x/kqproj/default/traj/3", "i1:I1"},
                                                   {"/db/x/kqproj/default/traj/3", "i2:I2"}}),
-       autotest::Entries({{"/db/x/kqproj/default/traj/3/I0", [] {
-                             CoreTrajectoryNode n;
-                             n.SetMoveDuration(4 * kSecond);
-                             zorbel::MessageRef m = zorbel::GetMessageFromPool();
-                             (void)n.SaveToArchive(*m());
-                             return m;
-                           }()},
-                          {"/db/x/kqproj/default/traj/3/I1", [] {
-                             CoreTrajectoryNode n;
-                             n.SetPosition(zorbel::Point(40, 0));
-                             n.SetMoveDuration(4 * kSecond);
-                             zorbel::MessageRef m = zorbel::GetMessageFromPool();
-                             (void)n.SaveToArchive(*m());
-                             return m;
-                           }()},
-                          {"/db/x/kqproj/default/traj/3/I2", [] {
-                             CoreTrajectoryNode n;
-                             n.SetPosition(zorbel::Point(40, 40));
-                             zorbel::MessageRef m = zorbel::GetMessageFromPool();
-                             (void)n.SaveToArchive(*m());
-                             return m;
-                           }()}})});
+       autotest::Entries({{"/db/x/kqproj/default/traj/3/I0", autotest::TrajectoryNodeMessage({0, 0, 0, 4 * kSecond})},
+                          {"/db/x/kqproj/default/traj/3/I1", autotest::TrajectoryNodeMessage({40, 0, 0, 4 * kSecond})},
+                          {"/db/x/kqproj/default/traj/3/I2", autotest::TrajectoryNodeMessage({40, 40, 0, 0})}})});
 
   // The system starts the trajectory at 0 for 16 s; the clock reads 2 s: half way to (40, 0).
   Dispatch({{Traj(CPK_TimeBase, kRow), TimeBaseValue(Playing(0, 16 * kSecond, 1.0f, 3))}});

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "automation/CoreTrajectoryNode.h"
 #include "automation/RefCountableTrajectoryWatcher.h"
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "controlpoints/sets/SingleValueSet.h"
+#include "orvacommon/automation/TrajectoryTestSupport.h"
 #include "orvacommon/gateways/GatewayTestSupport.h"
 
 namespace gwtest {
@@ -62,11 +62,7 @@ inline TrajectoryPlaybackTimeBase AtRest(float x, float y, int64 cTime = 1) {
   return tb;
 }
 
-struct TrajectoryNode {
-  float x, y;
-  int64 wait, move;
-  float crossfade = 0, spread = 0, level = 0;
-};
+using TrajectoryNode = autotest::TrajectoryNodeSpec;
 
 /** The hub's upstream, whose system time base the test sets. */
 class ClockedUpstream : public RecordingGateway {
@@ -130,16 +126,8 @@ class TrajectoryRecordTest : public ::testing::Test {
     w->AutomationUpdateBatchEnding();
   }
   static void SetNode(orvacommon::TrajectoryWatcher& w, zorbel::int32 n, zorbel::int32 id, const TrajectoryNode& spec) {
-    orvacommon::CoreTrajectoryNode node;
-    node.SetPosition(zorbel::Point(spec.x, spec.y));
-    node.SetWaitDuration(spec.wait);
-    node.SetMoveDuration(spec.move);
-    node.SetCrossfade(spec.crossfade);
-    node.SetSpread(spec.spread);
-    node.SetLevel(spec.level);
-    zorbel::MessageRef m = zorbel::GetMessageFromPool();
-    ASSERT_EQ(node.SaveToArchive(*m()), zorbel::kOK);
-    w.AutomationEntryUpdated(("default/traj/" + std::to_string(n) + "/I" + std::to_string(id)).c_str(), m);
+    w.AutomationEntryUpdated(("default/traj/" + std::to_string(n) + "/I" + std::to_string(id)).c_str(),
+                             autotest::TrajectoryNodeMessage(spec));
   }
   /** The time bases written upstream since the last call, with the address each went to. */
   std::vector<std::pair<ControlPointAddress, TrajectoryPlaybackTimeBase>> TakeTimeBaseWrites() {

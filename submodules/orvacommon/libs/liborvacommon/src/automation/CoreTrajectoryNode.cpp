@@ -1,8 +1,5 @@
 #include "automation/CoreTrajectoryNode.h"
 
-#include "support/ByteOrder.h"
-#include "support/HashFunctions.h"
-
 namespace orvacommon {
 
 using zorbel::int32;
@@ -11,7 +8,6 @@ using zorbel::status_t;
 using zorbel::String;
 using zorbel::uint32;
 using zorbel::uint64;
-using zorbel::uint8;
 
 namespace {
 
@@ -28,19 +24,6 @@ const char* const kTextFormat = " pos=[%1,%2] waitDur=[%3] moveDur=[%4] crossfad
 const char* const kTextTailFormat = "] smptePos=[%1]";
 
 constexpr uint32 kNumParameters = 3;
-
-uint32 HashOfFloat(float f) {
-  // Equal floats must hash alike: both zeros hash as four zero bytes.
-  uint8 bytes[4];
-  zorbel::WriteLittleEndian32(bytes, (f == 0.0f) ? 0u : zorbel::FloatBits(f));
-  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
-}
-
-uint32 HashOf64(int64 v) {
-  uint8 bytes[8];
-  zorbel::WriteLittleEndian64(bytes, static_cast<uint64>(v));
-  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
-}
 
 }  // namespace
 
@@ -85,10 +68,9 @@ status_t CoreTrajectoryNode::SetFromArchive(const zorbel::Message& archive) {
 }
 
 uint32 CoreTrajectoryNode::HashCode() const {
-  return CoreDBObject::HashCode() + static_cast<uint32>(mSMPTEPosition) + HashOfFloat(mPosition.x) +
-         3 * HashOfFloat(mPosition.y) + zorbel::MurmurHash2(mCommand.GetChars(), mCommand.Length(), 0) +
-         HashOfFloat(mLevel) + HashOfFloat(mSpread) + HashOfFloat(mCrossfade) + HashOf64(mMoveDuration) +
-         HashOf64(mWaitDuration);
+  return CoreDBObject::HashCode() + static_cast<uint32>(mSMPTEPosition) + HashFloatField(mPosition.x) +
+         3 * HashFloatField(mPosition.y) + HashTextField(mCommand) + HashFloatField(mLevel) + HashFloatField(mSpread) +
+         HashFloatField(mCrossfade) + HashInt64Field(mMoveDuration) + HashInt64Field(mWaitDuration);
 }
 
 bool CoreTrajectoryNode::IsEqualTo(const CoreDBObject& other) const {

@@ -188,6 +188,20 @@ const CoreTrajectoryNode* TrajectoryWatcher::FindSegment(uint32 row, uint64& tim
   return NodeAt(found);
 }
 
+uint32 TrajectoryWatcher::Halve(uint32 row, uint32 low, uint32 high, uint64 time) {
+  const zorbel::Queue<uint64>& r = Row(row);
+  while (high - low > 1) {
+    const uint32 mid = low + (high - low) / 2;
+    mSearchSteps++;
+    if (r[mid] <= time) {
+      low = mid;
+    } else {
+      high = mid;
+    }
+  }
+  return low;
+}
+
 uint32 TrajectoryWatcher::SearchForward(uint32 row, uint32 position, uint64 time) {
   const zorbel::Queue<uint64>& r = Row(row);
   const uint32 n = r.GetNumItems();
@@ -214,16 +228,7 @@ uint32 TrajectoryWatcher::SearchForward(uint32 row, uint32 position, uint64 time
       break;
     }
   }
-  while (high - low > 1) {
-    const uint32 mid = low + (high - low) / 2;
-    mSearchSteps++;
-    if (r[mid] <= time) {
-      low = mid;
-    } else {
-      high = mid;
-    }
-  }
-  return low;
+  return Halve(row, low, high, time);
 }
 
 uint32 TrajectoryWatcher::SearchBackward(uint32 row, uint32 position, uint64 time) {
@@ -248,16 +253,7 @@ uint32 TrajectoryWatcher::SearchBackward(uint32 row, uint32 position, uint64 tim
     high = probe;
     if (probe == 1) return 0;
   }
-  while (high - low > 1) {
-    const uint32 mid = low + (high - low) / 2;
-    mSearchSteps++;
-    if (r[mid] <= time) {
-      low = mid;
-    } else {
-      high = mid;
-    }
-  }
-  return low;
+  return Halve(row, low, high, time);
 }
 
 // ======== Nodes and interpolation

@@ -125,9 +125,12 @@ class TrajectoryWatcher : public IAutomationSubscriber {
   bool IsRowNonDecreasing(zorbel::uint32 row) const { return mRowNonDecreasing[(row == 0) ? 0 : 1]; }
   void BuildFreeRunningRow();
   void BuildTimeCodeRow();
-  /** The largest position whose start is at or before time, searching up from position, whose
-   *  start is at or before time. */
+  /** Searching up from position (whose start is at or before time): the last position of the
+   *  run of starts at or before time. */
   zorbel::uint32 SearchForward(zorbel::uint32 row, zorbel::uint32 position, zorbel::uint64 time);
+  /** Between low (start at or before time) and high (start after it, or the row's end), the
+   *  largest position whose start is at or before time, by halving a row that never decreases. */
+  zorbel::uint32 Halve(zorbel::uint32 row, zorbel::uint32 low, zorbel::uint32 high, zorbel::uint64 time);
   /** The largest position from 1 up to position - 1 whose start is at or before time, or 0. */
   zorbel::uint32 SearchBackward(zorbel::uint32 row, zorbel::uint32 position, zorbel::uint64 time);
   /** The start, move start and clamped time of segment j (j + 1 in the row). */

@@ -1,12 +1,11 @@
 #include "controlpoints/records/MatrixRowTrajectoryPositionCallbackRecord.h"
 
-#include <cmath>
-
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/gateways/IControlPointValueUpdateGateway.h"
 #include "controlpoints/records/TrajectoryRecordFunctions.h"
 #include "controlpoints/sets/ListAddressSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
+#include "norm/DisplayNormalizerSupport.h"
 
 namespace orvacommon {
 
@@ -27,15 +26,6 @@ const ControlPointAddress& GetTimeCodeCountAddress() {
 }
 
 bool IsTimeCodeCountAddress(const ControlPointAddress& a) { return a == GetTimeCodeCountAddress(); }
-
-/** The product truncated toward zero, kept inside int64 (NaN: 0). */
-int64 TruncatedProduct(float a, float b) {
-  const float p = a * b;
-  if (std::isnan(p)) return 0;
-  if (p >= 9223372036854775807.0f) return INT64_MAX;
-  if (p <= -9223372036854775808.0f) return INT64_MIN;
-  return static_cast<int64>(p);
-}
 
 }  // namespace
 
@@ -161,7 +151,7 @@ bool MatrixRowTrajectoryPositionCallbackRecord::HandleWrite(const ControlPointVa
   int64 target = 0;
   if (static_cast<int64>(d) > 0) {
     const int64 requested =
-        mIsPercent ? TruncatedProduct(value.GetFloat(0.0f), static_cast<float>(d)) : value.GetInt64(0);
+        mIsPercent ? TruncateToInt64(value.GetFloat(0.0f) * static_cast<float>(d)) : value.GetInt64(0);
     const int64 last = static_cast<int64>(d) - 1;
     target = (requested < 0) ? 0 : ((requested > last) ? last : requested);
   }
