@@ -26,6 +26,13 @@
 #include "controlpoints/records/TestIndexCallbackRecord.h"
 #include "controlpoints/records/TrajectoryFollowingRecordMaker.h"
 #include "controlpoints/records/UDPPanicCallbackRecord.h"
+#include "controlpoints/records/clock/MTCCountCallbackRecord.h"
+#include "controlpoints/records/clock/SystemTimeBaseCallbackRecord.h"
+#include "controlpoints/records/clock/SystemTimeBaseDevianceCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveDelayCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveLevelCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveSoloCallbackRecord.h"
+#include "controlpoints/records/fading/FadingDecibelValueCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 
 namespace orvacommon {
@@ -99,8 +106,8 @@ CallbackRecordRef MakeEnvelopeRecord(const CallbackRecordRequest& request) {
 // the system never sends.
 const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  //  0 no kind: plain
-    &MakePlainCallbackRecord,  //  1 FadingValueCallbackRecord, pooled, 250 spare
-    &MakePlainCallbackRecord,  //  2 FadingDecibelValueCallbackRecord, pooled, 250 spare
+    &MakePooledRecord<FadingValueCallbackRecord, 250>,  //  1
+    &MakePooledRecord<FadingDecibelValueCallbackRecord, 250>,  //  2
     &MakePlainCallbackRecord,  //  3 MatrixLevelCallbackRecord: two map holders on the zone map watchers
     &MakeNewRecord<DeckPositionCallbackRecord>,  //  4
     &MakeTrajectoryFollowingRecord<MatrixRowPositionCallbackRecord>,  //  5
@@ -110,20 +117,20 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakeTrajectoryFollowingRecord<MatrixRowTrajectoryPositionCallbackRecord>,  //  9
     &MakeNewRecord<AddressInfoCallbackRecord>,  // 10
     &MakePlainCallbackRecord,  // 11 plain by design
-    &MakePlainCallbackRecord,  // 12 SystemTimeBaseCallbackRecord: "max_timebase_history_length" read before the first
-    &MakeDropoutRecord,  // 13 AfterEventCallbackRecord
-    &MakePollingRecord,  // 14 PollingCallbackRecord
+    &MakeSystemTimeBaseRecord,  // 12
+    &MakeDropoutRecord,  // 13
+    &MakePollingRecord,  // 14
     &MakeNewRecord<TestIndexCallbackRecord>,  // 15
     &MakeAttributeRecord<NetworkSettingsCallbackRecord>,  // 16
     &MakePlainCallbackRecord,  // 17 TrisetNameCallbackRecord: one map holder on the zone map watchers
-    &MakePlainCallbackRecord,  // 18 MTCCountCallbackRecord
+    &MakeNewRecord<MTCCountCallbackRecord>,  // 18
     &MakePlainCallbackRecord,  // 19 plain by design
     &MakeNewRecord<PointDetailCallbackRecord>,  // 20
-    &MakeEnvelopeRecord,  // 21 FREnvelopeCallbackRecord
-    &MakePlainCallbackRecord,  // 22 EffectiveLevelCallbackRecord, pooled, 1000 spare
-    &MakePlainCallbackRecord,  // 23 EffectiveSoloCallbackRecord, pooled, 500 spare
+    &MakeEnvelopeRecord,  // 21
+    &MakePooledRecord<EffectiveLevelCallbackRecord, 1000>,  // 22
+    &MakePooledRecord<EffectiveSoloCallbackRecord, 500>,  // 23
     &MakePooledAttributeRecord<NameOrCommentCallbackRecord, kNameOrCommentSpares>,  // 24
-    &MakePlainCallbackRecord,  // 25 EffectiveDelayCallbackRecord, pooled, 500 spare
+    &MakePooledRecord<EffectiveDelayCallbackRecord, 500>,  // 25
     &MakePooledRecord<StringWrapperCallbackRecord, kWrapperSpares>,  // 26
     &MakePooledRecord<NormalizedWrapperCallbackRecord, kWrapperSpares>,  // 27
     &MakeNewRecord<MatrixRowTrajectoryMovingCallbackRecord>,  // 28
@@ -134,7 +141,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakeNewRecord<IntroDurationCallbackRecord>,  // 33
     &MakeAttributeRecord<AVBPresentationTimeCallbackRecord>,  // 34
     &MakePooledRecord<MatrixRowNameOrCommentCallbackRecord, kNameOrCommentSpares>,  // 35
-    &MakePlainCallbackRecord,  // 36 SystemTimeBaseDevianceCallbackRecord
+    &MakeNewRecord<SystemTimeBaseDevianceCallbackRecord>,  // 36
     &MakeNewRecord<PolarMatrixRowPositionCallbackRecord>,  // 37
 };
 
