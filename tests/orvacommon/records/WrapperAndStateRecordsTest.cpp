@@ -130,5 +130,47 @@ TEST_F(WrapperRecordTest, MeterFaultIsFalseWithoutMeteringAndNeitherKindTakesWri
   EXPECT_TRUE(Writes().empty());
 }
 
+/** One UDP multicast gateway for any geometry, whose streams have all panicked. */
+class PanickedMetering : public orvacommon::IUDPGatewayRegistry {
+ public:
+  orvacommon::ControlPointValueUpdateGatewayRef GetGatewayForGeometry(const orvacommon::MeterGeometry& g,
+                                                                      orvacommon::IMulticastUDPSocketProvider*) override {
+    geometry = g;
+    return orvacommon::ControlPointValueUpdateGatewayRef(&gateway, false);
+  }
+  void PurgeUnusedGateways() override {}
+  const orvacommon::MeterGeometry* GetGeometry(const orvacommon::IControlPointValueUpdateGateway*) const override {
+    return &geometry;
+  }
+  void SetClockUser(orvacommon::IControlPointValueUpdateGateway*, IControlPointValueSubscriber*, bool) override {}
+  bool IsMeteringPanicked(const orvacommon::IControlPointValueUpdateGateway* g) const override { return g == &gateway; }
+
+  RecordingGateway gateway;
+  orvacommon::MeterGeometry geometry;
+};
+
+TEST(MeterFaultRecord, IsTrueWhenTheHubsMeteringIsInPanicAtSetUp) {
+  RecordingGateway upstream;
+  PanickedMetering metering;  // outlives the hub
+  orvacommon::BasicControlPointValueUpdateGateway hub(nullptr, orvacommon::ControlPointValueUpdateGatewayRef(&upstream, false),
+                                                      nullptr);
+  hub.SetUDPGatewayRegistry(&metering);
+  orvacommon::MeterGeometry geometry;
+  geometry.SetMulticastTarget(zorbel::IPAddressAndPort(zorbel::IPAddress(1, 0xFF02000000000000ull, 2), 5000));
+  hub.SetMeterGeometry(geometry, false, nullptr);
+  hub.NotifyUpstreamConnected();
+  ASSERT_TRUE(hub.IsUDPMeteringPanicked());
+
+  RecordingSubscriber subscriber;
+  subscriber.ChangeGateway(&hub, false);
+  const ControlPointAddress fault(orvacommon::CPK_System, orvacommon::CPK_Meter, orvacommon::CPK_Fault);
+  ASSERT_EQ(hub.AddMixerSubscription(orvacommon::SingleAddressSet(fault), &subscriber), zorbel::kOK);
+  ASSERT_NE(dynamic_cast<orvacommon::UDPPanicCallbackRecord*>(hub.GetCallbackRecord(fault)), nullptr);
+  ASSERT_EQ(subscriber.updates.size(), 1u);
+  EXPECT_TRUE(subscriber.updates[0].value.GetBool(false));
+  subscriber.ChangeGateway(nullptr, false);
+  hub.Detach();
+}
+
 }  // namespace
 }  // namespace gwtest
