@@ -5,14 +5,6 @@
 
 namespace orvacommon {
 
-bool AddressInfoCallbackRecord::HandleWrite(const ControlPointValue& /*value*/) { return false; }
-
-void AddressInfoCallbackRecord::SetupCallback(IControlPointValueUpdateGateway* gateway,
-                                              const ControlPointAddress& address) {
-  SyntheticCallbackRecord::SetupCallback(gateway, address);
-  UpdateValue();
-}
-
 void AddressInfoCallbackRecord::ComputeValue(ControlPointValue& out) {
   const ControlPointAddress& address = GetAddress();
   const ControlPointAddress described = address.WithTokenRemoved(address.GetToken(0));

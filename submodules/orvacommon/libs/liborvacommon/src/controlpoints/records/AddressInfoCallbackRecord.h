@@ -7,16 +7,12 @@
 #ifndef ORVACOMMON_CONTROLPOINTS_RECORDS_ADDRESSINFOCALLBACKRECORD_H
 #define ORVACOMMON_CONTROLPOINTS_RECORDS_ADDRESSINFOCALLBACKRECORD_H
 
-#include "controlpoints/records/SyntheticCallbackRecord.h"
+#include "controlpoints/records/ComputedOnceCallbackRecord.h"
 
 namespace orvacommon {
 
-class AddressInfoCallbackRecord : public SyntheticCallbackRecord {
+class AddressInfoCallbackRecord : public ComputedOnceCallbackRecord {
  public:
-  /** False: nothing to pass on. */
-  bool HandleWrite(const ControlPointValue& value) override;
-  /** The synthetic set-up, then the value at once. */
-  void SetupCallback(IControlPointValueUpdateGateway* gateway, const ControlPointAddress& address) override;
   /** A Message holding the facts of the address without its Info token; a Message value without a
    *  Message when none can be had or the archive fails. */
   void ComputeValue(ControlPointValue& out) override;

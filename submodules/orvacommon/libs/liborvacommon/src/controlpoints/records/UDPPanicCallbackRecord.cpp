@@ -4,14 +4,6 @@
 
 namespace orvacommon {
 
-bool UDPPanicCallbackRecord::HandleWrite(const ControlPointValue& /*value*/) { return false; }
-
-void UDPPanicCallbackRecord::SetupCallback(IControlPointValueUpdateGateway* gateway,
-                                           const ControlPointAddress& address) {
-  SyntheticCallbackRecord::SetupCallback(gateway, address);
-  UpdateValue();
-}
-
 void UDPPanicCallbackRecord::ComputeValue(ControlPointValue& out) {
   const BasicControlPointValueUpdateGateway* hub =
       dynamic_cast<const BasicControlPointValueUpdateGateway*>(GetRegisteredGateway());

@@ -8,16 +8,12 @@
 #ifndef ORVACOMMON_CONTROLPOINTS_RECORDS_UDPPANICCALLBACKRECORD_H
 #define ORVACOMMON_CONTROLPOINTS_RECORDS_UDPPANICCALLBACKRECORD_H
 
-#include "controlpoints/records/SyntheticCallbackRecord.h"
+#include "controlpoints/records/ComputedOnceCallbackRecord.h"
 
 namespace orvacommon {
 
-class UDPPanicCallbackRecord : public SyntheticCallbackRecord {
+class UDPPanicCallbackRecord : public ComputedOnceCallbackRecord {
  public:
-  /** False: nothing to pass on. */
-  bool HandleWrite(const ControlPointValue& value) override;
-  /** The synthetic set-up, then the value at once. */
-  void SetupCallback(IControlPointValueUpdateGateway* gateway, const ControlPointAddress& address) override;
   /** A bool: true when the gateway is a hub whose attached UDP multicast gateway is in panic. */
   void ComputeValue(ControlPointValue& out) override;
 };
