@@ -37,6 +37,9 @@
 #include "controlpoints/records/derived/EffectiveSoloCallbackRecord.h"
 #include "controlpoints/records/fading/FadingDecibelValueCallbackRecord.h"
 #include "controlpoints/records/fading/FadingValueCallbackRecord.h"
+#include "controlpoints/records/zonemap/MatrixLevelCallbackRecord.h"
+#include "controlpoints/records/zonemap/TrisetNameCallbackRecord.h"
+#include "controlpoints/records/zonemap/ZoneGramStatusCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 #include "orvacommon/automation/AutomationTestSupport.h"
 #include "orvacommon/gateways/GatewayTestSupport.h"
@@ -88,6 +91,12 @@ TEST_F(FactoryTest, EveryKindGivesItsClassMadeAndSetUpAsItsKindWants) {
   const Row rows[] = {
       KIND(1, A(CPK_Input, CPK_Pan, 3), FadingValueCallbackRecord, true, none),
       KIND(2, A(CPK_Input, CPK_Level, 3), FadingDecibelValueCallbackRecord, true, none),
+      KIND(3, A(CPK_MatrixRow, CPK_Output, CPK_Level, 3, 4), MatrixLevelCallbackRecord, false,
+           [](CallbackRecord& r, BasicControlPointValueUpdateGateway& hub) {
+             auto& level = dynamic_cast<MatrixLevelCallbackRecord&>(r);
+             EXPECT_EQ(level.GetMapA().GetRegistry(), &hub.GetZoneGramWatcherCache());
+             EXPECT_EQ(level.GetMapB().GetRegistry(), &hub.GetZoneGramWatcherCache());
+           }),
       KIND(4, A(CPK_FreeReels, CPK_Deck, CPK_Position, 0, 1), DeckPositionCallbackRecord, false, none),
       KIND(5, A(CPK_MatrixRow, CPK_Position, 3), MatrixRowPositionCallbackRecord, false, none),
       KIND(6, A(CPK_MatrixRow, CPK_Trajectory, CPK_Active, CPK_Level, 3), EffectiveTrajectoryParameterCallbackRecord,
@@ -111,6 +120,11 @@ TEST_F(FactoryTest, EveryKindGivesItsClassMadeAndSetUpAsItsKindWants) {
            }),
       KIND(15, A(CPK_Output, CPK_Channel, CPK_Test, CPK_Active, CPK_Index), TestIndexCallbackRecord, false, none),
       KIND(16, A(CPK_System, CPK_Network, CPK_Settings), NetworkSettingsCallbackRecord, false, attribute),
+      KIND(17, A(CPK_MatrixRow, CPK_Active, CPK_Triset, CPK_Name, CPK_A, 3), TrisetNameCallbackRecord, false,
+           [](CallbackRecord& r, BasicControlPointValueUpdateGateway& hub) {
+             EXPECT_EQ(dynamic_cast<TrisetNameCallbackRecord&>(r).GetMapHolder().GetRegistry(),
+                       &hub.GetZoneGramWatcherCache());
+           }),
       KIND(18, A(CPK_System, CPK_TimeCode, CPK_Count), MTCCountCallbackRecord, false, none),
       KIND(20, A(CPK_MatrixRow, CPK_Position, CPK_X, 3), PointDetailCallbackRecord, false, none),
       KIND(21, A(CPK_FreeReels, CPK_Deck, CPK_Track, CPK_Level, 0, 1, 2), FREnvelopeCallbackRecord, false,
@@ -131,6 +145,10 @@ TEST_F(FactoryTest, EveryKindGivesItsClassMadeAndSetUpAsItsKindWants) {
       KIND(29, A(CPK_System, CPK_Meter, CPK_Fault), UDPPanicCallbackRecord, false, none),
       KIND(30, A(CPK_System, CPK_AVB, CPK_Network, CPK_Enable, 1), AVBFailoverCallbackRecord, false, attribute),
       KIND(31, A(CPK_Input, CPK_Name, 3), CallbackRecord, true, none),
+      KIND(32, A(CPK_ZoneGram, CPK_Status, 2), ZoneGramStatusCallbackRecord, false,
+           [](CallbackRecord& r, BasicControlPointValueUpdateGateway& hub) {
+             EXPECT_EQ(dynamic_cast<ZoneGramStatusCallbackRecord&>(r).GetRegistry(), &hub.GetZoneGramWatcherCache());
+           }),
       KIND(33, A(CPK_MatrixRow, CPK_Trajectory, CPK_Active, CPK_WaitTime, CPK_Duration, 3), IntroDurationCallbackRecord,
            false, none),
       KIND(34, A(CPK_System, CPK_AVB, CPK_PresentationTime), AVBPresentationTimeCallbackRecord, false, attribute),
@@ -188,6 +206,13 @@ TEST_F(FactoryTest, WithoutAHubRecordsAreStillBuiltWithoutGatewayOrSharedWatcher
   auto& record = dynamic_cast<FREnvelopeCallbackRecord&>(*envelope());
   EXPECT_EQ(record.GetRegistry(), nullptr);
   EXPECT_EQ(record.GetRegisteredGateway(), nullptr);
+
+  const CallbackRecordRef triset =
+      GetCallbackRecordFromPool(A(CPK_MatrixRow, CPK_Active, CPK_Triset, CPK_Name, CPK_B, 3), nullptr, nullptr, true);
+  ASSERT_NE(triset(), nullptr);
+  auto& trisetName = dynamic_cast<TrisetNameCallbackRecord&>(*triset());
+  EXPECT_EQ(trisetName.GetMapHolder().GetRegistry(), nullptr);
+  EXPECT_EQ(trisetName.GetRegisteredGateway(), nullptr);
 
   const CallbackRecordRef name = GetCallbackRecordFromPool(A(CPK_ZoneGram, CPK_Name, 4), nullptr, nullptr, true);
   ASSERT_NE(name(), nullptr);

@@ -26,6 +26,7 @@
 #include "controlpoints/records/TestIndexCallbackRecord.h"
 #include "controlpoints/records/TrajectoryFollowingRecordMaker.h"
 #include "controlpoints/records/UDPPanicCallbackRecord.h"
+#include "controlpoints/records/WatcherRegistryRecordMaker.h"
 #include "controlpoints/records/clock/MTCCountCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseDevianceCallbackRecord.h"
@@ -33,6 +34,9 @@
 #include "controlpoints/records/derived/EffectiveLevelCallbackRecord.h"
 #include "controlpoints/records/derived/EffectiveSoloCallbackRecord.h"
 #include "controlpoints/records/fading/FadingDecibelValueCallbackRecord.h"
+#include "controlpoints/records/zonemap/MatrixLevelCallbackRecord.h"
+#include "controlpoints/records/zonemap/TrisetNameCallbackRecord.h"
+#include "controlpoints/records/zonemap/ZoneGramStatusCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 
 namespace orvacommon {
@@ -108,7 +112,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  //  0 no kind: plain
     &MakePooledRecord<FadingValueCallbackRecord, 250>,  //  1
     &MakePooledRecord<FadingDecibelValueCallbackRecord, 250>,  //  2
-    &MakePlainCallbackRecord,  //  3 MatrixLevelCallbackRecord: two map holders on the zone map watchers
+    &MakeWatcherRegistryRecord<MatrixLevelCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  //  3
     &MakeNewRecord<DeckPositionCallbackRecord>,  //  4
     &MakeTrajectoryFollowingRecord<MatrixRowPositionCallbackRecord>,  //  5
     &MakeTrajectoryFollowingRecord<EffectiveTrajectoryParameterCallbackRecord>,  //  6
@@ -122,7 +126,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePollingRecord,  // 14
     &MakeNewRecord<TestIndexCallbackRecord>,  // 15
     &MakeAttributeRecord<NetworkSettingsCallbackRecord>,  // 16
-    &MakePlainCallbackRecord,  // 17 TrisetNameCallbackRecord: one map holder on the zone map watchers
+    &MakeWatcherRegistryRecord<TrisetNameCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  // 17
     &MakeNewRecord<MTCCountCallbackRecord>,  // 18
     &MakePlainCallbackRecord,  // 19 plain by design
     &MakeNewRecord<PointDetailCallbackRecord>,  // 20
@@ -137,7 +141,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakeNewRecord<UDPPanicCallbackRecord>,  // 29
     &MakeAttributeRecord<AVBFailoverCallbackRecord>,  // 30
     &MakePlainCallbackRecord,  // 31 plain by design
-    &MakePlainCallbackRecord,  // 32 ZoneGramStatusCallbackRecord: automation gateway, zone map watchers
+    &MakeWatcherRegistryRecord<ZoneGramStatusCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  // 32
     &MakeNewRecord<IntroDurationCallbackRecord>,  // 33
     &MakeAttributeRecord<AVBPresentationTimeCallbackRecord>,  // 34
     &MakePooledRecord<MatrixRowNameOrCommentCallbackRecord, kNameOrCommentSpares>,  // 35
