@@ -1,15 +1,31 @@
 #include "controlpoints/records/CallbackRecordFactory.h"
 
+#include "controlpoints/ControlPointKeywords.h"
+#include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
+#include "controlpoints/records/AVBFailoverCallbackRecord.h"
+#include "controlpoints/records/AVBPresentationTimeCallbackRecord.h"
+#include "controlpoints/records/AddressInfoCallbackRecord.h"
+#include "controlpoints/records/AfterEventCallbackRecord.h"
 #include "controlpoints/records/AutomationActiveDurationCallbackRecord.h"
 #include "controlpoints/records/CallbackRecordMakers.h"
+#include "controlpoints/records/DeckPositionCallbackRecord.h"
 #include "controlpoints/records/EffectiveTrajectoryParameterCallbackRecord.h"
+#include "controlpoints/records/FREnvelopeCallbackRecord.h"
 #include "controlpoints/records/IntroDurationCallbackRecord.h"
+#include "controlpoints/records/MatrixRowNameOrCommentCallbackRecord.h"
 #include "controlpoints/records/MatrixRowPositionCallbackRecord.h"
 #include "controlpoints/records/MatrixRowTrajectoryMovingCallbackRecord.h"
 #include "controlpoints/records/MatrixRowTrajectoryPositionCallbackRecord.h"
+#include "controlpoints/records/NameOrCommentCallbackRecord.h"
+#include "controlpoints/records/NetworkSettingsCallbackRecord.h"
+#include "controlpoints/records/NormalizedWrapperCallbackRecord.h"
 #include "controlpoints/records/PointDetailCallbackRecord.h"
 #include "controlpoints/records/PolarMatrixRowPositionCallbackRecord.h"
+#include "controlpoints/records/PollingCallbackRecord.h"
+#include "controlpoints/records/StringWrapperCallbackRecord.h"
+#include "controlpoints/records/TestIndexCallbackRecord.h"
 #include "controlpoints/records/TrajectoryFollowingRecordMaker.h"
+#include "controlpoints/records/UDPPanicCallbackRecord.h"
 #include "controlpoints/records/WatcherRegistryRecordMaker.h"
 #include "controlpoints/records/clock/MTCCountCallbackRecord.h"
 #include "controlpoints/records/clock/SystemTimeBaseCallbackRecord.h"
@@ -29,52 +45,106 @@ namespace {
 
 /** Records are made and dropped with every subscription change; this many stay ready. */
 constexpr zorbel::uint32 kPlainRecordSpares = 500;
+/** Spare objects of the pooled kinds that clients make and drop often. */
+constexpr zorbel::uint32 kNameOrCommentSpares = 100;
+constexpr zorbel::uint32 kWrapperSpares = 100;
 
 /** One past the highest record kind of the address facts. */
 constexpr zorbel::uint32 kNumRecordKinds = 38;
 
-// The maker of each record kind, by the kind's number. A kind that gets its class replaces
-// MakePlainCallbackRecord in its row, and that is all: the pooled kinds with
-// MakePooledRecord<Class, spares>, the others with MakeNewRecord<Class> or, where construction or
-// set-up takes more than the hub and the address, a maker of their own. Until then such an
-// address gets a plain record, whose value the system never sends.
+/** A dropout is reported for this long after its time, nanoseconds. */
+constexpr zorbel::int64 kDropoutWindowEndNanos = 2000000000;
+/** (FreeReels Dropout Status d): the deck index is the fourth token. */
+constexpr zorbel::uint32 kDropoutIndexPosition = 3;
+
+/** Sets up a record that follows an attribute of the automation database. */
+CallbackRecordRef SetUpAttribute(AbstractDBObjectAttributeCallbackRecord* record, const CallbackRecordRequest& request) {
+  if (record == nullptr) return CallbackRecordRef();
+  CallbackRecordRef result(record);  // counted before the set-up runs
+  record->SetupAttribute(request.gateway, request.address, request.automationGateway);
+  return result;
+}
+
+template <class Kind>
+CallbackRecordRef MakeAttributeRecord(const CallbackRecordRequest& request) {
+  return SetUpAttribute(AllocateRecord<Kind>(), request);
+}
+
+template <class Kind, zorbel::uint32 Spares>
+CallbackRecordRef MakePooledAttributeRecord(const CallbackRecordRequest& request) {
+  return SetUpAttribute(ObtainPooledRecord<Kind, Spares>(), request);
+}
+
+/** (FreeReels Dropout Status d): true for two seconds after (FreeReels Dropout TimeBase d). */
+CallbackRecordRef MakeDropoutRecord(const CallbackRecordRequest& request) {
+  AfterEventCallbackRecord* record = AllocateRecord<AfterEventCallbackRecord>();
+  if (record == nullptr) return CallbackRecordRef();
+  CallbackRecordRef result(record);
+  const ControlPointAddress event(CPK_FreeReels, CPK_Dropout, CPK_TimeBase,
+                                  request.address.GetToken(kDropoutIndexPosition));
+  record->SetupAfterEvent(request.gateway, request.address, event, 0, kDropoutWindowEndNanos);
+  return result;
+}
+
+CallbackRecordRef MakePollingRecord(const CallbackRecordRequest& request) {
+  PollingCallbackRecord* record = AllocateRecord<PollingCallbackRecord>();
+  if (record == nullptr) return CallbackRecordRef();
+  CallbackRecordRef result(record);
+  record->SetupPolling(request.gateway, request.address, PollingCallbackRecord::kDefaultPollIntervalNanos);
+  return result;
+}
+
+/** Built with the owning hub's shared deck watchers (none without a hub). */
+CallbackRecordRef MakeEnvelopeRecord(const CallbackRecordRequest& request) {
+  FreeReelsDeckWatcherRegistry* registry =
+      request.gateway ? &request.gateway->GetFreeReelsDeckWatcherCache() : nullptr;
+  FREnvelopeCallbackRecord* record = AllocateRecord<FREnvelopeCallbackRecord>(registry);
+  if (record == nullptr) return CallbackRecordRef();
+  CallbackRecordRef result(record);
+  record->SetupCallback(request.gateway, request.address);
+  return result;
+}
+
+// The maker of each record kind, by the kind's number. A kind without its class in the library
+// yet keeps MakePlainCallbackRecord in its row: such an address gets a plain record, whose value
+// the system never sends.
 const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  //  0 no kind: plain
     &MakePooledRecord<FadingValueCallbackRecord, 250>,  //  1
     &MakePooledRecord<FadingDecibelValueCallbackRecord, 250>,  //  2
     &MakeWatcherRegistryRecord<MatrixLevelCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  //  3
-    &MakePlainCallbackRecord,  //  4 DeckPositionCallbackRecord
+    &MakeNewRecord<DeckPositionCallbackRecord>,  //  4
     &MakeTrajectoryFollowingRecord<MatrixRowPositionCallbackRecord>,  //  5
     &MakeTrajectoryFollowingRecord<EffectiveTrajectoryParameterCallbackRecord>,  //  6
     &MakePlainCallbackRecord,  //  7 plain by design
     &MakeNewRecord<AutomationActiveDurationCallbackRecord>,  //  8
     &MakeTrajectoryFollowingRecord<MatrixRowTrajectoryPositionCallbackRecord>,  //  9
-    &MakePlainCallbackRecord,  // 10 AddressInfoCallbackRecord
+    &MakeNewRecord<AddressInfoCallbackRecord>,  // 10
     &MakePlainCallbackRecord,  // 11 plain by design
     &MakeSystemTimeBaseRecord,  // 12
-    &MakePlainCallbackRecord,  // 13 AfterEventCallbackRecord: SetupAfterEvent with (FreeReels Dropout TimeBase d)
-    &MakePlainCallbackRecord,  // 14 PollingCallbackRecord: SetupPolling every 500000000 ns
-    &MakePlainCallbackRecord,  // 15 TestIndexCallbackRecord
-    &MakePlainCallbackRecord,  // 16 NetworkSettingsCallbackRecord: SetupAttribute with the automation gateway
+    &MakeDropoutRecord,  // 13
+    &MakePollingRecord,  // 14
+    &MakeNewRecord<TestIndexCallbackRecord>,  // 15
+    &MakeAttributeRecord<NetworkSettingsCallbackRecord>,  // 16
     &MakeWatcherRegistryRecord<TrisetNameCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  // 17
     &MakeNewRecord<MTCCountCallbackRecord>,  // 18
     &MakePlainCallbackRecord,  // 19 plain by design
     &MakeNewRecord<PointDetailCallbackRecord>,  // 20
-    &MakePlainCallbackRecord,  // 21 FREnvelopeCallbackRecord: deck watchers
+    &MakeEnvelopeRecord,  // 21
     &MakePooledRecord<EffectiveLevelCallbackRecord, 1000>,  // 22
     &MakePooledRecord<EffectiveSoloCallbackRecord, 500>,  // 23
-    &MakePlainCallbackRecord,  // 24 NameOrCommentCallbackRecord, pooled, 100 spare: SetupAttribute
+    &MakePooledAttributeRecord<NameOrCommentCallbackRecord, kNameOrCommentSpares>,  // 24
     &MakePooledRecord<EffectiveDelayCallbackRecord, 500>,  // 25
-    &MakePlainCallbackRecord,  // 26 StringWrapperCallbackRecord, pooled, 100 spare
-    &MakePlainCallbackRecord,  // 27 NormalizedWrapperCallbackRecord, pooled, 100 spare
+    &MakePooledRecord<StringWrapperCallbackRecord, kWrapperSpares>,  // 26
+    &MakePooledRecord<NormalizedWrapperCallbackRecord, kWrapperSpares>,  // 27
     &MakeNewRecord<MatrixRowTrajectoryMovingCallbackRecord>,  // 28
-    &MakePlainCallbackRecord,  // 29 UDPPanicCallbackRecord
-    &MakePlainCallbackRecord,  // 30 AVBFailoverCallbackRecord: SetupAttribute
+    &MakeNewRecord<UDPPanicCallbackRecord>,  // 29
+    &MakeAttributeRecord<AVBFailoverCallbackRecord>,  // 30
     &MakePlainCallbackRecord,  // 31 plain by design
     &MakeWatcherRegistryRecord<ZoneGramStatusCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  // 32
     &MakeNewRecord<IntroDurationCallbackRecord>,  // 33
-    &MakePlainCallbackRecord,  // 34 AVBPresentationTimeCallbackRecord: SetupAttribute
-    &MakePlainCallbackRecord,  // 35 MatrixRowNameOrCommentCallbackRecord, pooled, 100 spare
+    &MakeAttributeRecord<AVBPresentationTimeCallbackRecord>,  // 34
+    &MakePooledRecord<MatrixRowNameOrCommentCallbackRecord, kNameOrCommentSpares>,  // 35
     &MakeNewRecord<SystemTimeBaseDevianceCallbackRecord>,  // 36
     &MakeNewRecord<PolarMatrixRowPositionCallbackRecord>,  // 37
 };

@@ -14,6 +14,7 @@
 #define ORVACOMMON_CONTROLPOINTS_RECORDS_CALLBACKRECORDMAKERS_H
 
 #include <new>
+#include <utility>
 
 #include "controlpoints/ControlPointAddress.h"
 #include "controlpoints/records/CallbackRecord.h"
@@ -38,11 +39,27 @@ typedef CallbackRecordRef (*CallbackRecordMaker)(const CallbackRecordRequest& re
  *  value comes from the connected system. */
 CallbackRecordRef MakePlainCallbackRecord(const CallbackRecordRequest& request);
 
+/** A record of Kind from the kind's own pool, which keeps Spares free objects (one pool per kind,
+ *  made on first use); null when the pool has none (it reports that itself). */
+template <class Kind, zorbel::uint32 Spares>
+Kind* ObtainPooledRecord() {
+  static zorbel::ObjectPool<Kind> sPool(Spares);
+  return sPool.ObtainObject();
+}
+
+/** A record of Kind allocated on its own (deleted with its last reference), constructed with args;
+ *  null, reported, when there is no memory. */
+template <class Kind, class... Args>
+Kind* AllocateRecord(Args&&... args) {
+  Kind* record = new (std::nothrow) Kind(std::forward<Args>(args)...);
+  if (record == nullptr) ZWARN_OUT_OF_MEMORY;
+  return record;
+}
+
 /** A record of Kind from the kind's own pool, which keeps Spares free objects; set up. */
 template <class Kind, zorbel::uint32 Spares>
 CallbackRecordRef MakePooledRecord(const CallbackRecordRequest& request) {
-  static zorbel::ObjectPool<Kind> sPool(Spares);
-  Kind* record = sPool.ObtainObject();
+  Kind* record = ObtainPooledRecord<Kind, Spares>();
   if (record == nullptr) return CallbackRecordRef();
   CallbackRecordRef result(record);
   record->SetupCallback(request.gateway, request.address);
@@ -52,11 +69,8 @@ CallbackRecordRef MakePooledRecord(const CallbackRecordRequest& request) {
 /** A record of Kind allocated on its own (deleted with its last reference); set up. */
 template <class Kind>
 CallbackRecordRef MakeNewRecord(const CallbackRecordRequest& request) {
-  Kind* record = new (std::nothrow) Kind();
-  if (record == nullptr) {
-    ZWARN_OUT_OF_MEMORY;
-    return CallbackRecordRef();
-  }
+  Kind* record = AllocateRecord<Kind>();
+  if (record == nullptr) return CallbackRecordRef();
   CallbackRecordRef result(record);
   record->SetupCallback(request.gateway, request.address);
   return result;

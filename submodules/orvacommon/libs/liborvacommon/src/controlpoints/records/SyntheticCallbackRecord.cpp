@@ -12,15 +12,14 @@ BasicControlPointValueUpdateGateway* GetHubOf(const IControlPointValueSubscriber
   return dynamic_cast<BasicControlPointValueUpdateGateway*>(subscriber.GetRegisteredGateway());
 }
 
-/** Equal in everything a subscriber can see: time stamp, cue-list-player index, subcue, payload. */
-bool IsIdenticalValue(const ControlPointValue& a, const ControlPointValue& b) {
-  return a.GetTimeStamp() == b.GetTimeStamp() && a.GetCueListPlayerIndex() == b.GetCueListPlayerIndex() &&
-         a.GetSubcueIndex() == b.GetSubcueIndex() && a == b;
-}
-
 }  // namespace
 
 SyntheticCallbackRecord::SyntheticCallbackRecord() : mRecomputePending(false) {}
+
+bool SyntheticCallbackRecord::IsIdenticalValue(const ControlPointValue& a, const ControlPointValue& b) {
+  return a.GetTimeStamp() == b.GetTimeStamp() && a.GetCueListPlayerIndex() == b.GetCueListPlayerIndex() &&
+         a.GetSubcueIndex() == b.GetSubcueIndex() && a == b;
+}
 
 SyntheticCallbackRecord& SyntheticCallbackRecord::operator=(const SyntheticCallbackRecord& other) {
   if (this == &other) return *this;

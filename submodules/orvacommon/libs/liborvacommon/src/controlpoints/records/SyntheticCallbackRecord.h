@@ -70,6 +70,9 @@ class SyntheticCallbackRecord : public CallbackRecord, public IControlPointValue
    *  batch), unless it equals the held value in time stamp, cue-list-player index, subcue and
    *  payload. Without a hub the value is only stored. */
   void SetValue(const ControlPointValue& value);
+  /** Whether two values are alike in everything a subscriber can see: time stamp, cue-list-player
+   *  index, subcue and payload (the sameness test of SetValue). */
+  static bool IsIdenticalValue(const ControlPointValue& a, const ControlPointValue& b);
   /** Asks for a recompute at the end of the gateway's delivery batch. Normally that is the next
    *  batch that brings the record a value; with "enable_reschedule_requests" present, the hub's
    *  next delivery whether or not it brings one. */

@@ -1,0 +1,9 @@
+#include "controlpoints/records/SystemSetupAttributeCallbackRecord.h"
+
+namespace orvacommon {
+
+zorbel::String SystemSetupAttributeCallbackRecord::GetAttributePath() const {
+  return zorbel::String(kSetupNodePathFormat).SubstituteArg(kSetupVenue, "%i");
+}
+
+}  // namespace orvacommon
