@@ -47,7 +47,10 @@ zorbel::MessageRef ValuesReport(uint32 what, const ControlPointAddress& a, const
 
 class CompleteGatewayTest : public ::testing::Test {
  protected:
-  CompleteGatewayTest() { stack.ServerConnected(); }
+  CompleteGatewayTest() {
+    stack.ServerConnected();
+    tx.Clear();  // the time-base request of the connection
+  }
   /** One dispatch of the connection: held writes first, then what the session received. */
   void Dispatch(const std::vector<zorbel::MessageRef>& received = {}) {
     if (stack.HasDataToSend()) stack.GenerateData();
@@ -114,9 +117,59 @@ TEST_F(CompleteGatewayTest, AReconnectionSubscribesEverythingHeldOnceAndRemovals
 
   stack.ServerConnected();
   EXPECT_TRUE(stack.IsConnected());
-  ASSERT_EQ(tx.Codes(), std::vector<std::string>{"qnt1"});
+  // Everything held once, then the time base, asked of the server.
+  ASSERT_EQ(tx.Codes(), (std::vector<std::string>{"qnt1", "qnt7"}));
   EXPECT_EQ(Walk(*orvacommon::GetAddressSetFromMessage(*tx.sent[0]())()),
             (std::vector<ControlPointAddress>{Level(1), Level(2), Level(3)}));
+}
+
+TEST_F(CompleteGatewayTest, AReconnectionAsksForEverythingHeldAndEveryEventPatternAgainOnce) {
+  RecordingSubscriber s1, s2;
+  s1.ChangeGateway(&stack, false);
+  s2.ChangeGateway(&stack, false);
+  ASSERT_EQ(stack.AddMixerSubscription(List({Level(1), Level(2)}), &s1), zorbel::kOK);
+  ASSERT_EQ(stack.AddMixerSubscription(List({Level(2), Level(3)}), &s2), zorbel::kOK);
+  ASSERT_EQ(stack.AddEventSubscription("mix*", &s1), zorbel::kOK);
+  ASSERT_EQ(stack.AddEventSubscription("mix*", &s2), zorbel::kOK);
+  ASSERT_EQ(stack.AddEventSubscription("cue?", &s2), zorbel::kOK);
+  ASSERT_EQ(tx.Codes(), (std::vector<std::string>{"qnt1", "qnt1", "qntL", "qntL"}));
+  Dispatch({Report(Level(2), ControlPointValue(0.5f))});
+  tx.Clear();
+  s1.Forget();
+  s2.Forget();
+
+  stack.ServerDisconnected();
+  EXPECT_TRUE(tx.sent.empty());
+  // Every held address is cleared (its value gone or never come), then the notice.
+  EXPECT_EQ(s1.log, (std::vector<std::string>{ValueLine(Level(1)), ValueLine(Level(2)), "disconnected"}));
+  EXPECT_EQ(stack.GetCachedControlPointValue(Level(2))->GetType(), orvacommon::CPV_TYPE_UNSET);
+
+  stack.ServerConnected();
+  EXPECT_EQ(s1.log.back(), "connected");
+  // The patterns go at once, the held addresses when the connection's group closes, then the time
+  // base is asked for.
+  ASSERT_EQ(tx.Codes(), (std::vector<std::string>{"qntL", "qntL", "qnt1", "qnt7"}));
+  std::vector<std::string> patterns;
+  for (int i : {0, 1}) {
+    zorbel::String pattern;
+    ASSERT_EQ(tx.sent[i]()->FindString("evn", pattern), zorbel::kOK);
+    patterns.push_back(pattern.GetChars());
+  }
+  EXPECT_EQ(patterns, (std::vector<std::string>{"mix*", "cue?"}));
+  EXPECT_EQ(Walk(*orvacommon::GetAddressSetFromMessage(*tx.sent[2]())()),
+            (std::vector<ControlPointAddress>{Level(1), Level(2), Level(3)}));
+  zorbel::String key;
+  ASSERT_EQ(tx.sent[3]()->FindString("k", key), zorbel::kOK);
+  EXPECT_EQ(std::string(key.GetChars()), "___fake_time___");
+
+  // The server's values and events reach the subscribers again, each event once per subscriber.
+  zorbel::MessageRef events(new zorbel::Message(zorbel::FourCC("qnr5")));
+  ASSERT_EQ(events()->AddString("evn", "mix1"), zorbel::kOK);
+  s1.Forget();
+  s2.Forget();
+  Dispatch({Report(Level(2), ControlPointValue(0.7f)), events});
+  EXPECT_EQ(s1.log, (std::vector<std::string>{ValueLine(Level(2)), "event mix1"}));
+  EXPECT_EQ(s2.log, (std::vector<std::string>{ValueLine(Level(2)), "event mix1"}));
 }
 
 TEST_F(CompleteGatewayTest, UnregisteringASubscriberSendsItsRemovalsAndNoRemoveAllForIt) {
@@ -127,9 +180,10 @@ TEST_F(CompleteGatewayTest, UnregisteringASubscriberSendsItsRemovalsAndNoRemoveA
   s.ChangeGateway(nullptr, false);
   // The network end refuses a remove-all for one subscriber: the hub must settle those itself.
   EXPECT_EQ(tx.Codes(), std::vector<std::string>{"qnt2"});
-  EXPECT_EQ(stack.RemoveAllEventSubscriptions(&s), zorbel::kOK);
+  EXPECT_EQ(stack.RemoveAllEventSubscriptions(&s), zorbel::kError);  // no longer registered
+  // Nor does the hub send one for everyone: each pattern leaves on its own, and none is held.
   EXPECT_EQ(stack.RemoveAllEventSubscriptions(nullptr), zorbel::kOK);
-  EXPECT_EQ(tx.Codes(), (std::vector<std::string>{"qnt2", "qntN"}));
+  EXPECT_EQ(tx.Codes(), std::vector<std::string>{"qnt2"});
 }
 
 // ---- One-shot requests and their replies

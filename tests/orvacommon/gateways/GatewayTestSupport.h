@@ -86,7 +86,8 @@ inline std::string ValueLine(const ControlPointAddress& a) { return "value " + s
 // ---------------------------------------------------------------------------------------------
 enum class Op { kAdd, kRemove, kRemoveAll, kBeginGroup, kEndGroup, kRegister, kUnregister, kSetValues,
                 kDeliver, kRemoveAllEvents, kBeginBatch, kEndBatch, kAdjust, kSendPair, kRequest,
-                kDeliverRequested, kDeliverEvents, kUpstreamConnected, kUpstreamDisconnected };
+                kDeliverRequested, kDeliverEvents, kUpstreamConnected, kUpstreamDisconnected, kCancel,
+                kAddEvents, kRemoveEvents, kSendEvent };
 
 struct Call {
   Op op;
@@ -96,7 +97,7 @@ struct Call {
   std::vector<ControlPointValue> values;    // of writes and adjustments
   uint32 flags = 0;                         // of writes
   std::vector<ControlPointAddress> second;  // the second set of an address-set pair
-  std::string key;                          // of requests
+  std::string key;                          // of requests, cancels, and the pattern or name of events
 };
 
 /** A gateway that records its calls and answers success. Used by a counting reference or as a
@@ -121,6 +122,23 @@ class RecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway 
     Record(Op::kRemoveAllEvents, nullptr, s);
     return zorbel::kOK;
   }
+  status_t AddEventSubscription(const zorbel::String& pattern, IControlPointValueSubscriber* s) override {
+    Record(Op::kAddEvents, nullptr, s, [&](Call& c) { c.key = pattern.GetChars(); });
+    return eventAnswer;
+  }
+  status_t RemoveEventSubscription(const zorbel::String& pattern, IControlPointValueSubscriber* s) override {
+    Record(Op::kRemoveEvents, nullptr, s, [&](Call& c) { c.key = pattern.GetChars(); });
+    return eventAnswer;
+  }
+  status_t SendEvent(const zorbel::String& name) override {
+    Record(Op::kSendEvent, nullptr, nullptr, [&](Call& c) { c.key = name.GetChars(); });
+    return eventAnswer;
+  }
+  status_t CancelControlPointValuesRequest(const zorbel::String& key, IControlPointValueSubscriber* s) override {
+    Record(Op::kCancel, nullptr, s, [&](Call& c) { c.key = key.GetChars(); });
+    return zorbel::kOK;
+  }
+  zorbel::int64 GetSystemTimeBaseNanos() const override { return timeBaseNanos; }
   status_t SetControlPointValues(const IControlPointAddressSet& a, const orvacommon::IControlPointValueSet& v,
                                  IControlPointValueSubscriber* s, uint32& flags) override {
     Record(Op::kSetValues, &a, s, [&](Call& c) {
@@ -194,6 +212,10 @@ class RecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway 
   bool connected = true;
   /** What writes, adjustments, address-set pairs and requests answer. */
   status_t answer = zorbel::kOK;
+  /** What event subscriptions, their removals and sent events answer. */
+  status_t eventAnswer = zorbel::kOK;
+  /** What GetSystemTimeBaseNanos answers. */
+  zorbel::int64 timeBaseNanos = 0;
   /** Called with each recorded call, after recording it. */
   std::function<void(const Call&)> onCall;
 
@@ -234,6 +256,16 @@ class RecordingSubscriber : public IControlPointValueSubscriber {
     ++connectionChanges;
     log.push_back(GetGateway()->IsConnected() ? "connected" : "disconnected");
   }
+  void RequestedControlPointValuesReceived(const zorbel::String& key,
+                                           const orvacommon::ConstControlPointAddressSetRef& a,
+                                           const orvacommon::ConstControlPointValueSetRef& v) override {
+    log.push_back("reply " + std::string(key.GetChars()) + (a() == nullptr && v() == nullptr ? " null" : ""));
+    if (onReply) onReply(key);
+  }
+  void EventReceived(const zorbel::String& name) override {
+    log.push_back("event " + std::string(name.GetChars()));
+    if (onEvent) onEvent(name);
+  }
 
   using IControlPointValueSubscriber::GetRegisteredGateway;
 
@@ -251,6 +283,8 @@ class RecordingSubscriber : public IControlPointValueSubscriber {
   int connectionChanges = 0;
   std::function<void(const ControlPointAddress&, const ControlPointValue&)> onUpdate;
   std::function<void()> onBatchEnding;
+  std::function<void(const zorbel::String&)> onReply;
+  std::function<void(const zorbel::String&)> onEvent;
 };
 
 /** Counts its values and records nothing else, so that it allocates nothing itself. */
@@ -328,6 +362,7 @@ struct FactoryProbe {
   std::vector<Derived> derived;
   int made = 0;
   std::vector<ControlPointAddress> madeFor;
+  orvacommon::IAutomationUpdateGateway* lastAutomation = nullptr;  // handed to the last record made
 
   static FactoryProbe& Get() {
     static FactoryProbe sProbe;
@@ -339,6 +374,7 @@ struct FactoryProbe {
     FactoryProbe& probe = Get();
     probe.made++;
     probe.madeFor.push_back(address);
+    probe.lastAutomation = automation;
     for (const Derived& d : probe.derived) {
       if (d.address == address && allowSynthetic) {
         FakeDerivedRecord* record = new FakeDerivedRecord(d.inputs, d.writeHook, d.timeVarying);
@@ -355,9 +391,11 @@ struct FactoryProbe {
 /** The hub with its metering set-up reachable. */
 class TestHub : public orvacommon::BasicControlPointValueUpdateGateway {
  public:
-  explicit TestHub(orvacommon::IControlPointValueUpdateGateway* upstream, orvacommon::IAccessPolicyProvider* provider = nullptr)
+  explicit TestHub(orvacommon::IControlPointValueUpdateGateway* upstream,
+                   orvacommon::IAccessPolicyProvider* provider = nullptr,
+                   orvacommon::IAutomationUpdateGateway* automation = nullptr)
       : BasicControlPointValueUpdateGateway(provider, orvacommon::ControlPointValueUpdateGatewayRef(upstream, false),
-                                            nullptr) {
+                                            automation) {
     SetCallbackRecordFactory(&FactoryProbe::Make);
   }
   using BasicControlPointValueUpdateGateway::SetMeterOverTCP;

@@ -1,5 +1,5 @@
 // The hub's structure: construction and destruction, the access question, registration, the UDP
-// gateway's attachment, the watcher housekeeping and the connection state.
+// gateway's attachment and the watcher housekeeping.
 #include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
 
 #include <cstdint>
@@ -32,15 +32,23 @@ BasicControlPointValueUpdateGateway::BasicControlPointValueUpdateGateway(
       mTimeBaseRequestTimeMicros(0),
       mHousekeepingTimeMicros(0),
       mPulseCounter(0),
-      mAutomationGateway(automationGateway),
-      mRecordFactory(&GetCallbackRecordFromPool) {}
+      mRecordFactory(&GetCallbackRecordFromPool),
+      mUDPGatewayRegistry(nullptr) {
+  // The automation face only lets the hub know its automation gateway, for the records it makes.
+  IAutomationSubscriber::ChangeAutomationGateway(automationGateway);
+}
 
 BasicControlPointValueUpdateGateway::~BasicControlPointValueUpdateGateway() {
-  // The metering face leaves the UDP gateway before anything of the hub goes.
+  DropPendingRequests(false);  // forgotten without a reply
+  // The metering face leaves the UDP gateway before anything of the hub goes; the gateway goes too
+  // when nobody else is registered with it.
   if (IControlPointValueUpdateGateway* udp = IControlPointValueSubscriber::GetRegisteredGateway()) {
     udp->UnregisterSubscriber(GetMeteringFace());
     IControlPointValueSubscriber::SetRegisteredGateway(nullptr);
+    mUDPGatewayHold.Reset();
+    if (mUDPGatewayRegistry) mUDPGatewayRegistry->PurgeUnusedGateways();
   }
+  mClockWatcher.reset();  // unregisters from the hub, which still has all its tables
 
   // Records leave their watchers when they go, so they are released while the caches (declared
   // after the record tables, hence destroyed before them) still exist. One at a time from the
@@ -90,13 +98,6 @@ void BasicControlPointValueUpdateGateway::UnregisterSubscriber(IControlPointValu
   (void)mRegisteredSubscribersTable.Remove(subscriber);
 }
 
-zorbel::status_t BasicControlPointValueUpdateGateway::RemoveAllEventSubscriptions(IControlPointValueSubscriber* subscriber) {
-  if (subscriber == nullptr) return ProxyControlPointValueUpdateGateway::RemoveAllEventSubscriptions(nullptr);
-  SubscriberTables* tables = mRegisteredSubscribersTable.FindValue(subscriber);
-  if (tables != nullptr && tables->mSubscribedEvents() != nullptr) tables->mSubscribedEvents()->GetTable().Clear();
-  return zorbel::kOK;
-}
-
 bool BasicControlPointValueUpdateGateway::IsSubscriberRegistered(const IControlPointValueSubscriber* subscriber) const {
   return mRegisteredSubscribersTable.ContainsKey(const_cast<IControlPointValueSubscriber*>(subscriber));
 }
@@ -110,6 +111,7 @@ CallbackRecord* BasicControlPointValueUpdateGateway::GetCallbackRecord(const Con
 
 void BasicControlPointValueUpdateGateway::AdjustSystemTimeBaseRecordCount(zorbel::int32 delta) {
   mSystemTimeBaseRecordCount += uint32(delta);
+  UpdateClockRegistration();
 }
 
 void BasicControlPointValueUpdateGateway::SetCallbackRecordFactory(CallbackRecordFactoryFunction factory) {
@@ -145,72 +147,20 @@ void BasicControlPointValueUpdateGateway::AgeWatcherCaches() {
 
 void BasicControlPointValueUpdateGateway::SetUDPGateway(IControlPointValueUpdateGateway* gateway) {
   IControlPointValueSubscriber::ChangeGateway(gateway, true);
+  if (mUDPGatewayHold() != gateway) mUDPGatewayHold.Reset();
+}
+
+void BasicControlPointValueUpdateGateway::SetUDPGateway(const ControlPointValueUpdateGatewayRef& gateway) {
+  // The old gateway stays held until the face has left it; the new one is held before the face
+  // joins it.
+  const ControlPointValueUpdateGatewayRef old = mUDPGatewayHold;
+  mUDPGatewayHold = gateway;
+  IControlPointValueSubscriber::ChangeGateway(gateway(), true);
 }
 
 bool BasicControlPointValueUpdateGateway::IsUDPGatewayAttached() const {
   IControlPointValueUpdateGateway* udp = IControlPointValueSubscriber::GetRegisteredGateway();
   return udp != nullptr && udp != GetNullControlPointValueUpdateGateway();
-}
-
-// ======== Connection state
-
-void BasicControlPointValueUpdateGateway::NotifyUpstreamDisconnected() {
-  mUpstreamConnected = false;
-  UpdateConnectionState();
-}
-
-void BasicControlPointValueUpdateGateway::NotifyUpstreamConnected() {
-  mUpstreamConnected = true;
-  UpdateConnectionState();
-}
-
-void BasicControlPointValueUpdateGateway::SetUpstreamGateway(const ControlPointValueUpdateGatewayRef& gateway) {
-  ProxyControlPointValueUpdateGateway::SetUpstreamGateway(gateway);
-  IControlPointValueUpdateGateway* upstream = GetUpstreamGateway();
-  mUpstreamConnected = upstream != nullptr && upstream->IsConnected();
-  UpdateConnectionState();
-}
-
-void BasicControlPointValueUpdateGateway::UpdateConnectionState() {
-  if (mUpstreamConnected == mConnected) return;
-  // The group also brackets the upstream and the UDP gateway; the subscriptions the connection
-  // brings back go out when it closes.
-  BeginUndoGroup(nullptr);
-  if (!mUpstreamConnected) {
-    (void)GetUDPGateway()->RemoveAllMixerSubscriptions(GetMeteringFace());
-    (void)ProxyControlPointValueUpdateGateway::RemoveAllMixerSubscriptions(nullptr);
-    ClearHeldValues(false);
-    mConnected = false;
-    NotifyConnectionStateChanged();
-  } else {
-    // Subscribers hear of the connection before anything is subscribed again.
-    mConnected = true;
-    NotifyConnectionStateChanged();
-    for (RecordTable::IteratorType it(mCallbackRecordsTable); it.HasCurrentKey(); it.IterateToNextEntry()) {
-      if (AddPendingSubscriptionChange(*it.GetKey(), +1).IsError()) break;
-    }
-  }
-  EndUndoGroup(nullptr);
-}
-
-void BasicControlPointValueUpdateGateway::ClearHeldValues(bool meteredOnly) {
-  for (RecordTable::IteratorType it(mCallbackRecordsTable); it.HasCurrentKey(); it.IterateToNextEntry()) {
-    const CallbackRecordRef record = it.GetValue();  // held: a callee may drop it from the table
-    if (meteredOnly && !RoutesToUDPGateway(record()->GetAddress())) continue;
-    record()->StoreValue(ControlPointValue());
-    record()->NotifySubscribers(nullptr, &mBatchEndingSubscribersTable, &mDueBatchEndingsTable);
-  }
-  DeliverPendingNotifications();
-}
-
-void BasicControlPointValueUpdateGateway::NotifyConnectionStateChanged() {
-  BeginUndoGroup(nullptr);
-  for (RegisteredSubscriberTable::IteratorType it(mRegisteredSubscribersTable); it.HasCurrentKey();
-       it.IterateToNextEntry()) {
-    it.GetKey()->MixerGatewayConnectionStateChanged();
-  }
-  AgeWatcherCaches();
-  EndUndoGroup(nullptr);
 }
 
 }  // namespace orvacommon

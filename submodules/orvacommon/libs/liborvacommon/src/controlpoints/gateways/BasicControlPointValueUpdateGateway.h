@@ -10,8 +10,19 @@
 // is attached; while the hub is not connected nothing goes out at all, and the connection coming
 // up subscribes everything held.
 //
-// It also keeps each subscriber's pending requests and event patterns, and caches the shared map,
-// trajectory and deck watchers of its records.
+// It also keeps each subscriber's pending one-shot requests (their keys travel below the hub with
+// the subscriber's identity in 16 letters, so that a reply finds its way back) and its event
+// patterns (each pattern asked of the server once, however many subscribers hold it), and caches
+// the shared map, trajectory and deck watchers of its records.
+//
+// It follows the connection: going down, every held value is cleared (its subscribers hear the
+// unset value), every pending request is answered with null sets and then the subscribers hear of
+// the change; coming up, they hear of it first, and then everything held and every event pattern
+// is asked of the server again, once. The meter geometry decides whether metered addresses come by
+// UDP multicast (a shared UDP multicast gateway, reached through an IUDPGatewayRegistry) or from
+// the server; the hub knows the system's time base from that gateway's clock or by asking the
+// server, keeps it subscribed while a clock watcher is enabled, and counts its own pulse control
+// point.
 //
 // Values reach the subscribers by two roads. A value report from the server stores each value in
 // its record and puts the record on the pending-notification list (at the head, once); the list is
@@ -23,7 +34,9 @@
 //
 // Bases: the proxy (upstream reference, "Unimplemented" without one) and, privately, the metering
 // face: the IControlPointValueSubscriber through which the hub subscribes metered addresses at the
-// UDP gateway (that face's gateway pointer is the UDP gateway).
+// UDP gateway (that face's gateway pointer is the UDP gateway); and the automation face, an
+// IAutomationSubscriber registered with the automation gateway given at construction, through
+// which the hub knows that gateway for the records it makes (the gateway's Detach clears it).
 //
 // Owned by the connection implementation (as the base part of its complete gateway), which calls
 // Detach before it destroys the hub; destroying a hub tells its subscribers nothing. Lives on the
@@ -32,8 +45,14 @@
 #ifndef ORVACOMMON_CONTROLPOINTS_GATEWAYS_BASICCONTROLPOINTVALUEUPDATEGATEWAY_H
 #define ORVACOMMON_CONTROLPOINTS_GATEWAYS_BASICCONTROLPOINTVALUEUPDATEGATEWAY_H
 
+#include <memory>
+
+#include "automation/IAutomationSubscriber.h"
+#include "controlpoints/MeterGeometry.h"
 #include "controlpoints/gateways/CachedWatcher.h"
+#include "controlpoints/gateways/DummyClockWatcher.h"
 #include "controlpoints/gateways/IControlPointValueSubscriber.h"
+#include "controlpoints/gateways/IUDPGatewayRegistry.h"
 #include "controlpoints/gateways/ProxyControlPointValueUpdateGateway.h"
 #include "controlpoints/records/CallbackRecord.h"
 #include "controlpoints/records/CallbackRecordFactory.h"
@@ -48,10 +67,12 @@
 namespace orvacommon {
 
 class IAutomationUpdateGateway;
+class IMulticastUDPSocketProvider;
 class MultiAddressSet;
 
 class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateGateway,
-                                            private IControlPointValueSubscriber {
+                                            private IControlPointValueSubscriber,
+                                            private IAutomationSubscriber {
  public:
   // ======== The per-subscriber tables, each made on the first operation that needs it
 
@@ -133,6 +154,13 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   static const zorbel::String& GetTimeBaseRequestKey();
   /** The address of the system time base, (System TimeBase). */
   static const ControlPointAddress& GetTimeBaseAddress();
+  /** The hub's pulse control point, (System Pulse). */
+  static const ControlPointAddress& GetPulseAddress();
+  /** The UDP multicast gateway's panic state, (System Meter Fault). */
+  static const ControlPointAddress& GetMeterFaultAddress();
+  /** Whether a geometry names a meter stream: its target address is not the invalid one (all
+   *  bytes 0, no interface) and its port is not 0. */
+  static bool NamesStream(const MeterGeometry& geometry);
 
   /** provider (not owned, may be null) answers the access question; upstream (may be null) is the
    *  gateway towards the server; automationGateway (not owned, may be null) is handed to the
@@ -257,6 +285,26 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  upstream is told to drop everything). */
   zorbel::status_t RemoveAllMixerSubscriptions(IControlPointValueSubscriber* subscriber) override;
 
+  // ======== Events
+
+  /** The subscriber holds the pattern once more (simple syntax of zorbel::StringMatcher). The
+   *  first holder of a pattern asks the server for it, while connected; later holders only count.
+   *  "Out of Memory" (logged) for a subscriber not registered or a table that cannot grow; "Error"
+   *  when the server's side refuses a new pattern (the tables are then as before). */
+  zorbel::status_t AddEventSubscription(const zorbel::String& pattern,
+                                        IControlPointValueSubscriber* subscriber) override;
+  /** One hold fewer; the last holder's removal drops the pattern, and upstream too while
+   *  connected (its answer is the result). "Data not Found" for a pattern the subscriber does not
+   *  hold. */
+  zorbel::status_t RemoveEventSubscription(const zorbel::String& pattern,
+                                           IControlPointValueSubscriber* subscriber) override;
+  /** Every hold of one subscriber ("Error" for one not registered), or of everyone (null), each
+   *  pattern that loses its last holder removed upstream on its own; never a remove-all upstream. */
+  zorbel::status_t RemoveAllEventSubscriptions(IControlPointValueSubscriber* subscriber) override;
+  /** Each event name of the report (field "evn", in index order) reaches every registered
+   *  subscriber with a matching pattern once, however many of its patterns match. */
+  void DeliverEvents(const zorbel::ConstMessageRef& events) override;
+
   // ======== Connection
 
   bool IsConnected() const override { return mConnected; }
@@ -264,6 +312,36 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   void NotifyUpstreamConnected() override;
   /** Sets the upstream reference; its connection state then becomes the hub's. */
   void SetUpstreamGateway(const ControlPointValueUpdateGatewayRef& gateway) override;
+  /** Removes every local subscription (the upstream is not told: call it after the connection is
+   *  down) and unregisters every subscriber, clearing its gateway pointer. */
+  void Detach() override;
+
+  // ======== Metering, time base and pulse
+
+  /** Routes metered addresses: to the shared UDP multicast gateway of a geometry that names a
+   *  stream (unless meterOverTCP), else to the server; attaches or drops that gateway (its sockets
+   *  come from provider) and moves the metered subscriptions between the two routes, clearing the
+   *  held values that the new route will bring again. Nothing when geometry and flag are as they
+   *  are. */
+  void SetMeterGeometry(const MeterGeometry& geometry, bool meterOverTCP, IMulticastUDPSocketProvider* provider);
+  /** The attached UDP gateway's geometry, else the empty geometry. */
+  const MeterGeometry& GetMeterGeometry() const;
+  bool IsMeterOverTCP() const { return mMeterOverTCP; }
+  /** Where SetMeterGeometry gets its UDP gateways (lent; null: none, the default). */
+  void SetUDPGatewayRegistry(IUDPGatewayRegistry* registry) { mUDPGatewayRegistry = registry; }
+  /** True while an attached UDP gateway reports its meter streams panicked. */
+  bool IsUDPMeteringPanicked() const;
+  /** The system's time base now (nanoseconds): the UDP gateway's clock when it has one, else the
+   *  last sample the server answered advanced by the local time since, else the upstream's answer
+   *  (0 from the network end). */
+  zorbel::int64 GetSystemTimeBaseNanos() const override;
+  /** Creates or deletes the clock watcher that keeps the system time base subscribed. */
+  void SetClockWatcherEnabled(bool enable);
+  bool IsClockWatcherEnabled() const { return mClockWatcher != nullptr; }
+  /** Publishes the next pulse number (the first is 1) as (System Pulse), as if the server had
+   *  reported it; counted even while nobody holds the address. */
+  void IncrementSystemPulse();
+  zorbel::uint32 GetPulseCounter() const { return mPulseCounter; }
 
   // ======== Registration
 
@@ -275,16 +353,13 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  registration; its own gateway pointer is its affair. Nothing for one not registered. */
   void UnregisterSubscriber(IControlPointValueSubscriber* subscriber) override;
   bool IsSubscriberRegistered(const IControlPointValueSubscriber* subscriber) const override;
-  /** With null, passed upstream (everyone's patterns go). A subscriber's own patterns are the
-   *  hub's to count and never go upstream as a remove-all, which the network end refuses for one
-   *  subscriber: they are dropped here. */
-  zorbel::status_t RemoveAllEventSubscriptions(IControlPointValueSubscriber* subscriber) override;
 
   // ======== For callback records and watcher holders
 
   /** The record held for the address, or null. Good until the record is dropped. */
   CallbackRecord* GetCallbackRecord(const ControlPointAddress& address) const;
-  /** Live system time base records of this hub: their set-up adds 1, their reset takes 1. */
+  /** Live system time base records of this hub: their set-up adds 1, their reset takes 1. The
+   *  hub is a clock user of its UDP gateway while the count is above 0. */
   void AdjustSystemTimeBaseRecordCount(zorbel::int32 delta);
   zorbel::uint32 GetSystemTimeBaseRecordCount() const { return mSystemTimeBaseRecordCount; }
   /** Held plain records whose address is metered over multicast: a consistency check only. */
@@ -312,8 +387,10 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
 
  protected:
   /** Attaches the UDP multicast gateway's value face (null: none). The metering face leaves the
-   *  old gateway and registers with the new one, with batch endings. */
+   *  old gateway and registers with the new one, with batch endings. The hub keeps the gateway
+   *  alive only when it holds it by a counting reference (SetMeterGeometry's does). */
   void SetUDPGateway(IControlPointValueUpdateGateway* gateway);
+  void SetUDPGateway(const ControlPointValueUpdateGatewayRef& gateway);
   /** With the flag set, metered addresses go upstream like all others even with a UDP gateway. */
   void SetMeterOverTCP(bool meterOverTCP) { mMeterOverTCP = meterOverTCP; }
   bool IsUDPGatewayAttached() const;
@@ -331,6 +408,13 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  when the server feeds it, in one of the two route tables. False when that fails. */
   bool HoldRecordFor(const ControlPointAddress& address, RouteTable& toUDP, RouteTable& toUpstream,
                      CallbackRecordRef& record);
+  /** The automation gateway handed to the records the hub makes: the automation face's, null once
+   *  that gateway let go of the hub. */
+  IAutomationUpdateGateway* GetAutomationGatewayForRecords() const {
+    return IAutomationSubscriber::GetRegisteredAutomationGateway();
+  }
+  /** Whether the address's facts say it is metered over multicast. */
+  static bool IsMeteredAddress(const ControlPointAddress& address);
   /** Whether a new subscription of a record with this address goes to the UDP gateway. */
   bool RoutesToUDPGateway(const ControlPointAddress& address) const;
   /** Takes a held record away from the tables' sight: parked while a group is open (reset when
@@ -428,7 +512,30 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Gives held records the unset value and tells their subscribers (all records, or only the
    *  metered ones that the UDP gateway serves), then delivers what is pending. */
   void ClearHeldValues(bool meteredOnly);
+  /** Takes every subscriber's pending request keys away and, with notify, answers each key with
+   *  null sets, in the order the keys were asked. */
+  void DropPendingRequests(bool notify);
   void NotifyConnectionStateChanged();
+  /** Subscribes (or unsubscribes) the records the server or the UDP gateway feeds whose metering
+   *  flag equals metered, as one set, at gateway, for the metering face. Nothing while not
+   *  connected: the connection coming up subscribes everything held. The gateway's status. */
+  zorbel::status_t ResubscribeRecords(IControlPointValueUpdateGateway* gateway, bool subscribe, bool metered);
+  /** Everything RemoveAllMixerSubscriptions(null) does here, without telling upstream. */
+  void DropAllLocalSubscriptions();
+
+  // ---- Metering and time base
+  /** Lets the UDP gateway's clock-user table follow the count of system time base records. */
+  void UpdateClockRegistration();
+  void ForgetTimeBaseSample();
+
+  // ---- Events
+  typedef zorbel::Hashtable<zorbel::String, EventHolderTable> EventSubscribersTable;
+  /** One hold fewer in a subscriber's own pattern table (gone at 0). "Data not Found" when absent. */
+  static zorbel::status_t DecrementEventCount(SubscribedEventsTable& events, const zorbel::String& pattern);
+  zorbel::status_t RemoveAllEventSubscriptionsOf(IControlPointValueSubscriber* subscriber);
+  zorbel::status_t RemoveAllEventSubscriptionsOfEveryone();
+  /** Adds the subscribers of every pattern that matches name to the recipients, once each. */
+  void CollectEventRecipients(const char* name);
 
   // ======== Members (in this order; the destructor relies on it)
   RecordTable mCallbackRecordsTable;  // one record per address some subscriber holds
@@ -442,7 +549,7 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   TrajectoryWatcherCacheTable mTrajectoryWatcherCache;
   ZoneGramWatcherCacheTable mZoneGramWatcherCache;
   FreeReelsDeckWatcherCacheTable mFreeReelsDeckWatcherCache;
-  zorbel::Hashtable<zorbel::String, EventHolderTable> mEventSubscribersTable;  // pattern to holders
+  EventSubscribersTable mEventSubscribersTable;  // pattern to holders, in first-hold order
   zorbel::Hashtable<zorbel::String, zorbel::Ref<zorbel::StringMatcher>> mEventMatchersTable;
   EventHolderTable mEventRecipientsTable;  // working set of one event delivery
   zorbel::uint32 mUndoGroupNestCount;
@@ -461,8 +568,10 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   HeldAddressSet mHeldAddressSetPairSecond;
   zorbel::uint64 mHousekeepingTimeMicros;  // last AgeWatcherCaches run; 0: never
   zorbel::uint32 mPulseCounter;
-  IAutomationUpdateGateway* mAutomationGateway;  // not owned; may be null
-  CallbackRecordFactoryFunction mRecordFactory;  // never null
+  std::unique_ptr<DummyClockWatcher> mClockWatcher;  // null: disabled
+  CallbackRecordFactoryFunction mRecordFactory;      // never null
+  IUDPGatewayRegistry* mUDPGatewayRegistry;          // lent; null: no UDP gateway can be had
+  ControlPointValueUpdateGatewayRef mUDPGatewayHold;  // keeps an attached UDP gateway alive
 };
 
 }  // namespace orvacommon

@@ -27,10 +27,6 @@ const char* const kRemoveAllCountBelowZeroFormat =
 /** A read-only view of a route table, for the gateways the hub hands its collections to. */
 typedef PointerTableAddressSet<CallbackRecordRef> RouteTableView;
 
-bool IsMeteredAddress(const ControlPointAddress& address) {
-  return GetControlPointAddressInfo(address).Flags.IsBitSet(CP_FLAG_MULTICAST_METERED);
-}
-
 }  // namespace
 
 status_t BasicControlPointValueUpdateGateway::SubscribedCPsTable::DecrementCount(const ControlPointAddress& address) {
@@ -38,6 +34,10 @@ status_t BasicControlPointValueUpdateGateway::SubscribedCPsTable::DecrementCount
   if (count == nullptr) return zorbel::kDataNotFound;
   if (--*count == 0) (void)mTable.Remove(&address);
   return zorbel::kOK;
+}
+
+bool BasicControlPointValueUpdateGateway::IsMeteredAddress(const ControlPointAddress& address) {
+  return GetControlPointAddressInfo(address).Flags.IsBitSet(CP_FLAG_MULTICAST_METERED);
 }
 
 bool BasicControlPointValueUpdateGateway::RoutesToUDPGateway(const ControlPointAddress& address) const {
@@ -59,7 +59,7 @@ bool BasicControlPointValueUpdateGateway::HoldRecordFor(const ControlPointAddres
     return true;
   }
   if (mParkedRecordsTable.Remove(&address, &record).IsError()) {
-    record = mRecordFactory(address, this, mAutomationGateway, mAllowSyntheticRecords);
+    record = mRecordFactory(address, this, GetAutomationGatewayForRecords(), mAllowSyntheticRecords);
     if (record() == nullptr) return false;
     // A derived record subscribes its inputs here while it is built; should that have made a
     // record for this very address, that one is the address's record (two would share one key).
@@ -201,6 +201,11 @@ status_t BasicControlPointValueUpdateGateway::RemoveAllMixerSubscriptions(IContr
 }
 
 status_t BasicControlPointValueUpdateGateway::RemoveAllMixerSubscriptionsOfEveryone() {
+  DropAllLocalSubscriptions();
+  return ProxyControlPointValueUpdateGateway::RemoveAllMixerSubscriptions(nullptr);
+}
+
+void BasicControlPointValueUpdateGateway::DropAllLocalSubscriptions() {
   ClearPendingNotifications();
   for (RegisteredSubscriberTable::IteratorType it(mRegisteredSubscribersTable); it.HasCurrentKey();
        it.IterateToNextEntry()) {
@@ -219,7 +224,6 @@ status_t BasicControlPointValueUpdateGateway::RemoveAllMixerSubscriptionsOfEvery
   // would subscribe an address that nobody holds.
   mPendingSubscriptionChanges.Clear();
   (void)GetUDPGateway()->RemoveAllMixerSubscriptions(GetMeteringFace());
-  return ProxyControlPointValueUpdateGateway::RemoveAllMixerSubscriptions(nullptr);
 }
 
 status_t BasicControlPointValueUpdateGateway::RemoveAllMixerSubscriptionsOf(IControlPointValueSubscriber* subscriber) {

@@ -1,5 +1,6 @@
 // The hub's incoming values: value reports from the server, metered values from the UDP gateway,
-// the periodic time-base request that rides on the reports, and the local queries of held values.
+// the hub's own pulse, the system time base (its periodic request rides on the reports) and the
+// local queries of held values.
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
 #include "controlpoints/sets/AddressValuePairWalk.h"
@@ -18,6 +19,11 @@ const zorbel::String& BasicControlPointValueUpdateGateway::GetTimeBaseRequestKey
 
 const ControlPointAddress& BasicControlPointValueUpdateGateway::GetTimeBaseAddress() {
   static const ControlPointAddress sAddress(CPK_System, CPK_TimeBase);
+  return sAddress;
+}
+
+const ControlPointAddress& BasicControlPointValueUpdateGateway::GetPulseAddress() {
+  static const ControlPointAddress sAddress(CPK_System, CPK_Pulse);
   return sAddress;
 }
 
@@ -64,6 +70,33 @@ void BasicControlPointValueUpdateGateway::RequestSystemTimeBase() {
           .IsOK()) {
     mTimeBaseRequestTimeMicros = zorbel::int64(zorbel::GetRunTimeMicros());
   }
+}
+
+zorbel::int64 BasicControlPointValueUpdateGateway::GetSystemTimeBaseNanos() const {
+  if (IsUDPGatewayAttached()) {
+    const zorbel::int64 udpClock = GetUDPGateway()->GetSystemTimeBaseNanos();
+    if (udpClock != INT64_MAX) return udpClock;  // the multicast clock, once it has one
+  }
+  if (mLastTimeBaseSampleNanos != INT64_MAX && mLastTimeBaseSampleArrivalMicros >= 0) {
+    const zorbel::int64 elapsedMicros = zorbel::int64(zorbel::GetRunTimeMicros()) - mLastTimeBaseSampleArrivalMicros;
+    // The sample came from the wire: one near the end of the range stays there instead of wrapping.
+    zorbel::int64 elapsedNanos, now;
+    if (__builtin_mul_overflow(elapsedMicros, zorbel::int64(1000), &elapsedNanos) ||
+        __builtin_add_overflow(mLastTimeBaseSampleNanos, elapsedNanos, &now)) {
+      return elapsedMicros < 0 ? INT64_MIN : INT64_MAX - 1;
+    }
+    return now;
+  }
+  return ProxyControlPointValueUpdateGateway::GetSystemTimeBaseNanos();
+}
+
+// ======== The pulse
+
+void BasicControlPointValueUpdateGateway::IncrementSystemPulse() {
+  BeginUpdateBatch();
+  ++mPulseCounter;  // counted whether or not anybody holds the pulse
+  StoreServerValue(GetPulseAddress(), ControlPointValue(zorbel::int32(mPulseCounter)));
+  EndUpdateBatch();  // delivers it
 }
 
 // ======== Values from the UDP gateway (the metering face)

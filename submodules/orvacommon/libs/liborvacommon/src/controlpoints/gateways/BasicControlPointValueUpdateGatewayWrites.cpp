@@ -111,7 +111,7 @@ bool BasicControlPointValueUpdateGateway::AskWriteHook(const ControlPointAddress
   if (!IsAVBSourceOrSinkAddress(address)) return true;
   // Such a record decides from what it watches, so one is made for the question and dropped again,
   // the way the hub drops every record (it may have registered and subscribed its inputs).
-  const CallbackRecordRef temporary = mRecordFactory(address, this, mAutomationGateway, true);
+  const CallbackRecordRef temporary = mRecordFactory(address, this, GetAutomationGatewayForRecords(), true);
   if (temporary() == nullptr) return true;
   const bool goesOn = temporary()->HandleWrite(value);
   temporary()->Reset();
