@@ -1,0 +1,102 @@
+#include "glue/CoreConnectionManagerSession.h"
+
+#include <new>
+
+#include "glue/ConnectionProtocol.h"
+#include "glue/CoreConnectionImplementation.h"
+#include "iogateway/SignalMessageIOGateway.h"
+#include "settings/CoreSettings.h"
+#include "syslog/SysLog.h"
+#include "system/TimeUtilityFunctions.h"
+
+namespace orvacommon {
+
+using zorbel::kNever;
+using zorbel::MessageRef;
+using zorbel::PulseTimes;
+using zorbel::status_t;
+using zorbel::uint16;
+using zorbel::uint64;
+
+CoreConnectionManagerSession::CoreConnectionManagerSession(const zorbel::String& systemName,
+                                                           const CoreConnectionTarget& target,
+                                                           CoreConnectionImplementation* implementation)
+    : mSystemName(systemName),
+      mTarget(target),
+      mImplementation(implementation),
+      mNextPulseTime(IsSystemTimePulseDisabled() ? kNever : zorbel::GetRunTimeMicros()) {}
+
+CoreConnectionManagerSession::~CoreConnectionManagerSession() {}
+
+status_t CoreConnectionManagerSession::AttachedToServer() {
+  ZRETURN_ON_ERROR(AbstractReflectSession::AttachedToServer());
+  ZRETURN_ON_ERROR(StartSession(kControlPointSessionBasePort, mControlPointSession));
+  return StartSession(kAutomationSessionBasePort, mAutomationSession);
+}
+
+status_t CoreConnectionManagerSession::StartSession(uint16 basePort, CoreConnectionSessionRef& into) {
+  into = CreateConnectionSession(basePort);
+  if (into() == nullptr) return zorbel::kOutOfMemory;
+  return AddConnectionSession(into);
+}
+
+CoreConnectionSessionRef CoreConnectionManagerSession::CreateConnectionSession(uint16 basePort) {
+  CoreConnectionSession* session = new (std::nothrow) CoreConnectionSession(mSystemName, mTarget, basePort, this);
+  if (session == nullptr) ZWARN_OUT_OF_MEMORY;
+  return CoreConnectionSessionRef(session);
+}
+
+status_t CoreConnectionManagerSession::AddConnectionSession(const CoreConnectionSessionRef& session) {
+  const zorbel::AbstractReflectSessionRef ref(session());
+  if (session()->IsConnectingByName()) return AddNewSession(ref);
+  return AddNewConnectSession(ref, mTarget.GetAddress(), session()->GetConnectPort(), kNever, kNever);
+}
+
+void CoreConnectionManagerSession::AboutToDetachFromServer() {
+  if (mAutomationSession()) mAutomationSession()->EndSession();
+  if (mControlPointSession()) mControlPointSession()->EndSession();
+  AbstractReflectSession::AboutToDetachFromServer();
+}
+
+zorbel::AbstractMessageIOGatewayRef CoreConnectionManagerSession::CreateGateway() {
+  zorbel::SignalMessageIOGateway* gateway = new (std::nothrow) zorbel::SignalMessageIOGateway();
+  if (gateway == nullptr) ZWARN_OUT_OF_MEMORY;
+  return zorbel::AbstractMessageIOGatewayRef(gateway);
+}
+
+void CoreConnectionManagerSession::MessageReceivedFromGateway(const MessageRef& /*signal*/, void* /*userData*/) {
+  MessageRef msg;
+  while (mImplementation->TakeNextMessageFromOwner(msg) >= 0) {
+    if (msg() == nullptr) {  // the owner's order to end
+      EndServer();
+      return;
+    }
+    if (msg()->What() == kWrappedCommandCode) {
+      MessageRef wrapped;
+      if (msg()->FindMessage(kWrappedCommandField, wrapped).IsOK() && mAutomationSession())
+        mAutomationSession()->ReceiveMessageFromSession(*this, wrapped, nullptr);
+    } else if (mControlPointSession()) {
+      mControlPointSession()->ReceiveMessageFromSession(*this, msg, nullptr);
+    }
+  }
+}
+
+void CoreConnectionManagerSession::ReceiveMessageFromSession(zorbel::AbstractReflectSession& from,
+                                                             const MessageRef& message, void* /*userData*/) {
+  (void)mImplementation->QueueIncomingMessage(&from == mAutomationSession(), message);
+}
+
+uint64 CoreConnectionManagerSession::GetPulseTime(const PulseTimes& times) {
+  const uint64 base = AbstractReflectSession::GetPulseTime(times);
+  return (mNextPulseTime < base) ? mNextPulseTime : base;
+}
+
+void CoreConnectionManagerSession::Pulse(const PulseTimes& times) {
+  AbstractReflectSession::Pulse(times);
+  if (times.callTime < mNextPulseTime) return;
+  // Spaced from when the pulse runs, not from when it was due: a late pulse does not bunch up.
+  mNextPulseTime = times.callTime + kSystemPulseIntervalMicros;
+  mImplementation->RequestSystemPulse();
+}
+
+}  // namespace orvacommon

@@ -1,0 +1,70 @@
+// orvacommon::CoreConnectionManagerSession: the hub of the connection thread's event loop. It is
+// added with the thread's wake-up socket (read through a zorbel::SignalMessageIOGateway) and
+//   - creates the two TCP sessions when it attaches, the control point session first;
+//   - drains the owner-to-thread queue at every wake-up: a 'ccce' goes as the Message in its "_w"
+//     to the automation session, anything else to the control point session, and a null Message
+//     ends the event loop;
+//   - hands what the TCP sessions receive (and their 'cccc' and 'cccd') to the owner's incoming
+//     queue of that session;
+//   - asks the module for the system pulse (bit 8) every 50 ms, unless "disable_system_time_pulse"
+//     exists (then never).
+//
+// Made on the connection thread's stack by CoreConnectionImplementation::InternalThreadEntry and
+// attached by a non-counting reference. Lives on the connection thread only.
+#ifndef ORVACOMMON_GLUE_CORECONNECTIONMANAGERSESSION_H
+#define ORVACOMMON_GLUE_CORECONNECTIONMANAGERSESSION_H
+
+#include "glue/CoreConnectionSession.h"
+#include "glue/CoreConnectionTarget.h"
+#include "reflector/AbstractReflectSession.h"
+
+namespace orvacommon {
+
+class CoreConnectionImplementation;
+
+class CoreConnectionManagerSession : public zorbel::AbstractReflectSession {
+ public:
+  /** The first pulse is due at once (never with the marker). */
+  CoreConnectionManagerSession(const zorbel::String& systemName, const CoreConnectionTarget& target,
+                               CoreConnectionImplementation* implementation);
+  ~CoreConnectionManagerSession() override;
+
+  /** Creates and adds the control point session, then the automation session; the first error
+   *  is returned. */
+  zorbel::status_t AttachedToServer() override;
+  /** Ends the automation session, then the control point session. */
+  void AboutToDetachFromServer() override;
+  /** From a TCP session: into that session's incoming queue of the owner. */
+  void ReceiveMessageFromSession(zorbel::AbstractReflectSession& from, const zorbel::MessageRef& message,
+                                 void* userData) override;
+  zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
+  /** A wake-up: drains the owner's queue. */
+  void MessageReceivedFromGateway(const zorbel::MessageRef& message, void* userData) override;
+  zorbel::uint64 GetPulseTime(const zorbel::PulseTimes& times) override;
+  void Pulse(const zorbel::PulseTimes& times) override;
+
+  const CoreConnectionSessionRef& GetControlPointSession() const { return mControlPointSession; }
+  const CoreConnectionSessionRef& GetAutomationSession() const { return mAutomationSession; }
+
+ protected:
+  /** A new TCP session of the base port. The one place where a session is made: a subclass may
+   *  make sessions that resolve their target otherwise. */
+  virtual CoreConnectionSessionRef CreateConnectionSession(zorbel::uint16 basePort);
+  /** Adds the session: by address as a connect session to the target's address at the session's
+   *  port (its own reconnect delay, no connect time limit); by name with no socket. */
+  virtual zorbel::status_t AddConnectionSession(const CoreConnectionSessionRef& session);
+
+ private:
+  zorbel::status_t StartSession(zorbel::uint16 basePort, CoreConnectionSessionRef& into);
+
+  const zorbel::String mSystemName;
+  const CoreConnectionTarget mTarget;
+  CoreConnectionImplementation* const mImplementation;
+  CoreConnectionSessionRef mAutomationSession;
+  CoreConnectionSessionRef mControlPointSession;
+  zorbel::uint64 mNextPulseTime;  // kNever: no pulse at all
+};
+
+}  // namespace orvacommon
+
+#endif

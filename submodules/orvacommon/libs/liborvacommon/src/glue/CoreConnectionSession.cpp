@@ -1,0 +1,209 @@
+#include "glue/CoreConnectionSession.h"
+
+#include "glue/ConnectionProtocol.h"
+#include "glue/CoreConnectionManagerSession.h"
+#include "iogateway/MessageIOGateway.h"
+#include "syslog/SysLog.h"
+#include "system/TimeUtilityFunctions.h"
+#include "util/Socket.h"
+
+namespace orvacommon {
+
+using zorbel::ConstSocketRef;
+using zorbel::IPAddressAndPort;
+using zorbel::kNever;
+using zorbel::MessageRef;
+using zorbel::PulseTimes;
+using zorbel::status_t;
+using zorbel::uint16;
+using zorbel::uint32;
+using zorbel::uint64;
+
+namespace {
+
+constexpr char kAppNapping[] = "CoreConnectSession %p:  app-napping detected; holding off on pings for now.\n";
+constexpr char kPingCheckerChange[] = "CoreConnectionSession %p:  %s ping-checker to server at %s\n";
+constexpr char kCouldNotAddPingChecker[] = "CoreConnectionSession:  Error adding PingCheckerSession! [%s]\n";
+constexpr char kActivating[] = "Activating";
+constexpr char kDeactivating[] = "Deactivating";
+
+/** The one 'cccd' of the process, shared by every session without counting. */
+const MessageRef& GetDisconnectedMessage() {
+  static zorbel::Message sDisconnected(kDisconnectedCode);
+  static const MessageRef sRef(&sDisconnected, false);
+  return sRef;
+}
+
+}  // namespace
+
+CoreConnectionSession::CoreConnectionSession(const zorbel::String& systemName, const CoreConnectionTarget& target,
+                                             uint16 basePort, CoreConnectionManagerSession* manager)
+    : mSystemName(systemName),
+      mTarget(target),
+      mBasePort(basePort),
+      mManager(manager),
+      mNextKeepAliveTime(kNever),
+      mPingCheckDeadline(kNever),
+      mPortKey(0) {
+  mKeepAlive = zorbel::GetMessageFromPool(kKeepAliveCode);
+  if ((mKeepAlive() == nullptr) || mKeepAlive()->AddBool(kKeepAliveField, true).IsError()) {
+    ZWARN_OUT_OF_MEMORY;
+    mKeepAlive.Reset();
+  }
+  SetAutoReconnectDelay(kReconnectDelayMicros);
+  InvalidatePulseTime();
+}
+
+CoreConnectionSession::~CoreConnectionSession() {}
+
+// ======== The ping checker and the timers
+
+void CoreConnectionSession::SetPingCheckerActive(bool wanted) {
+  const bool effective = wanted && IsConnectingByName();
+  if (effective != IsPingCheckerActive()) {
+    ZLOG(zorbel::ZORBEL_LOG_DEBUG, kPingCheckerChange, static_cast<void*>(this), effective ? kActivating : kDeactivating,
+         GetConnectDestination().ToString(true).GetChars());
+    if (effective) {
+      mPingChecker = CreatePingChecker();
+      if (mPingChecker() && IsAttachedToServer()) {
+        const status_t added = AddNewSession(mPingChecker);
+        if (added.IsError()) {
+          ZLOG(zorbel::ZORBEL_LOG_ERROR, kCouldNotAddPingChecker, added.GetText());
+          mPingChecker.Reset();
+        }
+      } else {
+        mPingChecker.Reset();
+      }
+    } else {
+      mPingChecker()->EndSession();
+      mPingChecker.Reset();
+    }
+    InvalidatePulseTime();
+  }
+  ArmTimers();
+}
+
+void CoreConnectionSession::ArmTimers() {
+  if (IsPingCheckerActive() || !IsConnected()) {
+    mPingCheckDeadline = kNever;
+    mNextKeepAliveTime = kNever;
+  } else {
+    const uint64 now = zorbel::GetRunTimeMicros();
+    mPingCheckDeadline = now + kPingCheckDelayMicros;
+    mNextKeepAliveTime = now + kKeepAliveIntervalMicros;
+  }
+  InvalidatePulseTime();
+}
+
+uint16 CoreConnectionSession::GetPingCheckerPort() const {
+  return CoreConnectionTarget::SessionPortFor(kPingCheckerBasePort, CoreConnectionTarget::ProcessorIndexOfPortWord(mPortKey));
+}
+
+zorbel::AbstractReflectSessionRef CoreConnectionSession::CreatePingChecker() { return zorbel::AbstractReflectSessionRef(); }
+
+zorbel::DataIORef CoreConnectionSession::CreateLookupDataIO() { return zorbel::DataIORef(); }
+
+// ======== Session
+
+void CoreConnectionSession::ReceiveMessageFromSession(zorbel::AbstractReflectSession& /*from*/,
+                                                      const MessageRef& message, void* /*userData*/) {
+  (void)AddOutgoingMessage(message);
+}
+
+void CoreConnectionSession::EndSession() {
+  AbstractReflectSession::EndSession();
+  SetPingCheckerActive(false);
+  mManager = nullptr;
+  mNextKeepAliveTime = kNever;
+  mPingCheckDeadline = kNever;
+  InvalidatePulseTime();
+}
+
+bool CoreConnectionSession::ClientConnectionClosed() {
+  const bool endSession = AbstractReflectSession::ClientConnectionClosed();
+  if (mManager) mManager->ReceiveMessageFromSession(*this, GetDisconnectedMessage(), nullptr);
+  SetPingCheckerActive(false);
+  return endSession;
+}
+
+void CoreConnectionSession::AsyncConnectCompleted() {
+  AbstractReflectSession::AsyncConnectCompleted();
+  SetPingCheckerActive(false);
+  mPortKey = IsConnectingByName() ? GetPortKeyFromDataIO() : 0;
+
+  if (mManager == nullptr) return;
+  MessageRef connected = zorbel::GetMessageFromPool(kConnectedCode);
+  zorbel::uint8 flat[IPAddressAndPort::kFlattenedSize];
+  GetConnectDestination().Flatten(flat);
+  if ((connected() == nullptr) ||
+      connected()->AddData(kConnectedDestinationField, IPAddressAndPort::kTypeCode, flat, sizeof(flat)).IsError()) {
+    ZWARN_OUT_OF_MEMORY;
+    return;
+  }
+  mManager->ReceiveMessageFromSession(*this, connected, nullptr);
+}
+
+zorbel::int32 CoreConnectionSession::DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) {
+  const zorbel::int32 read = AbstractReflectSession::DoInput(receiver, maxBytes);
+  if (read > 0) SetPingCheckerActive(false);
+  return read;
+}
+
+ConstSocketRef CoreConnectionSession::CreateDefaultSocket() {
+  return IsConnectingByName() ? zorbel::GetInvalidSocketRef() : AbstractReflectSession::CreateDefaultSocket();
+}
+
+zorbel::DataIORef CoreConnectionSession::CreateDataIO(const ConstSocketRef& socket) {
+  return IsConnectingByName() ? CreateLookupDataIO() : AbstractReflectSession::CreateDataIO(socket);
+}
+
+zorbel::AbstractMessageIOGatewayRef CoreConnectionSession::CreateGateway() {
+  zorbel::AbstractMessageIOGatewayRef gateway = AbstractReflectSession::CreateGateway();
+  // A peer's frame header may claim any body size; without a limit the gateway would grow its
+  // buffer towards whatever it claims as the bytes come in.
+  if (zorbel::MessageIOGateway* framed = dynamic_cast<zorbel::MessageIOGateway*>(gateway()))
+    framed->SetMaxIncomingMessageSize(kMaxIncomingMessageBytes);
+  return gateway;
+}
+
+void CoreConnectionSession::MessageReceivedFromGateway(const MessageRef& message, void* /*userData*/) {
+  if ((mManager == nullptr) || (message() == nullptr)) return;
+  if (message()->What() == kKeepAliveReplyCode) {
+    bool keepAlive = false;
+    if (message()->FindBool(kKeepAliveField, keepAlive).IsOK() && keepAlive) return;
+  }
+  mManager->ReceiveMessageFromSession(*this, message, nullptr);
+}
+
+// ======== Pulses
+
+uint64 CoreConnectionSession::GetPulseTime(const PulseTimes& times) {
+  uint64 t = AbstractReflectSession::GetPulseTime(times);
+  if (mNextKeepAliveTime < t) t = mNextKeepAliveTime;
+  if (mPingCheckDeadline < t) t = mPingCheckDeadline;
+  return t;
+}
+
+void CoreConnectionSession::Pulse(const PulseTimes& times) {
+  AbstractReflectSession::Pulse(times);
+  const uint64 now = times.callTime;
+
+  if ((times.scheduledTime != kNever) && (now >= times.scheduledTime) &&
+      (now - times.scheduledTime >= kAppNapThresholdMicros)) {
+    ZLOG(zorbel::ZORBEL_LOG_DEBUG, kAppNapping, static_cast<void*>(this));
+    SetPingCheckerActive(false);
+    return;
+  }
+
+  if (now >= mNextKeepAliveTime) {
+    if (IsPingCheckerActive()) {
+      mNextKeepAliveTime = kNever;
+    } else {
+      if (mKeepAlive()) (void)AddOutgoingMessage(mKeepAlive);
+      mNextKeepAliveTime = now + kKeepAliveIntervalMicros;
+    }
+  }
+  if (now >= mPingCheckDeadline) SetPingCheckerActive(IsConnected());
+}
+
+}  // namespace orvacommon

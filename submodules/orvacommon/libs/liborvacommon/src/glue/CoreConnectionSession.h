@@ -1,0 +1,110 @@
+// orvacommon::CoreConnectionSession: one TCP session of the connection thread to a Zonegram system,
+// carrying framed Messages: the control point session (base port 38002) or the automation session
+// (38001), each plus 100 per processor index.
+//
+// A session by address is added as a connect session to the target; a session by name (invalid
+// target) is added without a socket, and its data I/O finds the system first (the lookup hooks
+// below). Either way it reconnects by itself 500 ms after every loss, tells its manager 'cccc'
+// with the reached destination when the connection stands and 'cccd' when it breaks or a connect
+// fails, and hands every other Message it receives to the manager, except the system's answers to
+// its keep-alive. After each second without input it sends the keep-alive '!Pc9' {"ccs_kip":
+// true}. A session by name may also run a ping checker after two seconds without input; a session
+// by address never does.
+//
+// The hooks (virtual, for the name lookup and the ping checker that build on this class) are the
+// only places where the target is resolved: IsConnectingByName, CreateLookupDataIO,
+// GetPortKeyFromDataIO and CreatePingChecker.
+//
+// Lives on the connection thread only; nothing here locks.
+#ifndef ORVACOMMON_GLUE_CORECONNECTIONSESSION_H
+#define ORVACOMMON_GLUE_CORECONNECTIONSESSION_H
+
+#include "glue/CoreConnectionTarget.h"
+#include "reflector/AbstractReflectSession.h"
+
+namespace orvacommon {
+
+class CoreConnectionManagerSession;
+
+class CoreConnectionSession : public zorbel::AbstractReflectSession {
+ public:
+  /** manager (may be null) hears of everything until EndSession; basePort is 38002 or 38001. */
+  CoreConnectionSession(const zorbel::String& systemName, const CoreConnectionTarget& target, zorbel::uint16 basePort,
+                        CoreConnectionManagerSession* manager);
+  ~CoreConnectionSession() override;
+
+  /** The port this session connects to when it connects by address: the base port + 100 × the
+   *  target's processor index. */
+  zorbel::uint16 GetConnectPort() const { return mTarget.GetSessionPort(mBasePort); }
+  /** True for an invalid target with a non-zero base port: the system is found by its name. */
+  virtual bool IsConnectingByName() const { return !mTarget.IsValid() && (mBasePort != 0); }
+
+  const zorbel::String& GetSystemName() const { return mSystemName; }
+  const CoreConnectionTarget& GetTarget() const { return mTarget; }
+  zorbel::uint16 GetBasePort() const { return mBasePort; }
+  zorbel::uint64 GetNextKeepAliveTime() const { return mNextKeepAliveTime; }
+  zorbel::uint64 GetPingCheckDeadline() const { return mPingCheckDeadline; }
+  bool IsPingCheckerActive() const { return mPingChecker() != nullptr; }
+  /** The port key of the server found by name (0 by address; all ones when the lookup's reply had
+   *  none). */
+  zorbel::uint32 GetPortKey() const { return mPortKey; }
+
+  /** Starts or ends the ping checker (only ever for a session by name) and re-arms the timers:
+   *  connected without a checker, keep-alive in 1 s and ping-check deadline in 2 s; otherwise both
+   *  never. */
+  void SetPingCheckerActive(bool wanted);
+
+  // ======== Session
+  /** Queues the Message for this session's TCP connection. */
+  void ReceiveMessageFromSession(zorbel::AbstractReflectSession& from, const zorbel::MessageRef& message,
+                                 void* userData) override;
+  /** The manager hears nothing more; both timers become never. */
+  void EndSession() override;
+  /** Reports 'cccd'; the base schedules the reconnect. */
+  bool ClientConnectionClosed() override;
+  /** Reports 'cccc' with the connect destination and arms the timers. */
+  void AsyncConnectCompleted() override;
+  /** Any byte read postpones the keep-alive and ends a ping checker. */
+  zorbel::int32 DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, zorbel::uint32 maxBytes) override;
+  /** By name: a placeholder socket (the lookup's data I/O makes its own); else the base's. */
+  zorbel::ConstSocketRef CreateDefaultSocket() override;
+  /** By name: CreateLookupDataIO; else the base's TCP data I/O. */
+  zorbel::DataIORef CreateDataIO(const zorbel::ConstSocketRef& socket) override;
+  /** The base's framed gateway, refusing incoming bodies larger than kMaxIncomingMessageBytes. */
+  zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
+  void MessageReceivedFromGateway(const zorbel::MessageRef& message, void* userData) override;
+  zorbel::uint64 GetPulseTime(const zorbel::PulseTimes& times) override;
+  void Pulse(const zorbel::PulseTimes& times) override;
+
+ protected:
+  /** The data I/O that looks the system up by name, connects to it, sets this session's connect
+   *  destination and then calls AsyncConnectCompleted. None here: a session by name then cannot
+   *  be added. */
+  virtual zorbel::DataIORef CreateLookupDataIO();
+  /** The port key the lookup's reply carried; 0 here. */
+  virtual zorbel::uint32 GetPortKeyFromDataIO() const { return 0; }
+  /** The ping checker for the connect destination (its UDP port from GetPingCheckerPort); null
+   *  here. It is added to the server with no socket. */
+  virtual zorbel::AbstractReflectSessionRef CreatePingChecker();
+  /** 37000 + 100 × the port key's processor index, as a 16-bit sum. */
+  zorbel::uint16 GetPingCheckerPort() const;
+
+ private:
+  void ArmTimers();
+
+  const zorbel::String mSystemName;
+  const CoreConnectionTarget mTarget;
+  const zorbel::uint16 mBasePort;
+  CoreConnectionManagerSession* mManager;  // null after EndSession
+  zorbel::uint64 mNextKeepAliveTime;
+  zorbel::uint64 mPingCheckDeadline;
+  zorbel::AbstractReflectSessionRef mPingChecker;
+  zorbel::uint32 mPortKey;
+  zorbel::MessageRef mKeepAlive;  // built once, sent as it is every time
+};
+
+typedef zorbel::Ref<CoreConnectionSession> CoreConnectionSessionRef;
+
+}  // namespace orvacommon
+
+#endif
