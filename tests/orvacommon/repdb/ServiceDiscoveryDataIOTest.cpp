@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include "LookupTestSupport.h"
-#include "glue/ProcessorIndex.h"
 #include "support/ScopedSettingsFolder.h"
 #include "system/SetupSystem.h"
 

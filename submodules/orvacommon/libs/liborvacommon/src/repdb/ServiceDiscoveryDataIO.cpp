@@ -4,7 +4,7 @@
 #include <new>
 
 #include "dataio/TCPSocketDataIO.h"
-#include "glue/ProcessorIndex.h"
+#include "glue/CoreConnectionTarget.h"
 #include "net/SocketFunctions.h"
 #include "reflector/AbstractReflectSession.h"
 #include "settings/CoreSettings.h"
@@ -177,7 +177,8 @@ IPAddressAndPort ServiceDiscoveryDataIO::ParsePongMessage(const zorbel::Message&
     return IPAddressAndPort();
   int32 key = 0;
   if (answer.FindInt32(kServiceDiscoveryPortKeyField, key).IsOK()) retPortKey = uint32(key);
-  return IPAddressAndPort(source, GetProcessorPort(tcpPort, GetProcessorIndexFromPortKey(retPortKey)));
+  return IPAddressAndPort(source, CoreConnectionTarget::SessionPortFor(
+                                      tcpPort, CoreConnectionTarget::ProcessorIndexOfPortWord(retPortKey)));
 }
 
 uint64 ServiceDiscoveryDataIO::GetNextPingInterval(uint64 interval, uint32 random) {

@@ -6,10 +6,10 @@
 // ("tag": a random 64-bit value of this object, "systemname") from one ephemeral UDP port per
 // query destination, at about 0, 0.5 and 1.1 s (the gaps grow by 100 to 199 ms each, at most 2 s),
 // and takes the first answer that echoes "tag": its source address, with the port of the session
-// plus 100 x the processor index of its "portkey" (see glue/ProcessorIndex.h; a missing key means
-// index 0). An answer from one of this computer's own non-loopback addresses is reached at ::1
-// instead (ticket toggle 10853). The thread ends within 2 s of its start, with or without a
-// connection, and wakes the owner.
+// plus 100 x the processor index of its "portkey" (read as CoreConnectionTarget reads a port word;
+// a missing key means index 0). An answer from one of this computer's own non-loopback addresses
+// is reached at ::1 instead (ticket toggle 10853). The thread ends within 2 s of its start, with
+// or without a connection, and wakes the owner.
 //
 // Until the connection stands, reads and writes answer 0 and the session waits on the thread's
 // owner wake-up socket; a lookup that found nothing makes the next read answer -1, which ends the
