@@ -104,19 +104,23 @@ void ServiceDiscoveryDataIO::EndDiscovery() {
 
 zorbel::int32 ServiceDiscoveryDataIO::Read(void* buffer, uint32 size) {
   if (mShutDown) return -1;
+  // Asked before the connection: the thread hands a connection over before it clears the flag, so
+  // a lookup found over here cannot be one that connected just after the check below.
+  const bool pending = IsDiscoveryPending();
   NotifySessionOfConnection();
   if (IsConnected()) return mTCPDataIO()->Read(buffer, size);
 
   uint8 drain[kWakeupDrainBytes];
   if (zorbel::ReceiveData(GetOwnerWakeupSocket(), drain, sizeof(drain), false) < 0) return -1;
-  return IsDiscoveryPending() ? 0 : -1;
+  return pending ? 0 : -1;
 }
 
 zorbel::int32 ServiceDiscoveryDataIO::Write(const void* buffer, uint32 size) {
   if (mShutDown) return -1;
+  const bool pending = IsDiscoveryPending();  // before the connection, as in Read
   NotifySessionOfConnection();
   if (IsConnected()) return mTCPDataIO()->Write(buffer, size);
-  return IsDiscoveryPending() ? 0 : -1;
+  return pending ? 0 : -1;
 }
 
 void ServiceDiscoveryDataIO::FlushOutput() {
