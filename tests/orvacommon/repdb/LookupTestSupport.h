@@ -137,19 +137,17 @@ class LookupSession : public AbstractReflectSession {
   void AsyncConnectCompleted() override {
     AbstractReflectSession::AsyncConnectCompleted();
     outcome = "connected " + std::string(GetConnectDestination().ToString().GetChars());
-    endedAt = GetRunTimeMicros();
-    EndServer();
+    Finish();
   }
   bool ClientConnectionClosed() override {
     outcome = "failed";
-    endedAt = GetRunTimeMicros();
-    EndServer();
+    Finish();
     return true;
   }
   void MessageReceivedFromGateway(const MessageRef&, void*) override {}
   uint64 GetPulseTime(const PulseTimes&) override { return mDeadline; }
   void Pulse(const PulseTimes&) override {
-    outcome = "timed out";
+    if (endedAt == 0) outcome = "timed out";
     EndServer();
   }
 
@@ -162,6 +160,15 @@ class LookupSession : public AbstractReflectSession {
   uint16 mTCPPort;
   orvacommon::IServiceDiscoveryNetwork* mNetwork;
   uint64 mDeadline;
+
+  /** The notice may come while the loop gathers what to wait for: a pulse due now keeps the wait
+   *  that follows from blocking. */
+  void Finish() {
+    endedAt = GetRunTimeMicros();
+    mDeadline = endedAt;
+    InvalidatePulseTime();
+    EndServer();
+  }
 };
 
 /** Serves one LookupSession until it ends; its outcome, and the session in retSession. */

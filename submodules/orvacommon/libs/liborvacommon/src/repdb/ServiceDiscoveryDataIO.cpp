@@ -151,7 +151,9 @@ const ConstSocketRef& ServiceDiscoveryDataIO::GetWriteSelectSocket() const {
 
 void ServiceDiscoveryDataIO::NotifySessionOfConnection() {
   zorbel::AbstractReflectSession* session = mSession;
-  if ((session == nullptr) || !IsConnected() || !session->IsAttachedToServer()) return;
+  // Fully attached, not only owned: the server asks for the select sockets while it is still
+  // adding the session, and a notice then would reach a session that its loop does not serve yet.
+  if ((session == nullptr) || !IsConnected() || !session->IsFullyAttachedToServer()) return;
   mSession = nullptr;  // first: the session may do I/O on this object from inside the notice
   session->SetConnectDestination(mConnectedDestination);
   // A later reconnect asks the session for a new socket and data I/O, so it looks the system up
