@@ -62,7 +62,9 @@ class CoreConnectionByNameTest : public ::testing::Test {
     (void)system("ip -6 route add local ff00::/8 dev lo table local >/dev/null 2>&1");
   }
 
-  /** Runs the simulator of the scenario on its standard ports; its log's times count from here. */
+  /** Runs the simulator of the scenario on its standard ports; its log's times count from here. An
+   *  action due at once runs in the simulator's first turn, so a test that needs it in force before
+   *  the module's first lookup waits for its log line. */
   void StartSystem(const Scenario& s) {
     simStart = zorbel::GetRunTimeMicros();
     sim.reset(new RunningSimulator(s, false));
@@ -127,6 +129,7 @@ TEST_F(CoreConnectionByNameTest, AnswersWithAnotherTagAreIgnoredUntilTheTagIsRig
   (void)s.actions.AddTail(wrong);
   (void)s.actions.AddTail(right);
   StartSystem(s);
+  ASSERT_TRUE(sim->WaitForLog("action lookups on wrongTag"));  // before the first lookup
   StartModule("Stage");
 
   ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected(); }, 6000000)) << sim->AllLog();
@@ -145,6 +148,7 @@ TEST_F(CoreConnectionByNameTest, WithoutAnAnswerEachLookupGivesUpShortlyAfter2Se
   Scenario s = NamedSystem();
   (void)s.actions.AddTail(Action(ScenarioAction::kLookups, false));
   StartSystem(s);
+  ASSERT_TRUE(sim->WaitForLog("action lookups off"));
   StartModule("Stage");
   DispatchFor(mechanism, 5500000);
   EXPECT_TRUE(log.empty()) << Joined(log);
@@ -182,6 +186,7 @@ TEST_F(CoreConnectionByNameTest, AQuietButAliveSystemAnswersThePingsAndStaysConn
   noKeepAliveAnswers.text = "tcp";
   (void)s.actions.AddTail(noKeepAliveAnswers);
   StartSystem(s);
+  ASSERT_TRUE(sim->WaitForLog("action pings \"tcp\" off"));
   StartModule("Stage");
   ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected(); })) << sim->AllLog();
   DispatchFor(mechanism, 6000000);
