@@ -8,21 +8,16 @@
 #include <vector>
 
 #include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
-#include "controlpoints/gateways/ProxyControlPointValueUpdateGateway.h"
 #include "message/Message.h"
+#include "QuietUpstream.h"
 #include "support/CountingAllocator.h"
 
 using namespace orvacommon;
+using benchsupport::QuietUpstream;
 
 namespace {
 
 constexpr int kPatterns = 32;
-
-class QuietUpstream : public ProxyControlPointValueUpdateGateway {
- public:
-  QuietUpstream() : ProxyControlPointValueUpdateGateway(ControlPointValueUpdateGatewayRef(), zorbel::kOK) {}
-  bool IsConnected() const override { return true; }
-};
 
 class Listener : public IControlPointValueSubscriber {
  public:

@@ -9,25 +9,19 @@
 
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
-#include "controlpoints/gateways/ProxyControlPointValueUpdateGateway.h"
 #include "controlpoints/sets/ListAddressSet.h"
 #include "controlpoints/sets/ListValueSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
 #include "controlpoints/sets/SingleValueSet.h"
+#include "QuietUpstream.h"
 #include "support/CountingAllocator.h"
 
 using namespace orvacommon;
+using benchsupport::QuietUpstream;
 
 namespace {
 
 constexpr zorbel::uint16 kReportedAddresses = 1000;
-
-/** A connected upstream that takes everything and does nothing. */
-class QuietUpstream : public ProxyControlPointValueUpdateGateway {
- public:
-  QuietUpstream() : ProxyControlPointValueUpdateGateway(ControlPointValueUpdateGatewayRef(), zorbel::kOK) {}
-  bool IsConnected() const override { return true; }
-};
 
 class Subscriber : public IControlPointValueSubscriber {
  public:

@@ -98,7 +98,8 @@ TEST(ControlPointAddressTest, ReadingText) {
   const Case kCases[] = {
       {"Input Level 3", false, Core(), zorbel::kOK, kInputLevel3},
       {"input LEVEL 3", false, Core(), zorbel::kOK, kInputLevel3},
-      {"  Input, Level ,3  ", false, Core(), zorbel::kOK, kInputLevel3},
+      {"  Input, Level,3  ", false, Core(), zorbel::kOK, kInputLevel3},
+      {"Set,\n  ", false, Core(), zorbel::kOK, CPA(CPK_Set)},
       {"Input\tLevel\r\n3", false, Core(), zorbel::kOK, kInputLevel3},
       {"Input Level 4", true, Core(), zorbel::kOK, kInputLevel3},
       {"Input Level 1", true, Core(), zorbel::kOK, CPA(CPK_Input, CPK_Level, 0)},
@@ -119,6 +120,9 @@ TEST(ControlPointAddressTest, ReadingText) {
       {"Input,,1", false, Core(), zorbel::kBadArgument, CPA()},
       {"Input 1,", false, Core(), zorbel::kBadArgument, CPA()},
       {",Input", false, Core(), zorbel::kBadArgument, CPA()},
+      // A soft separator right before a hard one ends the item; the hard one then ends an empty one.
+      {"Input ,1", false, Core(), zorbel::kBadArgument, CPA()},
+      {"  Input, Level ,3  ", false, Core(), zorbel::kBadArgument, CPA()},
       {"Input Bogus 1", false, Core(), zorbel::kBadArgument, CPA()},
       {"Input +1", false, Core(), zorbel::kBadArgument, CPA()},
       {"Input Level 3", false, Null(), zorbel::kBadArgument, CPA()},

@@ -167,7 +167,7 @@ TEST(ValueSetPayloadTest, NestingIsCapped) {
     zorbel::status_t expected;
   };
   const Case cases[] = {{1, zorbel::kOK}, {kMaxValueSetNestingDepth, zorbel::kOK},
-                        {kMaxValueSetNestingDepth + 1, zorbel::kBadData}, {50, zorbel::kBadData}};
+                        {kMaxValueSetNestingDepth + 1, zorbel::kError}, {50, zorbel::kError}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.depth);
     const Bytes b = Flat(nested(c.depth));
@@ -187,10 +187,14 @@ TEST(ValueSetPayloadTest, NestingIsCapped) {
   }
 }
 
-TEST(ValueSetPayloadTest, BrokenInnerListIsBadData) {
-  // Payload: length, then a list value set whose value list begins with a repeat byte.
+TEST(ValueSetPayloadTest, BrokenInnerListIsError) {
+  // Payload: length, then a list value set whose value list begins with a repeat byte. The set
+  // itself answers "Bad Data"; the value answers "Error", as for every payload it cannot read.
   const Bytes inner = Cat({LE32(0xFFFFFFFF), LE32(0xFFFFFFFF), LE32(2), 0x80});
   const Bytes b = Cat({0x2A, LE32(uint32(inner.size())), inner});
-  CPV back;
-  EXPECT_EQ(back.Unflatten(b.data(), uint32(b.size())), zorbel::kBadData);
+  CPV back(int32_t(42));
+  uint32 used = 999;
+  EXPECT_EQ(back.Unflatten(b.data(), uint32(b.size()), &used), zorbel::kError);
+  EXPECT_EQ(used, 0u);
+  EXPECT_EQ(back.GetInt32(), 42);  // the old payload stays
 }

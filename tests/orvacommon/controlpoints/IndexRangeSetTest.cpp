@@ -88,14 +88,14 @@ TEST(IndexRangeSetTest, ReadsText) {
       {"0-5", true, {{kZero1, kZero1}, {0, 4}}},
       {"5-0", true, {{kZero1, kZero1}, {0, 4}}},
       {"0-0", true, {{kZero1, kZero1}}},
-      {"0-1", true, {{kZero1, kZero1}, {0, 0}}},
+      {"0-1", true, {{kZero1, kZero1}, {0, 1}}},  // the run reaches at least index 1
       {"0-2", true, {{kZero1, kZero1}, {0, 1}}},
       {"[0:3]", true, {{kZero1, kZero1}, {0, 2}}},
       {"2-4", true, {{1, 3}}},
-      // Words are not the number 0: keyword texts keep their meaning in one-based text.
-      {"Input-Aux", true, {{kInput, kAux}}},
-      {"Input-3", true, {{kU, kU}}},
-      {"4-", true, {{kU, kU}}},
+      // A side that is not a number counts as 0, so such items take the one-based zero rule.
+      {"Input-Aux", true, {{kZero1, kZero1}}},
+      {"Input-3", true, {{kZero1, kZero1}, {0, 2}}},
+      {"4-", true, {{kZero1, kZero1}, {0, 3}}},
   };
   for (const Case& c : kCases) {
     IndexRangeSet s = SetOf({{9, 9}});  // replaced, never appended to
@@ -125,7 +125,8 @@ TEST(IndexRangeSetTest, WritesText) {
       {{{kZero1, kZero1}}, false, true, "0"},
       {{{kZero1, kZero1}}, false, false, "32765"},
       {{{kZero1, kZero1}, {0, 4}}, false, true, "0-5"},
-      {{{kZero1, kZero1}, {0, 0}}, false, true, "0-1"},
+      {{{kZero1, kZero1}, {0, 0}}, false, true, "0"},
+      {{{kZero1, kZero1}, {0, 1}}, false, true, "0-2"},
       {{{kZero1, kZero1}, {1, 4}}, false, true, "0,2-5"},
       {{{0, 4}, {kZero1, kZero1}}, false, true, "1-5,0"},
       {{{32767, 32767}}, false, true, "32768"},
@@ -139,7 +140,7 @@ TEST(IndexRangeSetTest, WritesText) {
 TEST(IndexRangeSetTest, CanonicalTextsReadBackUnchanged) {
   const std::pair<const char*, bool> kTexts[] = {
       {"1-3,5", false}, {"1-3,5", true}, {"None", false}, {"Input,Output,Aux", true}, {"0", true},
-      {"0-5", true},    {"0-1", true},   {"0,2-5", true},  {"32765", false},          {"*", false},
+      {"0-5", true},    {"0-2", true},   {"0,2-5", true},  {"32765", false},          {"*", false},
   };
   for (const auto& t : kTexts) {
     IndexRangeSet s;

@@ -4,10 +4,12 @@
 
 #include "SetTestSupport.h"
 #include "controlpoints/MeterGeometry.h"
+#include "orvacommon/mcast/MeterTestSupport.h"
 #include "support/ScopedSettingsFolder.h"
 #include "util/HashtableSupport.h"
 
 using namespace orvacommon;
+using metertest::Location;
 using settest::Bytes;
 using zorbel::IPAddress;
 using zorbel::IPAddressAndPort;
@@ -22,16 +24,6 @@ BlockAddressSet Block(uint16 firstInput, uint16 lastInput, uint16 kind = CPK_Lev
   BlockAddressSet b;
   b.SetCorners(ControlPointAddress(CPK_Input, firstInput, kind), ControlPointAddress(CPK_Input, lastInput, kind));
   return b;
-}
-
-MeterDataLocation Location(uint8 group, uint8 page, uint16 offset, uint16 count, uint16 size) {
-  MeterDataLocation l;
-  l.group = group;
-  l.page = page;
-  l.byteOffset = offset;
-  l.numValues = count;
-  l.bytesPerValue = size;
-  return l;
 }
 
 const IPAddress kFF12_1(1, 0xFF12000000000000ull, 5);  // ff12::1 on interface 5

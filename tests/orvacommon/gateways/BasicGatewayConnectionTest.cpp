@@ -424,7 +424,9 @@ TEST_F(MeteringTest, GoingDownAndUpWithAStreamSubscribesMeteredAddressesByMultic
   udp.calls.clear();
 
   hub.NotifyUpstreamConnected();
-  EXPECT_EQ(Subscriptions(udp, Op::kAdd), (Addresses{{Meter(1), Meter(2)}}));
+  // The panic state again (going down took it off with the rest), then the metered addresses.
+  EXPECT_EQ(Subscriptions(udp, Op::kAdd), (Addresses{{kMeterFault}, {Meter(1), Meter(2)}}));
+  for (const Call& c : udp.Of(Op::kAdd)) EXPECT_EQ(c.subscriber, hub.GetMeteringFace());
   EXPECT_EQ(Subscriptions(upstream, Op::kAdd), (Addresses{{Level(1)}}));
   EXPECT_TRUE(upstream.Of(Op::kRequest).empty());  // the multicast clock
 
@@ -434,7 +436,7 @@ TEST_F(MeteringTest, GoingDownAndUpWithAStreamSubscribesMeteredAddressesByMultic
   upstream.calls.clear();
   udp.calls.clear();
   hub.NotifyUpstreamConnected();
-  EXPECT_TRUE(udp.Of(Op::kAdd).empty());
+  EXPECT_EQ(Subscriptions(udp, Op::kAdd), (Addresses{{kMeterFault}}));  // it still carries the panic state
   EXPECT_EQ(Subscriptions(upstream, Op::kAdd), (Addresses{{Level(1), Meter(1), Meter(2)}}));
 }
 

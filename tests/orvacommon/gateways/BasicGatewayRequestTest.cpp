@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "GatewayTestSupport.h"
 #include "controlpoints/sets/SingleValueSet.h"
+#include "support/LogLineCatcher.h"
 #include "util/CoreUtilityFunctions.h"
 
 using namespace orvacommon;
@@ -131,18 +133,79 @@ TEST_F(RequestTest, OfASplitRequestTheFirstReplyIsDeliveredAndTheSecondDropped) 
   EXPECT_EQ(s.log, std::vector<std::string>{"reply both"});
 }
 
-TEST_F(RequestTest, ACancelledKeyIsForgottenUpstreamOnlyAndItsReplyDropped) {
+TEST_F(RequestTest, ACancelledKeyIsForgottenOnBothRoadsAndItsReplyDropped) {
   hub.SetUDPGateway(&udp);
   ASSERT_EQ(Request(s, "c", {Level(1), Meter(1)}), zorbel::kOK);
   ASSERT_EQ(hub.CancelControlPointValuesRequest("c", &s), zorbel::kOK);
-  const auto cancels = upstream.Of(Op::kCancel);
-  ASSERT_EQ(cancels.size(), 1u);
-  EXPECT_EQ(cancels[0].key, KeyOf(s, "c"));
-  EXPECT_TRUE(udp.Of(Op::kCancel).empty());
+  for (const RecordingGateway* g : {&upstream, &udp}) {
+    const auto cancels = g->Of(Op::kCancel);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].key, KeyOf(s, "c"));
+    EXPECT_EQ(cancels[0].subscriber, &s);
+  }
   EXPECT_EQ(hub.CancelControlPointValuesRequest("c", &s), zorbel::kDataNotFound);
   EXPECT_EQ(hub.CancelControlPointValuesRequest("never", &s), zorbel::kDataNotFound);
   Reply(KeyOf(s, "c"));
   EXPECT_TRUE(s.log.empty());
+}
+
+// The UDP gateway collects for a request and answers it later through the requester's hub: what
+// it holds must never outlive the key, nor the hub.
+TEST(BasicGatewayUDPRequests, WhatCollectsAtTheUDPGatewayIsCancelledWheneverTheHubLetsGoOfTheKey) {
+  const struct {
+    const char* name;
+    std::function<void(std::unique_ptr<TestHub>&, RecordingSubscriber&, const std::string& upstreamKey)> letGo;
+    bool stillPending;
+  } cases[] = {
+      {"the server answered first",
+       [](std::unique_ptr<TestHub>& hub, RecordingSubscriber&, const std::string& key) {
+         hub->DeliverRequestedControlPointValues(key.c_str(), Addresses({Level(1)}), ConstControlPointValueSetRef());
+       },
+       false},
+      {"asked again", [](std::unique_ptr<TestHub>& hub, RecordingSubscriber& s, const std::string&) {
+         uint32 flags = 0;
+         EXPECT_EQ(hub->RequestControlPointValues("k", Addresses({Meter(1)}), flags, &s), zorbel::kOK);
+       },
+       true},
+      {"the connection went down",
+       [](std::unique_ptr<TestHub>& hub, RecordingSubscriber&, const std::string&) { hub->NotifyUpstreamDisconnected(); },
+       false},
+      {"the subscriber left",
+       [](std::unique_ptr<TestHub>&, RecordingSubscriber& s, const std::string&) { s.ChangeGateway(nullptr, false); },
+       false},
+      {"the hub let go of the gateway",
+       [](std::unique_ptr<TestHub>& hub, RecordingSubscriber&, const std::string&) { hub->SetUDPGateway(nullptr); },
+       true},
+      {"the hub went",
+       [](std::unique_ptr<TestHub>& hub, RecordingSubscriber& s, const std::string&) {
+         s.SetRegisteredGateway(nullptr);
+         hub.reset();
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordingGateway upstream, udp;
+    auto hub = std::make_unique<TestHub>(&upstream);
+    hub->NotifyUpstreamConnected();
+    hub->SetUDPGateway(&udp);
+    RecordingSubscriber s;
+    s.ChangeGateway(hub.get(), false);
+    uint32 flags = 0;
+    ASSERT_EQ(hub->RequestControlPointValues("k", Addresses({Level(1), Meter(1)}), flags, &s), zorbel::kOK);
+    ASSERT_TRUE(udp.Of(Op::kCancel).empty());
+    const std::string upstreamKey = LettersOf(&s) + ":k";
+
+    c.letGo(hub, s, upstreamKey);
+    const auto cancels = udp.Of(Op::kCancel);
+    ASSERT_EQ(cancels.size(), 1u);
+    EXPECT_EQ(cancels[0].key, upstreamKey);
+    EXPECT_EQ(cancels[0].subscriber, &s);
+    if (hub) {
+      EXPECT_EQ(hub->IsRequestPending(&s, "k"), c.stillPending);
+      s.ChangeGateway(nullptr, false);
+    }
+  }
 }
 
 TEST_F(RequestTest, ARefusedRequestLeavesNothingPending) {
@@ -173,12 +236,38 @@ TEST_F(RequestTest, ARefusedRequestLeavesNothingPending) {
   EXPECT_TRUE(upstream.Of(Op::kRequest).empty());
 }
 
+TEST_F(RequestTest, RepliesThatNameNoPendingRequestOfARegisteredSubscriberAreDroppedSilently) {
+  RecordingSubscriber unregistered;
+  ASSERT_EQ(Request(s, "mine", {Level(1)}), zorbel::kOK);
+  testsupport::LogLineCatcher::Get().Take();
+  const std::string letters = LettersOf(&s);
+  const std::string dropped[] = {
+      "",                                  // empty
+      "ABC:mine",                          // shorter than the sixteen letters
+      letters.substr(0, 15) + ":mine",     // one letter short
+      letters + "mine",                    // no separator
+      LettersOf(&unregistered) + ":mine",  // a subscriber that is not registered
+      letters + ":other",                  // registered, but that key is not pending
+  };
+  for (const std::string& key : dropped) {
+    SCOPED_TRACE(key);
+    Reply(key);
+    EXPECT_TRUE(s.log.empty());
+    EXPECT_TRUE(hub.IsRequestPending(&s, "mine"));
+  }
+  EXPECT_TRUE(testsupport::LogLineCatcher::Get().Take().empty());
+  Reply(letters + ":mine");
+  EXPECT_EQ(s.log, std::vector<std::string>{"reply mine"});
+}
+
 TEST_F(RequestTest, AKeyAskedAgainStaysPendingOnceAndMayBeAskedAgainFromInsideItsReply) {
   ASSERT_EQ(Request(s, "again", {Level(1)}), zorbel::kOK);
   ASSERT_EQ(Request(s, "again", {Level(1)}), zorbel::kOK);
   int replies = 0;
   s.onReply = [&](const zorbel::String& key) {
-    if (++replies == 1) EXPECT_EQ(Request(s, key.GetChars(), {Level(1)}), zorbel::kOK);
+    if (++replies == 1) {
+      EXPECT_EQ(Request(s, key.GetChars(), {Level(1)}), zorbel::kOK);
+    }
   };
   Reply(KeyOf(s, "again"));
   EXPECT_TRUE(hub.IsRequestPending(&s, "again"));  // asked anew from inside

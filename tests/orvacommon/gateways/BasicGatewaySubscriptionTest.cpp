@@ -213,6 +213,7 @@ TEST(BasicGatewayMeteredRoute, MeteredAddressesGoToTheUDPGatewayUnlessMeteredOve
     if (c.udpAttached) hub.SetUDPGateway(&udp);
     hub.SetMeterOverTCP(c.meterOverTCP);
     hub.NotifyUpstreamConnected();
+    udp.calls.clear();  // the panic state, which the connection asks of an attached gateway
     RecordingSubscriber s;
     s.ChangeGateway(&hub, false);
     ASSERT_EQ(hub.AddMixerSubscription(SingleAddressSet(c.address), &s), zorbel::kOK);

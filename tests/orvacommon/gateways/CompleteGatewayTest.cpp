@@ -20,8 +20,11 @@ using orvacommon::CompleteControlPointValueUpdateGateway;
 using orvacommon::ConstControlPointAddressSetRef;
 using orvacommon::ConstControlPointValueSetRef;
 
-ControlPointAddress Position(zorbel::uint16 row) {
-  return ControlPointAddress(orvacommon::CPK_MatrixRow, orvacommon::CPK_Position, row);
+/** A value the system keeps and sends (a row's computed position would not do: it never leaves as
+ *  itself). */
+ControlPointAddress OffsetX(zorbel::uint16 row) {
+  return ControlPointAddress(orvacommon::CPK_MatrixRow, orvacommon::CPK_Trajectory, orvacommon::CPK_Offset,
+                             orvacommon::CPK_X, row);
 }
 
 /** A subscriber that also records the replies to its requests. */
@@ -70,17 +73,17 @@ TEST_F(CompleteGatewayTest, AWriteLeavesAtTheNextDispatchAndItsReportReachesEver
   RecordingSubscriber writer, other;
   writer.ChangeGateway(&stack, false);
   other.ChangeGateway(&stack, false);
-  ASSERT_EQ(stack.AddMixerSubscription(orvacommon::SingleAddressSet(Position(1)), &writer), zorbel::kOK);
-  ASSERT_EQ(stack.AddMixerSubscription(orvacommon::SingleAddressSet(Position(1)), &other), zorbel::kOK);
+  ASSERT_EQ(stack.AddMixerSubscription(orvacommon::SingleAddressSet(OffsetX(1)), &writer), zorbel::kOK);
+  ASSERT_EQ(stack.AddMixerSubscription(orvacommon::SingleAddressSet(OffsetX(1)), &other), zorbel::kOK);
   ASSERT_EQ(tx.Codes(), std::vector<std::string>{"qnt1"});  // one subscription for both
-  Dispatch({Report(Position(1), ControlPointValue(zorbel::Point(0, 0)))});  // the answer to it
+  Dispatch({Report(OffsetX(1), ControlPointValue(0.0f))});  // the answer to it
   ASSERT_EQ(writer.updates.size(), 1u);
   ASSERT_EQ(other.updates.size(), 1u);
   tx.Clear();
 
-  const orvacommon::SingleValueSet moved(ControlPointValue(zorbel::Point(10, 20)));
+  const orvacommon::SingleValueSet moved(ControlPointValue(10.0f));
   uint32 flags = 0;
-  ASSERT_EQ(stack.SetControlPointValues(orvacommon::SingleAddressSet(Position(1)), moved, &writer, flags), zorbel::kOK);
+  ASSERT_EQ(stack.SetControlPointValues(orvacommon::SingleAddressSet(OffsetX(1)), moved, &writer, flags), zorbel::kOK);
   EXPECT_TRUE(tx.sent.empty());  // held until the dispatch
   EXPECT_EQ(tx.dataRequests, 1);
   EXPECT_EQ(other.updates.size(), 2u);  // the other subscribers hear the write at once
@@ -91,16 +94,16 @@ TEST_F(CompleteGatewayTest, AWriteLeavesAtTheNextDispatchAndItsReportReachesEver
   const orvacommon::ControlPointAddressSetRef sentAddresses = orvacommon::GetAddressSetFromMessage(*tx.sent[0]());
   const orvacommon::ControlPointValueSetRef sentValues = orvacommon::GetValueSetFromMessage(*tx.sent[0]());
   ASSERT_TRUE(sentAddresses() && sentValues());
-  EXPECT_EQ(Walk(*sentAddresses()), std::vector<ControlPointAddress>{Position(1)});
-  EXPECT_EQ(WalkValues(*sentValues(), 1)[0].GetPoint(), zorbel::Point(10, 20));
+  EXPECT_EQ(Walk(*sentAddresses()), std::vector<ControlPointAddress>{OffsetX(1)});
+  EXPECT_EQ(WalkValues(*sentValues(), 1)[0].GetFloat(), 10.0f);
 
-  // The system reports the position it took: every subscriber hears it, the writer included,
+  // The system reports the value it took: every subscriber hears it, the writer included,
   // since the report may differ from what was written.
-  Dispatch({Report(Position(1), ControlPointValue(zorbel::Point(10, 19)))});
+  Dispatch({Report(OffsetX(1), ControlPointValue(9.5f))});
   ASSERT_EQ(writer.updates.size(), 2u);
   ASSERT_EQ(other.updates.size(), 3u);
-  EXPECT_EQ(writer.updates.back().value.GetPoint(), zorbel::Point(10, 19));
-  EXPECT_EQ(other.updates.back().value.GetPoint(), zorbel::Point(10, 19));
+  EXPECT_EQ(writer.updates.back().value.GetFloat(), 9.5f);
+  EXPECT_EQ(other.updates.back().value.GetFloat(), 9.5f);
 }
 
 TEST_F(CompleteGatewayTest, AReconnectionSubscribesEverythingHeldOnceAndRemovalsInBetweenStaySilent) {

@@ -23,6 +23,7 @@ using metertest::Bytes;
 using metertest::CountedSocketObject;
 using metertest::FakeSocketProvider;
 using metertest::Header;
+using metertest::Location;
 using metertest::Packet;
 using metertest::Received;
 using zorbel::IPAddress;
@@ -48,16 +49,6 @@ BlockAddressSet Block(const ControlPointAddress& first, const ControlPointAddres
   BlockAddressSet b;
   b.SetCorners(first, last);
   return b;
-}
-
-MeterDataLocation Location(uint8 group, uint8 page, uint16 byteOffset, uint16 numValues, uint16 bytesPerValue) {
-  MeterDataLocation l;
-  l.group = group;
-  l.page = page;
-  l.byteOffset = byteOffset;
-  l.numValues = numValues;
-  l.bytesPerValue = bytesPerValue;
-  return l;
 }
 
 MeterGeometry TestGeometry(uint32 systemKey = kSystemKey) {
@@ -330,6 +321,49 @@ TEST_F(UDPGatewayTest, StreamsAreJoinedOnlyForWantedBlocksOncePerChange) {
   EXPECT_EQ(AliveSockets(), 0);
 }
 
+TEST_F(UDPGatewayTest, ASubscriberMayLetTheGatewayGoWhileItIsTold) {
+  // A hub that switches its geometry on what it hears unregisters and purges the registry right
+  // there, which may drop the last reference to the gateway in the middle of a hand-over.
+  uint16 seq = 0;
+  const auto packet = [&](UDPMulticastUpdateGateway* g, uint64 expTime) {
+    g->BeginPacketBatch();
+    g->PacketReceived(Received(Packet(Header(kSystemKey, kLevelStream, 0, ++seq, 1), {1, 2, 3, 4, 5, 6}), kSender,
+                               expTime));
+    g->EndPacketBatch();
+  };
+  struct Case {
+    const char* name;
+    std::function<void(UDPMulticastUpdateGateway*)> prepare;
+    std::function<void(UDPMulticastUpdateGateway*)> tell;
+  } cases[] = {
+      {"a packet's values", [](UDPMulticastUpdateGateway*) {},
+       [&](UDPMulticastUpdateGateway* g) { packet(g, UINT64_MAX); }},
+      {"an expired packet", [&](UDPMulticastUpdateGateway* g) { packet(g, 0); },
+       [](UDPMulticastUpdateGateway* g) { g->ExpireMeterData(); }},
+      {"the fault", [](UDPMulticastUpdateGateway* g) { g->SetStreamIsPanicked(kLevelStream, false); },
+       [](UDPMulticastUpdateGateway* g) { g->SetStreamIsPanicked(kLevelStream, true); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (gateway() == nullptr) gateway.SetRef(new UDPMulticastUpdateGateway(TestGeometry(), &provider));
+    UDPMulticastUpdateGateway* g = gateway();
+    RecordingSubscriber s;
+    Register(s);
+    ASSERT_EQ(Add(s, {UDPMulticastUpdateGateway::GetMeterFaultAddress(), Meter(1), Meter(2)}), zorbel::kOK);
+    c.prepare(g);
+    s.Forget();
+    s.onUpdate = [&](const ControlPointAddress&, const ControlPointValue&) {
+      if (gateway() == nullptr) return;
+      s.ChangeGateway(nullptr, false);
+      gateway.Reset();  // the last reference
+    };
+    c.tell(g);
+    EXPECT_EQ(s.updates.size(), 1u);
+    EXPECT_EQ(gateway(), nullptr);
+    EXPECT_EQ(AliveSockets(), 0);
+  }
+}
+
 TEST_F(UDPGatewayTest, UsesAreCountedPerSubscriber) {
   RecordingSubscriber a, b;
   Register(a);
@@ -506,6 +540,27 @@ TEST_F(UDPGatewayTest, RequestAnswersAtItsDeadlineWithWhatArrived) {
   clock.AdvanceMillis(3000);
   EmptyBatch();
   EXPECT_EQ(replies.replies.size(), 2u);
+}
+
+TEST_F(UDPGatewayTest, GatewayGoingWithRequestsStillCollectingAnswersNone) {
+  FakeClock clock;
+  ReplyGateway replies;
+  RecordingSubscriber requester, s;
+  requester.ChangeGateway(&replies, false);
+  Register(s);
+  ASSERT_EQ(Add(s, {Meter(2)}), zorbel::kOK);
+  ASSERT_EQ(Request("first", {Meter(1), DynamicsMeter(0)}, requester), zorbel::kOK);
+  ASSERT_EQ(Request("second", {Meter(1), Meter(7)}, requester), zorbel::kOK);
+  Deliver(kLevelStream, 0, {1, 2, 3, 4, 5, 6});  // answers part of both
+  ASSERT_EQ(gateway()->GetNumActiveRequests(), 2u);
+  clock.AdvanceMillis(3000);  // due, but no batch ends before the gateway goes
+
+  // The requests go while the gateway is being destroyed: they must neither answer nor call back
+  // into what is already gone of it.
+  s.SetRegisteredGateway(nullptr);
+  gateway.Reset();
+  EXPECT_TRUE(replies.replies.empty());
+  EXPECT_EQ(AliveSockets(), 0);
 }
 
 // ---- Clock and panic ---------------------------------------------------------------------------

@@ -146,6 +146,10 @@ TEST(CoreDiscoveryModule, DestructionDetachesTheTargetsWithoutCallingThem) {
 TEST(CoreDiscoveryModule, AFailedStartKeepsThePreviousInterval) {
   TestCallbackMechanism mechanism;
   CoreDiscoveryModule module(&mechanism);
+  // Called while descriptors are free: UBSan's type check of a member call caches each object type
+  // it has seen, and on a miss it probes the object's memory through a pipe, which the tight limit
+  // below would refuse (a false "invalid vptr" report). So the limit only hits the thread's sockets.
+  EXPECT_FALSE(module.GetImplementation()->IsInternalThreadRunning());
 
   // The sanitizer's dynamic-type check reads the process's memory map through a descriptor: the
   // same calls made once before the limit fill its cache, so it has no need of one under the limit.

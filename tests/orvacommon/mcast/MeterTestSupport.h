@@ -37,6 +37,18 @@ inline orvacommon::UDPPacketHeaderInfo Header(zorbel::uint32 systemID, zorbel::u
   return h;
 }
 
+/** Where a block's values lie in the packets of a stream (group) and role (page). */
+inline orvacommon::MeterDataLocation Location(zorbel::uint8 group, zorbel::uint8 page, zorbel::uint16 byteOffset,
+                                              zorbel::uint16 numValues, zorbel::uint16 bytesPerValue) {
+  orvacommon::MeterDataLocation l;
+  l.group = group;
+  l.page = page;
+  l.byteOffset = byteOffset;
+  l.numValues = numValues;
+  l.bytesPerValue = bytesPerValue;
+  return l;
+}
+
 /** zlib's own compression of data (as the system's sender makes it). */
 inline Bytes Compress(const Bytes& data) {
   uLongf size = compressBound(uLong(data.size()));

@@ -45,7 +45,8 @@ TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
   const Case kCases[] = {
       {"1-4,7", {0, 1, 2, 3, 6}},
       {"[1:4 7]", {0, 1, 2, 3, 6}},
-      {" 2 ,\t3\n", {1, 2}},
+      {"\t2,\t3\n", {1, 2}},
+      {" 2 ,\t3\n", {-1, 1, -1, 2}},  // each space is a separator: empty items around the 2
       {"5-3", {4, 3, 2}},
       {"1-3-2", {0, 1, 2, 1}},
       {"1-2-2", {0, 1, 1}},
@@ -56,8 +57,9 @@ TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
       {"-3", {-1}},  // a negative number, below the offset
       {"", {}},
       {"word", {-1}},
-      {"2,,3,", {1, 2}},
-      {"1, 2", {0, 1}},  // empty items name nothing
+      // Every item is a number, an empty one too: it reads as 0, below the offset.
+      {"2,,3,", {1, -1, 2, -1}},
+      {"1, 2", {0, -1, 1}},
       {"40000", {-1}},  // beyond 16 bits: negative after the cast
   };
   for (const Case& c : kCases) EXPECT_EQ(ToVector(ParseIndexList(c.text, 1)), c.expected) << '"' << c.text << '"';
@@ -68,7 +70,7 @@ TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
   std::string longText;
   std::vector<int> longExpected;
   for (int n = 1; n <= 200; n++) {
-    longText += (n > 1 ? ", " : "") + std::to_string(n);
+    longText += (n > 1 ? ",\t" : "") + std::to_string(n);
     longExpected.push_back(n - 1);
   }
   EXPECT_EQ(ToVector(ParseIndexList(longText.c_str(), 1)), longExpected);

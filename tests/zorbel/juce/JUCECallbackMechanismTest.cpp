@@ -83,3 +83,39 @@ TEST(JUCECallbackMechanism, WorkersRequestsAreDeliveredOnTheMessageLoop) {
   juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
   EXPECT_EQ(results.mCalls, callsBefore);
 }
+
+TEST(JUCECallbackMechanism, AModalLoopInsideACallbackKeepsCallbacksFlowing) {
+  // The first subscriber's callback runs a modal loop, as a host dialog does, while a worker thread
+  // asks for the second one: the loop's dispatch re-enters the mechanism mid-batch.
+  JUCECallbackMechanism mechanism;
+  WorkerResults second(&mechanism);
+  struct ModalSubscriber : public WorkerResults {
+    using WorkerResults::WorkerResults;
+    void DispatchCallbacks(uint32 bits) override {
+      WorkerResults::DispatchCallbacks(bits);
+      if (mCalls > 1) return;
+      std::thread worker([this] { mOther->RequestCallback(2); });
+      worker.join();
+      for (int round = 0; round < 100 && mOther->mCalls < 2; round++)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    }
+    WorkerResults* mOther = nullptr;
+  };
+  ModalSubscriber first(&mechanism);
+  first.mOther = &second;
+
+  first.RequestCallback(1);
+  second.RequestCallback(1);
+  juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+  // Inside the modal loop: the rest of the batch (bit 1), then the worker's request (bit 2).
+  EXPECT_EQ(first.mCalls, 1);
+  EXPECT_EQ(second.mCalls, 2);
+  EXPECT_EQ(second.mBits, 3u);
+
+  // Afterwards every new request is still delivered.
+  std::thread([&] { second.RequestCallback(4); }).join();
+  for (int round = 0; round < 100 && second.mCalls < 3; round++)
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+  EXPECT_EQ(second.mCalls, 3);
+  EXPECT_EQ(second.mBits, 7u);
+}

@@ -3,11 +3,15 @@
 
 #include <ostream>
 
+#include <cstdlib>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "support/CountingAllocator.h"
 #include "util/ByteBuffer.h"
+#include "util/IMemoryAllocationStrategy.h"
 
 namespace zorbel {
 
@@ -212,6 +216,76 @@ TEST(ByteBufferTest, PooledBuffersGoBackEmpty) {
 
   EXPECT_EQ(GetEmptyByteBufferRef()()->GetNumBytes(), 0u);
   EXPECT_FALSE(GetEmptyByteBufferRef().IsRefCounting());
+}
+
+// Keeps every live block with the size it was given for, and can refuse the next request.
+class RecordingStrategy : public IMemoryAllocationStrategy {
+ public:
+  void* Allocate(size_t size) override {
+    mCalls.push_back("allocate " + std::to_string(size));
+    if (Refuse()) return nullptr;
+    void* block = malloc(size);
+    mLive[block] = size;
+    return block;
+  }
+  void* Reallocate(void* block, size_t newSize, size_t oldSize, bool retainData) override {
+    mCalls.push_back("reallocate " + std::to_string(oldSize) + " to " + std::to_string(newSize) +
+                     (retainData ? " keeping" : ""));
+    if (Refuse()) return nullptr;
+    EXPECT_EQ(mLive.count(block), 1u);
+    EXPECT_EQ(mLive[block], oldSize);
+    mLive.erase(block);
+    void* moved = realloc(block, newSize);
+    mLive[moved] = newSize;
+    return moved;
+  }
+  void Release(void* block, size_t size) override {
+    mCalls.push_back("release " + std::to_string(size));
+    EXPECT_EQ(mLive.count(block), 1u);
+    EXPECT_EQ(mLive[block], size);
+    mLive.erase(block);
+    free(block);
+  }
+
+  bool mRefuseNext = false;
+  std::vector<std::string> mCalls;
+  std::map<void*, size_t> mLive;
+
+ private:
+  bool Refuse() {
+    const bool refuse = mRefuseNext;
+    mRefuseNext = false;
+    return refuse;
+  }
+};
+
+TEST(ByteBufferTest, AnAllocationStrategySeesEveryBlockAndMayRefuse) {
+  RecordingStrategy strategy;
+  const std::vector<uint8> p = Pattern(300);
+  {
+    ByteBuffer b(100, p.data(), &strategy);
+    EXPECT_EQ(b.GetMemoryAllocationStrategy(), &strategy);
+    ASSERT_EQ(b.Resize(300, true), kOK);
+    EXPECT_EQ(memcmp(b.GetBuffer(), p.data(), 100), 0);
+    ASSERT_EQ(b.SetBuffer(50, p.data()), kOK);  // less than half of the block: a new one
+    ASSERT_EQ(b.Resize(40, true), kOK);
+    ASSERT_EQ(b.ShrinkToFit(), kOK);
+
+    // A refused block leaves the buffer as it was.
+    strategy.mRefuseNext = true;
+    EXPECT_EQ(b.Resize(1000, true), kOutOfMemory);
+    EXPECT_EQ(b.GetNumBytes(), 40u);
+    EXPECT_EQ(b.GetNumAllocatedBytes(), 40u);
+    EXPECT_EQ(memcmp(b.GetBuffer(), p.data(), 40), 0);
+    strategy.mRefuseNext = true;
+    EXPECT_EQ(b.SetBuffer(200, p.data()), kOutOfMemory);
+    EXPECT_EQ(b.GetNumBytes(), 0u);
+  }
+  EXPECT_EQ(strategy.mCalls, (std::vector<std::string>{
+                                 "allocate 100", "reallocate 100 to 300 keeping", "release 300",
+                                 "allocate 50", "reallocate 50 to 40 keeping", "reallocate 40 to 1000 keeping",
+                                 "allocate 200", "release 40"}));
+  EXPECT_TRUE(strategy.mLive.empty());  // every block went back through the strategy
 }
 
 }  // namespace

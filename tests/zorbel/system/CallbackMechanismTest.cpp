@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "system/ICallbackMechanism.h"
@@ -19,6 +20,24 @@ class CountingMechanism : public ICallbackMechanism {
 
  protected:
   void SignalDispatchThread() override { mSignals++; }
+};
+
+// Plays a framework message loop: a signal raises a flag, and serving the loop runs one dispatch
+// per raised flag (several signals before it gets there give one dispatch).
+class LoopMechanism : public CountingMechanism {
+ public:
+  void ServeSignals() {
+    while (mSignalled.exchange(false)) DispatchCallbacks();
+  }
+
+ protected:
+  void SignalDispatchThread() override {
+    CountingMechanism::SignalDispatchThread();
+    mSignalled = true;
+  }
+
+ private:
+  std::atomic<bool> mSignalled{false};
 };
 
 // Records every call into a shared log as "name:bits"; an optional hook runs inside the call.
@@ -160,4 +179,36 @@ TEST(CallbackMechanism, SubscribersOutliveTheirMechanism) {
   a.RequestCallback(1);  // dropped, and touches no freed memory
   a.SetCallbackMechanism(nullptr);
   EXPECT_TRUE(log.empty());
+}
+
+TEST(CallbackMechanism, ADispatchFromInsideACallbackDeliversEveryRequestOnce) {
+  // a's callback runs a modal loop (as a host dialog does) while a worker thread requests for b and
+  // c: the loop's dispatch re-enters the mechanism in the middle of the outer batch.
+  LoopMechanism m;
+  std::vector<std::string> log;
+  RecordingSubscriber a(&m, "a", &log), b(&m, "b", &log), c(&m, "c", &log);
+  bool modal = true;
+  a.mHook = [&] {
+    if (!modal) return;
+    modal = false;
+    std::thread([&] {
+      c.RequestCallback(2);
+      b.RequestCallback(8);
+    }).join();
+    m.ServeSignals();
+  };
+
+  a.RequestCallback(1);
+  b.RequestCallback(1);
+  m.ServeSignals();
+  // The rest of the interrupted batch comes first, then what arrived meanwhile; nothing twice.
+  EXPECT_EQ(log, (std::vector<std::string>{"a:1", "b:1", "c:2", "b:8"}));
+  EXPECT_EQ(m.mSignals.load(), 2);
+
+  // Later requests still signal and are delivered.
+  log.clear();
+  std::thread([&] { b.RequestCallback(4); }).join();
+  EXPECT_EQ(m.mSignals.load(), 3);
+  m.ServeSignals();
+  EXPECT_EQ(log, (std::vector<std::string>{"b:4"}));
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "net/NetworkPlatform.h"
+#include "net/NetworkUtilityTables.h"
 #include "support/HashFunctions.h"
 #include "system/Mutex.h"
 
@@ -69,6 +70,8 @@ ResolverTable& GetResolverTable() {
 }
 
 }  // namespace
+
+void MakeHostNameResolverTable() { (void)GetResolverTable(); }
 
 // ---- IPAddress --------------------------------------------------------------------------------------
 

@@ -4,6 +4,7 @@
 
 #include "net/NetworkInterfaceSource.h"
 #include "net/NetworkPlatform.h"
+#include "net/NetworkUtilityTables.h"
 #include "system/Mutex.h"
 
 namespace zorbel {
@@ -56,6 +57,8 @@ bool PassesFilter(const IPAddress& address, const GNIIFlags& flags) {
 }
 
 }  // namespace
+
+void MakeRecordedLocalAddressTable() { (void)GetRecord(); }
 
 GNIIFlags GetDefaultGNIIFlags() {
   GNIIFlags flags;

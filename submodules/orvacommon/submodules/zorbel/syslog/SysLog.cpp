@@ -46,11 +46,23 @@ struct LogCallbackRefHashFunctor {
 
 typedef Hashtable<ConstRef<LogCallback>, Void, LogCallbackRefHashFunctor> LogCallbackTable;
 
-// The process-wide logging state. Built on first use (at the latest at library load, below) and
-// never destroyed, so that code logging late at exit, such as a pool destructor that reports
-// leaked objects, still finds it.
+// The process-wide logging state, the first of the library's process-wide objects (see
+// system/ProcessWideObjects.cpp): built on first use, at the latest at library load, and torn down
+// at unload after every other one, so that a pool destructor that reports leaked objects still
+// logs. After the teardown every entry point does nothing.
 struct LogState {
   LogState() : mFileLogger(&mPreambleNest) {}
+
+  /** At unload, on the unloading thread, while no other thread of the library runs: releases the
+   *  registered callbacks, then closes the file sink, whose "Closing Log file" record (which the
+   *  callbacks no longer see) is then the file's last line. */
+  void TearDown() {
+    MutexGuard guard(mMutex);
+    LogCallbackTable released;
+    released.SwapContents(mCallbacks, false);
+    released.Clear();  // a callback's destructor may log: that record still reaches the file
+    mFileLogger.CloseLogFile();
+  }
 
   Mutex mMutex;              // recursive: sinks and callbacks may log again
   NestCount mPreambleNest;   // > 0 while a prefix is being written
@@ -59,14 +71,35 @@ struct LogState {
   LogCallbackTable mCallbacks;  // insertion order is delivery order
 };
 
-LogState& GetLogState() {
-  alignas(LogState) static unsigned char sStorage[sizeof(LogState)];
-  static LogState* sState = new (sStorage) LogState();
-  return *sState;
+// Null before the state is built and after its teardown. A plain pointer, constant-initialised, so
+// that it can be read at any point of loading and unloading.
+LogState* gLogState = nullptr;
+
+// Its destructor is registered with the runtime's exit list as soon as the state is built: so the
+// state goes at unload (or exit) in the reverse order of the process-wide objects.
+struct LogStateHolder {
+  LogStateHolder() { gLogState = &mState; }
+  ~LogStateHolder() {
+    mState.TearDown();
+    gLogState = nullptr;  // the members are destroyed after this: anything they log is dropped
+  }
+  LogState mState;
+};
+
+LogState* GetLogState() {
+  static LogStateHolder sHolder;  // after its destruction the guard stays set: never rebuilt here
+  return gLogState;
 }
 
-// Makes the logging state at library load, before any thread other than the loader's can log.
-const bool gLogStateMadeAtLoad = (GetLogState(), true);
+// Runs change(state) under the log mutex; after the teardown it does nothing. Always success.
+template <typename Change>
+status_t UnderLogMutex(Change&& change) {
+  LogState* s = GetLogState();
+  if (s == nullptr) return kOK;
+  MutexGuard guard(s->mMutex);
+  change(*s);
+  return kOK;
+}
 
 int64 ReadWallClockSeconds() { return int64(time(nullptr)); }
 
@@ -125,7 +158,9 @@ void BuildLogPrefix(char* buffer, uint32 bufferSize, int64 when, int32 level, co
 
 status_t LogAtLevel(const char* sourceFile, const char* sourceFunction, int32 sourceLine, int32 level,
                     const char* format, ...) {
-  LogState& s = GetLogState();
+  LogState* state = GetLogState();
+  if (state == nullptr) return kOK;
+  LogState& s = *state;
   MutexGuard guard(s.mMutex);
 
   // An allocation failed inside an out-of-memory report: writing could fail the same way again.
@@ -160,7 +195,9 @@ status_t LogAtLevel(const char* sourceFile, const char* sourceFunction, int32 so
 }
 
 status_t LogUnprefixed(int32 level, const char* format, ...) {
-  LogState& s = GetLogState();
+  LogState* state = GetLogState();
+  if (state == nullptr) return kOK;
+  LogState& s = *state;
   MutexGuard guard(s.mMutex);
   va_list args;
   va_start(args, format);
@@ -171,91 +208,81 @@ status_t LogUnprefixed(int32 level, const char* format, ...) {
 }
 
 status_t FlushLog() {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  for (HashtableIterator<ConstRef<LogCallback>, Void, LogCallbackRefHashFunctor> it(s.mCallbacks);
-       it.HasCurrentKey(); it.IterateToNextEntry()) {
-    LogCallback* cb = const_cast<LogCallback*>(it.GetKey().GetItemPointer());
-    if (cb) cb->Flush();
-  }
-  return kOK;
+  return UnderLogMutex([](LogState& s) {
+    for (HashtableIterator<ConstRef<LogCallback>, Void, LogCallbackRefHashFunctor> it(s.mCallbacks);
+         it.HasCurrentKey(); it.IterateToNextEntry()) {
+      LogCallback* cb = const_cast<LogCallback*>(it.GetKey().GetItemPointer());
+      if (cb) cb->Flush();
+    }
+  });
 }
 
 status_t AddLogCallback(const ConstRef<LogCallback>& callback) {
   if (callback.IsNull()) return kBadArgument;
-  LogState& s = GetLogState();
+  LogState* state = GetLogState();
+  if (state == nullptr) return kOK;  // unloading: nothing is logged any more
+  LogState& s = *state;
   MutexGuard guard(s.mMutex);
   if (s.mCallbacks.ContainsKey(callback)) return kOK;
   return s.mCallbacks.Put(callback, Void());
 }
 
 status_t SetConsoleLogLevel(int32 level) {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  s.mConsoleLogger.SetLogLevel(level);
-  ZLOG(ZORBEL_LOG_DEBUG, kConsoleLevelSetFormat, GetLogLevelName(level));
-  return kOK;
+  return UnderLogMutex([level](LogState& s) {
+    s.mConsoleLogger.SetLogLevel(level);
+    ZLOG(ZORBEL_LOG_DEBUG, kConsoleLevelSetFormat, GetLogLevelName(level));
+  });
 }
 
-int32 GetConsoleLogLevel() { return GetLogState().mConsoleLogger.GetLogLevel(); }
+int32 GetConsoleLogLevel() {
+  const LogState* s = GetLogState();
+  return s ? s->mConsoleLogger.GetLogLevel() : ZORBEL_LOG_NONE;
+}
 
 int32 GetMaxLogLevel() {
-  const LogState& s = GetLogState();
-  const int32 f = s.mFileLogger.GetLogLevel();
-  const int32 c = s.mConsoleLogger.GetLogLevel();
+  const LogState* s = GetLogState();
+  if (s == nullptr) return ZORBEL_LOG_NONE;
+  const int32 f = s->mFileLogger.GetLogLevel();
+  const int32 c = s->mConsoleLogger.GetLogLevel();
   return (f > c) ? f : c;
 }
 
 // ---- File sink settings --------------------------------------------------------------------------
 
 status_t SetFileLogLevel(int32 level) {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  s.mFileLogger.SetLogLevel(level);
-  return kOK;
+  return UnderLogMutex([&](LogState& s) { s.mFileLogger.SetLogLevel(level); });
 }
 
-int32 GetFileLogLevel() { return GetLogState().mFileLogger.GetLogLevel(); }
+int32 GetFileLogLevel() {
+  const LogState* s = GetLogState();
+  return s ? s->mFileLogger.GetLogLevel() : ZORBEL_LOG_NONE;
+}
 
 status_t SetFileLogName(const String& pattern) {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  s.mFileLogger.SetFileNamePattern(pattern);
-  return kOK;
+  return UnderLogMutex([&](LogState& s) { s.mFileLogger.SetFileNamePattern(pattern); });
 }
 
 status_t SetFileLogMaximumSize(uint32 maxBytes) {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  s.mFileLogger.SetMaxFileSize(maxBytes);
-  return kOK;
+  return UnderLogMutex([&](LogState& s) { s.mFileLogger.SetMaxFileSize(maxBytes); });
 }
 
 status_t SetMaxNumLogFiles(uint32 maxFiles) {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  s.mFileLogger.SetMaxNumFiles(maxFiles);
-  return kOK;
+  return UnderLogMutex([&](LogState& s) { s.mFileLogger.SetMaxNumFiles(maxFiles); });
 }
 
 status_t SetFileLogCompressionEnabled(bool enabled) {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  s.mFileLogger.SetCompressionEnabled(enabled);
-  return kOK;
+  return UnderLogMutex([&](LogState& s) { s.mFileLogger.SetCompressionEnabled(enabled); });
 }
 
 status_t CloseCurrentLogFile() {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  s.mFileLogger.CloseLogFile();
-  return kOK;
+  return UnderLogMutex([&](LogState& s) { s.mFileLogger.CloseLogFile(); });
 }
 
 String GetCurrentLogFileName() {
-  LogState& s = GetLogState();
-  MutexGuard guard(s.mMutex);
-  return s.mFileLogger.GetOpenFileName();
+  LogState* s = GetLogState();
+  if (s == nullptr) return String();
+  MutexGuard guard(s->mMutex);
+  return s->mFileLogger.GetOpenFileName();
 }
 
 // ---- Build settings ------------------------------------------------------------------------------

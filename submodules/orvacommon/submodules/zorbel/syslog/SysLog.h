@@ -9,7 +9,8 @@
 //
 // A sink admits a record when the sink's level is not "None" (0) and the record's level is at most
 // the sink's: a smaller number is more severe. The console starts at 4 (informational), the file
-// sink at 0 (idle). Any thread may log.
+// sink at 0 (idle). Any thread may log. At unload the registered callbacks are released and the
+// open log file is closed ("Closing Log file" is its last line); after that nothing is logged.
 #ifndef ZORBEL_SYSLOG_SYSLOG_H
 #define ZORBEL_SYSLOG_SYSLOG_H
 
@@ -49,9 +50,9 @@ status_t LogUnprefixed(int32 level, const char* format, ...) __attribute__((form
 status_t FlushLog();
 
 /** Registers a callback (once: registering it again changes nothing). There is no removal: a
- *  callback stays registered until the process ends, so its owner keeps it alive that long (a
- *  non-counting reference is fine for that). kOutOfMemory when the table cannot grow, kBadArgument
- *  for a null reference. */
+ *  callback stays registered until the library unloads (or the process ends), when its reference
+ *  is released; its owner keeps it alive that long (a non-counting reference is fine for that).
+ *  kOutOfMemory when the table cannot grow, kBadArgument for a null reference. */
 status_t AddLogCallback(const ConstRef<LogCallback>& callback);
 
 /** Sets the console sink's level, then logs "Console logging level set to: ..." at level 5. */

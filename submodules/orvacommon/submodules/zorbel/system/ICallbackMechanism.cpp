@@ -44,19 +44,29 @@ void ICallbackMechanism::RequestCallback(ICallbackSubscriber* subscriber, uint32
 }
 
 void ICallbackMechanism::DispatchCallbacks() {
+  // A callback may run a modal loop that dispatches again (a host dialog does). That inner dispatch
+  // first delivers the rest of the batch it interrupted, so the scratch table is empty again before
+  // the swap: nothing is left behind in the pending table without a signal, and nothing is
+  // delivered twice. Outside such nesting the first call finds nothing to do.
+  DeliverScratchTable();
   {
     MutexGuard guard(mMutex);
     mPending.SwapContents(mScratch, false);
   }
+  DeliverScratchTable();
+}
 
-  // A callback may unregister (even destroy) any subscriber, itself included: each one is looked up
-  // again right before its call, and the registered iterator survives the table changing.
-  for (HashtableIterator<ICallbackSubscriber*, uint32> it(mScratch); it.HasCurrentKey();
-       it.IterateToNextEntry()) {
-    ICallbackSubscriber* subscriber = it.GetKey();
-    if (mRegistered.ContainsKey(subscriber)) subscriber->DispatchCallbacks(it.GetValue());
+void ICallbackMechanism::DeliverScratchTable() {
+  // Each entry leaves the table before its call, so that a nested dispatch never sees it again. A
+  // callback may unregister (even destroy) any subscriber, itself included: each one is looked up
+  // right before its call. Removal keeps the table's array, so the next swap hands it to the
+  // pending table.
+  while (const ICallbackSubscriber* const* first = mScratch.GetFirstKey()) {
+    ICallbackSubscriber* subscriber = const_cast<ICallbackSubscriber*>(*first);
+    const uint32 bits = *mScratch.GetFirstValue();
+    (void)mScratch.Remove(subscriber);
+    if (mRegistered.ContainsKey(subscriber)) subscriber->DispatchCallbacks(bits);
   }
-  mScratch.Clear();  // keeps the array, so the next swap hands it to the pending table
 }
 
 }  // namespace zorbel

@@ -6,7 +6,9 @@
 // from empty to non-empty, so a hundred requests before a dispatch cost one signal and give one
 // call. DispatchCallbacks swaps the whole table out under the mutex and then calls each subscriber
 // that is still registered, in the order of their first requests, with no lock held; requests
-// made meanwhile (also from inside a callback) go to the next dispatch.
+// made meanwhile (also from inside a callback) go to the next dispatch. A callback may dispatch
+// again from inside (a modal loop): that dispatch delivers the rest of the interrupted batch first,
+// then the requests that arrived meanwhile, so every request is delivered exactly once.
 //
 //   class MyMechanism : public ICallbackMechanism {
 //     void SignalDispatchThread() override { /* make the dispatch thread call DispatchCallbacks */ }
@@ -55,12 +57,14 @@ class ICallbackMechanism {
 
   void RegisterSubscriber(ICallbackSubscriber* subscriber);
   void UnregisterSubscriber(ICallbackSubscriber* subscriber);
+  /** Calls and removes the entries of the scratch table one by one until it is empty. */
+  void DeliverScratchTable();
 
   using SubscriberSet = Hashtable<ICallbackSubscriber*, Void>;
   using EventBitsTable = Hashtable<ICallbackSubscriber*, uint32>;
 
   SubscriberSet mRegistered;   // dispatch thread only
-  EventBitsTable mScratch;     // the batch being delivered; empty between dispatches
+  EventBitsTable mScratch;     // the undelivered rest of the current batch; empty between dispatches
   Mutex mMutex;                // guards mPending
   EventBitsTable mPending;     // insertion order = order of first requests since the last swap
 };

@@ -1,9 +1,10 @@
 // The library's process-wide objects, and the one place that fixes the order in which they are
 // made at load (and so, reversed by the runtime, destroyed at unload):
-//    1-4  the logging state (sinks, callback table, log mutex): made first and never destroyed,
-//         so that a pool destructor that reports leaked objects at unload can still log;
+//    1-4  the logging state (sinks, callback table, log mutex): made first and destroyed last, so
+//         that a pool destructor that reports leaked objects at unload can still log; its
+//         teardown releases the log callbacks and closes the log file;
 //    5    the run-time clock's state and its mutex;
-//    6    the network utilities' tables (made on first use by the networking code);
+//    6    the network utilities' tables: the recorded local address and the host-name resolvers;
 //    7    the non-counting reference to the empty Message;
 //    8    the Message pool;
 //    9    the field-array pools: Bool, ByteBuffer, Double, Float, Int16, Int32, Int64, Int8,
@@ -13,8 +14,11 @@
 //
 // Each object lives inside its accessor and is made on first use, so that a static initialiser in
 // another file that needs one finds it built whatever the order of files; MakeAtLoad below then
-// uses them in the order of the list while the library loads. Every object must be back in its
-// pool before unload: a pool destroyed with objects still in use reports them and stops the
+// uses them in the order of the list while the library loads, ahead of every other static
+// initialiser of the module (so the objects of the libraries above are made after, and destroyed
+// before, these). Each one's destructor is registered as it is made, so unloading destroys them in
+// the reverse order, and loading the module again builds them afresh. Every object must be back in
+// its pool before unload: a pool destroyed with objects still in use reports them and stops the
 // process.
 #include "message/FixedSizeFlatObjectArray.h"
 #include "message/FlatCountableRefDataArray.h"
@@ -23,6 +27,7 @@
 #include "message/PrimitiveTypeDataArray.h"
 #include "message/StringDataArray.h"
 #include "message/TagDataArray.h"
+#include "net/NetworkUtilityTables.h"
 #include "syslog/SysLog.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/ByteBuffer.h"
@@ -81,6 +86,7 @@ struct MakeAtLoad {
   MakeAtLoad() {
     (void)GetMaxLogLevel();    // 1-4
     (void)GetRunTimeMicros();  // 5
+    MakeNetworkUtilityTables();  // 6
     (void)GetEmptyMessageRef();
     (void)GetMessagePool();
     (void)GetDataArrayPool<BoolDataArray>();
@@ -102,7 +108,8 @@ struct MakeAtLoad {
   }
 };
 
-const MakeAtLoad gMakeAtLoad;
+// The highest priority a program may give: runs before the module's unprioritised initialisers.
+const MakeAtLoad gMakeAtLoad __attribute__((init_priority(101)));
 
 }  // namespace
 

@@ -16,14 +16,32 @@ constexpr char kReadOffEndText[] =
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
-ByteBuffer::ByteBuffer(uint32 numBytes, const uint8* optBytes)
-    : mBytes(nullptr), mNumValidBytes(0), mNumAllocatedBytes(0) {
+ByteBuffer::ByteBuffer(uint32 numBytes, const uint8* optBytes, IMemoryAllocationStrategy* optStrategy)
+    : mBytes(nullptr), mNumValidBytes(0), mNumAllocatedBytes(0), mStrategy(optStrategy) {
   (void)SetBuffer(numBytes, optBytes);
 }
 
 ByteBuffer::ByteBuffer(const ByteBuffer& other)
-    : FlatCountable(other), mBytes(nullptr), mNumValidBytes(0), mNumAllocatedBytes(0) {
+    : FlatCountable(other), mBytes(nullptr), mNumValidBytes(0), mNumAllocatedBytes(0),
+      mStrategy(other.mStrategy) {
   *this = other;
+}
+
+uint8* ByteBuffer::AllocateBlock(uint32 numBytes) const {
+  return static_cast<uint8*>(mStrategy ? mStrategy->Allocate(numBytes) : malloc(numBytes));
+}
+
+uint8* ByteBuffer::ReallocateBlock(uint32 numBytes) const {
+  return static_cast<uint8*>(mStrategy ? mStrategy->Reallocate(mBytes, numBytes, mNumAllocatedBytes, true)
+                                       : realloc(mBytes, numBytes));
+}
+
+void ByteBuffer::ReleaseBlock() const {
+  if (mBytes == nullptr) return;
+  if (mStrategy)
+    mStrategy->Release(mBytes, mNumAllocatedBytes);
+  else
+    free(mBytes);
 }
 
 ByteBuffer::~ByteBuffer() { Clear(true); }
@@ -37,12 +55,12 @@ status_t ByteBuffer::GrowBlockDiscardingContent(uint32 numBytes) {
   if (numBytes <= mNumAllocatedBytes) return kOK;
   // A fresh block rather than realloc: the old bytes are about to be overwritten, so copying
   // them would be wasted work.
-  uint8* block = static_cast<uint8*>(malloc(numBytes));
+  uint8* block = AllocateBlock(numBytes);
   if (block == nullptr) {
     ZWARN_OUT_OF_MEMORY;
     return kOutOfMemory;
   }
-  free(mBytes);
+  ReleaseBlock();
   mBytes = block;
   mNumAllocatedBytes = numBytes;
   return kOK;
@@ -53,7 +71,7 @@ status_t ByteBuffer::SetBuffer(uint32 numBytes, const uint8* optBytes) {
     return SetBufferFromOwnBlock(numBytes, optBytes);
 
   if (numBytes < mNumAllocatedBytes / 2) {
-    free(mBytes);
+    ReleaseBlock();
     mBytes = nullptr;
     mNumAllocatedBytes = 0;
   }
@@ -85,7 +103,7 @@ status_t ByteBuffer::SetBufferFromOwnBlock(uint32 numBytes, const uint8* source)
   // Less than half of the block is wanted: move the bytes to an exact block, then free the old.
   uint8* block = nullptr;
   if (numBytes > 0) {
-    block = static_cast<uint8*>(malloc(numBytes));
+    block = AllocateBlock(numBytes);
     if (block == nullptr) {
       ZWARN_OUT_OF_MEMORY;
       mNumValidBytes = 0;
@@ -93,7 +111,7 @@ status_t ByteBuffer::SetBufferFromOwnBlock(uint32 numBytes, const uint8* source)
     }
     memcpy(block, source, numBytes);
   }
-  free(mBytes);
+  ReleaseBlock();
   mBytes = block;
   mNumValidBytes = mNumAllocatedBytes = numBytes;
   return kOK;
@@ -103,7 +121,7 @@ status_t ByteBuffer::Resize(uint32 numBytes, bool retainData) {
   if (!retainData) {
     ZRETURN_ON_ERROR(GrowBlockDiscardingContent(numBytes));
   } else if (numBytes > mNumAllocatedBytes) {
-    uint8* block = static_cast<uint8*>(realloc(mBytes, numBytes));
+    uint8* block = ReallocateBlock(numBytes);
     if (block == nullptr) {
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;
@@ -118,7 +136,7 @@ status_t ByteBuffer::Resize(uint32 numBytes, bool retainData) {
 void ByteBuffer::Clear(bool releaseBuffer) {
   mNumValidBytes = 0;
   if (releaseBuffer) {
-    free(mBytes);
+    ReleaseBlock();
     mBytes = nullptr;
     mNumAllocatedBytes = 0;
   }
@@ -128,10 +146,10 @@ status_t ByteBuffer::ShrinkToFit() {
   if (mNumValidBytes >= mNumAllocatedBytes) return kOK;
   if (mNumValidBytes == 0) {
     // realloc to 0 bytes may or may not free; say what we mean.
-    free(mBytes);
+    ReleaseBlock();
     mBytes = nullptr;
   } else {
-    uint8* block = static_cast<uint8*>(realloc(mBytes, mNumValidBytes));
+    uint8* block = ReallocateBlock(mNumValidBytes);
     if (block == nullptr) {
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;

@@ -9,11 +9,14 @@
 //   if (buf()) use(buf()->GetBuffer(), buf()->GetNumBytes());
 //
 // A ByteBuffer is used by one thread at a time; it may be handed to another thread through a
-// reference. Buffers come from the process-wide pool and go back to it reset to empty.
+// reference. Buffers come from the process-wide pool and go back to it reset to empty. A buffer
+// may be given an IMemoryAllocationStrategy that supplies its block instead of malloc, realloc and
+// free; pooled buffers have none.
 #ifndef ZORBEL_UTIL_BYTEBUFFER_H
 #define ZORBEL_UTIL_BYTEBUFFER_H
 
 #include "util/FlatCountable.h"
+#include "util/IMemoryAllocationStrategy.h"
 #include "util/ObjectPool.h"
 
 namespace zorbel {
@@ -22,9 +25,12 @@ class SeekableDataIO;
 
 class ByteBuffer : public FlatCountable {
  public:
-  /** A buffer of numBytes bytes copied from optBytes (left undefined without it). When memory
+  /** A buffer of numBytes bytes copied from optBytes (left undefined without it). Its blocks come
+   *  from optStrategy, which must outlive the buffer, or from malloc when it is null. When memory
    *  runs out the buffer is empty. */
-  explicit ByteBuffer(uint32 numBytes = 0, const uint8* optBytes = nullptr);
+  explicit ByteBuffer(uint32 numBytes = 0, const uint8* optBytes = nullptr,
+                      IMemoryAllocationStrategy* optStrategy = nullptr);
+  /** A copy of the other's valid bytes, allocated through the other's strategy. */
   ByteBuffer(const ByteBuffer& other);
   ~ByteBuffer() override;
 
@@ -53,6 +59,8 @@ class ByteBuffer : public FlatCountable {
   uint32 GetNumBytes() const { return mNumValidBytes; }
   /** Size of the block behind the buffer (at least GetNumBytes()). */
   uint32 GetNumAllocatedBytes() const { return mNumAllocatedBytes; }
+  /** The strategy the block comes from; null for malloc, realloc and free. */
+  IMemoryAllocationStrategy* GetMemoryAllocationStrategy() const { return mStrategy; }
 
   // Flattenable: the byte form is the valid bytes themselves, under any type code.
   bool IsFixedSize() const override { return false; }
@@ -69,9 +77,15 @@ class ByteBuffer : public FlatCountable {
    *  is smaller; "Out of Memory" leaves block and counts as they were. */
   status_t GrowBlockDiscardingContent(uint32 numBytes);
 
-  uint8* mBytes;               // owned block from malloc; null when nothing is allocated
+  // The three block operations, through the strategy when there is one.
+  uint8* AllocateBlock(uint32 numBytes) const;
+  uint8* ReallocateBlock(uint32 numBytes) const;  // mBytes (mNumAllocatedBytes long), content kept
+  void ReleaseBlock() const;                      // mBytes, when there is one
+
+  uint8* mBytes;               // owned block; null when nothing is allocated
   uint32 mNumValidBytes;
   uint32 mNumAllocatedBytes;
+  IMemoryAllocationStrategy* mStrategy;  // not owned; null: malloc, realloc and free
 };
 
 typedef Ref<ByteBuffer> ByteBufferRef;

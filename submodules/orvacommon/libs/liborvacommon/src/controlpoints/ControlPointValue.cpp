@@ -844,15 +844,15 @@ status_t ControlPointValue::UnflattenPayload(uint32 type, bool nullReference, co
         SetValueSet(ControlPointValueSetRef());
         return zorbel::kOK;
       }
-      // Sets inside values inside sets recurse; untrusted input must not nest without bound.
+      // Sets inside values inside sets recurse; untrusted input must not nest without bound. Every
+      // refusal of the payload, the set's own included, answers "Error" as the other payloads do.
       zorbel::NestCount& depth = GetValueSetReadingDepth();
-      if (depth.GetCount() >= kMaxValueSetNestingDepth) return zorbel::kBadData;
+      if (depth.GetCount() >= kMaxValueSetNestingDepth) return zorbel::kError;
       zorbel::NestCountGuard guard(depth);
       const uint32 n = MinU32(ReadLE32(data), size - kCountSize);
       ControlPointValueSetRef set = ControlPointValueSetFactory::GetInstance().GetControlPointValueSet(kListValueSetTypeCode);
       if (set() == nullptr) return zorbel::kError;
-      const status_t ret = set()->Unflatten(data + kCountSize, n);
-      if (ret.IsError()) return (ret == zorbel::kBadData) ? zorbel::kBadData : zorbel::kError;
+      if (set()->Unflatten(data + kCountSize, n).IsError()) return zorbel::kError;
       used = kCountSize + n;
       SetValueSet(set);
       return zorbel::kOK;

@@ -181,7 +181,9 @@ class ControlPointValue {
   zorbel::status_t Flatten(zorbel::uint8* buffer) const;
 
   /** Reads one value from the start of data; bytesUsed (when given) is never more than size.
-   *  On failure the time information may already hold what the header said; the payload is kept. */
+   *  "Bad Data" for time information cut short; "Error" for empty input, an invalid type or a
+   *  payload that cannot be read (a nested set's own status is not passed on). On failure the
+   *  time information may already hold what the header said; the payload is kept. */
   zorbel::status_t Unflatten(const zorbel::uint8* data, zorbel::uint32 size, zorbel::uint32* bytesUsed = nullptr);
 
   /** One-line text. With full set a Message or byte buffer shows its contents, and a geometry its

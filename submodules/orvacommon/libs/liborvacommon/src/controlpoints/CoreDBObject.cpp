@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "support/ByteOrder.h"
 #include "support/HashFunctions.h"
 
 namespace orvacommon {
@@ -32,9 +33,6 @@ const char* const kUnnamed = "(Unnamed)";
 const char* const kDateFormat = "%02i/%02i/%02i %02i:%02i:%02i";
 const char* const kNeverText = "(never)";
 constexpr int64 kNeverDate = -1;  // all 64 bits set
-
-uint32 MH2(const void* data, uint32 numBytes) { return zorbel::MurmurHash2(data, numBytes, 0); }
-uint32 MH2(const String& s) { return MH2(s.GetChars(), s.Length()); }
 
 // The local date and time of microseconds since 1970, year first.
 String FormatLocalDate(int64 micros) {
@@ -138,11 +136,26 @@ status_t CoreDBObject::SetFromArchive(const zorbel::Message& archive) {
   return zorbel::kOK;
 }
 
+uint32 CoreDBObject::HashFloatField(float value) {
+  zorbel::uint8 bytes[4];
+  zorbel::WriteLittleEndian32(bytes, (value == 0.0f) ? 0u : zorbel::FloatBits(value));
+  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
+}
+
+uint32 CoreDBObject::HashInt64Field(int64 value) {
+  zorbel::uint8 bytes[8];
+  zorbel::WriteLittleEndian64(bytes, static_cast<zorbel::uint64>(value));
+  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
+}
+
+uint32 CoreDBObject::HashTextField(const String& text) { return zorbel::MurmurHash2(text.GetChars(), text.Length(), 0); }
+
 uint32 CoreDBObject::HashCode() const {
-  uint32 ret = MH2(mName) + MH2(mComment) + GetPermissionWord() + static_cast<uint32>(mUC) + static_cast<uint32>(mIcon);
+  uint32 ret = HashTextField(mName) + HashTextField(mComment) + GetPermissionWord() + static_cast<uint32>(mUC) +
+               static_cast<uint32>(mIcon);
   if (HasModificationInfo())
-    ret += MH2(&mCreationDate, sizeof(mCreationDate)) + MH2(&mModificationDate, sizeof(mModificationDate)) +
-           MH2(mCreator) + MH2(mModifier);
+    ret += HashInt64Field(mCreationDate) + HashInt64Field(mModificationDate) + HashTextField(mCreator) +
+           HashTextField(mModifier);
   return ret;
 }
 

@@ -92,6 +92,14 @@ class CoreDBObject : public zorbel::RefCountable {
   CoreDBObject(const CoreDBObject&) = default;
   CoreDBObject& operator=(const CoreDBObject&) = default;
 
+  // How the kinds hash their fields: MurmurHash2 (seed 0) over the field's bytes.
+  /** The float's 4 little-endian bytes; +0.0 and -0.0, which compare equal, hash alike. */
+  static zorbel::uint32 HashFloatField(float value);
+  /** The value's 8 little-endian bytes. */
+  static zorbel::uint32 HashInt64Field(zorbel::int64 value);
+  /** The text's characters, without terminator. */
+  static zorbel::uint32 HashTextField(const zorbel::String& text);
+
  private:
   /** The names of the clear bits among the named ones, space-separated. */
   zorbel::String GetPermissionText() const;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "util/MiscUtilityFunctions.h"
+#include "util/StringTokenizer.h"
 
 namespace orvacommon {
 
@@ -16,48 +17,10 @@ using zorbel::uint32;
 
 namespace {
 
-const char kHardSeparator = ',';
+const char* const kHardSeparators = ",";
+const char* const kSoftSeparators = " \t\r\n";
 const char* const kTokenSeparator = " ";
 const char* const kOneBasedZeroText = "0";
-
-bool IsSoftSeparator(char c) { return (c == ' ') || (c == '\t') || (c == '\r') || (c == '\n'); }
-
-// Splits an address text into its items. A run of soft separators counts as one; each hard
-// separator ends an item, so a leading one, two in a row or a trailing one make an empty item,
-// which the reader then refuses instead of silently shifting the tokens that follow.
-class AddressTextItems {
- public:
-  explicit AddressTextItems(const char* text) : mNext(text) {}
-
-  /** The next item; false at the end. */
-  bool GetNextItem(String& item) {
-    while (IsSoftSeparator(*mNext)) mNext++;
-    if (*mNext == '\0') {
-      if (!mHardSeparatorPending) return false;
-      mHardSeparatorPending = false;  // the trailing hard separator closed an empty item
-      item.Clear();
-      return true;
-    }
-    if (*mNext == kHardSeparator) {
-      mNext++;
-      mHardSeparatorPending = true;
-      item.Clear();
-      return true;
-    }
-    const char* start = mNext;
-    while ((*mNext != '\0') && (*mNext != kHardSeparator) && !IsSoftSeparator(*mNext)) mNext++;
-    item.SetFromChars(start, static_cast<uint32>(mNext - start));
-    // The separator that ends this item is consumed with it: soft ones, then at most one hard one.
-    while (IsSoftSeparator(*mNext)) mNext++;
-    mHardSeparatorPending = (*mNext == kHardSeparator);
-    if (mHardSeparatorPending) mNext++;
-    return true;
-  }
-
- private:
-  const char* mNext;
-  bool mHardSeparatorPending = false;
-};
 
 }  // namespace
 
@@ -86,10 +49,13 @@ String IAddressProtocolTranslator::AddressToString(bool oneBased, const ControlP
 
 status_t IAddressProtocolTranslator::StringToAddress(bool oneBased, const String& text,
                                                      ControlPointAddress& out) const {
+  // Every hard separator ends an item, so a leading one, two in a row or one at the very end make
+  // an empty item, which is refused below rather than silently shifting the tokens that follow.
   ControlPointAddress parsed;
-  AddressTextItems items(text.GetChars());
-  String item;
-  for (uint32 i = 0; (i < ControlPointAddress::kNumTokens) && items.GetNextItem(item); i++) {
+  zorbel::StringTokenizer items(text.GetChars(), kHardSeparators, kSoftSeparators);
+  const char* next = nullptr;
+  for (uint32 i = 0; (i < ControlPointAddress::kNumTokens) && ((next = items.NextToken()) != nullptr); i++) {
+    const String item(next);
     uint16 token = 0;
     if (NameToToken(item, token).IsError()) {
       const char first = item.GetChars()[0];  // NUL for the empty item

@@ -25,40 +25,32 @@ constexpr char kNoneText[] = "None";
 constexpr char kAllText[] = "*";
 constexpr char kUnnamedKeywordText[] = "???";
 constexpr char kOneBasedZeroText[] = "0";
-constexpr char kOneBasedZeroRunPrefix[] = "0-";
 constexpr char kRangeSeparatorText[] = ",";
 constexpr char kItemSeparators[] = ",";
 
 constexpr int16 kUnknownToken = static_cast<int16>(CPK_Unknown);
 
 bool IsDigit(char c) { return (c >= '0') && (c <= '9'); }
-bool IsLeadingSpace(char c) { return (c == ' ') || ((c >= '\t') && (c <= '\r')); }
-
-// True when text reads as the number 0: white space, an optional sign, then digits worth 0.
-// A side without digits is no number at all, so "Input-Aux" stays a keyword range in one-based
-// text instead of turning into the one-based zero.
-bool IsNumberZero(const char* text) {
-  while (IsLeadingSpace(*text)) text++;
-  if ((*text == '+') || (*text == '-')) text++;
-  return IsDigit(*text) && (ParseLeadingDecimal(text) == 0);
-}
 
 // The one-based zero rule: an item "0-n" (or "n-0") stands for the one-based zero plus the
-// zero-based indices 0 to n - 1. Answers false when the item is not of that kind.
+// zero-based indices 0 to at least 1. A side reads as a decimal number from its start, and one
+// without digits counts as 0, so a word on either side also takes this rule. Answers false when
+// the item is not of that kind.
 bool AddOneBasedZeroRun(const String& item, Queue<IndexRange>& ranges, status_t& ret) {
   const int32 dash = item.IndexOf('-', 1);
   if (dash < 1) return false;
   const String before = item.Substring(0, uint32(dash));
-  const char* after = item.GetChars() + dash + 1;
-  if (!IsNumberZero(before.GetChars()) && !IsNumberZero(after)) return false;
+  const int32 numberBefore = ParseLeadingDecimal(before.GetChars());
+  const int32 numberAfter = ParseLeadingDecimal(item.GetChars() + dash + 1);
+  if ((numberBefore != 0) && (numberAfter != 0)) return false;
 
   ret = ranges.AddTail(IndexRange(IndexRangeSet::kOneBasedZeroToken, IndexRangeSet::kOneBasedZeroToken));
   if (ret.IsError()) return true;
-  const int16 a = static_cast<int16>(ParseLeadingDecimal(before.GetChars()) - 1);
-  const int16 b = static_cast<int16>(ParseLeadingDecimal(after) - 1);
+  const int16 a = static_cast<int16>(numberBefore - 1);
+  const int16 b = static_cast<int16>(numberAfter - 1);
   if (a != b) {
     int16 m = (a > b) ? a : b;
-    if (m < 0) m = 0;  // "0--3": the zero alone plus index 0, never a reversed range
+    if (m < 1) m = 1;
     ret = ranges.AddTail(IndexRange(0, m));
   }
   return true;
@@ -121,16 +113,15 @@ String IndexRangeSet::ToString(bool emptyAsStar, bool oneBased) const {
   for (uint32 i = 0; i < count; i++) {
     if (i > 0) result += kRangeSeparatorText;
     const IndexRange& r = mRanges[i];
-    if (oneBased && (r == IndexRange(kOneBasedZeroToken, kOneBasedZeroToken)) && (i + 1 < count)) {
-      const IndexRange& next = mRanges[i + 1];
-      if ((next.first == 0) && (next.last >= 0)) {
-        // The zero and the run from index 0 form one one-based run, "0-5". Written with an explicit
-        // end even for (0, 0), "0-1", because a bare "0" reads back as the zero alone.
-        result += kOneBasedZeroRunPrefix;
-        result += TokenToString(next.last, true);
-        i++;
-        continue;
-      }
+    if (oneBased && (r == IndexRange(kOneBasedZeroToken, kOneBasedZeroToken)) && (i + 1 < count) &&
+        (mRanges[i + 1].first == 0)) {
+      // The zero and the run from index 0 form one one-based run: the run's text with its leading
+      // "1" turned into "0", so (0, 4) gives "0-5" and (0, 0) gives "0".
+      const String run = mRanges[i + 1].ToString(true);
+      result += kOneBasedZeroText;
+      result += run.Substring(1);
+      i++;
+      continue;
     }
     result += r.ToString(oneBased);
   }

@@ -66,12 +66,16 @@ class IndexRangeSet : public zorbel::RefCountable {
 
   /** "None" for the none set; "*" (emptyAsStar) or "" for an empty set; otherwise the ranges'
    *  texts joined by ",". One-based, the one-based zero directly followed by a range that starts
-   *  at 0 is written as one run: 0-5 for (0x7FFD, 0x7FFD), (0, 4). */
+   *  at 0 is written as one run: 0-5 for (0x7FFD, 0x7FFD), (0, 4), and 0 for (0x7FFD, 0x7FFD),
+   *  (0, 0). */
   zorbel::String ToString(bool emptyAsStar = false, bool oneBased = false) const;
 
   /** Replaces the ranges by those of a text: "none" in any case, "*" (no ranges), or items
    *  separated by "," ("1-3,5"; ":" may stand for "-", a space for ",", brackets are ignored).
-   *  Every "," ends an item, so "1," has an empty last item, which reads as (Unknown, Unknown);
+   *  Every "," ends an item, so "1," has an empty last item, which reads as (Unknown, Unknown).
+   *  One-based, an item "a-b" whose a or b is 0 (a side without digits counts as 0) gives the
+   *  one-based zero and, unless a equals b, the run (0, max(a, b) - 1, at least 1): 0-5 gives
+   *  (0x7FFD, 0x7FFD), (0, 4); 0-1 and 0-2 give (0x7FFD, 0x7FFD), (0, 1);
    *  text is never refused, what cannot be read becomes the Unknown token 0x8003. "Out of Memory"
    *  when the set cannot grow (the ranges read so far stay). */
   zorbel::status_t SetFromString(const zorbel::String& text, bool oneBased = false);

@@ -252,6 +252,11 @@ status_t CoreConnectionImplementation::QueueIncomingMessage(bool fromAutomationS
   return appended;
 }
 
+uint32 CoreConnectionImplementation::GetNumQueuedIncomingMessages() const {
+  MutexGuard guard(mHandOverLock);
+  return mAutomationIncoming.GetNumItems() + mControlPointIncoming.GetNumItems();
+}
+
 void CoreConnectionImplementation::RequestSystemPulse() { mModule->RequestEventBits(kEventSystemPulse); }
 
 void CoreConnectionImplementation::InternalThreadEntry() {

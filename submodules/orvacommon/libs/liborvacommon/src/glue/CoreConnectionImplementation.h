@@ -98,6 +98,8 @@ class CoreConnectionImplementation : private zorbel::Thread,
   /** The next Message the owner sent to the thread, without waiting: the number still queued
    *  behind it, negative when there was none. */
   zorbel::int32 TakeNextMessageFromOwner(zorbel::MessageRef& retMsg) { return WaitForNextMessageFromOwner(retMsg, 0); }
+  /** Messages waiting in both incoming queues (any thread; for diagnostics). */
+  zorbel::uint32 GetNumQueuedIncomingMessages() const;
   /** Asks the module for bit 8. */
   void RequestSystemPulse();
 

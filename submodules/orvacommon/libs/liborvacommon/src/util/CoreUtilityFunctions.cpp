@@ -96,10 +96,8 @@ Queue<int16> ParseIndexList(const String& text, uint16 offset) {
   zorbel::StringTokenizer items(NormalizeIndexListText(text).GetChars(), kIndexListItemSeparators,
                                 kIndexListSoftSeparators);
   while (const char* item = items.NextToken()) {
-    // Spaces turn into separators, so "1, 2" holds an empty item between the numbers: it names
-    // nothing (read as a number it would add a bogus -1), as white space around items never does.
-    if (*item == '\0') continue;
-    // A "-" only in front is the sign of a single number.
+    // A "-" only in front is the sign of a single number. An empty item is a number too (0, so
+    // -1 with the usual offset): spaces turn into separators, so "1, 2" names three indices.
     if (strchr(item + 1, '-') == nullptr) {
       if (list.AddTail(IndexForNumber(ParseLeadingDecimal(item), offset)).IsError()) break;
       continue;

@@ -32,9 +32,9 @@ zorbel::String NormalizeIndexListText(const zorbel::String& text);
 /** The indices that an index-list text names, in the order written, duplicates kept: each number
  *  n gives n - offset, and -1 stands for every number below the offset. A run a-b gives every index
  *  from a to b (either direction); a-b-c continues from b to c. A run stops at 32767 (no wrap).
- *  Empty items ("1, 2", "1,,2", "1,") add nothing; an empty text gives an empty list; a word
- *  without digits reads as 0. A list that cannot grow ends
- *  early (the failure is logged). */
+ *  Every item is a number: an empty one ("1,,2", "1,", and "1, 2", whose space is a second
+ *  separator) and a word without digits read as 0; an empty text gives an empty list. A list that
+ *  cannot grow ends early (the failure is logged). */
 zorbel::Queue<zorbel::int16> ParseIndexList(const zorbel::String& text, zorbel::uint16 offset);
 
 /** The run notation of a list: each index is written as index + offset, and a run of neighbouring

@@ -92,6 +92,9 @@ void BasicControlPointValueUpdateGateway::UnregisterSubscriber(IControlPointValu
   if (!mRegisteredSubscribersTable.ContainsKey(subscriber)) return;
   (void)RemoveAllMixerSubscriptions(subscriber);
   (void)RemoveAllEventSubscriptions(subscriber);
+  if (const SubscriberTables* tables = mRegisteredSubscribersTable.FindValue(subscriber)) {
+    CancelAtUDPGateway(subscriber, tables->mRequests());
+  }
   (void)mBatchEndingSubscribersTable.Remove(subscriber);
   (void)mDueBatchEndingsTable.Remove(subscriber);
   // Dropping the entry releases its three tables: pending requests are forgotten without a reply.
@@ -146,6 +149,7 @@ void BasicControlPointValueUpdateGateway::AgeWatcherCaches() {
 // ======== The UDP gateway
 
 void BasicControlPointValueUpdateGateway::SetUDPGateway(IControlPointValueUpdateGateway* gateway) {
+  if (gateway != IControlPointValueSubscriber::GetRegisteredGateway()) CancelAllAtUDPGateway();
   IControlPointValueSubscriber::ChangeGateway(gateway, true);
   if (mUDPGatewayHold() != gateway) mUDPGatewayHold.Reset();
 }
@@ -153,6 +157,7 @@ void BasicControlPointValueUpdateGateway::SetUDPGateway(IControlPointValueUpdate
 void BasicControlPointValueUpdateGateway::SetUDPGateway(const ControlPointValueUpdateGatewayRef& gateway) {
   // The old gateway stays held until the face has left it; the new one is held before the face
   // joins it.
+  if (gateway() != IControlPointValueSubscriber::GetRegisteredGateway()) CancelAllAtUDPGateway();
   const ControlPointValueUpdateGatewayRef old = mUDPGatewayHold;
   mUDPGatewayHold = gateway;
   IControlPointValueSubscriber::ChangeGateway(gateway(), true);

@@ -236,8 +236,8 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  failure of the gateway asked (the key is then not pending). */
   zorbel::status_t RequestControlPointValues(const zorbel::String& key, const ConstControlPointAddressSetRef& addresses,
                                              zorbel::uint32& flags, IControlPointValueSubscriber* subscriber) override;
-  /** Forgets a pending key and, while connected, tells upstream. "Data not Found" when the key is
-   *  not pending. */
+  /** Forgets a pending key, cancels what collects for it at the UDP gateway and, while connected,
+   *  tells upstream. "Data not Found" when the key is not pending. */
   zorbel::status_t CancelControlPointValuesRequest(const zorbel::String& key,
                                                    IControlPointValueSubscriber* subscriber) override;
   /** A reply from below, under an upstream key. Delivers what is pending first. The hub's own
@@ -460,6 +460,12 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   IControlPointValueSubscriber* FindRequestingSubscriber(const zorbel::String& upstreamKey) const;
   void RecordTimeBaseSample(const ConstControlPointAddressSetRef& addresses, const ConstControlPointValueSetRef& values);
   void ForgetRequestKey(IControlPointValueSubscriber* subscriber, const zorbel::String& key);
+  /** The UDP gateway keeps a request it collects for, and answers it through this hub: whenever
+   *  the hub lets go of a pending key (or of the gateway, or goes), that request is cancelled
+   *  there, so that none outlives the key. A key that never went there costs a refused cancel. */
+  void CancelAtUDPGateway(IControlPointValueSubscriber* subscriber, const zorbel::String& key);
+  void CancelAtUDPGateway(IControlPointValueSubscriber* subscriber, const RequestsTable* requests);
+  void CancelAllAtUDPGateway();
 
   // ---- Writes
   /** Puts into hooked every pair whose record took the write itself. "Out of Memory" when hooked

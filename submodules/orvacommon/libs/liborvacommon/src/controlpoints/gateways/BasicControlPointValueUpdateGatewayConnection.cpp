@@ -4,6 +4,7 @@
 // and Detach, which lets every subscriber go.
 #include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
 #include "controlpoints/sets/PointerTableAddressSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
 #include "util/HashtableIterator.h"
 
 namespace orvacommon {
@@ -48,6 +49,12 @@ void BasicControlPointValueUpdateGateway::UpdateConnectionState() {
     // Subscribers hear of the connection before anything is subscribed again.
     mConnected = true;
     NotifyConnectionStateChanged();
+    // Going down took the panic state off the UDP gateway with everything else of the metering
+    // face; a geometry that outlived the disconnection would not bring it back, and the hub would
+    // no longer hear that multicast metering failed.
+    if (IsUDPGatewayAttached()) {
+      (void)GetUDPGateway()->AddMixerSubscription(SingleAddressSet(GetMeterFaultAddress()), GetMeteringFace());
+    }
     if (NamesStream(GetMeterGeometry()) && !mMeterOverTCP) {
       // Metered addresses come by multicast, the rest from the server, as new subscriptions route
       // them. (With meter-over-TCP set everything held goes to the server, as it would had it been
@@ -85,6 +92,7 @@ void BasicControlPointValueUpdateGateway::DropPendingRequests(bool notify) {
     IControlPointValueSubscriber* subscriber = it.GetKey();
     zorbel::Ref<RequestsTable> requests;
     requests.SwapContents(it.GetValue().mRequests);  // the entry keeps a null reference
+    CancelAtUDPGateway(subscriber, requests());
     if (!notify || requests() == nullptr) continue;
     // The table is the subscriber's no more: whatever it asks from inside its reply goes into a
     // new one.

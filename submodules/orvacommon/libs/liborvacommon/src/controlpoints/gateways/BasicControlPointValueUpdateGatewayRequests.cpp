@@ -9,6 +9,7 @@
 #include "controlpoints/sets/TableAddressSet.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/CoreUtilityFunctions.h"
+#include "util/HashtableIterator.h"
 
 namespace orvacommon {
 
@@ -72,6 +73,7 @@ status_t BasicControlPointValueUpdateGateway::RequestControlPointValues(const zo
       return zorbel::kError;
     }
   }
+  const bool askedAgain = tables->mRequests()->GetTable().ContainsKey(key);
   if (tables->mRequests()->GetTable().Put(key, zorbel::Void()).IsError()) return zorbel::kError;
 
   if (udpPart()) {
@@ -84,6 +86,8 @@ status_t BasicControlPointValueUpdateGateway::RequestControlPointValues(const zo
     }
   }
 
+  // The key stays pending once: so does what collects for it at the UDP gateway.
+  if (askedAgain) CancelAtUDPGateway(subscriber, key);
   const zorbel::String upstreamKey = GetUpstreamRequestKey(subscriber, key);
   uint32 flagsCopy = flags;
   status_t result;
@@ -118,7 +122,7 @@ status_t BasicControlPointValueUpdateGateway::CancelControlPointValuesRequest(co
   if (tables == nullptr || tables->mRequests() == nullptr || tables->mRequests()->GetTable().Remove(key).IsError()) {
     return zorbel::kDataNotFound;
   }
-  // The UDP gateway answers at once, so only upstream can still have it open.
+  CancelAtUDPGateway(subscriber, key);
   if (mConnected) {
     (void)ProxyControlPointValueUpdateGateway::CancelControlPointValuesRequest(GetUpstreamRequestKey(subscriber, key),
                                                                              subscriber);
@@ -145,7 +149,32 @@ void BasicControlPointValueUpdateGateway::DeliverRequestedControlPointValues(
   if (ownKey.SetFromSubstring(key, uint32(kIdentityLetters + 1)).IsError()) return;
   // Ended before the subscriber hears it: it may ask again under the same key from inside.
   if (tables->mRequests()->GetTable().Remove(ownKey).IsError()) return;
+  CancelAtUDPGateway(subscriber, ownKey);  // the other half of a split request, still collecting
   subscriber->RequestedControlPointValuesReceived(ownKey, addresses, values);
+}
+
+void BasicControlPointValueUpdateGateway::CancelAtUDPGateway(IControlPointValueSubscriber* subscriber,
+                                                             const zorbel::String& key) {
+  if (IsUDPGatewayAttached()) {
+    (void)GetUDPGateway()->CancelControlPointValuesRequest(GetUpstreamRequestKey(subscriber, key), subscriber);
+  }
+}
+
+void BasicControlPointValueUpdateGateway::CancelAtUDPGateway(IControlPointValueSubscriber* subscriber,
+                                                             const RequestsTable* requests) {
+  if (requests == nullptr || !IsUDPGatewayAttached()) return;
+  for (RequestsTable::TableType::IteratorType keys(requests->GetTable()); keys.HasCurrentKey();
+       keys.IterateToNextEntry()) {
+    CancelAtUDPGateway(subscriber, keys.GetKey());
+  }
+}
+
+void BasicControlPointValueUpdateGateway::CancelAllAtUDPGateway() {
+  if (!IsUDPGatewayAttached()) return;
+  for (RegisteredSubscriberTable::IteratorType it(mRegisteredSubscribersTable); it.HasCurrentKey();
+       it.IterateToNextEntry()) {
+    CancelAtUDPGateway(it.GetKey(), it.GetValue().mRequests());
+  }
 }
 
 IControlPointValueSubscriber* BasicControlPointValueUpdateGateway::FindRequestingSubscriber(

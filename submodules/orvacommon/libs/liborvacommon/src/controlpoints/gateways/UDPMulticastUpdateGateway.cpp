@@ -46,7 +46,8 @@ constexpr zorbel::int32 kVoltageCategory = 57; // 2 bytes, 1023 steps per 5 volt
 constexpr float kDynamicsLevelFloor = -127.0f;
 constexpr float kLevelFloor = -90.0f;
 constexpr uint8 kLevelMask = 0x7F;
-constexpr double kVoltsPerStep = 5.0 / 1023.0;
+constexpr double kVoltsFullScale = 5.0;
+constexpr double kVoltageSteps = 1023.0;
 
 /** With "simulate_flaky_udp_clock", one clock sample in this many (by the draw) is published. */
 constexpr int kFlakyClockPassRatio = 5;
@@ -122,7 +123,7 @@ void UDPMulticastUpdateGateway::DecodeMeterValue(const ControlPointAddress& addr
       if (count >= 4) out.SetInt32(zorbel::int32(zorbel::ReadLittleEndian32(bytes)));
       break;
     case kVoltageCategory:
-      if (count >= 2) out.SetFloat(float(zorbel::ReadLittleEndian16(bytes) * kVoltsPerStep));
+      if (count >= 2) out.SetFloat(float(zorbel::ReadLittleEndian16(bytes) * kVoltsFullScale / kVoltageSteps));
       break;
     default:
       break;
@@ -255,22 +256,26 @@ void UDPMulticastUpdateGateway::DecodeLocation(const BlockAddressSet& block, con
   for (uint32 k = 0; k < location.numValues; k++) {
     const ControlPointAddress* address = addresses()->GetNext();
     if (address == nullptr) break;
-    // Most addresses of a block are not subscribed: one lookup, and nothing is decoded for them.
-    if (!mSubscribedControlPoints.ContainsKey(*address)) continue;
+    // Most addresses of a block are not subscribed: one lookup each, and nothing is decoded for
+    // them.
+    const CallbackRecordRef* held = mSubscribedControlPoints.FindValue(*address);
+    if (held == nullptr) continue;
     if (expired)
       value = ControlPointValue();
     else
       DecodeMeterValue(*address, category, data + location.byteOffset + k * location.bytesPerValue,
                        location.bytesPerValue, value);
-    UpdateControlPointValue(*address, value);
+    NotifyRecord(*held, value);
   }
 }
 
 void UDPMulticastUpdateGateway::UpdateControlPointValue(const ControlPointAddress& address,
                                                         const ControlPointValue& value) {
-  const CallbackRecordRef* held = mSubscribedControlPoints.FindValue(address);
-  if (held == nullptr) return;
-  const CallbackRecordRef record = *held;  // a subscriber may drop the address while it is told
+  if (const CallbackRecordRef* held = mSubscribedControlPoints.FindValue(address)) NotifyRecord(*held, value);
+}
+
+void UDPMulticastUpdateGateway::NotifyRecord(CallbackRecordRef record, const ControlPointValue& value) {
+  // A copy of the reference: a subscriber may drop the address while it is told.
   record()->StoreValue(value);
   record()->NotifySubscribers(nullptr, nullptr, nullptr);
 }
@@ -286,15 +291,24 @@ void UDPMulticastUpdateGateway::HandleSystemClock(uint64 sysClock) {
 }
 
 void UDPMulticastUpdateGateway::HandleAllStreamsPanicked(bool allPanicked) {
+  const UDPMulticastUpdateGatewayRef hold(this);  // the hook is the receiver's last step
   mStreamsPanicked = allPanicked;
   UpdateControlPointValue(GetMeterFaultAddress(), ControlPointValue(allPanicked));
   EndPacketBatch();
 }
 
 void UDPMulticastUpdateGateway::EndPacketBatch() {
+  // Whoever is told may let the last reference to this gateway go (a hub switching its geometry
+  // purges the registry): the gateway stays whole until its hand-over is done.
+  const UDPMulticastUpdateGatewayRef hold(this);
   SendBatchEndings();
   FinishDueRequests();
   UDPPacketReceiver::EndPacketBatch();
+}
+
+void UDPMulticastUpdateGateway::ExpireMeterData() {
+  const UDPMulticastUpdateGatewayRef hold(this);  // as in EndPacketBatch
+  UDPPacketReceiver::ExpireMeterData();
 }
 
 void UDPMulticastUpdateGateway::SendBatchEndings() {

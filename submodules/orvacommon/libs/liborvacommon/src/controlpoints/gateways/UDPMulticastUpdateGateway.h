@@ -108,6 +108,9 @@ class UDPMulticastUpdateGateway : public UDPPacketReceiver, public IControlPoint
    *  the previous batch), requests past their deadline answer, then the batch's clock and packets
    *  are handed over. */
   void EndPacketBatch() override;
+  /** Stale data handed over once more as expired (see UDPPacketReceiver). Like EndPacketBatch,
+   *  it keeps the gateway alive while it tells subscribers, who may drop its last reference. */
+  void ExpireMeterData() override;
 
   // ======== IUpdateGateway
 
@@ -219,6 +222,8 @@ class UDPMulticastUpdateGateway : public UDPPacketReceiver, public IControlPoint
   void RemoveSubscriberFromAddress(const ControlPointAddress& address, IControlPointValueSubscriber* subscriber);
   /** A subscribed address takes the value and its record tells every subscriber. */
   void UpdateControlPointValue(const ControlPointAddress& address, const ControlPointValue& value);
+  /** The record takes the value and tells every subscriber. */
+  void NotifyRecord(CallbackRecordRef record, const ControlPointValue& value);
   /** Decodes one location of a packet into the subscribed addresses of its block. */
   void DecodeLocation(const BlockAddressSet& block, const MeterDataLocation& location, const zorbel::uint8* data,
                       bool expired);

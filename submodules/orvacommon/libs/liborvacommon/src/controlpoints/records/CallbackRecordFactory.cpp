@@ -1,6 +1,15 @@
 #include "controlpoints/records/CallbackRecordFactory.h"
 
+#include "controlpoints/records/AutomationActiveDurationCallbackRecord.h"
 #include "controlpoints/records/CallbackRecordMakers.h"
+#include "controlpoints/records/EffectiveTrajectoryParameterCallbackRecord.h"
+#include "controlpoints/records/IntroDurationCallbackRecord.h"
+#include "controlpoints/records/MatrixRowPositionCallbackRecord.h"
+#include "controlpoints/records/MatrixRowTrajectoryMovingCallbackRecord.h"
+#include "controlpoints/records/MatrixRowTrajectoryPositionCallbackRecord.h"
+#include "controlpoints/records/PointDetailCallbackRecord.h"
+#include "controlpoints/records/PolarMatrixRowPositionCallbackRecord.h"
+#include "controlpoints/records/TrajectoryFollowingRecordMaker.h"
 #include "core/ControlPointAddressInfoTable.h"
 
 namespace orvacommon {
@@ -24,11 +33,11 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  //  2 FadingDecibelValueCallbackRecord, pooled, 250 spare
     &MakePlainCallbackRecord,  //  3 MatrixLevelCallbackRecord: two map holders on the zone map watchers
     &MakePlainCallbackRecord,  //  4 DeckPositionCallbackRecord
-    &MakePlainCallbackRecord,  //  5 MatrixRowPositionCallbackRecord: automation gateway, trajectory watchers
-    &MakePlainCallbackRecord,  //  6 EffectiveTrajectoryParameterCallbackRecord: automation gateway, trajectory watchers
+    &MakeTrajectoryFollowingRecord<MatrixRowPositionCallbackRecord>,  //  5
+    &MakeTrajectoryFollowingRecord<EffectiveTrajectoryParameterCallbackRecord>,  //  6
     &MakePlainCallbackRecord,  //  7 plain by design
-    &MakePlainCallbackRecord,  //  8 AutomationActiveDurationCallbackRecord
-    &MakePlainCallbackRecord,  //  9 MatrixRowTrajectoryPositionCallbackRecord: automation gateway, trajectory watchers
+    &MakeNewRecord<AutomationActiveDurationCallbackRecord>,  //  8
+    &MakeTrajectoryFollowingRecord<MatrixRowTrajectoryPositionCallbackRecord>,  //  9
     &MakePlainCallbackRecord,  // 10 AddressInfoCallbackRecord
     &MakePlainCallbackRecord,  // 11 plain by design
     &MakePlainCallbackRecord,  // 12 SystemTimeBaseCallbackRecord: "max_timebase_history_length" read before the first
@@ -39,7 +48,7 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  // 17 TrisetNameCallbackRecord: one map holder on the zone map watchers
     &MakePlainCallbackRecord,  // 18 MTCCountCallbackRecord
     &MakePlainCallbackRecord,  // 19 plain by design
-    &MakePlainCallbackRecord,  // 20 PointDetailCallbackRecord
+    &MakeNewRecord<PointDetailCallbackRecord>,  // 20
     &MakePlainCallbackRecord,  // 21 FREnvelopeCallbackRecord: deck watchers
     &MakePlainCallbackRecord,  // 22 EffectiveLevelCallbackRecord, pooled, 1000 spare
     &MakePlainCallbackRecord,  // 23 EffectiveSoloCallbackRecord, pooled, 500 spare
@@ -47,16 +56,16 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  // 25 EffectiveDelayCallbackRecord, pooled, 500 spare
     &MakePlainCallbackRecord,  // 26 StringWrapperCallbackRecord, pooled, 100 spare
     &MakePlainCallbackRecord,  // 27 NormalizedWrapperCallbackRecord, pooled, 100 spare
-    &MakePlainCallbackRecord,  // 28 MatrixRowTrajectoryMovingCallbackRecord
+    &MakeNewRecord<MatrixRowTrajectoryMovingCallbackRecord>,  // 28
     &MakePlainCallbackRecord,  // 29 UDPPanicCallbackRecord
     &MakePlainCallbackRecord,  // 30 AVBFailoverCallbackRecord: SetupAttribute
     &MakePlainCallbackRecord,  // 31 plain by design
     &MakePlainCallbackRecord,  // 32 ZoneGramStatusCallbackRecord: automation gateway, zone map watchers
-    &MakePlainCallbackRecord,  // 33 IntroDurationCallbackRecord
+    &MakeNewRecord<IntroDurationCallbackRecord>,  // 33
     &MakePlainCallbackRecord,  // 34 AVBPresentationTimeCallbackRecord: SetupAttribute
     &MakePlainCallbackRecord,  // 35 MatrixRowNameOrCommentCallbackRecord, pooled, 100 spare
     &MakePlainCallbackRecord,  // 36 SystemTimeBaseDevianceCallbackRecord
-    &MakePlainCallbackRecord,  // 37 PolarMatrixRowPositionCallbackRecord
+    &MakeNewRecord<PolarMatrixRowPositionCallbackRecord>,  // 37
 };
 
 }  // namespace

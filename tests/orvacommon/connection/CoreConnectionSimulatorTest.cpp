@@ -1,0 +1,181 @@
+// The connection module against the simulated system on [::1], ports 38002 and 38001 (the test
+// program's own network namespace keeps those ports private): the order of the two sessions, what
+// each stack sees, both kinds of traffic, the keep-alive and the reconnection after a loss.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+
+#include "ConnectionTestSupport.h"
+#include "automation/IAutomationUpdateGateway.h"
+#include "glue/CoreConnectionModule.h"
+#include "zonegram_sim/SimTestSupport.h"
+
+using namespace orvacommon;
+using namespace connectiontest;
+using simtest::RunningSimulator;
+using zonegramsim::Scenario;
+using zonegramsim::ScenarioAction;
+using zorbel::uint32;
+
+namespace {
+
+const ControlPointAddress kLevel(CPK_Input, CPK_Level, 3);
+
+Scenario QuietSystem() {
+  Scenario s;
+  s.clockPushMicros = 0;
+  zonegramsim::ScenarioValue v;
+  v.address = kLevel;
+  v.value.SetFloat(-6.0f);
+  EXPECT_EQ(s.values.AddTail(v), zorbel::kOK);
+  return s;
+}
+
+/** The lines of the simulator's log that contain every one of the texts, with their times. */
+std::vector<std::pair<double, std::string>> LinesWith(const std::string& log, std::initializer_list<const char*> texts) {
+  std::vector<std::pair<double, std::string>> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    bool all = true;
+    for (const char* t : texts) all = all && (line.find(t) != std::string::npos);
+    if (all) out.push_back({atof(line.c_str()), line});
+  }
+  return out;
+}
+
+class CoreConnectionSimulatorTest : public ::testing::Test {
+ protected:
+  void StartModule() {
+    module.reset(new CoreConnectionModule(&mechanism, CoreConnectionTarget(zorbel::kLocalhostIPv6Address, 0)));
+    values.ChangeGateway(module->GetMixerGateway(), false);
+    automation.ChangeAutomationGateway(module->GetAutomationGateway());
+    ASSERT_EQ(values.GetGateway()->AddMixerSubscription(SingleAddressSet(kLevel), &values), zorbel::kOK);
+    ASSERT_EQ(automation.GetAutomationGateway()->AddAutomationSubscription("default/maps/*", zorbel::ConstQueryFilterRef(),
+                                                                          &automation, false),
+              zorbel::kOK);
+    ASSERT_EQ(module->Start(), zorbel::kOK);
+  }
+  bool BothConnected() {
+    return module->GetMixerGateway()->IsConnected() && module->GetAutomationGateway()->IsConnected();
+  }
+  void TearDown() override {
+    if (module) module->Stop();
+    values.ChangeGateway(nullptr, false);
+    automation.ChangeAutomationGateway(nullptr);
+    module.reset();
+  }
+
+  ManualMechanism mechanism;
+  std::unique_ptr<CoreConnectionModule> module;
+  EventLog log;
+  LoggingValueSubscriber values{log};
+  LoggingAutomationSubscriber automation{log};
+};
+
+TEST_F(CoreConnectionSimulatorTest, ConnectsControlPointsFirstAndCarriesBothKindsOfTraffic) {
+  REQUIRE_PRIVATE_NETWORK();
+  RunningSimulator sim(QuietSystem(), false);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  StartModule();
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && !values.values.empty(); })) << sim.AllLog();
+
+  // Control point session first; each stack heard of its connection inside its delivery.
+  const auto cpOpened = LinesWith(sim.AllLog(), {"open cp#"});
+  const auto autoOpened = LinesWith(sim.AllLog(), {"open auto#"});
+  ASSERT_EQ(cpOpened.size(), 1u);
+  ASSERT_EQ(autoOpened.size(), 1u);
+  EXPECT_LT(sim.AllLog().find("open cp#"), sim.AllLog().find("open auto#"));
+  EXPECT_EQ(CountOf(log, "cp connected@1"), 1) << Joined(log);
+  EXPECT_EQ(CountOf(log, "auto connected"), 1) << Joined(log);
+  EXPECT_EQ(module->GetImplementation().GetControlPointDestination(),
+            CoreConnectionTarget(zorbel::kLocalhostIPv6Address, 0));
+  EXPECT_FLOAT_EQ(values.values.back().GetFloat(), -6.0f);
+
+  // A write leaves bare on 38002; the automation subscription arrived bare on 38001.
+  ControlPointValue v;
+  v.SetFloat(-3.0f);
+  uint32 flags = 0;
+  ASSERT_EQ(values.GetGateway()->SetControlPointValues(SingleAddressSet(kLevel), SingleValueSet(v), &values, flags),
+            zorbel::kOK);
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return sim.CountLog("'qnt4'") > 0; })) << sim.AllLog();
+  EXPECT_EQ(LinesWith(sim.AllLog(), {"recv cp#", "'qnt4'"}).size(), 1u);
+  EXPECT_EQ(LinesWith(sim.AllLog(), {"recv auto#", "SUBSCRIBE:kqproj/default/maps/*"}).size(), 1u) << sim.AllLog();
+  EXPECT_EQ(sim.CountLog("ccce"), 0);
+  EXPECT_EQ(LinesWith(sim.AllLog(), {"recv auto#", "'qnt"}).size(), 0u);
+  EXPECT_EQ(LinesWith(sim.AllLog(), {"recv cp#", "SUBSCRIBE"}).size(), 0u);
+}
+
+TEST_F(CoreConnectionSimulatorTest, KeepAliveAfterEachSecondWithoutInputAndItsAnswerIsDropped) {
+  REQUIRE_PRIVATE_NETWORK();
+  RunningSimulator sim(QuietSystem(), false);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  StartModule();
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && !values.values.empty(); }));
+  DispatchFor(mechanism, 100000);  // the replies of the connection's own requests
+
+  // No dispatching now: what the sessions hand over stays queued.
+  const uint32 queuedBefore = module->GetImplementation().GetNumQueuedIncomingMessages();
+  ASSERT_TRUE(sim.WaitForLog("'!Pc9' ccs_kip=true", 2500000)) << sim.AllLog();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1300));  // a second round
+
+  const std::string all = sim.AllLog();
+  const auto cpKeepAlives = LinesWith(all, {"recv cp#", "'!Pc9'", "ccs_kip"});
+  EXPECT_GE(LinesWith(all, {"recv auto#", "'!Pc9' ccs_kip"}).size(), 2u) << all;
+  const auto answers = LinesWith(all, {"send cp#", "'!Pr5'"});
+  ASSERT_GE(cpKeepAlives.size(), 2u) << all;
+  EXPECT_GE(answers.size(), 2u) << all;
+  const double lastInput = LinesWith(all, {"send cp#"}).front().first;
+  EXPECT_NEAR(cpKeepAlives[0].first - lastInput, 1.0, 0.25) << all;
+  EXPECT_NEAR(cpKeepAlives[1].first - cpKeepAlives[0].first, 1.0, 0.25) << all;
+  EXPECT_EQ(module->GetImplementation().GetNumQueuedIncomingMessages(), queuedBefore);  // answers dropped
+}
+
+TEST_F(CoreConnectionSimulatorTest, ALostSessionIsReportedAndReconnectedHalfASecondLater) {
+  REQUIRE_PRIVATE_NETWORK();
+  Scenario s = QuietSystem();
+  ScenarioAction drop;
+  drop.kind = ScenarioAction::kDropSessions;
+  drop.channel = zonegramsim::kAllChannels;
+  drop.triggerChannel = zonegramsim::kAutomationChannel;
+  drop.triggerCount = 1;
+  drop.delayMicros = 300000;
+  ASSERT_EQ(s.actions.AddTail(drop), zorbel::kOK);
+  RunningSimulator sim(s, false);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  StartModule();
+
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return CountOf(log, "cp connected@1") == 2 && CountOf(log, "auto connected") == 2; }))
+      << Joined(log) << sim.AllLog();
+  EXPECT_EQ(CountOf(log, "cp disconnected@1"), 1) << Joined(log);
+  EXPECT_EQ(CountOf(log, "auto disconnected"), 1) << Joined(log);
+
+  // Half a second from the loss to the next session, and everything subscribed again.
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return LinesWith(sim.AllLog(), {"recv cp#", "'qnt1'"}).size() == 2; }))
+      << sim.AllLog();
+  const std::string all = sim.AllLog();
+  const auto closed = LinesWith(all, {"close cp#"});
+  const auto opened = LinesWith(all, {"open cp#"});
+  ASSERT_EQ(closed.size(), 1u) << all;
+  ASSERT_EQ(opened.size(), 2u) << all;
+  EXPECT_GE(opened[1].first - closed[0].first, 0.45) << all;
+  EXPECT_LE(opened[1].first - closed[0].first, 0.75) << all;
+  EXPECT_EQ(LinesWith(all, {"open auto#"}).size(), 2u) << all;
+  EXPECT_TRUE(DispatchUntil(mechanism, [&] { return values.values.size() >= 3; }));  // value, unset, value again
+}
+
+TEST_F(CoreConnectionSimulatorTest, AnUnreachableSystemIsTriedEveryHalfSecond) {
+  REQUIRE_PRIVATE_NETWORK();
+  StartModule();  // nothing listens yet
+  DispatchFor(mechanism, 1200000);
+  EXPECT_TRUE(log.empty()) << Joined(log);  // 'cccd' of a stack never connected changes nothing
+
+  const zorbel::uint64 started = zorbel::GetRunTimeMicros();
+  RunningSimulator sim(QuietSystem(), false);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected(); }));
+  EXPECT_LE(zorbel::GetRunTimeMicros() - started, 700000u);
+}
+
+}  // namespace
