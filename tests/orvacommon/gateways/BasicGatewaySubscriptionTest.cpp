@@ -169,7 +169,7 @@ TEST_F(SubscriptionTest, RemovalsGoOutBeforeAdditionsAndNetChangesCancel) {
 
 TEST_F(SubscriptionTest, ChangeSetsOfTenOrMoreAreSentCompactedWhenThatIsSmaller) {
   std::vector<ControlPointAddress> scattered;
-  for (zorbel::uint16 i = 0; i < 10; i++) scattered.push_back(ControlPointAddress(CPK_Input, zorbel::uint16(CPK_Level + i), zorbel::uint16(3 * i)));
+  for (zorbel::uint16 i = 0; i < 10; i++) scattered.push_back(ControlPointAddress(CPK_Input, zorbel::uint16(CPK_Trim + i), zorbel::uint16(3 * i)));
   const struct {
     const char* name;
     std::vector<ControlPointAddress> addresses;

@@ -34,7 +34,9 @@ using orvacommon::IControlPointValueSubscriber;
 using zorbel::status_t;
 using zorbel::uint32;
 
-inline ControlPointAddress Level(zorbel::uint16 i) { return ControlPointAddress(orvacommon::CPK_Input, orvacommon::CPK_Level, i); }
+/** A level the system keeps and sends as it is (a channel's fader level can fade, and the plug-in
+ *  computes it in a record of its own). */
+inline ControlPointAddress Level(zorbel::uint16 i) { return ControlPointAddress(orvacommon::CPK_Input, orvacommon::CPK_Trim, i); }
 /** Input meters are metered over multicast. */
 inline ControlPointAddress Meter(zorbel::uint16 i) { return ControlPointAddress(orvacommon::CPK_Input, orvacommon::CPK_Meter, i); }
 

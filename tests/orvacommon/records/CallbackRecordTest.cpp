@@ -19,7 +19,8 @@ using zorbel::uint32;
 
 namespace {
 
-const ControlPointAddress kLevel(CPK_Input, CPK_Level, 2);
+// A level the system sends as it is (a channel's fader level fades, and gets a record of its own).
+const ControlPointAddress kLevel(CPK_Input, CPK_Trim, 2);
 
 class Listener : public IControlPointValueSubscriber {
  public:

@@ -71,6 +71,8 @@ CallbackRecordRef MakeForTest(const ControlPointAddress& address, orvacommon::Ba
   const CallbackRecordRequest request{address, gateway, automation};
   if (address == kSum) return orvacommon::MakeNewRecord<SumRecord>(request);
   if (address == kTimed) return orvacommon::MakeNewRecord<ClockRecord>(request);
+  // The clock as the system would send it: this is about following it, not estimating it.
+  if (address == kTimeBase) return orvacommon::MakePlainCallbackRecord(request);
   return orvacommon::GetCallbackRecordFromPool(address, gateway, automation, allowSynthetic);
 }
 

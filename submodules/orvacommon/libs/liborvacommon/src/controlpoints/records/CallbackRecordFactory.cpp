@@ -10,6 +10,17 @@
 #include "controlpoints/records/PointDetailCallbackRecord.h"
 #include "controlpoints/records/PolarMatrixRowPositionCallbackRecord.h"
 #include "controlpoints/records/TrajectoryFollowingRecordMaker.h"
+#include "controlpoints/records/WatcherRegistryRecordMaker.h"
+#include "controlpoints/records/clock/MTCCountCallbackRecord.h"
+#include "controlpoints/records/clock/SystemTimeBaseCallbackRecord.h"
+#include "controlpoints/records/clock/SystemTimeBaseDevianceCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveDelayCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveLevelCallbackRecord.h"
+#include "controlpoints/records/derived/EffectiveSoloCallbackRecord.h"
+#include "controlpoints/records/fading/FadingDecibelValueCallbackRecord.h"
+#include "controlpoints/records/zonemap/MatrixLevelCallbackRecord.h"
+#include "controlpoints/records/zonemap/TrisetNameCallbackRecord.h"
+#include "controlpoints/records/zonemap/ZoneGramStatusCallbackRecord.h"
 #include "core/ControlPointAddressInfoTable.h"
 
 namespace orvacommon {
@@ -29,9 +40,9 @@ constexpr zorbel::uint32 kNumRecordKinds = 38;
 // address gets a plain record, whose value the system never sends.
 const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePlainCallbackRecord,  //  0 no kind: plain
-    &MakePlainCallbackRecord,  //  1 FadingValueCallbackRecord, pooled, 250 spare
-    &MakePlainCallbackRecord,  //  2 FadingDecibelValueCallbackRecord, pooled, 250 spare
-    &MakePlainCallbackRecord,  //  3 MatrixLevelCallbackRecord: two map holders on the zone map watchers
+    &MakePooledRecord<FadingValueCallbackRecord, 250>,  //  1
+    &MakePooledRecord<FadingDecibelValueCallbackRecord, 250>,  //  2
+    &MakeWatcherRegistryRecord<MatrixLevelCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  //  3
     &MakePlainCallbackRecord,  //  4 DeckPositionCallbackRecord
     &MakeTrajectoryFollowingRecord<MatrixRowPositionCallbackRecord>,  //  5
     &MakeTrajectoryFollowingRecord<EffectiveTrajectoryParameterCallbackRecord>,  //  6
@@ -40,31 +51,31 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakeTrajectoryFollowingRecord<MatrixRowTrajectoryPositionCallbackRecord>,  //  9
     &MakePlainCallbackRecord,  // 10 AddressInfoCallbackRecord
     &MakePlainCallbackRecord,  // 11 plain by design
-    &MakePlainCallbackRecord,  // 12 SystemTimeBaseCallbackRecord: "max_timebase_history_length" read before the first
+    &MakeSystemTimeBaseRecord,  // 12
     &MakePlainCallbackRecord,  // 13 AfterEventCallbackRecord: SetupAfterEvent with (FreeReels Dropout TimeBase d)
     &MakePlainCallbackRecord,  // 14 PollingCallbackRecord: SetupPolling every 500000000 ns
     &MakePlainCallbackRecord,  // 15 TestIndexCallbackRecord
     &MakePlainCallbackRecord,  // 16 NetworkSettingsCallbackRecord: SetupAttribute with the automation gateway
-    &MakePlainCallbackRecord,  // 17 TrisetNameCallbackRecord: one map holder on the zone map watchers
-    &MakePlainCallbackRecord,  // 18 MTCCountCallbackRecord
+    &MakeWatcherRegistryRecord<TrisetNameCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  // 17
+    &MakeNewRecord<MTCCountCallbackRecord>,  // 18
     &MakePlainCallbackRecord,  // 19 plain by design
     &MakeNewRecord<PointDetailCallbackRecord>,  // 20
     &MakePlainCallbackRecord,  // 21 FREnvelopeCallbackRecord: deck watchers
-    &MakePlainCallbackRecord,  // 22 EffectiveLevelCallbackRecord, pooled, 1000 spare
-    &MakePlainCallbackRecord,  // 23 EffectiveSoloCallbackRecord, pooled, 500 spare
+    &MakePooledRecord<EffectiveLevelCallbackRecord, 1000>,  // 22
+    &MakePooledRecord<EffectiveSoloCallbackRecord, 500>,  // 23
     &MakePlainCallbackRecord,  // 24 NameOrCommentCallbackRecord, pooled, 100 spare: SetupAttribute
-    &MakePlainCallbackRecord,  // 25 EffectiveDelayCallbackRecord, pooled, 500 spare
+    &MakePooledRecord<EffectiveDelayCallbackRecord, 500>,  // 25
     &MakePlainCallbackRecord,  // 26 StringWrapperCallbackRecord, pooled, 100 spare
     &MakePlainCallbackRecord,  // 27 NormalizedWrapperCallbackRecord, pooled, 100 spare
     &MakeNewRecord<MatrixRowTrajectoryMovingCallbackRecord>,  // 28
     &MakePlainCallbackRecord,  // 29 UDPPanicCallbackRecord
     &MakePlainCallbackRecord,  // 30 AVBFailoverCallbackRecord: SetupAttribute
     &MakePlainCallbackRecord,  // 31 plain by design
-    &MakePlainCallbackRecord,  // 32 ZoneGramStatusCallbackRecord: automation gateway, zone map watchers
+    &MakeWatcherRegistryRecord<ZoneGramStatusCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  // 32
     &MakeNewRecord<IntroDurationCallbackRecord>,  // 33
     &MakePlainCallbackRecord,  // 34 AVBPresentationTimeCallbackRecord: SetupAttribute
     &MakePlainCallbackRecord,  // 35 MatrixRowNameOrCommentCallbackRecord, pooled, 100 spare
-    &MakePlainCallbackRecord,  // 36 SystemTimeBaseDevianceCallbackRecord
+    &MakeNewRecord<SystemTimeBaseDevianceCallbackRecord>,  // 36
     &MakeNewRecord<PolarMatrixRowPositionCallbackRecord>,  // 37
 };
 
