@@ -214,7 +214,10 @@ TEST_F(ConnectionTest, TheClockWatcherHoldsTheTimeBaseWhileEnabled) {
   EXPECT_TRUE(hub.IsClockWatcherEnabled());
   ASSERT_NE(hub.GetCallbackRecord(kTimeBase), nullptr);
   ASSERT_EQ(upstream.Of(Op::kAdd).size(), 1u);
-  EXPECT_EQ(upstream.Of(Op::kAdd)[0].addresses, std::vector<ControlPointAddress>{kTimeBase});
+  // (System TimeBase) is computed from the low-level clock and the pulse: those go upstream.
+  EXPECT_EQ(upstream.Of(Op::kAdd)[0].addresses,
+            (std::vector<ControlPointAddress>{ControlPointAddress(CPK_System, CPK_LowLevel, CPK_TimeBase),
+                                              ControlPointAddress(CPK_System, CPK_Pulse)}));
   hub.SetClockWatcherEnabled(true);  // as it is: nothing
   EXPECT_EQ(upstream.Of(Op::kAdd).size(), 1u);
   hub.SetClockWatcherEnabled(false);
