@@ -62,11 +62,10 @@ class CoreConnectionByNameTest : public ::testing::Test {
     (void)system("ip -6 route add local ff00::/8 dev lo table local >/dev/null 2>&1");
   }
 
-  /** Runs the simulator of the scenario on its standard ports; its log's times count from here. An
-   *  action due at once runs in the simulator's first turn, so a test that needs it in force before
-   *  the module's first lookup waits for its log line. */
+  /** Runs the simulator of the scenario on its standard ports. An action due at once runs in the
+   *  simulator's first turn, so a test that needs it in force before the module's first lookup
+   *  waits for its log line. */
   void StartSystem(const Scenario& s) {
-    simStart = zorbel::GetRunTimeMicros();
     sim.reset(new RunningSimulator(s, false));
     ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
   }
@@ -82,9 +81,6 @@ class CoreConnectionByNameTest : public ::testing::Test {
     return module->GetMixerGateway()->IsConnected() && module->GetAutomationGateway()->IsConnected();
   }
 
-  /** Seconds of the simulator's log now. */
-  double SimNow() const { return double(zorbel::GetRunTimeMicros() - simStart) / 1e6; }
-
   void TearDown() override {
     if (module) module->Stop();
     values.ChangeGateway(nullptr, false);
@@ -93,7 +89,6 @@ class CoreConnectionByNameTest : public ::testing::Test {
     sim.reset();
   }
 
-  uint64 simStart = 0;
   std::unique_ptr<RunningSimulator> sim;
   ManualMechanism mechanism;
   std::unique_ptr<CoreConnectionModule> module;
@@ -220,19 +215,22 @@ TEST_F(CoreConnectionByNameTest, ASystemThatStopsAnsweringIsCutOneSecondAfterThe
 
   ASSERT_TRUE(DispatchUntil(mechanism, [&] { return CountOf(log, "cp disconnected@1") == 1; }, 5000000))
       << Joined(log) << sim->AllLog();
-  const double cutAt = SimNow();
   ASSERT_TRUE(DispatchUntil(mechanism, [&] { return CountOf(log, "cp connected@1") == 2 && BothConnected(); }))
       << Joined(log) << sim->AllLog();
 
+  // Timed on the system's side, where the client's close arrives: the owner hears of the loss
+  // only after the hand-over, which a loaded machine may delay.
   const std::string all = sim->AllLog();
   const std::vector<double> silentAt = TimesOf(all, {"action pings \"all\" off"});
+  const std::vector<double> closedAt = TimesOf(all, {"close cp#"});
   ASSERT_EQ(silentAt.size(), 1u) << all;
+  ASSERT_EQ(closedAt.size(), 1u) << all;
   std::vector<double> pingsAfter;
   for (double t : TimesOf(all, {"recv ping"}))
-    if ((t > silentAt[0]) && (t < cutAt)) pingsAfter.push_back(t);
+    if ((t > silentAt[0]) && (t < closedAt[0])) pingsAfter.push_back(t);
   ASSERT_FALSE(pingsAfter.empty()) << "no ping checker ran " << all;
-  EXPECT_LE(cutAt - silentAt[0], 3.1) << "the dead link was found late " << all;
-  EXPECT_NEAR(cutAt - pingsAfter.front(), 1.0, 0.15) << "cut 1 s after the first ping " << all;
+  EXPECT_LE(closedAt[0] - silentAt[0], 3.05) << "the dead link was found late " << all;
+  EXPECT_NEAR(closedAt[0] - pingsAfter.front(), 1.0, 0.1) << "cut 1 s after the first ping " << all;
   EXPECT_EQ(TimesOf(all, {"open cp#"}).size(), 2u) << all;
   EXPECT_GE(TimesOf(all, {"send disc", "'rrdb'"}).size(), 4u) << "the reconnect looked the system up again " << all;
 }
