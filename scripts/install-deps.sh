@@ -7,6 +7,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config ccache
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libspdlog-dev libfmt-dev juce-modules-source
+  libmsgpack-cxx-dev  # only for the benchmarks beside msgpack-c (header-only)
   fonts-dejavu-core iproute2 clang libclang-rt-14-dev
 )
 

@@ -1,8 +1,9 @@
 // Merging single-address blocks into blocks, as the compaction of a large subscription does.
 // Goals: 1024 single addresses in shuffled order merge into their block in under a millisecond.
-// A shuffled 32 x 32 grid of matrix-row outputs is the hard case: the sort orders by row only, so
-// within a row the columns stay shuffled and the quadratic pass over the pairs of one category
-// does most of the merging; goal under 20 ms. Each iteration also resets the blocks, a linear cost.
+// A shuffled 32 x 32 grid of matrix-row outputs is the hard case for the neighbour pass: the sort
+// orders by row only, so within a row the columns stay shuffled and the group pass does most of
+// the merging, along two positions; goal under 5 ms. Each iteration also resets the blocks, a
+// linear cost.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -4,14 +4,19 @@
 
 #include <algorithm>
 #include <functional>
+#include <limits>
+#include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "BlockMergeByDefinition.h"
 #include "SetTestSupport.h"
 #include "TestValueSet.h"
 #include "ValueSetTestSupport.h"
 #include "controlpoints/sets/AddressSetUtilityFunctions.h"
 #include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/ControlPointAddressAndValuePointer.h"
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/sets/IndexedBlockAddressSet.h"
 #include "controlpoints/sets/ListAddressSet.h"
@@ -478,3 +483,149 @@ TEST(GetCompactAddressAndValueSetsTest, AnEmptySetGivesEmptyMultiSets) {
 }
 
 }  // namespace
+
+// ---- Compaction against its definition, on random sets ----------------------------------------
+namespace {
+
+// A compact result member by member: blocks by their corners, lists by their addresses, value
+// members by their values, repeat index and reported size; "one" when it is no multi set.
+std::vector<std::string> Described(const IControlPointAddressSet& addresses, const IControlPointValueSet* values) {
+  std::vector<std::string> out;
+  out.push_back(dynamic_cast<const MultiAddressSet*>(&addresses) ? "multi" : "one");
+  for (const IControlPointAddressSet* member : MembersOf(addresses)) {
+    if (const auto* block = dynamic_cast<const BlockAddressSet*>(member)) {
+      out.push_back(std::string("block ") + block->GetCorner(0).ToString().GetChars() + " .. " +
+                    block->GetCorner(1).ToString().GetChars());
+    } else if (const auto* list = dynamic_cast<const ListAddressSet*>(member)) {
+      std::string text = "list";
+      for (uint32 i = 0; i < list->GetAddressList().GetNumItems(); i++)
+        text += std::string(" ") + list->GetAddressList()[i].ToString().GetChars();
+      out.push_back(text);
+    } else {
+      out.push_back("other");
+    }
+  }
+  if (values == nullptr) return out;
+  std::vector<const IControlPointValueSet*> valueMembers;
+  if (const auto* multi = dynamic_cast<const MultiValueSet*>(values)) {
+    for (uint32 i = 0; i < multi->GetSubsets().GetNumItems(); i++) valueMembers.push_back(multi->GetSubsets()[i]());
+  } else {
+    valueMembers.push_back(values);
+  }
+  for (const IControlPointValueSet* member : valueMembers) {
+    const auto* list = dynamic_cast<const ListValueSet*>(member);
+    if (list == nullptr) {
+      out.push_back("other values");
+      continue;
+    }
+    std::string text = "values";
+    for (uint32 i = 0; i < list->GetValueList().GetNumItems(); i++)
+      text += std::string(" ") + list->GetValueList()[i].ToString().GetChars();
+    out.push_back(text + " repeat " + std::to_string(list->GetRepeatIndex()) + " size " +
+                  std::to_string(list->GetReportedSize()));
+  }
+  return out;
+}
+
+// The compaction as defined, step by step with the library's building blocks only: pairs with
+// interned values, Queue::Sort with the pairs' comparator, blocks grown with MergeWith, the
+// block merge as defined, and the result described as Described describes it.
+std::vector<std::string> CompactedByDefinition(const Addresses& addresses, const std::vector<ControlPointValue>* values) {
+  std::vector<std::unique_ptr<ControlPointValue>> interned;
+  std::vector<ControlPointAddressAndValuePointer> pairs;
+  ControlPointValue current;
+  for (size_t i = 0; i < addresses.size(); i++) {
+    if (values && i < values->size()) current = (*values)[i];
+    const ControlPointValue* value = nullptr;
+    for (const auto& v : interned)
+      if (*v == current) value = v.get();
+    if (value == nullptr) {
+      interned.emplace_back(new ControlPointValue(current));
+      value = interned.back().get();
+    }
+    pairs.emplace_back(addresses[i], value);
+  }
+  zorbel::Queue<ControlPointAddressAndValuePointer*> sorted;
+  for (auto& p : pairs) EXPECT_EQ(sorted.AddTail(&p), zorbel::kOK);
+  sorted.Sort(&ControlPointAddressAndValuePointer::Compare);
+
+  zorbel::Queue<ControlPointAddressSetRef> blocks, merged;
+  BlockAddressSet* last = nullptr;
+  for (uint32 i = 0; i < sorted.GetNumItems(); i++) {
+    const ControlPointAddressAndValuePointer& pair = *sorted[i];
+    BlockAddressSet one;
+    one.SetCorners(pair.GetAddress(), pair.GetAddress());
+    if (last && last->GetAssociatedValue() == pair.GetValue() && last->MergeWith(one).IsOK()) continue;
+    last = new BlockAddressSet(one);
+    last->SetAssociatedValue(pair.GetValue());
+    EXPECT_EQ(blocks.AddTail(ControlPointAddressSetRef(last)), zorbel::kOK);
+  }
+  blockmerge::MergeByDefinition(blocks, merged, values != nullptr);
+
+  std::vector<std::string> members, valueMembers;
+  std::string list = "list", listValues = "values";
+  uint32 listed = 0;
+  for (uint32 i = 0; i < merged.GetNumItems(); i++) {
+    const auto* block = dynamic_cast<const BlockAddressSet*>(merged[i]());
+    const uint32 size = block->GetSize();
+    const std::string value = block->GetAssociatedValue()->ToString().GetChars();
+    if (size == 1) {
+      list += std::string(" ") + block->GetCorner(0).ToString().GetChars();
+      listValues += " " + value;
+      listed++;
+    } else if (size > 1) {
+      members.push_back(std::string("block ") + block->GetCorner(0).ToString().GetChars() + " .. " +
+                        block->GetCorner(1).ToString().GetChars());
+      valueMembers.push_back("values " + value + " repeat 0 size " + std::to_string(size));
+    }
+  }
+  if (listed > 0) {
+    members.push_back(list);
+    valueMembers.push_back(listValues + " repeat -1 size -1");
+  }
+  std::vector<std::string> out{members.size() == 1 ? "one" : "multi"};
+  out.insert(out.end(), members.begin(), members.end());
+  if (values) out.insert(out.end(), valueMembers.begin(), valueMembers.end());
+  return out;
+}
+
+}  // namespace
+
+// Scattered addresses of a few categories over small ranges, some named twice, with no values
+// or with a few values (equal ones among them, a NaN now and then, a value set shorter than the
+// addresses): the compaction gives what its definition gives.
+TEST(GetCompactAddressAndValueSetsTest, EqualsTheDefinitionOnRandomSets) {
+  std::mt19937 rng(20261215);
+  auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  const ControlPointValue pool[] = {ControlPointValue(0.5f), ControlPointValue(1.0f), ControlPointValue(zorbel::int32(4)),
+                                    ControlPointValue(0.5f), ControlPointValue(std::numeric_limits<float>::quiet_NaN())};
+  for (int round = 0; round < 300; round++) {
+    SCOPED_TRACE(round);
+    Addresses addresses;
+    const int count = uniform(0, round % 10 == 0 ? 1200 : 120);
+    const int span = uniform(2, 40);
+    for (int i = 0; i < count; i++) {
+      const int category = uniform(0, 2);
+      const zorbel::uint16 index = zorbel::uint16(uniform(0, span));
+      if (category == 0) addresses.push_back(ControlPointAddress(CPK_Input, CPK_Level, index));
+      if (category == 1) addresses.push_back(ControlPointAddress(CPK_Input, CPK_Mute, index));
+      if (category == 2)
+        addresses.push_back(ControlPointAddress(CPK_MatrixRow, CPK_Output, CPK_Level, index % 7, zorbel::uint16(index / 7)));
+    }
+    const bool withValues = uniform(0, 1) == 1;
+    const bool withNaN = uniform(0, 4) == 0;
+    std::vector<ControlPointValue> values;
+    const int numValues = uniform(0, 3) == 0 ? count / 2 : count;
+    for (int i = 0; i < numValues; i++) values.push_back(pool[uniform(0, withNaN ? 4 : 3)]);
+
+    const ControlPointAddressSetRef input = List(addresses);
+    const testsets::TestValueSet valueSet(values);
+    ControlPointAddressSetRef compact;
+    ControlPointValueSetRef compactValues;
+    ASSERT_EQ(GetCompactAddressAndValueSets(*input, withValues ? &valueSet : nullptr, compact,
+                                            withValues ? &compactValues : nullptr),
+              zorbel::kOK);
+    EXPECT_EQ(Described(*compact(), withValues ? compactValues() : nullptr),
+              CompactedByDefinition(addresses, withValues ? &values : nullptr));
+  }
+}

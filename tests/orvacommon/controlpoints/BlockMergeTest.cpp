@@ -1,10 +1,13 @@
 // Block intersection, pairwise merging and the merging of a queue of blocks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
+#include <random>
 #include <utility>
 #include <vector>
 
+#include "BlockMergeByDefinition.h"
 #include "controlpoints/sets/BlockAddressSet.h"
 #include "controlpoints/sets/BlockAddressSetMerge.h"
 #include "controlpoints/sets/ControlPointAddressSetFactory.h"
@@ -191,26 +194,158 @@ TEST_F(MergeQueueTest, LeavesForeignEntriesAloneAndDropsEmptyOnes) {
   ASSERT_EQ(input.AddTail(list), zorbel::kOK);
 
   SetQueue output;
-  const ControlPointAddressSetRef earlier = NewBlock(Single(2));  // already there: not merged with
-  ASSERT_EQ(output.AddTail(ControlPointAddressSetRef()), zorbel::kOK);
-  ASSERT_EQ(output.AddTail(earlier), zorbel::kOK);
-
   ASSERT_EQ(MergeBlockAddressSets(input, output, false), zorbel::kOK);
-  ASSERT_EQ(output.GetNumItems(), 3u);
-  EXPECT_EQ(output[0], earlier);
-  EXPECT_EQ(CornersOf(*dynamic_cast<const BlockAddressSet*>(output[1]())), Inputs(0, 1));
-  EXPECT_EQ(output[2], list);
+  ASSERT_EQ(output.GetNumItems(), 2u);
+  EXPECT_EQ(CornersOf(*dynamic_cast<const BlockAddressSet*>(output[0]())), Inputs(0, 1));
+  EXPECT_EQ(output[1], list);
   EXPECT_EQ(list()->GetSize(), 2u);
 }
 
-TEST_F(MergeQueueTest, EmptyInputOnlyClearsEmptyEntries) {
-  SetQueue input;
-  SetQueue output = MakeQueue({Single(3)});
-  ASSERT_EQ(output.AddHead(ControlPointAddressSetRef()), zorbel::kOK);
-  ASSERT_EQ(output.AddTail(ControlPointAddressSetRef()), zorbel::kOK);
+// The merge only merges what it appends, so an output queue that holds entries already (even
+// empty ones) is refused, and neither queue is touched; an empty input gives an empty output.
+TEST_F(MergeQueueTest, RefusesAnOutputThatHoldsEntries) {
+  struct Case {
+    const char* name;
+    std::vector<Item> input;
+    bool earlierBlock;  // the output holds a block, else one empty entry
+  } cases[] = {
+      {"a block there already", {Single(1), Single(0)}, true},
+      {"an empty entry there already", {Single(1), Single(0)}, false},
+      {"empty input, a block there already", {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetQueue input = MakeQueue(c.input);
+    SetQueue output;
+    const ControlPointAddressSetRef earlier = c.earlierBlock ? NewBlock(Single(2)) : ControlPointAddressSetRef();
+    ASSERT_EQ(output.AddTail(earlier), zorbel::kOK);
+    EXPECT_EQ(MergeBlockAddressSets(input, output, false), zorbel::kBadArgument);
+    ASSERT_EQ(output.GetNumItems(), 1u);
+    EXPECT_EQ(output[0], earlier);
+    EXPECT_EQ(CornersIn(input), CornersIn(MakeQueue(c.input)));  // not even sorted
+  }
+
+  SetQueue input, output;
   EXPECT_EQ(MergeBlockAddressSets(input, output, true), zorbel::kOK);
-  EXPECT_EQ(CornersIn(output), std::vector<Corners>{Inputs(3, 3)});
-  EXPECT_EQ(input.GetNumItems(), 0u);
+  EXPECT_EQ(output.GetNumItems(), 0u);
+}
+
+// ---- The queue merge against the pairwise definition, on random sets -----------------------
+
+// What a random round merges: blocks in a few categories, each with one to three index
+// positions over small ranges, so that many of them meet. Most blocks are single addresses,
+// some are runs along the last index position (disjoint, as compaction makes them); corners
+// come swapped now and then. In some rounds blocks overlap (runs placed anywhere, an address
+// twice), and a set of another kind and an empty entry may be among them.
+struct RandomBlocks {
+  struct Spec {
+    ControlPointAddress corner0, corner1;
+    int value;  // index into the fixture's values, -1 for none
+    bool foreign;
+  };
+  std::vector<Spec> specs;
+  bool matchValues = false;
+
+  // longRows: one index position over up to 64 addresses, so that a category holds enough
+  // blocks for the merge's ordering of long rows (blocks given with their corners swapped
+  // come out of order along the row).
+  RandomBlocks(std::mt19937& rng, bool longRows) {
+    auto uniform = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    static const uint16 kPrefixes[][3] = {
+        {CPK_MatrixRow, CPK_Output, CPK_Level}, {CPK_Input, CPK_Level, 0}, {CPK_Input, CPK_Mute, 0}};
+    matchValues = uniform(0, 1) == 1;
+    const bool overlaps = uniform(0, 3) == 0;
+    const int numCategories = uniform(1, 3);
+    const int span = longRows ? uniform(16, 64) : uniform(2, 9);
+    for (int c = 0; c < numCategories; c++) {
+      const uint16* prefix = kPrefixes[uniform(0, 2)];
+      const int numKeywords = prefix[2] ? 3 : 2;
+      const int numIndices = longRows ? 1 : uniform(1, 3);
+      const int extent[3] = {span, numIndices > 1 ? span : 1, numIndices > 2 ? 3 : 1};
+      auto at = [&](int i, int j, int k) {
+        ControlPointAddress address;
+        for (int t = 0; t < numKeywords; t++) address.SetToken(uint32(t), prefix[t]);
+        const int index[3] = {i, j, k};
+        for (int d = 0; d < numIndices; d++) address.SetToken(uint32(numKeywords + d), uint16(index[d]));
+        return address;
+      };
+      const int density = uniform(40, 100);
+      std::vector<int> chosen(size_t(extent[0] * extent[1] * extent[2]));
+      for (int& cell : chosen) cell = uniform(1, 100) <= density;
+      auto cellAt = [&](int i, int j, int k) -> int& { return chosen[size_t((i * extent[1] + j) * extent[2] + k)]; };
+      const int last = numIndices - 1;  // the index position runs go along
+      for (int i = 0; i < extent[0]; i++)
+        for (int j = 0; j < extent[1]; j++)
+          for (int k = 0; k < extent[2]; k++) {
+            if (!cellAt(i, j, k)) continue;
+            int index[3] = {i, j, k};
+            const int start = index[last];
+            int length = 1;
+            if (uniform(0, 3) == 0) {
+              while (length < 4 && index[last] + length < extent[last]) {
+                int next[3] = {i, j, k};
+                next[last] += length;
+                if (!cellAt(next[0], next[1], next[2])) break;
+                cellAt(next[0], next[1], next[2]) = 0;
+                length++;
+              }
+            }
+            ControlPointAddress a = at(i, j, k), b = a;
+            b.SetToken(uint32(numKeywords + last), uint16(start + length - 1));
+            if (uniform(0, 4) == 0) std::swap(a, b);
+            Add(a, b, uniform);
+            if (overlaps && uniform(0, 9) == 0) Add(a, b, uniform);  // the same block twice
+            if (overlaps && uniform(0, 9) == 0) {                     // a run over its neighbours
+              ControlPointAddress c = at(i, j, k);
+              c.SetToken(uint32(numKeywords + last), uint16(start + uniform(1, 3)));
+              Add(at(i, j, k), c, uniform);
+            }
+          }
+    }
+    std::shuffle(specs.begin(), specs.end(), rng);
+    if (uniform(0, 4) == 0) specs.push_back(Spec{ControlPointAddress(), ControlPointAddress(), -1, true});
+  }
+
+  template <class Uniform>
+  void Add(const ControlPointAddress& a, const ControlPointAddress& b, Uniform& uniform) {
+    specs.push_back(Spec{a, b, matchValues ? uniform(-1, 2) : uniform(-1, 0), false});
+  }
+};
+
+TEST_F(MergeQueueTest, EqualsTheDefinitionOnRandomSets) {
+  std::mt19937 rng(20261215);
+  for (int round = 0; round < 800; round++) {
+    SCOPED_TRACE(round);
+    const RandomBlocks random(rng, round >= 600);
+    // The same blocks twice, one copy for each merge.
+    SetQueue inputs[2];
+    for (SetQueue& q : inputs) {
+      for (const RandomBlocks::Spec& spec : random.specs) {
+        if (spec.foreign) {
+          ASSERT_EQ(q.AddTail(ControlPointAddressSetRef(new ListAddressSet(In(1), In(2)))), zorbel::kOK);
+          ASSERT_EQ(q.AddTail(ControlPointAddressSetRef()), zorbel::kOK);
+          continue;
+        }
+        ASSERT_EQ(q.AddTail(NewBlock(Item{Corners(spec.corner0, spec.corner1), spec.value})), zorbel::kOK);
+      }
+    }
+    SetQueue merged, expected;
+    ASSERT_EQ(MergeBlockAddressSets(inputs[0], merged, random.matchValues), zorbel::kOK);
+    blockmerge::MergeByDefinition(inputs[1], expected, random.matchValues);
+
+    ASSERT_EQ(merged.GetNumItems(), expected.GetNumItems());
+    for (uint32 i = 0; i < merged.GetNumItems(); i++) {
+      SCOPED_TRACE(i);
+      // The same input entry, grown to the same corners, with the same value.
+      EXPECT_EQ(inputs[0].IndexOf(merged[i]), inputs[1].IndexOf(expected[i]));
+      const BlockAddressSet* a = dynamic_cast<const BlockAddressSet*>(merged[i]());
+      const BlockAddressSet* b = dynamic_cast<const BlockAddressSet*>(expected[i]());
+      ASSERT_EQ(a == nullptr, b == nullptr);
+      if (a == nullptr) continue;
+      EXPECT_EQ(CornersOf(*a), CornersOf(*b));
+      EXPECT_EQ(a->GetAssociatedValue(), b->GetAssociatedValue());
+    }
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "FlatBytes.h"
 #include "LogCapture.h"
+#include "support/CountingAllocator.h"
 #include "message/Message.h"
 
 using namespace zorbel;
@@ -26,10 +27,15 @@ struct Outcome {
   std::vector<std::string> fields;
 };
 
-// Reads the bytes into a Message that held a field and what code kOldWhat before.
-Outcome ReadInto(const FlatBytes& input) {
-  MessageRef m = GetMessageFromPool(kOldWhat);
-  EXPECT_EQ(m()->AddInt32("old", 1), kOK);
+// The content a Message holds before it reads the input: a field of its own, and what code
+// kOldWhat.
+const FlatBytes kOldContent = FlatBytes().Header(kOldWhat, 1).Entry("old", "LONG", FlatBytes().U32(1));
+
+// Reads the bytes into a Message that read prior before (so that what it holds is its own and
+// can be read into in place).
+Outcome ReadInto(const FlatBytes& input, const FlatBytes& prior = kOldContent) {
+  MessageRef m = GetMessageFromPool();
+  EXPECT_EQ(m()->Unflatten(prior.Data(), prior.Size()), kOK);
   LogCapture capture;
   Outcome out;
   out.status = m()->Unflatten(input.Data(), input.Size());
@@ -97,15 +103,52 @@ TEST(MessageReaderRefusal, MessageLevel) {
         "entryName=[b] eLength=9) ret=[Bad Argument]\n"},
        5, {}},
   };
-  for (const Row& row : rows) {
-    SCOPED_TRACE(row.label);
-    const Outcome out = ReadInto(row.input);
-    EXPECT_EQ(out.status, row.status) << out.status.GetText();
-    EXPECT_EQ(out.lines, row.lines);
-    EXPECT_EQ(out.what, row.what);
-    EXPECT_EQ(out.fields, row.fields);
+  // The same outcome whether the Message held a field of no use to the input, or fields that the
+  // input's first entries are read into again.
+  const FlatBytes matching = FlatBytes()
+                                 .Header(kOldWhat, 3)
+                                 .Entry("a", "BYTE", FlatBytes{9})
+                                 .Entry("b", "LONG", FlatBytes().U32(3))
+                                 .Entry("old", "LONG", FlatBytes().U32(1));
+  for (const FlatBytes* prior : {&kOldContent, &matching}) {
+    for (const Row& row : rows) {
+      SCOPED_TRACE(row.label);
+      SCOPED_TRACE(prior == &matching ? "into matching fields" : "into other fields");
+      const Outcome out = ReadInto(row.input, *prior);
+      EXPECT_EQ(out.status, row.status) << out.status.GetText();
+      EXPECT_EQ(out.lines, row.lines);
+      EXPECT_EQ(out.what, row.what);
+      EXPECT_EQ(out.fields, row.fields);
+    }
   }
 }
+
+namespace {
+
+// A sound data form of numItems (1 or 2) items of a type code; empty for the codes that are
+// never read (their rows have no prior field).
+FlatBytes SoundData(const char* typeCode, uint32 numItems) {
+  const std::string code(typeCode);
+  FlatBytes data;
+  for (uint32 i = 0; i < numItems; i++) {
+    if (code == "LONG") data.U32(i);
+    if (code == "SHRT") data.Bytes({uint8_t(i), 0});
+    if (code == "BPNT") data.U32(i).U32(i);
+    if (code == "RECT") data.U32(i).U32(i).U32(i).U32(i);
+    if (code == "MSGG") data.Sized(FlatBytes().Header(i, 1).Entry("q", "CSTR", FlatBytes().U32(1).U32(9).Chars("12345678").Bytes({0})));
+  }
+  if (code == "CSTR") {
+    data.U32(numItems);
+    for (uint32 i = 0; i < numItems; i++) data.U32(11).Chars("a long one").Bytes({0});
+  }
+  if (code == "RAWT" || code == "abcd") {
+    data.U32(numItems);
+    for (uint32 i = 0; i < numItems; i++) data.U32(2).Bytes({1, 2});
+  }
+  return data;
+}
+
+}  // namespace
 
 // Refusals of one entry's data "f" (in a Message of what code 5 with that one entry): the array
 // readers' own lines, then the Message's line for the entry.
@@ -165,19 +208,63 @@ TEST(MessageReaderRefusal, FieldData) {
       {"MSGG single item does not read", "MSGG", FlatBytes().Sized(FlatBytes().Code("PM01")), kOutOfMemory,
        {"Message <p>:  Unexpected message protocol version 1347235889 (inputBufferBytes=4)\n"}},
   };
+  // Into a Message with a field of its own, and into one whose field "f" of the row's type holds
+  // one item (inline) or two (an array), which the reader reads into again.
+  for (const Row& row : rows) {
+    for (uint32 priorItems = 0; priorItems <= 2; priorItems++) {
+      SCOPED_TRACE(row.label);
+      SCOPED_TRACE(priorItems);
+      const FlatBytes priorData = SoundData(row.typeCode, priorItems);
+      if (priorItems > 0 && priorData.Size() == 0) continue;
+      const FlatBytes prior =
+          (priorItems == 0) ? kOldContent : FlatBytes().Header(kOldWhat, 1).Entry("f", row.typeCode, priorData);
+      const Outcome out = ReadInto(FlatBytes().Header(5, 1).Entry("f", row.typeCode, row.data), prior);
+      EXPECT_EQ(out.status, row.status) << out.status.GetText();
+      std::vector<std::string> lines = row.lines;
+      char last[512];
+      snprintf(last, sizeof(last),
+               "Message <p>:  Unable to unflatten data field object!  (inputBufferBytes=%u, what=5 i=0/1 tc=%u "
+               "entryName=[f] eLength=%u) ret=[%s]\n",
+               26 + row.data.Size(), FlatBytes::CodeOf(row.typeCode), row.data.Size(), row.status.GetText());
+      lines.push_back(last);
+      EXPECT_EQ(out.lines, lines);
+      EXPECT_EQ(out.what, 5u);
+      EXPECT_TRUE(out.fields.empty());
+    }
+  }
+}
+
+// Counts on the wire do not choose the size of a reservation: each reader makes room for no more
+// items than the bytes that remain can hold. Read with every allocation of 64 KiB or more refused
+// (thirty times the input), these inputs of 2 KB with huge counts give their parse refusal, never
+// "Out of Memory".
+TEST(MessageReaderRefusal, ReservationsFollowTheBytes) {
+  struct Row {
+    const char* label;
+    FlatBytes input;
+    status_t status;
+  };
+  std::vector<uint8_t> filler(2000, 0);
+  const Row rows[] = {
+      {"entry count as large as the input allows", FlatBytes().Header(5, 2012 / 12).Append(FlatBytes(filler)),
+       kBadArgument},
+      {"strings counted in billions", FlatBytes().Header(5, 1).Entry("s", "CSTR", FlatBytes().U32(0xFFFFFFF0).Append(FlatBytes(filler))),
+       kBadData},
+      {"raw items counted in billions", FlatBytes().Header(5, 1).Entry("r", "RAWT", FlatBytes().U32(0xFFFFFFF0).Append(FlatBytes(filler))),
+       kBadArgument},
+      {"nested Messages announcing billions of entries",
+       FlatBytes().Header(5, 1).Entry("m", "MSGG", FlatBytes().Sized(FlatBytes().Header(1, 0xFFFFFFF0)).Sized(FlatBytes().Header(1, 0))),
+       kBadData},
+  };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.label);
-    const Outcome out = ReadInto(FlatBytes().Header(5, 1).Entry("f", row.typeCode, row.data));
-    EXPECT_EQ(out.status, row.status) << out.status.GetText();
-    std::vector<std::string> lines = row.lines;
-    char last[512];
-    snprintf(last, sizeof(last),
-             "Message <p>:  Unable to unflatten data field object!  (inputBufferBytes=%u, what=5 i=0/1 tc=%u "
-             "entryName=[f] eLength=%u) ret=[%s]\n",
-             26 + row.data.Size(), FlatBytes::CodeOf(row.typeCode), row.data.Size(), row.status.GetText());
-    lines.push_back(last);
-    EXPECT_EQ(out.lines, lines);
-    EXPECT_EQ(out.what, 5u);
-    EXPECT_TRUE(out.fields.empty());
+    LogCapture capture;  // the refusal lines are not the point here
+    MessageRef m = GetMessageFromPool();
+    status_t status;
+    {
+      testsupport::ScopedAllocationFailure noLargeBlocks(64 * 1024, ~size_t(0));
+      status = m()->Unflatten(row.input.Data(), row.input.Size());
+    }
+    EXPECT_EQ(status, row.status) << status.GetText();
   }
 }

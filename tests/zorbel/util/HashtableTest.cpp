@@ -690,3 +690,40 @@ TEST(HashtableTest, PlainKeyAndValueMovedInReceiveDefaults) {
 }
 
 }  // namespace
+
+TEST(HashtableTest, WalkInAnyOrderVisitsEveryLiveEntryOnceAndStopsWhenAsked) {
+  // Full and with freed positions in the middle (array walk), and a large array holding few
+  // entries (link walk), with 8- and 16-bit links.
+  struct Case {
+    uint32 capacity, keys, removeEvery;
+  };
+  const Case cases[] = {{7, 7, 0}, {14, 12, 3}, {300, 280, 4}, {1000, 10, 0}, {1000, 600, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "capacity " << c.capacity << " keys " << c.keys);
+    IntTable table;
+    ASSERT_EQ(table.EnsureSize(c.capacity), kOK);
+    uint64 expected = 0;
+    for (uint32 k = 0; k < c.keys; k++) ASSERT_EQ(table.Put(k, k + 1), kOK);
+    for (uint32 k = 0; k < c.keys; k++) {
+      if (c.removeEvery && k % c.removeEvery == 0) {
+        ASSERT_EQ(table.Remove(k), kOK);
+      } else {
+        expected += k + 1;
+      }
+    }
+    std::vector<uint32> seen(c.keys, 0);
+    uint64 sum = 0;
+    EXPECT_TRUE(table.ForEachEntryInAnyOrderUntil([&](uint32 key, uint32 value) {
+      seen[key]++;
+      sum += value;
+      return true;
+    }));
+    EXPECT_EQ(sum, expected);
+    for (uint32 k = 0; k < c.keys; k++) EXPECT_EQ(seen[k], (c.removeEvery && k % c.removeEvery == 0) ? 0u : 1u) << k;
+
+    uint32 visits = 0;
+    EXPECT_FALSE(table.ForEachEntryInAnyOrderUntil([&](uint32, uint32) { return ++visits < 2; }));
+    EXPECT_EQ(visits, 2u);
+  }
+  EXPECT_TRUE(IntTable().ForEachEntryInAnyOrderUntil([](uint32, uint32) { return false; }));
+}

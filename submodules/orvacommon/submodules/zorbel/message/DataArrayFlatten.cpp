@@ -5,7 +5,9 @@
 // may wrap once. Readers check every count and size word against the bytes that remain and never
 // reserve more items than those bytes could hold.
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+#include <typeinfo>
 
 #include "message/FixedSizeFlatObjectArray.h"
 #include "message/FlatCountableRefDataArray.h"
@@ -80,6 +82,19 @@ uint32 ContiguousRun(const Queue<T>& items, uint32 count) {
   return lo;
 }
 
+// Whether a counting reference is the only one to its object, so that the object can be read
+// into in place.
+template <class RefType>
+bool IsOnlyHolder(const RefType& ref) {
+  return ref() != nullptr && ref.IsRefCounting() && ref()->GetRefCount() == 1;
+}
+
+// The byte buffer (of exactly that class) that only this reference holds; null otherwise.
+ByteBuffer* OwnedPlainByteBuffer(const FlatCountableRef& ref) {
+  if (!IsOnlyHolder(ref) || typeid(*ref()) != typeid(ByteBuffer)) return nullptr;
+  return static_cast<ByteBuffer*>(ref());
+}
+
 // The Point and Rect byte forms for the one array template that holds either.
 void ReadFlatItem(Point& p, const uint8* in) { zorbel_message_imp::ReadPoint(in, p); }
 void ReadFlatItem(Rect& r, const uint8* in) { zorbel_message_imp::ReadRect(in, r); }
@@ -88,6 +103,18 @@ uint8* WriteFlatItem(const Point& p, uint8* out) { return zorbel_message_imp::Wr
 uint8* WriteFlatItem(const Rect& r, uint8* out) { return zorbel_message_imp::WriteRect(r, out); }
 
 // ---- Writers that report where they stopped -------------------------------------------------
+// The first min(count, maxItems) numbers, in at most two runs (the ring storage may wrap once). The
+// network-order conversions of these arrays copy the values unchanged on this little-endian host
+// (see DataArrays.cpp), so the Message writer copies the runs itself.
+template <class T>
+uint8* WriteNumbers(const Queue<T>& items, uint8* out, uint32 maxItems) {
+  const uint32 m = Min(items.GetNumItems(), maxItems);
+  const uint32 run = ContiguousRun(items, m);
+  if (run > 0) memcpy(out, &items[0], uint64(run) * sizeof(T));
+  if (run < m) memcpy(out + uint64(run) * sizeof(T), &items[run], uint64(m - run) * sizeof(T));
+  return out + uint64(m) * sizeof(T);
+}
+
 uint8* WriteStrings(const StringDataArray& array, uint8* out, uint32 maxItems) {
   const Queue<String>& items = array.GetItems();
   const uint32 m = Min(items.GetNumItems(), maxItems);
@@ -146,12 +173,18 @@ uint64 GetArrayDataFlatSize(const AbstractDataArray& array) {
   return size;
 }
 
-uint8* WriteArrayData(const AbstractDataArray& array, uint8* out, uint32 maxItems) {
-  const uint32 typeCode = array.TypeCode();
+uint8* WriteArrayData(const AbstractDataArray& array, uint32 typeCode, uint8* out, uint32 maxItems) {
   switch (typeCode) {
     case kStringTypeCode: return WriteStrings(static_cast<const StringDataArray&>(array), out, maxItems);
     case kMessageTypeCode: return WriteMessageItems(static_cast<const MessageDataArray&>(array), out, maxItems);
     case kTagTypeCode: return out;  // never written
+    // The numbers straight from the storage, without the array's virtual steps.
+    case kInt8TypeCode: return WriteNumbers(static_cast<const Int8DataArray&>(array).GetItems(), out, maxItems);
+    case kInt16TypeCode: return WriteNumbers(static_cast<const Int16DataArray&>(array).GetItems(), out, maxItems);
+    case kInt32TypeCode: return WriteNumbers(static_cast<const Int32DataArray&>(array).GetItems(), out, maxItems);
+    case kInt64TypeCode: return WriteNumbers(static_cast<const Int64DataArray&>(array).GetItems(), out, maxItems);
+    case kFloatTypeCode: return WriteNumbers(static_cast<const FloatDataArray&>(array).GetItems(), out, maxItems);
+    case kDoubleTypeCode: return WriteNumbers(static_cast<const DoubleDataArray&>(array).GetItems(), out, maxItems);
     default: break;
   }
   if (const uint32 itemSize = FixedItemFlatSize(typeCode)) {
@@ -275,7 +308,15 @@ uint32 StringDataArray::FlattenedSize() const {
 void StringDataArray::Flatten(uint8* buffer, uint32 maxItems) const { (void)WriteStrings(*this, buffer, maxItems); }
 
 status_t StringDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
-  mItems.Clear();
+  // The Strings there are take the new elements in place (keeping their blocks), so that reading
+  // the same kind of data again allocates nothing; the ones left over go at the end.
+  uint32 numRead = 0;
+  const status_t ret = ReadStrings(buffer, numBytes, numRead);
+  (void)mItems.RemoveTailMulti(mItems.GetNumItems() - numRead);
+  return ret;
+}
+
+status_t StringDataArray::ReadStrings(const uint8* buffer, uint32 numBytes, uint32& numRead) {
   uint32 offset = 0, numElements = 0;
   if (!ReadWord32At(buffer, numBytes, offset, numElements)) {
     ZLOG(ZORBEL_LOG_DEBUG, kStringCountFormat, Id(this), numBytes, kBadArgument.GetText());
@@ -300,7 +341,7 @@ status_t StringDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
       ZLOG(ZORBEL_LOG_DEBUG, kStringTooLargeFormat, Id(this), numBytes, i, numElements, offset, elementSize);
       return kBadData;
     }
-    String* element = mItems.AddTailAndGet(GetDefaultObject<String>());
+    String* element = (i < mItems.GetNumItems()) ? &mItems[i] : mItems.AddTailAndGet(GetDefaultObject<String>());
     const status_t ret = element ? element->SetFromChars(reinterpret_cast<const char*>(buffer + offset), elementSize)
                                  : kOutOfMemory;
     if (ret.IsError()) {
@@ -308,6 +349,7 @@ status_t StringDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
            ret.GetText());
       return ret;
     }
+    numRead = i + 1;
     offset += elementSize;
   }
   return kOK;
@@ -323,7 +365,13 @@ void ByteBufferDataArray::Flatten(uint8* buffer, uint32 maxItems) const {
 }
 
 status_t ByteBufferDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
-  mItems.Clear();
+  uint32 numRead = 0;
+  const status_t ret = ReadItems(buffer, numBytes, numRead);
+  (void)mItems.RemoveTailMulti(mItems.GetNumItems() - numRead);
+  return ret;
+}
+
+status_t ByteBufferDataArray::ReadItems(const uint8* buffer, uint32 numBytes, uint32& numRead) {
   uint32 offset = 0, numItems = 0;
   if (!ReadWord32At(buffer, numBytes, offset, numItems)) {
     ZLOG(ZORBEL_LOG_DEBUG, kBufferCountFormat, Id(this), numBytes, kBadArgument.GetText());
@@ -342,9 +390,20 @@ status_t ByteBufferDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
       ZLOG(ZORBEL_LOG_DEBUG, kBufferTooLargeFormat, Id(this), i, numItems, offset, numBytes, itemSize);
       return kBadData;
     }
-    const FlatCountableRef item(GetByteBufferFromPool(itemSize, buffer + offset));
-    if (item() == nullptr) return kOutOfMemory;  // the pool or the buffer has reported it
-    ZRETURN_ON_ERROR(mItems.AddTail(item));
+    // A byte buffer that only this array holds takes the new bytes in place.
+    ByteBuffer* own = (i < mItems.GetNumItems()) ? OwnedPlainByteBuffer(mItems[i]) : nullptr;
+    if (own != nullptr) {
+      ZRETURN_ON_ERROR(own->SetBuffer(itemSize, buffer + offset));
+    } else {
+      const FlatCountableRef item(GetByteBufferFromPool(itemSize, buffer + offset));
+      if (item() == nullptr) return kOutOfMemory;  // the pool or the buffer has reported it
+      if (i < mItems.GetNumItems()) {
+        mItems[i] = item;
+      } else {
+        ZRETURN_ON_ERROR(mItems.AddTail(item));
+      }
+    }
+    numRead = i + 1;
     offset += itemSize;
   }
   return kOK;
@@ -360,9 +419,15 @@ void MessageDataArray::Flatten(uint8* buffer, uint32 maxItems) const {
 }
 
 status_t MessageDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
-  mItems.Clear();
+  uint32 numRead = 0;
+  const status_t ret = ReadItems(buffer, numBytes, numRead);
+  (void)mItems.RemoveTailMulti(mItems.GetNumItems() - numRead);
+  return ret;
+}
+
+status_t MessageDataArray::ReadItems(const uint8* buffer, uint32 numBytes, uint32& numRead) {
   uint32 offset = 0;
-  while (offset < numBytes) {
+  for (uint32 i = 0; offset < numBytes; i++) {
     uint32 itemSize = 0;
     if (!ReadWord32At(buffer, numBytes, offset, itemSize)) {
       ZLOG(ZORBEL_LOG_DEBUG, kMessageSizeWordFormat, Id(this), offset, numBytes, kBadArgument.GetText());
@@ -372,14 +437,29 @@ status_t MessageDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
       ZLOG(ZORBEL_LOG_DEBUG, kMessageTooLargeFormat, Id(this), offset, numBytes, itemSize);
       return kBadData;
     }
-    const MessageRef item = GetMessageFromPool();
-    if (item() == nullptr) return kOutOfMemory;  // the pool has reported it
+    // A nested Message that only this array holds is read again in place; any other slot gets a
+    // Message of its own from the pool.
+    MessageRef item;
+    const bool inPlace = (i < mItems.GetNumItems()) && IsOnlyHolder(mItems[i]);
+    if (inPlace) {
+      item = mItems[i];
+    } else {
+      item = GetMessageFromPool();
+      if (item() == nullptr) return kOutOfMemory;  // the pool has reported it
+    }
     const status_t ret = item()->Unflatten(buffer + offset, itemSize);
     if (ret.IsError()) {
       ZLOG(ZORBEL_LOG_DEBUG, kMessageNotReadFormat, Id(this), offset, numBytes, itemSize, ret.GetText());
       return ret;
     }
-    ZRETURN_ON_ERROR(mItems.AddTail(item));
+    if (!inPlace) {
+      if (i < mItems.GetNumItems()) {
+        mItems[i] = item;
+      } else {
+        ZRETURN_ON_ERROR(mItems.AddTail(item));
+      }
+    }
+    numRead = i + 1;
     offset += itemSize;
   }
   return kOK;

@@ -49,7 +49,7 @@ class FixedSizeDataArray : public zorbel_message_imp::AbstractDataArray {
     // Moving the first item to the tail advances head and tail by one slot and needs no room
     // (one slot was just freed), so after `wrap` moves the head sits in slot 0 and nothing wraps.
     for (uint32 k = 0; k < wrap; k++) {
-      ItemType moved;
+      ItemType moved{};
       SwapItems(moved, mItems[0]);
       (void)mItems.RemoveHead();
       (void)mItems.AddTail(std::move(moved));

@@ -55,6 +55,10 @@ class ByteBufferDataArray : public FlatCountableRefDataArray<FlatCountableRef, k
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
 
  private:
+  // Reads the items into the slots there are (in place where only this array holds an item) and
+  // after them; numRead tells how many slots now hold items read, also on a refusal.
+  status_t ReadItems(const uint8* buffer, uint32 numBytes, uint32& numRead);
+
   uint32 mTypeCode;  // the field's type code; 'RAWT' when not set
 };
 
@@ -67,6 +71,11 @@ class MessageDataArray : public FlatCountableRefDataArray<MessageRef, kMessageTy
   uint32 FlattenedSize() const override;
   void Flatten(uint8* buffer, uint32 maxItems) const override;
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
+
+ private:
+  // Reads the items into the slots there are (in place where only this array holds an item) and
+  // after them; numRead tells how many slots now hold items read, also on a refusal.
+  status_t ReadItems(const uint8* buffer, uint32 numBytes, uint32& numRead);
 };
 
 }  // namespace zorbel

@@ -192,6 +192,11 @@ class Message : public FlatCountable, public Cloneable {
   bool AllowsTypeCode(uint32 typeCode) const override {
     return typeCode == kRawDataTypeCode || typeCode == kMessageTypeCode;
   }
+  /** Replaces the what code and the fields with those of the byte form. Fields that the entries
+   *  meet in order with their names and codes are read into in place, and what only this Message
+   *  holds (nested Messages, byte buffers, arrays, String blocks) is reused, so reading the same
+   *  kind of Message again allocates nothing; the result is the same as reading into an empty
+   *  Message. */
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
   /** From a Message: assignment, kOutOfMemory (and no fields) when an array cannot be cloned;
    *  from another object: through its byte form. */

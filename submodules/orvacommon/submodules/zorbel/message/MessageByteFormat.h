@@ -14,17 +14,17 @@
 
 #include <cstring>
 
-#include "support/ZorbelSupport.h"
+#include "message/Point.h"
+#include "message/Rect.h"
 #include "message/TypeCodes.h"
+#include "support/ZorbelSupport.h"
 #include "util/Flattenable.h"
+#include "util/String.h"
 
 namespace zorbel {
 
 class FlatCountable;
 class Message;
-class Point;
-class Rect;
-class String;
 
 namespace zorbel_message_imp {
 
@@ -101,19 +101,44 @@ uint64 GetArrayDataFlatSize(const AbstractDataArray& array);
 uint8* WriteMessage(const Message& message, uint8* out);
 /** Writes a field's entry data; returns its end. */
 uint8* WriteFieldData(const MessageField& field, uint8* out);
-/** Writes the data form of the first min(count, maxItems) items of an array; returns its end. */
-uint8* WriteArrayData(const AbstractDataArray& array, uint8* out, uint32 maxItems);
+/** Writes the data form of the first min(count, maxItems) items of an array of the class of
+ *  typeCode (its own TypeCode()); returns its end. */
+uint8* WriteArrayData(const AbstractDataArray& array, uint32 typeCode, uint8* out, uint32 maxItems);
 
 /** Writers of single items in their data form; each returns the end of what it wrote. A Point is
  *  x then y, a Rect left, top, right, bottom (floats); a String item is its length + 1, its
  *  characters and a NUL; a raw item is its size word and its bytes (a null item: size 0); a nested
- *  Message item is its size word and its bytes (a null item: an empty Message). */
-uint8* WritePoint(const Point& point, uint8* out);
-uint8* WriteRect(const Rect& rect, uint8* out);
+ *  Message item is its size word and its bytes (a null item: an empty Message). The small ones are
+ *  inline: they run once per field of every Message written or read. */
+inline uint8* WritePoint(const Point& point, uint8* out) {
+  memcpy(out, &point.x, 4);
+  memcpy(out + 4, &point.y, 4);
+  return out + 8;
+}
+inline uint8* WriteRect(const Rect& rect, uint8* out) {
+  memcpy(out, &rect.left, 4);
+  memcpy(out + 4, &rect.top, 4);
+  memcpy(out + 8, &rect.right, 4);
+  memcpy(out + 12, &rect.bottom, 4);
+  return out + 16;
+}
 /** The readers of a Point (8 bytes at in) and a Rect (16 bytes at in). */
-void ReadPoint(const uint8* in, Point& point);
-void ReadRect(const uint8* in, Rect& rect);
-uint8* WriteStringItem(const String& s, uint8* out);
+inline void ReadPoint(const uint8* in, Point& point) {
+  memcpy(&point.x, in, 4);
+  memcpy(&point.y, in + 4, 4);
+}
+inline void ReadRect(const uint8* in, Rect& rect) {
+  memcpy(&rect.left, in, 4);
+  memcpy(&rect.top, in + 4, 4);
+  memcpy(&rect.right, in + 8, 4);
+  memcpy(&rect.bottom, in + 12, 4);
+}
+inline uint8* WriteStringItem(const String& s, uint8* out) {
+  const uint32 length = s.Length();
+  WriteWord32(out, length + 1);
+  memcpy(out + 4, s.GetChars(), length + 1);  // the characters and their NUL
+  return out + 4 + length + 1;
+}
 uint8* WriteRawItem(const FlatCountable* item, uint8* out);
 uint8* WriteMessageItem(const Message* item, uint8* out);
 /** The bytes of a raw item after its size word. */

@@ -109,26 +109,8 @@ uint32 MessageField::GetNumItems() const {
   }
 }
 
-AbstractDataArray* MessageField::GetArray() const {
-  return (mState == kStateArray) ? mStorage.array.GetItemPointer() : nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------
-MessageField::Member MessageField::LiveMember() const {
-  if (mState == kStateArray) return Member::kArray;
-  switch (mInlineKind) {
-    case kKindNone: return Member::kNone;
-    case kKindPoint: return Member::kPoint;
-    case kKindRect: return Member::kRect;
-    case kKindString: return Member::kString;
-    case kKindReference:
-      if (mTypeCode == kMessageTypeCode) return Member::kMessage;
-      if (mTypeCode == kTagTypeCode) return Member::kTag;
-      return Member::kFlat;
-    default: return Member::kPlain;
-  }
-}
-
 void MessageField::DestroyStorage() {
   switch (LiveMember()) {
     case Member::kString: mStorage.str.~String(); break;
@@ -194,11 +176,6 @@ void MessageField::SetInlineItem(const void* item, uint32 /*numBytes*/) {
   }
 }
 
-const void* MessageField::InlineItemAddress() const {
-  // Every union member starts at the union's address.
-  return (mState == kStateInline) ? static_cast<const void*>(&mStorage) : nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 status_t MessageField::AddDataItem(const void* item, uint32 numBytes) { return AddOrPrepend(item, numBytes, false); }
 
@@ -242,13 +219,9 @@ status_t MessageField::EnsurePrivate() {
 }
 
 // ---------------------------------------------------------------------------------------------
-const void* MessageField::GetItemAddress(uint32 index) const {
-  if (mState == kStateInline) return (index == 0) ? InlineItemAddress() : nullptr;
-  if (mState == kStateArray) {
-    const void* item = nullptr;
-    return mStorage.array()->FindDataItem(index, item).IsOK() ? item : nullptr;
-  }
-  return nullptr;
+const void* MessageField::ArrayItemAddress(uint32 index) const {
+  const void* item = nullptr;
+  return mStorage.array()->FindDataItem(index, item).IsOK() ? item : nullptr;
 }
 
 const RefCountable* MessageField::GetReferencedObject(const void* itemAddress) const {

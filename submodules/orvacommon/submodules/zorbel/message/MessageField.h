@@ -20,6 +20,7 @@
 
 namespace zorbel {
 
+class ByteBuffer;
 class Message;
 
 namespace zorbel_message_imp {
@@ -71,7 +72,7 @@ class MessageField {
   uint32 GetNumItems() const;
 
   /** The field's array in the array state, else null. */
-  AbstractDataArray* GetArray() const;
+  AbstractDataArray* GetArray() const { return (mState == kStateArray) ? mStorage.array.GetItemPointer() : nullptr; }
 
   /** Appends one item (see AbstractDataArray for item addresses and numBytes). An empty field
    *  takes it inline; an inline field moves both items into a new pooled array, keeping its
@@ -90,10 +91,19 @@ class MessageField {
 
   /** Releases the items; the field becomes empty. */
   void Clear();
+  /** Releases the items and gives the field another type code; the field becomes empty. */
+  void ResetToEmpty(uint32 typeCode) {
+    DestroyStorage();
+    mTypeCode = typeCode;
+  }
 
   /** The address of item index (inline storage or array slot), or null when there is none. For
    *  reference codes the address is that of a reference object: see GetReferencedObject. */
-  const void* GetItemAddress(uint32 index) const;
+  const void* GetItemAddress(uint32 index) const {
+    // Every union member starts at the union's address.
+    if (mState == kStateInline) return (index == 0) ? static_cast<const void*>(&mStorage) : nullptr;
+    return (mState == kStateArray) ? ArrayItemAddress(index) : nullptr;
+  }
 
   /** The object a reference item (address from GetItemAddress) refers to; null for a null
    *  reference and for fields whose items are not references. */
@@ -155,11 +165,33 @@ class MessageField {
  private:
   // Which union member is alive depends on the state, the kind and, for references, the code.
   enum class Member : uint8 { kNone, kPlain, kPoint, kRect, kString, kMessage, kFlat, kTag, kArray };
-  Member LiveMember() const;
+  Member LiveMember() const {
+    if (mState == kStateArray) return Member::kArray;
+    switch (mInlineKind) {
+      case kKindNone: return Member::kNone;
+      case kKindPoint: return Member::kPoint;
+      case kKindRect: return Member::kRect;
+      case kKindString: return Member::kString;
+      case kKindReference:
+        if (mTypeCode == kMessageTypeCode) return Member::kMessage;
+        if (mTypeCode == kTagTypeCode) return Member::kTag;
+        return Member::kFlat;
+      default: return Member::kPlain;
+    }
+  }
   void DestroyStorage();
   void SetInlineItemKind(uint8 kind);  // releases the old content, prepares the kind's default
-  const void* InlineItemAddress() const;
+  const void* InlineItemAddress() const { return GetItemAddress(0); }
+  const void* ArrayItemAddress(uint32 index) const;
   status_t AddOrPrepend(const void* item, uint32 numBytes, bool prepend);
+  /** Makes the field hold one inline item of its code's kind, keeping the storage when it holds
+   *  one already (a String keeps its block); the caller then writes the item. */
+  void PrepareInlineItem();
+  /** The inline item or the array of a field being read again when only this field holds it, so
+   *  that it can be read into in place; null otherwise. */
+  Message* ReusableInlineMessage() const;
+  ByteBuffer* ReusableInlineBuffer() const;
+  AbstractDataArray* ReusableArray() const;
   [[noreturn]] static void InvalidState(const char* text);
 
   uint32 mTypeCode;

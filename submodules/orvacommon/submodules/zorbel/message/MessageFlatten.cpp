@@ -4,6 +4,7 @@
 // anything is known of their sender), so every length it is given is checked against the bytes
 // that remain before it is used, every refusal logs one debug line, and nesting is bounded.
 #include <cstring>
+#include <typeinfo>
 
 #include "message/FlatCountableRefDataArray.h"
 #include "message/Message.h"
@@ -60,19 +61,24 @@ thread_local NestCount tReadNesting;
 const void* Id(const void* object) { return object; }
 
 // Whether the writer writes a field: not when it holds no item storage at all (a field whose first
-// add failed), and not when its items mean nothing outside the process.
-bool IsFieldWritten(const MessageField& field) {
-  switch (field.GetState()) {
-    case MessageField::kStateInline: return zorbel_message_imp::IsFlattenableTypeCode(field.TypeCode());
-    case MessageField::kStateArray: return field.GetArray()->IsFlattenable();
-    default: return false;
-  }
+// add failed), and not when its items mean nothing outside the process. A field's array is always
+// of the class of its code, so the code answers for arrays too (IsFlattenable is false exactly
+// for the pointer and tag arrays).
+inline bool IsFieldWritten(const MessageField& field) {
+  return field.GetState() != MessageField::kStateEmpty && zorbel_message_imp::IsFlattenableTypeCode(field.TypeCode());
 }
 
 // The size and the writer of a raw-data item (a byte buffer or another flattenable object stored
 // under its own code). A null item is written as an empty one.
+// Byte buffers, by far the most common raw items, are told apart by their exact type: cheaper
+// than the cast that finds a Message.
+inline const ByteBuffer* AsPlainByteBuffer(const FlatCountable* item) {
+  return (typeid(*item) == typeid(ByteBuffer)) ? static_cast<const ByteBuffer*>(item) : nullptr;
+}
+
 uint64 RawItemFlatSize(const FlatCountable* item) {
   if (item == nullptr) return 0;
+  if (const ByteBuffer* bytes = AsPlainByteBuffer(item)) return bytes->GetNumBytes();
   if (const Message* m = dynamic_cast<const Message*>(item)) return zorbel_message_imp::GetMessageFlatSize(*m);
   return item->FlattenedSize();
 }
@@ -84,7 +90,11 @@ namespace zorbel_message_imp {
 uint8* WriteRawItem(const FlatCountable* item, uint8* out) {
   uint8* data = out + 4;
   uint8* end = data;
-  if (const Message* m = dynamic_cast<const Message*>(item)) {
+  const ByteBuffer* bytes = item ? AsPlainByteBuffer(item) : nullptr;
+  if (bytes != nullptr) {
+    if (bytes->GetNumBytes() > 0) memcpy(data, bytes->GetBuffer(), bytes->GetNumBytes());
+    end = data + bytes->GetNumBytes();
+  } else if (const Message* m = dynamic_cast<const Message*>(item)) {
     end = WriteMessage(*m, data);
   } else if (item != nullptr) {
     const uint32 size = item->FlattenedSize();
@@ -96,39 +106,6 @@ uint8* WriteRawItem(const FlatCountable* item, uint8* out) {
 }
 
 uint64 GetRawItemFlatSize(const FlatCountable* item) { return RawItemFlatSize(item); }
-
-uint8* WritePoint(const Point& point, uint8* out) {
-  memcpy(out, &point.x, 4);
-  memcpy(out + 4, &point.y, 4);
-  return out + 8;
-}
-
-uint8* WriteRect(const Rect& rect, uint8* out) {
-  memcpy(out, &rect.left, 4);
-  memcpy(out + 4, &rect.top, 4);
-  memcpy(out + 8, &rect.right, 4);
-  memcpy(out + 12, &rect.bottom, 4);
-  return out + 16;
-}
-
-void ReadPoint(const uint8* in, Point& point) {
-  memcpy(&point.x, in, 4);
-  memcpy(&point.y, in + 4, 4);
-}
-
-void ReadRect(const uint8* in, Rect& rect) {
-  memcpy(&rect.left, in, 4);
-  memcpy(&rect.top, in + 4, 4);
-  memcpy(&rect.right, in + 8, 4);
-  memcpy(&rect.bottom, in + 12, 4);
-}
-
-uint8* WriteStringItem(const String& s, uint8* out) {
-  const uint32 length = s.Length();
-  WriteWord32(out, length + 1);
-  memcpy(out + 4, s.GetChars(), length + 1);  // the characters and their NUL
-  return out + 4 + length + 1;
-}
 
 // A nested Message item: its size word, then its bytes; a null item as an empty Message.
 uint8* WriteMessageItem(const Message* item, uint8* out) {
@@ -150,53 +127,6 @@ uint64 GetMessageItemFlatSize(const Message* item) {
   return 4 + (item ? GetMessageFlatSize(*item) : kEmptyMessageSize);
 }
 
-uint64 GetMessageFlatSize(const Message& message) {
-  uint64 size = kMessageHeaderSize;
-  for (HashtableIterator<String, MessageField> it(message.GetFieldTable(), ITERATOR_FLAG_UNREGISTERED);
-       it.HasCurrentKey(); it.IterateToNextEntry()) {
-    const MessageField& field = it.GetValue();
-    if (IsFieldWritten(field)) size += kEntryOverheadSize + it.GetKey().Length() + GetFieldDataFlatSize(field);
-  }
-  return size;
-}
-
-uint8* WriteMessage(const Message& message, uint8* out) {
-  WriteWord32(out, kMessageProtocolWord);
-  WriteWord32(out + 4, message.What());
-  uint8* p = out + kMessageHeaderSize;
-  uint32 numWritten = 0;
-  for (HashtableIterator<String, MessageField> it(message.GetFieldTable(), ITERATOR_FLAG_UNREGISTERED);
-       it.HasCurrentKey(); it.IterateToNextEntry()) {
-    const MessageField& field = it.GetValue();
-    if (!IsFieldWritten(field)) continue;
-    p = WriteStringItem(it.GetKey(), p);  // the name: its length + 1, its characters and a NUL
-    WriteWord32(p, field.TypeCode());
-    uint8* data = p + 8;
-    uint8* end = WriteFieldData(field, data);
-    WriteWord32(p + 4, uint32(end - data));
-    p = end;
-    numWritten++;
-  }
-  WriteWord32(out + 8, numWritten);
-  return p;
-}
-
-uint64 GetFieldDataFlatSize(const MessageField& field) {
-  switch (field.GetState()) {
-    case MessageField::kStateInline: return GetSingleItemFlatSize(field);
-    case MessageField::kStateArray: return GetArrayDataFlatSize(*field.GetArray());
-    default: return 0;
-  }
-}
-
-uint8* WriteFieldData(const MessageField& field, uint8* out) {
-  switch (field.GetState()) {
-    case MessageField::kStateInline: return WriteSingleItem(field, out);
-    case MessageField::kStateArray: return WriteArrayData(*field.GetArray(), out, 0xFFFFFFFF);
-    default: return out;
-  }
-}
-
 // ---- One inline item -------------------------------------------------------------------------
 namespace {
 
@@ -208,47 +138,150 @@ const FlatCountable* InlineFlat(const MessageField& field) {
   return static_cast<const FlatCountableRef*>(field.GetItemAddress(0))->GetItemPointer();
 }
 
-}  // namespace
+// The inline kind says what the item is (a field's kind always follows its type code), so both
+// passes dispatch on that small number rather than on the four-character code.
+// The data size of an inline item of each kind whose items all have one size: bool, the numbers,
+// Point and Rect (0: pointers, never written; Strings and references, sized by their content).
+constexpr uint8 kFixedKindFlatSize[] = {0, 1, 8, 4, 1, 2, 4, 8, 0, 8, 16, 0, 0};
+static_assert(MessageField::kKindBool == 1 && MessageField::kKindDouble == 2 && MessageField::kKindFloat == 3 &&
+                  MessageField::kKindInt8 == 4 && MessageField::kKindInt16 == 5 && MessageField::kKindInt32 == 6 &&
+                  MessageField::kKindInt64 == 7 && MessageField::kKindPointer == 8 && MessageField::kKindPoint == 9 &&
+                  MessageField::kKindRect == 10 && MessageField::kKindString == 11 &&
+                  sizeof(kFixedKindFlatSize) == MessageField::kKindReference + 1,
+              "one size per inline kind, in the order of the kinds; bool and the numbers come first");
 
-uint64 GetSingleItemFlatSize(const MessageField& field) {
-  switch (field.TypeCode()) {
-    case kStringTypeCode: return uint64(field.GetInlineItemAsString().Length()) + 9;
-    case kMessageTypeCode: return GetMessageItemFlatSize(InlineMessage(field));
-    case kPointerTypeCode:
-    case kTagTypeCode: return 0;  // never written
-    default: break;
+inline uint64 SingleItemFlatSize(const MessageField& field) {
+  const uint8 kind = field.GetInlineItemKind();
+  if (const uint32 fixed = kFixedKindFlatSize[kind]) return fixed;
+  switch (kind) {
+    case MessageField::kKindString: return uint64(static_cast<const String*>(field.GetItemAddress(0))->Length()) + 9;
+    case MessageField::kKindReference:
+      switch (field.TypeCode()) {
+        case kMessageTypeCode: return GetMessageItemFlatSize(InlineMessage(field));
+        case kTagTypeCode: return 0;  // never written
+        default: return 8 + RawItemFlatSize(InlineFlat(field));
+      }
+    default: return 0;  // pointers: never written
   }
-  if (const uint32 itemSize = FixedItemFlatSize(field.TypeCode())) return itemSize;
-  return 8 + RawItemFlatSize(InlineFlat(field));
 }
 
-uint8* WriteSingleItem(const MessageField& field, uint8* out) {
-  switch (field.TypeCode()) {
-    case kBoolTypeCode: *out = field.GetInlineItemAsBool() ? 1 : 0; return out + 1;
-    case kInt8TypeCode:
-    case kInt16TypeCode:
-    case kInt32TypeCode:
-    case kInt64TypeCode:
-    case kFloatTypeCode:
-    case kDoubleTypeCode: {
-      // The host is little-endian like the byte form: the value's bytes are its form.
-      const uint32 size = MessageField::GetStoredItemSize(field.TypeCode());
-      memcpy(out, field.GetItemAddress(0), size);
-      return out + size;
-    }
-    case kPointTypeCode: return WritePoint(field.GetInlineItemAsPoint(), out);
-    case kRectTypeCode: return WriteRect(field.GetInlineItemAsRect(), out);
-    case kStringTypeCode: {
+inline uint8* WriteSingle(const MessageField& field, uint8* out) {
+  // The host is little-endian like the byte form: a plain value's bytes are its form.
+  const void* item = field.GetItemAddress(0);
+  switch (field.GetInlineItemKind()) {
+    case MessageField::kKindBool: *out = *static_cast<const bool*>(item) ? 1 : 0; return out + 1;
+    case MessageField::kKindInt8: memcpy(out, item, 1); return out + 1;
+    case MessageField::kKindInt16: memcpy(out, item, 2); return out + 2;
+    case MessageField::kKindInt32:
+    case MessageField::kKindFloat: memcpy(out, item, 4); return out + 4;
+    case MessageField::kKindInt64:
+    case MessageField::kKindDouble: memcpy(out, item, 8); return out + 8;
+    case MessageField::kKindPoint: return WritePoint(*static_cast<const Point*>(item), out);
+    case MessageField::kKindRect: return WriteRect(*static_cast<const Rect*>(item), out);
+    case MessageField::kKindString:
       WriteWord32(out, 1);
-      return WriteStringItem(field.GetInlineItemAsString(), out + 4);
-    }
-    case kMessageTypeCode: return WriteMessageItem(InlineMessage(field), out);
-    case kPointerTypeCode:
-    case kTagTypeCode: return out;  // never written
-    default:
-      WriteWord32(out, 1);
-      return WriteRawItem(InlineFlat(field), out + 4);
+      return WriteStringItem(*static_cast<const String*>(item), out + 4);
+    case MessageField::kKindReference:
+      switch (field.TypeCode()) {
+        case kMessageTypeCode: return WriteMessageItem(InlineMessage(field), out);
+        case kTagTypeCode: return out;  // never written
+        default:
+          WriteWord32(out, 1);
+          return WriteRawItem(InlineFlat(field), out + 4);
+      }
+    default: return out;  // pointers: never written
   }
+}
+
+// An entry's name: its length + 1, its characters and a NUL. Most names are short: those go as
+// one copy of eight bytes (a String always has that many to read), whose bytes after the NUL the
+// type code and data length that follow the name then overwrite.
+inline uint8* WriteEntryName(const String& name, uint8* out) {
+  const uint32 length = name.Length();
+  WriteWord32(out, length + 1);
+  if (length < 8 && name.GetBufferSize() >= 8) {
+    memcpy(out + 4, name.GetChars(), 8);
+    return out + 4 + length + 1;
+  }
+  return WriteStringItem(name, out);
+}
+
+uint64 OtherFieldDataFlatSize(const MessageField& field) {
+  switch (field.GetState()) {
+    case MessageField::kStateInline: return SingleItemFlatSize(field);
+    case MessageField::kStateArray: return GetArrayDataFlatSize(*field.GetArray());
+    default: return 0;
+  }
+}
+
+uint8* WriteOtherData(const MessageField& field, uint8* out) {
+  switch (field.GetState()) {
+    case MessageField::kStateInline: return WriteSingle(field, out);
+    case MessageField::kStateArray: return WriteArrayData(*field.GetArray(), field.TypeCode(), out, 0xFFFFFFFF);
+    default: return out;
+  }
+}
+
+// The passes over the fields handle the most common field, one inline bool or number (always
+// written), in line, and call out for everything else.
+inline bool IsInlineNumber(const MessageField& field) {
+  return field.GetState() == MessageField::kStateInline && field.GetInlineItemKind() <= MessageField::kKindInt64;
+}
+
+inline uint8* WriteData(const MessageField& field, uint8* out) {
+  if (field.GetState() == MessageField::kStateInline) {
+    // The host is little-endian like the byte form: a number's bytes are its form.
+    const void* item = field.GetItemAddress(0);
+    switch (field.GetInlineItemKind()) {
+      case MessageField::kKindInt32:
+      case MessageField::kKindFloat: memcpy(out, item, 4); return out + 4;
+      case MessageField::kKindInt64:
+      case MessageField::kKindDouble: memcpy(out, item, 8); return out + 8;
+      default: break;
+    }
+  }
+  return WriteOtherData(field, out);
+}
+
+}  // namespace
+
+uint64 GetFieldDataFlatSize(const MessageField& field) { return OtherFieldDataFlatSize(field); }
+uint8* WriteFieldData(const MessageField& field, uint8* out) { return WriteData(field, out); }
+uint64 GetSingleItemFlatSize(const MessageField& field) { return SingleItemFlatSize(field); }
+uint8* WriteSingleItem(const MessageField& field, uint8* out) { return WriteSingle(field, out); }
+
+uint64 GetMessageFlatSize(const Message& message) {
+  // A sum: the fields in the order of the table's storage, not of the byte form.
+  uint64 size = kMessageHeaderSize;
+  message.GetFieldTable().ForEachEntryInAnyOrderUntil([&size](const String& name, const MessageField& field) {
+    if (IsInlineNumber(field)) {
+      size += kEntryOverheadSize + name.Length() + kFixedKindFlatSize[field.GetInlineItemKind()];
+    } else if (IsFieldWritten(field)) {
+      size += kEntryOverheadSize + name.Length() + OtherFieldDataFlatSize(field);
+    }
+    return true;
+  });
+  return size;
+}
+
+uint8* WriteMessage(const Message& message, uint8* out) {
+  WriteWord32(out, kMessageProtocolWord);
+  WriteWord32(out + 4, message.What());
+  uint8* p = out + kMessageHeaderSize;
+  uint32 numWritten = 0;
+  message.GetFieldTable().ForEachEntryUntil([&p, &numWritten](const String& name, const MessageField& field) {
+    if (!IsInlineNumber(field) && !IsFieldWritten(field)) return true;
+    p = WriteEntryName(name, p);
+    WriteWord32(p, field.TypeCode());
+    uint8* data = p + 8;
+    uint8* end = WriteData(field, data);
+    WriteWord32(p + 4, uint32(end - data));
+    p = end;
+    numWritten++;
+    return true;
+  });
+  WriteWord32(out + 8, numWritten);
+  return p;
 }
 
 // ---- MessageField ---------------------------------------------------------------------------
@@ -276,8 +309,57 @@ void MessageField::Flatten(uint8* buffer) const {
   }
 }
 
+// ---- Reading a field again in place ----------------------------------------------------------
+// A Message that is read again and again (a reader that keeps its Message, or the pooled Messages
+// nested in it) finds its fields holding items of the same kinds as the new data. What only this
+// field holds (a nested Message, a byte buffer, an array, a String's block) is read into in place,
+// so that steady-state reading allocates nothing; what another holder shares is left to it and
+// replaced.
+
+void MessageField::PrepareInlineItem() {
+  const uint8 kind = GetKindForTypeCode(mTypeCode);
+  if (mState != kStateInline || mInlineKind != kind) SetInlineItemKind(kind);
+  mState = kStateInline;
+}
+
+Message* MessageField::ReusableInlineMessage() const {
+  if (mState != kStateInline || LiveMember() != Member::kMessage) return nullptr;
+  const Ref<Message>& ref = mStorage.message;
+  Message* m = ref.GetItemPointer();
+  return (m != nullptr && ref.IsRefCounting() && m->GetRefCount() == 1) ? m : nullptr;
+}
+
+ByteBuffer* MessageField::ReusableInlineBuffer() const {
+  if (mState != kStateInline || LiveMember() != Member::kFlat) return nullptr;
+  const FlatCountableRef& ref = mStorage.flat;
+  FlatCountable* object = ref.GetItemPointer();
+  if (object == nullptr || !ref.IsRefCounting() || object->GetRefCount() != 1) return nullptr;
+  return (typeid(*object) == typeid(ByteBuffer)) ? static_cast<ByteBuffer*>(object) : nullptr;
+}
+
+AbstractDataArray* MessageField::ReusableArray() const {
+  if (mState != kStateArray) return nullptr;
+  AbstractDataArray* array = mStorage.array.GetItemPointer();
+  return (mStorage.array.IsRefCounting() && array->GetRefCount() == 1) ? array : nullptr;
+}
+
 status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
-  Clear();
+  // The common case first: one bool, number, Point or Rect read again over the one there is.
+  if (mState == kStateInline) {
+    const uint32 size = kFixedKindFlatSize[mInlineKind];
+    if (size != 0 && numBytes >= size && numBytes < 2 * size) {
+      switch (mInlineKind) {
+        case kKindBool: mStorage.b = (buffer[0] != 0); break;
+        case kKindPoint: ReadPoint(buffer, mStorage.point); break;
+        case kKindRect: ReadRect(buffer, mStorage.rect); break;
+        default:
+          mStorage.i64 = 0;
+          memcpy(static_cast<void*>(&mStorage), buffer, size);
+          break;
+      }
+      return kOK;
+    }
+  }
 
   // How many items the data holds; kAskArray when only the array reader can tell.
   constexpr uint32 kAskArray = 0xFFFFFFFF;
@@ -292,6 +374,13 @@ status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
   }
   if (numItems == 1) return SingleUnflatten(buffer, numBytes);
 
+  // An array that only this field holds reads the data itself; its reader empties it first.
+  if (AbstractDataArray* own = ReusableArray()) {
+    const status_t ret = own->Unflatten(buffer, numBytes);
+    if (ret.IsError()) Clear();
+    return ret;
+  }
+  Clear();
   AbstractDataArrayRef array = CreateDataArray(mTypeCode);
   if (array() == nullptr) return kOutOfMemory;
   ZRETURN_ON_ERROR(array()->Unflatten(buffer, numBytes));
@@ -302,14 +391,13 @@ status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
 }
 
 status_t MessageField::SingleUnflatten(const uint8* buffer, uint32 numBytes) {
-  Clear();
+  // Every refusal leaves the field empty.
   switch (mTypeCode) {
-    case kBoolTypeCode: {
-      if (numBytes < 1) return kBadData;
-      const bool value = (buffer[0] != 0);
-      SetInlineItem(&value, sizeof(value));
+    case kBoolTypeCode:
+      if (numBytes < 1) break;
+      PrepareInlineItem();
+      mStorage.b = (buffer[0] != 0);
       return kOK;
-    }
     case kInt8TypeCode:
     case kInt16TypeCode:
     case kInt32TypeCode:
@@ -318,53 +406,71 @@ status_t MessageField::SingleUnflatten(const uint8* buffer, uint32 numBytes) {
     case kDoubleTypeCode: {
       // The value from its first bytes; bytes after them are not looked at.
       const uint32 size = GetStoredItemSize(mTypeCode);
-      if (numBytes < size) return kBadData;
-      uint64 value = 0;
-      memcpy(&value, buffer, size);
-      SetInlineItem(&value, size);
+      if (numBytes < size) break;
+      PrepareInlineItem();
+      mStorage.i64 = 0;
+      memcpy(static_cast<void*>(&mStorage), buffer, size);
       return kOK;
     }
-    case kPointTypeCode: {
-      if (numBytes < 8) return kBadData;
-      Point p;
-      ReadPoint(buffer, p);
-      SetInlineItem(&p, sizeof(p));
+    case kPointTypeCode:
+      if (numBytes < 8) break;
+      PrepareInlineItem();
+      ReadPoint(buffer, mStorage.point);
       return kOK;
-    }
-    case kRectTypeCode: {
-      if (numBytes < 16) return kBadData;
-      Rect r;
-      ReadRect(buffer, r);
-      SetInlineItem(&r, sizeof(r));
+    case kRectTypeCode:
+      if (numBytes < 16) break;
+      PrepareInlineItem();
+      ReadRect(buffer, mStorage.rect);
       return kOK;
-    }
     case kMessageTypeCode: {
-      if (numBytes < 4 || ReadWord32(buffer) != numBytes - 4) return kBadData;
+      if (numBytes < 4 || ReadWord32(buffer) != numBytes - 4) break;
       // A nested Message that does not read is dropped (its own refusal is logged).
+      if (Message* own = ReusableInlineMessage()) {
+        if (own->Unflatten(buffer + 4, numBytes - 4).IsOK()) return kOK;
+        Clear();
+        return kOutOfMemory;
+      }
+      Clear();
       const MessageRef nested = GetMessageFromPool(buffer + 4, numBytes - 4);
       if (nested() == nullptr) return kOutOfMemory;
       SetInlineItem(&nested, sizeof(nested));
       return kOK;
     }
     case kStringTypeCode: {
-      if (numBytes < 8) return kBadData;
-      if (ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) return kLogicError;
-      SetInlineItem(nullptr, sizeof(String));  // an empty String, then its characters in place
+      if (numBytes < 8) break;
+      if (ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) {
+        Clear();
+        return kLogicError;
+      }
+      PrepareInlineItem();  // the characters go into the String in place, into its block if it has one
       const status_t ret = mStorage.str.SetFromChars(reinterpret_cast<const char*>(buffer + 8), numBytes - 8);
       if (ret.IsError()) Clear();
       return ret;
     }
     case kPointerTypeCode:
-    case kTagTypeCode: return kUnimplemented;
+    case kTagTypeCode:
+      Clear();
+      return kUnimplemented;
     default: {
-      if (numBytes < 8) return kBadData;
-      if (ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) return kLogicError;
+      if (numBytes < 8) break;
+      if (ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) {
+        Clear();
+        return kLogicError;
+      }
+      if (ByteBuffer* own = ReusableInlineBuffer()) {
+        const status_t ret = own->SetBuffer(numBytes - 8, buffer + 8);
+        if (ret.IsError()) Clear();
+        return ret;
+      }
+      Clear();
       const FlatCountableRef bytes(GetByteBufferFromPool(numBytes - 8, buffer + 8));
       if (bytes() == nullptr) return kOutOfMemory;
       SetInlineItem(&bytes, sizeof(bytes));
       return kOK;
     }
   }
+  Clear();  // too short for one item
+  return kBadData;
 }
 
 }  // namespace zorbel_message_imp
@@ -374,92 +480,254 @@ uint32 Message::FlattenedSize() const { return zorbel_message_imp::ClampFlattene
 
 void Message::Flatten(uint8* buffer) const { (void)zorbel_message_imp::WriteMessage(*this, buffer); }
 
+namespace {
+
+// The framing of one entry: the name (its characters up to the first NUL, all of them when there
+// is none), the type code and the data.
+struct EntryHead {
+  const char* name = nullptr;
+  uint32 nameFieldLength = 0;  // bytes the name takes in the entry
+  uint32 typeCode = 0;
+  const uint8* data = nullptr;
+  uint32 dataLength = 0;
+};
+
+// Reads entry framings one after the other from a Message's byte form, checking every length
+// against the bytes that remain and logging each refusal with the Message's own line.
+using zorbel_message_imp::ReadWord32;
+using zorbel_message_imp::ReadWord32At;
+
+// Every entry takes at least its name length, type code and data length words.
+constexpr uint32 kMinEntrySize = 12;
+
+class EntryReader {
+ public:
+  EntryReader(const Message* message, const uint8* buffer, uint32 numBytes, uint32 numEntries)
+      : mMessage(message), mBuffer(buffer), mNumBytes(numBytes), mNumEntries(numEntries) {}
+
+  uint32 Offset() const { return mOffset; }
+  void SetOffset(uint32 offset) { mOffset = offset; }
+
+  // The whole framing of the next entry at once, when it is sound (the usual case); false, with
+  // nothing read, when one of its words is missing or a length runs past the input: ReadName and
+  // ReadTypeAndData then read it word by word and say which.
+  bool TryReadEntry(EntryHead& head) {
+    const uint32 left = mNumBytes - mOffset;
+    if (left < kMinEntrySize) return false;
+    const uint8* p = mBuffer + mOffset;
+    const uint32 nameLength = ReadWord32(p);
+    if (nameLength > left - kMinEntrySize) return false;
+    const uint32 dataLength = ReadWord32(p + 8 + nameLength);
+    if (dataLength > left - kMinEntrySize - nameLength) return false;
+    head.name = reinterpret_cast<const char*>(p + 4);
+    head.nameFieldLength = nameLength;
+    head.typeCode = ReadWord32(p + 4 + nameLength);
+    head.dataLength = dataLength;
+    head.data = p + kMinEntrySize + nameLength;
+    mOffset += kMinEntrySize + nameLength + dataLength;
+    return true;
+  }
+
+  // The name of entry i.
+  status_t ReadName(uint32 i, EntryHead& head) {
+    uint32 nameLength = 0;
+    if (!ReadWord32At(mBuffer, mNumBytes, mOffset, nameLength)) {
+      ZLOG(ZORBEL_LOG_DEBUG, kNoNameLengthFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries,
+           kBadArgument.GetText());
+      return kBadArgument;
+    }
+    if (nameLength > mNumBytes - mOffset) {
+      ZLOG(ZORBEL_LOG_DEBUG, kNameTooLongFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, nameLength,
+           mNumBytes - mOffset);
+      return kBadData;
+    }
+    head.name = reinterpret_cast<const char*>(mBuffer + mOffset);
+    head.nameFieldLength = nameLength;
+    mOffset += nameLength;
+    return kOK;
+  }
+
+  // The type code and the data of entry i, whose name has been read.
+  status_t ReadTypeAndData(uint32 i, EntryHead& head) {
+    if (!ReadWord32At(mBuffer, mNumBytes, mOffset, head.typeCode)) {
+      ZLOG(ZORBEL_LOG_DEBUG, kNoTypeCodeFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries,
+           NameText(head).GetChars(), kBadArgument.GetText());
+      return kBadArgument;
+    }
+    if (!ReadWord32At(mBuffer, mNumBytes, mOffset, head.dataLength)) {
+      ZLOG(ZORBEL_LOG_DEBUG, kNoDataLengthFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, head.typeCode,
+           NameText(head).GetChars(), kBadArgument.GetText());
+      return kBadArgument;
+    }
+    if (head.dataLength > mNumBytes - mOffset) {
+      ZLOG(ZORBEL_LOG_DEBUG, kDataTooLongFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, head.typeCode,
+           head.dataLength, mNumBytes - mOffset, NameText(head).GetChars());
+      return kBadData;
+    }
+    head.data = mBuffer + mOffset;
+    mOffset += head.dataLength;
+    return kOK;
+  }
+
+  status_t RefuseName(uint32 i, const EntryHead& head, status_t ret) const {
+    ZLOG(ZORBEL_LOG_DEBUG, kNameNotStoredFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries,
+         head.nameFieldLength, ret.GetText());
+    return ret;
+  }
+
+  status_t RefuseField(uint32 i, const EntryHead& head) const {
+    ZLOG(ZORBEL_LOG_DEBUG, kNoFieldFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, head.typeCode,
+         NameText(head).GetChars());
+    return kBadData;
+  }
+
+  status_t RefuseData(uint32 i, const EntryHead& head, status_t ret) const {
+    ZLOG(ZORBEL_LOG_DEBUG, kFieldNotReadFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, head.typeCode,
+         NameText(head).GetChars(), head.dataLength, ret.GetText());
+    return ret;
+  }
+
+ private:
+  uint32 What() const { return mMessage->What(); }
+  // Only for the refusal lines: the name as text.
+  static String NameText(const EntryHead& head) { return String(head.name, head.nameFieldLength); }
+
+  const Message* mMessage;
+  const uint8* mBuffer;
+  uint32 mNumBytes;
+  uint32 mNumEntries;
+  uint32 mOffset = zorbel_message_imp::kMessageHeaderSize;
+};
+
+// Whether the entry's name (its characters up to the first NUL, all of them when there is none)
+// is name. Most names are short and end with their NUL: those are compared as one word of eight
+// bytes (a String always has that many to read, and an entry's name is followed by eight bytes of
+// type code and data length), with a check that no character before the NUL is a NUL itself.
+inline bool IsNamed(const String& name, const EntryHead& head) {
+  const uint32 length = name.Length();
+  if (length < 8 && head.nameFieldLength == length + 1 && name.GetBufferSize() >= 8) {
+    uint64 ours, theirs;
+    memcpy(&ours, name.GetChars(), 8);
+    memcpy(&theirs, head.name, 8);
+    const uint64 withNul = (length == 7) ? ~uint64(0) : ((uint64(1) << (8 * (length + 1))) - 1);
+    const uint64 characters = (uint64(1) << (8 * length)) - 1;
+    const uint64 zeroBytes = (theirs - 0x0101010101010101ULL) & ~theirs & 0x8080808080808080ULL;
+    return ((ours ^ theirs) & withNul) == 0 && (zeroBytes & characters) == 0;
+  }
+  if (head.nameFieldLength < length) return false;
+  const char* chars = name.GetChars();
+  for (uint32 k = 0; k < length; k++) {
+    if (head.name[k] != chars[k] || head.name[k] == '\0') return false;
+  }
+  return head.nameFieldLength == length || head.name[length] == '\0';
+}
+
+}  // namespace
+
 status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
   using zorbel_message_imp::ReadWord32At;
 
-  mFields.Clear(true);
-
+  // The fields are kept until the entries show which of them can be read again in place; every
+  // early refusal removes them (keeping the table's storage for the next read).
   NestCountGuard nesting(tReadNesting);
   if (tReadNesting.GetCount() > zorbel_message_imp::kMaxMessageNestingDepth) {
+    mFields.Clear();
     ZLOG(ZORBEL_LOG_DEBUG, kNestedTooDeepFormat, Id(this), numBytes, zorbel_message_imp::kMaxMessageNestingDepth);
     return kBadData;
   }
 
   uint32 offset = 0, protocol = 0, numEntries = 0;
   if (!ReadWord32At(buffer, numBytes, offset, protocol)) {
+    mFields.Clear();
     ZLOG(ZORBEL_LOG_DEBUG, kNoProtocolFormat, Id(this), numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
   if (protocol != zorbel_message_imp::kMessageProtocolWord) {
+    mFields.Clear();
     ZLOG(ZORBEL_LOG_DEBUG, kBadProtocolFormat, Id(this), protocol, numBytes);
     return kBadData;
   }
   if (!ReadWord32At(buffer, numBytes, offset, mWhat)) {
+    mFields.Clear();
     ZLOG(ZORBEL_LOG_DEBUG, kNoWhatFormat, Id(this), numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
   if (!ReadWord32At(buffer, numBytes, offset, numEntries)) {
+    mFields.Clear();
     ZLOG(ZORBEL_LOG_DEBUG, kNoEntryCountFormat, Id(this), numBytes, mWhat, kBadArgument.GetText());
     return kBadArgument;
   }
   const uint32 maxPossibleEntries = numBytes / 12;
   if (numEntries > maxPossibleEntries) {
+    mFields.Clear();
     ZLOG(ZORBEL_LOG_DEBUG, kTooManyEntriesFormat, Id(this), numBytes, mWhat, numEntries, maxPossibleEntries);
     return kBadData;
   }
-  ZRETURN_ON_ERROR(mFields.EnsureSize(numEntries));
+  // Room for the announced entries, but no more than the bytes after the header can hold.
+  const uint32 roomFor = (numBytes - offset) / kMinEntrySize;
+  const status_t sized = mFields.EnsureSize(numEntries < roomFor ? numEntries : roomFor);
+  if (sized.IsError()) {
+    mFields.Clear();
+    return sized;
+  }
 
-  String name;  // one String for every entry: long names allocate once
-  for (uint32 i = 0; i < numEntries; i++) {
-    uint32 nameLength = 0, typeCode = 0, dataLength = 0;
-    if (!ReadWord32At(buffer, numBytes, offset, nameLength)) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNoNameLengthFormat, Id(this), numBytes, mWhat, i, numEntries, kBadArgument.GetText());
-      return kBadArgument;
-    }
-    if (nameLength > numBytes - offset) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNameTooLongFormat, Id(this), numBytes, mWhat, i, numEntries, nameLength,
-           numBytes - offset);
-      return kBadData;
-    }
-    // The characters up to the first NUL; all of them when there is none.
-    const status_t nameRet = name.SetFromChars(reinterpret_cast<const char*>(buffer + offset), nameLength);
-    if (nameRet.IsError()) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNameNotStoredFormat, Id(this), numBytes, mWhat, i, numEntries, nameLength,
-           nameRet.GetText());
-      return nameRet;
-    }
-    offset += nameLength;
+  EntryReader reader(this, buffer, numBytes, numEntries);
+  uint32 i = 0;  // entries read
+  status_t ret;
+  bool dataRefused = false;
 
-    if (!ReadWord32At(buffer, numBytes, offset, typeCode)) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNoTypeCodeFormat, Id(this), numBytes, mWhat, i, numEntries, name.GetChars(),
-           kBadArgument.GetText());
-      return kBadArgument;
+  // While the entries come in the order and with the names and codes of the fields there are, each
+  // field is read again in place. (A registered iterator is walking the fields: they are not
+  // touched then, but removed, and the entries read as new ones.)
+  if (mFields.GetNumRegisteredIterators() > 0) mFields.Clear();
+  mFields.ForEachEntryUntil([&](const String& name, MessageField& field) {
+    if (i == numEntries) return false;
+    const uint32 entryStart = reader.Offset();
+    EntryHead head;
+    if (!reader.TryReadEntry(head)) {
+      if ((ret = reader.ReadName(i, head)).IsError() || (ret = reader.ReadTypeAndData(i, head)).IsError()) return false;
     }
-    if (!ReadWord32At(buffer, numBytes, offset, dataLength)) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNoDataLengthFormat, Id(this), numBytes, mWhat, i, numEntries, typeCode,
-           name.GetChars(), kBadArgument.GetText());
-      return kBadArgument;
+    if (head.typeCode != field.TypeCode() || !IsNamed(name, head)) {
+      reader.SetOffset(entryStart);  // read again below, as a new field
+      return false;
     }
-    if (dataLength > numBytes - offset) {
-      ZLOG(ZORBEL_LOG_DEBUG, kDataTooLongFormat, Id(this), numBytes, mWhat, i, numEntries, typeCode, dataLength,
-           numBytes - offset, name.GetChars());
-      return kBadData;
+    if ((ret = field.Unflatten(head.data, head.dataLength)).IsError()) {
+      dataRefused = true;
+      reader.RefuseData(i, head, ret);
+      return false;
     }
+    i++;
+    return true;
+  });
+  if (dataRefused) {
+    mFields.Clear();
+    return ret;
+  }
+  // The fields after those read again are left from the previous content.
+  while (mFields.GetCount() > i) (void)mFields.Remove(*mFields.GetLastKey());
+  if (ret.IsError()) return ret;
+
+  // The remaining entries, as new fields (or again into a field of a name read before).
+  String name;  // holds a name until the table takes it over
+  for (; i < numEntries; i++) {
+    EntryHead head;
+    const bool whole = reader.TryReadEntry(head);
+    if (!whole) ZRETURN_ON_ERROR(reader.ReadName(i, head));
+    ret = name.SetFromChars(head.name, head.nameFieldLength);
+    if (ret.IsError()) return reader.RefuseName(i, head, ret);
+    if (!whole) ZRETURN_ON_ERROR(reader.ReadTypeAndData(i, head));
 
     // A repeated name of the same type is read again in place; of another type it is refused.
-    MessageField* field = GetOrCreateField(name, typeCode);
-    if (field == nullptr) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNoFieldFormat, Id(this), numBytes, mWhat, i, numEntries, typeCode, name.GetChars());
-      return kBadData;
-    }
-    const status_t ret = field->Unflatten(buffer + offset, dataLength);
+    bool isNew = false;
+    MessageField* field = mFields.GetOrPutTakingKey(std::move(name), isNew);
+    if (field == nullptr || (!isNew && field->TypeCode() != head.typeCode)) return reader.RefuseField(i, head);
+    if (isNew) field->ResetToEmpty(head.typeCode);
+    ret = field->Unflatten(head.data, head.dataLength);
     if (ret.IsError()) {
-      ZLOG(ZORBEL_LOG_DEBUG, kFieldNotReadFormat, Id(this), numBytes, mWhat, i, numEntries, typeCode,
-           name.GetChars(), dataLength, ret.GetText());
-      mFields.Clear(false);
+      reader.RefuseData(i, head, ret);
+      mFields.Clear();
       return ret;
     }
-    offset += dataLength;
   }
   return kOK;  // bytes after the last entry are not looked at
 }

@@ -31,6 +31,11 @@ class StringDataArray : public VariableSizeFlatObjectArray<String> {
   uint32 FlattenedSize() const override;
   void Flatten(uint8* buffer, uint32 maxItems) const override;
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
+
+ private:
+  // Reads the elements into the Strings there are (keeping their blocks) and after them; numRead
+  // tells how many items now hold elements read, also on a refusal.
+  status_t ReadStrings(const uint8* buffer, uint32 numBytes, uint32& numRead);
 };
 
 }  // namespace zorbel

@@ -190,6 +190,31 @@ class Hashtable {
     Entry* e = PutAux(hash, key, value);
     return e ? &e->mValue : nullptr;
   }
+  /** As GetOrPut, with one hash and one look-up and no copy of the key: an absent key is taken
+   *  over by exchange (the caller's object then holds a default key) and gets a default value;
+   *  a present key stays with the caller. wasNew tells which. Null on failure, key untouched. */
+  V* GetOrPutTakingKey(K&& key, bool& wasNew) {
+    wasNew = false;
+    const uint32 hash = ComputeKeyHash(key);
+    if (EnsureTableAllocated().IsError()) return nullptr;
+    if (Entry* e = GetEntry(hash, key)) return &e->mValue;
+    if (mCount == mCapacity) {
+      if (LiesInArray(&key)) {
+        K keyCopy(key);
+        return GetOrPutTakingKey(std::move(keyCopy), wasNew);
+      }
+      if (EnsureSize(mCapacity * 2).IsError()) return nullptr;
+    }
+    // A free entry holds a default value already, except plain data, which removal leaves alone.
+    const uint32 pos = LinkNewEntry(hash);
+    Entry* e = EntryAt(pos);
+    hashtable_detail::StoreIntoFreeEntry(e->mKey, std::move(key));
+    if constexpr (std::is_trivially_copyable<V>::value) e->mValue = V();
+    AppendIterationEntry(pos);
+    ++mCount;
+    wasNew = true;
+    return &e->mValue;
+  }
 
   // ======== Looking up
 
@@ -340,6 +365,35 @@ class Hashtable {
       other.mOwnerThread.store(owner);
       for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) it->mTable = this;
       for (IteratorType* it = other.mFirstIterator; it; it = it->mNextIterator) it->mTable = &other;
+    }
+  }
+
+  /** Calls f(key, value) for every entry in iteration order until f returns false; true when it
+   *  walked to the end. The cheapest walk (no iterator, links read at the table's width once per
+   *  walk), for loops that neither put nor remove: f may change the values in place, but not the
+   *  table. */
+  template <class F>
+  bool ForEachEntryUntil(F&& f) {
+    return WalkEntries<V>(*this, f);
+  }
+  template <class F>
+  bool ForEachEntryUntil(F&& f) const {
+    return WalkEntries<const V>(*this, f);
+  }
+
+  /** Calls f(key, value) for every entry in the order of the table's array, not of insertion,
+   *  until f returns false; true when it walked to the end. For passes whose result does not
+   *  depend on the order (a sum of sizes): each entry is found without reading the one before it,
+   *  so the reads overlap. On a table much larger than its count it walks the links instead. The
+   *  same rules as ForEachEntryUntil: f may change values in place, not the table. */
+  template <class F>
+  bool ForEachEntryInAnyOrderUntil(F&& f) const {
+    if (mCount == 0) return true;
+    if (mCapacity > 2 * mCount + kDefaultCapacity) return WalkEntries<const V>(*this, f);
+    switch (mIndexWidth) {
+      case kIndexWidth8: return WalkStoredEntries(static_cast<const Entry8*>(mArray), mCapacity, f);
+      case kIndexWidth16: return WalkStoredEntries(static_cast<const Entry16*>(mArray), mCapacity, f);
+      default: return WalkStoredEntries(static_cast<const Entry32*>(mArray), mCapacity, f);
     }
   }
 
@@ -540,10 +594,48 @@ class Hashtable {
     return nullptr;
   }
 
-  /** Takes a free position for a new key and links it into its bucket (the caller counts it and
-   *  links it into the iteration order). Needs a free position. */
+  template <class VT, class Table, class F>
+  static bool WalkEntries(Table& table, F& f) {
+    if (table.mIterHead == kNoPosition) return true;
+    switch (table.mIndexWidth) {
+      case kIndexWidth8: return WalkLinkedEntries<VT>(static_cast<Entry8*>(table.mArray), table.mIterHead, f);
+      case kIndexWidth16: return WalkLinkedEntries<VT>(static_cast<Entry16*>(table.mArray), table.mIterHead, f);
+      default: return WalkLinkedEntries<VT>(static_cast<Entry32*>(table.mArray), table.mIterHead, f);
+    }
+  }
+  template <class VT, class L, class F>
+  static bool WalkLinkedEntries(LinkedEntry<L>* array, uint32 head, F& f) {
+    const L none = L(kNoPosition);
+    for (L p = L(head);; p = array[p].mLinks[kIterNext]) {
+      LinkedEntry<L>& e = array[p];
+      if (!f(static_cast<const K&>(e.mKey), static_cast<VT&>(e.mValue))) return false;
+      if (e.mLinks[kIterNext] == none) return true;
+    }
+  }
+
+  template <class E, class F>
+  static bool WalkStoredEntries(const E* array, uint32 capacity, F& f) {
+    for (uint32 p = 0; p < capacity; p++) {
+      const E& e = array[p];
+      if (e.mHash != kFreeEntryHash && !f(e.mKey, e.mValue)) return false;
+    }
+    return true;
+  }
+
+  /** Takes a free position for a new key, stores and links the key with its value into its bucket
+   *  (the caller counts it and links it into the iteration order). Needs a free position. */
   template <class KA, class VA>
   uint32 InsertNewEntry(uint32 hash, KA&& key, VA&& value) {
+    const uint32 pos = LinkNewEntry(hash);
+    Entry* e = EntryAt(pos);
+    hashtable_detail::StoreIntoFreeEntry(e->mKey, std::forward<KA>(key));
+    hashtable_detail::StoreIntoFreeEntry(e->mValue, std::forward<VA>(value));
+    return pos;
+  }
+
+  /** Takes a free position for a new key of that hash and links it into its bucket; its key and
+   *  value are still the free entry's defaults. Needs a free position. */
+  uint32 LinkNewEntry(uint32 hash) {
     const uint32 bucket = hash % mCapacity;
     uint32 pos = GetLink(bucket, kBucketEntry);
     if (IsBucketHead(pos)) {
@@ -565,10 +657,7 @@ class Hashtable {
       }
       mFreeHead = UnlinkChainEntry(pos, mFreeHead);
     }
-    Entry* e = EntryAt(pos);
-    e->mHash = hash;
-    hashtable_detail::StoreIntoFreeEntry(e->mKey, std::forward<KA>(key));
-    hashtable_detail::StoreIntoFreeEntry(e->mValue, std::forward<VA>(value));
+    EntryAt(pos)->mHash = hash;
     return pos;
   }
 

@@ -1,7 +1,10 @@
 #include "controlpoints/sets/AddressSetUtilityFunctions.h"
 
+#include <memory>
 #include <new>
+#include <utility>
 
+#include "controlpoints/sets/AddressSortKey.h"
 #include "controlpoints/sets/BlockAddressSet.h"
 #include "controlpoints/sets/BlockAddressSetMerge.h"
 #include "controlpoints/sets/ControlPointAddressAndValuePointer.h"
@@ -222,13 +225,19 @@ status_t CollectPairs(const IControlPointAddressSet& addresses, const IControlPo
   // A value set that runs out leaves its last value current, so it serves the remaining addresses.
   RefCountedControlPointValue current;
   const ConstRefCountedControlPointValueRef probe(&current, false);
+  const RefCountedControlPointValue* interned = nullptr;  // the current value's, once looked up
   for (uint32 i = 0; i < n; i++) {
     const ControlPointAddress* address = addressIt()->GetNext();
     if (address == nullptr) return zorbel::kLogicError;  // the set promised more than it holds
     if (valueIt() != nullptr)
       if (const ControlPointValue* v = valueIt()->GetNext()) current.SetValue(*v);
-
-    const RefCountedControlPointValue* interned = nullptr;
+    // Runs of equal values are the rule: the table is asked only when the value is not the last
+    // one interned (a value unequal to itself, a NaN, never is, and gets a copy of its own).
+    if (interned != nullptr && !(interned->GetValue() == current.GetValue())) interned = nullptr;
+    if (interned != nullptr) {
+      ZRETURN_ON_ERROR(pairs.AddTail(ControlPointAddressAndValuePointer(*address, interned)));
+      continue;
+    }
     if (const ConstRefCountedControlPointValueRef* found = table.FindKey(probe)) {
       interned = (*found)();
     } else {
@@ -249,28 +258,95 @@ status_t CollectPairs(const IControlPointAddressSet& addresses, const IControlPo
   return zorbel::kOK;
 }
 
+// The ranks of the distinct values in the order of ControlPointValue::operator<, so that the pairs
+// can be sorted by key rather than by their comparator. Only when that order ranks these values
+// consistently (a strict weak order over them: no NaN among floats, say), which is checked pair
+// by pair, and so only for few values; false otherwise, and the comparator sorts.
+constexpr uint32 kMaxRankedValues = 64;
+
+bool RankValues(const InternTable& table, zorbel::Hashtable<const ControlPointValue*, zorbel::uint16>& ranks) {
+  const uint32 k = table.GetCount();
+  if (k > kMaxRankedValues) return false;
+  const ControlPointValue* values[kMaxRankedValues];
+  uint32 n = 0;
+  for (InternTable::IteratorType it(table, zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey(); it.IterateToNextEntry()) {
+    values[n++] = it.GetKey()();
+  }
+  // An insertion sort: it ends whatever the answers of operator< are.
+  for (uint32 i = 1; i < n; i++)
+    for (uint32 j = i; j > 0 && *values[j] < *values[j - 1]; j--) std::swap(values[j], values[j - 1]);
+  zorbel::uint16 rank[kMaxRankedValues];
+  for (uint32 i = 0; i < n; i++) rank[i] = zorbel::uint16((i == 0) ? 0 : rank[i - 1] + ((*values[i - 1] < *values[i]) ? 1 : 0));
+  for (uint32 i = 0; i < n; i++)
+    for (uint32 j = 0; j < n; j++)
+      if ((*values[i] < *values[j]) != (rank[i] < rank[j])) return false;
+  if (ranks.EnsureSize(n).IsError()) return false;
+  for (uint32 i = 0; i < n; i++)
+    if (ranks.Put(values[i], rank[i]).IsError()) return false;
+  return true;
+}
+
+// The compaction's sort of the pairs: by value, then by address. By key when the values rank
+// consistently; the result is the comparator's either way.
+void SortPairs(const InternTable& table, zorbel::Queue<ControlPointAddressAndValuePointer*>& sorted) {
+  zorbel::Hashtable<const ControlPointValue*, zorbel::uint16> ranks;
+  if (!RankValues(table, ranks)) {
+    sorted.Sort(&ControlPointAddressAndValuePointer::Compare);
+    return;
+  }
+  SortStablyByKey(
+      sorted,
+      [&ranks](const ControlPointAddressAndValuePointer* pair) {
+        const zorbel::uint16* rank = ranks.FindValue(pair->GetValue());  // every pair's value is interned
+        return AddressSortKey(pair->GetAddress(), rank ? *rank : 0);
+      },
+      &ControlPointAddressAndValuePointer::Compare);
+}
+
+// Whether the block and the address together are again a block (the address lies in it, or next
+// to it along the one position where the block spans more than the address's token), growing
+// the block to hold it if so: MergeWith with a block of that one address, without building one.
+// The blocks grown here are normalised and hold at most as many addresses as were given, so the
+// size limits of MergeWith never come into it.
+bool JoinAddress(BlockAddressSet& block, const ControlPointAddress& address) {
+  ControlPointAddress& lo = block.GetCorner(0);
+  ControlPointAddress& hi = block.GetCorner(1);
+  uint32 outside = ControlPointAddress::kNumTokens;  // the one position where the address lies outside
+  for (uint32 t = 0; t < ControlPointAddress::kNumTokens; t++) {
+    const zorbel::int32 x = zorbel::int16(address.GetToken(t));
+    const zorbel::int32 l = zorbel::int16(lo.GetToken(t)), h = zorbel::int16(hi.GetToken(t));
+    if (x >= l && x <= h) continue;
+    if (outside != ControlPointAddress::kNumTokens || (x != l - 1 && x != h + 1)) return false;
+    outside = t;
+  }
+  if (outside == ControlPointAddress::kNumTokens) return true;  // already in the block
+  for (uint32 t = 0; t < ControlPointAddress::kNumTokens; t++)
+    if (t != outside && lo.GetToken(t) != hi.GetToken(t)) return false;  // the block is wider elsewhere
+  ControlPointAddress& grown = (zorbel::int16(address.GetToken(outside)) < zorbel::int16(lo.GetToken(outside))) ? lo : hi;
+  grown.SetToken(outside, address.GetToken(outside));
+  return true;
+}
+
 // Grows blocks over the pairs in sorted order: an address joins the last block when it carries
-// the same (interned) value and the two together are again a block.
-status_t GrowBlocks(const zorbel::Queue<ControlPointAddressAndValuePointer*>& sorted,
-                    zorbel::Queue<ControlPointAddressSetRef>& blocks) {
+// the same (interned) value and the two together are again a block. The blocks are the
+// compaction's own, an array of them referred to without counting (the result gets pooled sets
+// for those it keeps), so they are counted first (into null) and then built into an array of
+// that size, to which blocks then refers.
+status_t GrowBlocks(const zorbel::Queue<ControlPointAddressAndValuePointer*>& sorted, BlockAddressSet* into,
+                    zorbel::Queue<ControlPointAddressSetRef>* blocks, uint32& numBlocks) {
+  BlockAddressSet counting;  // the growing block while only counting
   BlockAddressSet* last = nullptr;
+  numBlocks = 0;
   for (uint32 i = 0; i < sorted.GetNumItems(); i++) {
     const ControlPointAddressAndValuePointer& pair = *sorted[i];
-    if (last != nullptr && last->GetAssociatedValue() == pair.GetValue()) {
-      BlockAddressSet one;
-      one.SetCorners(pair.GetAddress(), pair.GetAddress());
-      if (last->MergeWith(one).IsOK()) continue;
+    if (last != nullptr && last->GetAssociatedValue() == pair.GetValue() && JoinAddress(*last, pair.GetAddress())) {
+      continue;
     }
-    ControlPointAddressSetRef holder;
-    BlockAddressSet* block = GetBlankAddressSet<BlockAddressSet>(holder);
-    if (block == nullptr) {
-      ZWARN_OUT_OF_MEMORY;
-      return zorbel::kOutOfMemory;
-    }
-    block->SetCorners(pair.GetAddress(), pair.GetAddress());
-    block->SetAssociatedValue(pair.GetValue());
-    ZRETURN_ON_ERROR(blocks.AddTail(holder));
-    last = block;
+    last = into ? &into[numBlocks] : &counting;
+    numBlocks++;
+    last->SetCorners(pair.GetAddress(), pair.GetAddress());
+    last->SetAssociatedValue(pair.GetValue());
+    if (into) ZRETURN_ON_ERROR(blocks->AddTail(ControlPointAddressSetRef(last, false)));
   }
   return zorbel::kOK;
 }
@@ -283,9 +359,16 @@ RefType Unwrapped(const RefType& multiHolder, const MultiType& multi, const RefT
 
 // Builds the multi sets of the result from the merged blocks: every block of two or more addresses
 // is a member, the single addresses go into one list that comes last. With values, the value side
-// gets a member per member, aligned with it.
+// gets a member per member, aligned with it. Every entry of merged is one of the compaction's own
+// blocks (the merge passes on nothing else).
 status_t BuildCompactSets(const zorbel::Queue<ControlPointAddressSetRef>& merged, bool withValues,
                           ControlPointAddressSetRef& outAddresses, ControlPointValueSetRef& outValues) {
+  auto blockAt = [&merged](uint32 i) { return static_cast<const BlockAddressSet*>(merged[i]()); };
+  // The single addresses are counted first, so that their list (and its values) is made once at
+  // its final size.
+  uint32 numSingles = 0;
+  for (uint32 i = 0; i < merged.GetNumItems(); i++) numSingles += (blockAt(i)->GetSize() == 1) ? 1 : 0;
+
   ControlPointAddressSetRef multiHolder;
   MultiAddressSet* multi = GetBlankAddressSet<MultiAddressSet>(multiHolder);
   if (multi == nullptr) {
@@ -309,28 +392,40 @@ status_t BuildCompactSets(const zorbel::Queue<ControlPointAddressSetRef>& merged
   ControlPointValueSetRef listValuesHolder;
   ListValueSet* listValues = nullptr;
   for (uint32 i = 0; i < merged.GetNumItems(); i++) {
-    const BlockAddressSet* block = dynamic_cast<const BlockAddressSet*>(merged[i]());
-    if (block == nullptr) continue;
+    const BlockAddressSet* block = blockAt(i);
     const uint32 size = block->GetSize();
     if (size == 0) continue;
     const ControlPointValue* value = block->GetAssociatedValue();
     if (size == 1) {
-      if (list == nullptr && (list = GetBlankAddressSet<ListAddressSet>(listHolder)) == nullptr) {
-        ZWARN_OUT_OF_MEMORY;
-        return zorbel::kOutOfMemory;
+      if (list == nullptr) {
+        if ((list = GetBlankAddressSet<ListAddressSet>(listHolder)) == nullptr) {
+          ZWARN_OUT_OF_MEMORY;
+          return zorbel::kOutOfMemory;
+        }
+        ZRETURN_ON_ERROR(list->GetAddressList().EnsureSize(numSingles));
       }
       ZRETURN_ON_ERROR(list->GetAddressList().AddTail(block->GetCorner(0)));
       if (withValues) {
-        if (listValues == nullptr && (listValues = GetBlankValueSet<ListValueSet>(listValuesHolder)) == nullptr) {
-          ZWARN_OUT_OF_MEMORY;
-          return zorbel::kOutOfMemory;
+        if (listValues == nullptr) {
+          if ((listValues = GetBlankValueSet<ListValueSet>(listValuesHolder)) == nullptr) {
+            ZWARN_OUT_OF_MEMORY;
+            return zorbel::kOutOfMemory;
+          }
+          ZRETURN_ON_ERROR(listValues->GetValueList().EnsureSize(numSingles));
         }
         ZRETURN_ON_ERROR(listValues->GetValueList().AddTail(*value));
       }
       continue;
     }
-    ZRETURN_ON_ERROR(multi->GetSubsets().AddTail(merged[i]));
-    lastMember = merged[i];
+    ControlPointAddressSetRef member;
+    BlockAddressSet* kept = GetBlankAddressSet<BlockAddressSet>(member);
+    if (kept == nullptr) {
+      ZWARN_OUT_OF_MEMORY;
+      return zorbel::kOutOfMemory;
+    }
+    kept->SetCorners(block->GetCorner(0), block->GetCorner(1));
+    ZRETURN_ON_ERROR(multi->GetSubsets().AddTail(member));
+    lastMember = member;
     if (withValues) {
       ControlPointValueSetRef holder;
       ListValueSet* blockValues = GetBlankValueSet<ListValueSet>(holder);
@@ -375,21 +470,29 @@ status_t GetCompactAddressAndValueSets(const IControlPointAddressSet& addresses,
   zorbel::Queue<ControlPointAddressAndValuePointer*> sorted;
   ZRETURN_ON_ERROR(sorted.EnsureSize(pairs.GetNumItems()));
   for (uint32 i = 0; i < pairs.GetNumItems(); i++) ZRETURN_ON_ERROR(sorted.AddTail(&pairs[i]));
-  sorted.Sort(&ControlPointAddressAndValuePointer::Compare);
+  SortPairs(table, sorted);
 
+  uint32 numBlocks = 0;
+  (void)GrowBlocks(sorted, nullptr, nullptr, numBlocks);
+  std::unique_ptr<BlockAddressSet[]> scratch(new (std::nothrow) BlockAddressSet[numBlocks]);
   zorbel::Queue<ControlPointAddressSetRef> blocks;
-  ZRETURN_ON_ERROR(GrowBlocks(sorted, blocks));
+  if ((!scratch && numBlocks > 0) || blocks.EnsureSize(numBlocks).IsError()) {
+    ZWARN_OUT_OF_MEMORY;
+    return zorbel::kOutOfMemory;
+  }
+  ZRETURN_ON_ERROR(GrowBlocks(sorted, scratch.get(), &blocks, numBlocks));
+  // The pairs are done with (the blocks point at the interned values, not at them): what the
+  // merge needs comes on top of less.
+  sorted.Clear(true);
+  pairs.Clear(true);
   zorbel::Queue<ControlPointAddressSetRef> merged;
   ZRETURN_ON_ERROR(MergeBlockAddressSets(blocks, merged, values != nullptr));
 
+  // The sets handed out are new pooled ones: the scratch blocks, and the interned values they
+  // carry, end with this call.
   ControlPointAddressSetRef resultAddresses;
   ControlPointValueSetRef resultValues;
-  const status_t ret = BuildCompactSets(merged, compactValues != nullptr, resultAddresses, resultValues);
-  // The blocks' values live in the interning table, which ends with this call: the blocks handed
-  // out must not keep pointing at them.
-  for (uint32 i = 0; i < merged.GetNumItems(); i++)
-    if (BlockAddressSet* block = dynamic_cast<BlockAddressSet*>(merged[i]())) block->SetAssociatedValue(nullptr);
-  ZRETURN_ON_ERROR(ret);
+  ZRETURN_ON_ERROR(BuildCompactSets(merged, compactValues != nullptr, resultAddresses, resultValues));
 
   compactAddresses = resultAddresses;
   if (compactValues != nullptr) *compactValues = resultValues;

@@ -17,17 +17,18 @@
 
 namespace orvacommon {
 
-/** Appends to output a merged equivalent of the blocks of input.
+/** Fills output, which must be empty, with a merged equivalent of the blocks of input.
  *
  *  input is sorted in place by the first corner of its blocks; neighbours merge first, then the
- *  blocks left within one address category try every pair until nothing changes. With
- *  matchValues only blocks with the same associated value merge (a merged block keeps the value
- *  of the block it grew from). Entries that are not BlockAddressSets keep their place in the sort
- *  and pass to output unmerged; null input entries are dropped. Entries that output held before
- *  are not merged with, but null ones among them are removed too.
+ *  blocks left within one address category try every pair until nothing changes (the result of
+ *  that definition, reached in O(n log n) for blocks that do not overlap). With matchValues only
+ *  blocks with the same associated value merge (a merged block keeps the value of the block it
+ *  grew from). Entries that are not BlockAddressSets keep their place in the sort and pass to
+ *  output unmerged; null input entries are dropped.
  *
- *  Fails only with "Out of Memory" when output cannot grow; the blocks merged until then stay
- *  merged. */
+ *  "Bad Argument", with neither queue touched, when output holds entries: they would stay
+ *  unmerged. Otherwise fails only with "Out of Memory" when output cannot grow; the blocks merged
+ *  until then stay merged. */
 zorbel::status_t MergeBlockAddressSets(zorbel::Queue<ControlPointAddressSetRef>& input,
                                        zorbel::Queue<ControlPointAddressSetRef>& output, bool matchValues);
 

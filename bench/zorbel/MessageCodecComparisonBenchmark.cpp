@@ -1,0 +1,293 @@
+// The Message byte form beside msgpack-c on the same logical content, and beside memcpy for bulk
+// data, in one program, so that the ratios printed at the end compare runs of one machine state.
+//
+// Small: a control point reply of ten fields, one of them a nested Message (about 330 bytes in
+// our form). Our side reads into one Message again and again, the way a reader that keeps its
+// Message does, and writes with FlattenedSize() plus Flatten() into one buffer. msgpack-c packs
+// the same map with its packer into a cleared sbuffer, and unpacks with msgpack::unpack into an
+// object_handle (its usual use) and, for comparison, into one zone that is cleared each time.
+//
+// Large: 8 MiB of arrays (a million int32 and half a million double items). The limit is memcpy of
+// as many bytes as our form takes.
+//
+// Targets: small unflatten and small flatten at or below msgpack-c's usual unpack and pack (ratio
+// <= 1.0); large flatten and unflatten within 1.6 x memcpy. On a shared machine run repetitions,
+// e.g. --benchmark_repetitions=15 --benchmark_min_time=0.1: the ratios then use each benchmark's
+// fastest repetition.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include <msgpack.hpp>  // built with MSGPACK_NO_BOOST
+
+#include "message/Message.h"
+#include "support/PeerRatioReporter.h"
+
+namespace {
+
+using namespace zorbel;
+
+// ---- The logical content ----------------------------------------------------------------------
+struct SmallContent {
+  int64 address = 0x0001000200030004LL;
+  int32 flags = 3;
+  const char key[18] = "subscriber-key-17";
+  int64 eventNumber = 123456789012LL;
+  bool known = true;
+  int32 nestedType = 7;
+  float value = 0.5f, minimum = -1000.0f, maximum = 1000.0f;
+  int64 indices[3] = {4, 5, 6};
+  const char name[19] = "Zonegram channel 5";
+  float x = 100.0f, y = -250.0f;
+  uint8 raw[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+};
+
+const SmallContent kSmall;
+
+MessageRef SmallMessage() {
+  const SmallContent& c = kSmall;
+  MessageRef m = GetMessageFromPool(FourCC("qnr1"));
+  MessageRef v = GetMessageFromPool(FourCC("cpvl"));
+  (void)v()->AddInt32("t", c.nestedType);
+  (void)v()->AddFloat("v", c.value);
+  (void)v()->AddFloat("minv", c.minimum);
+  (void)v()->AddFloat("maxv", c.maximum);
+  (void)m()->AddInt64("a", c.address);
+  (void)m()->AddInt32("flags", c.flags);
+  (void)m()->AddString("uk", c.key);
+  (void)m()->AddInt64("evn", c.eventNumber);
+  (void)m()->AddBool("k", c.known);
+  (void)m()->AddMessage("v", v);
+  for (int64 index : c.indices) (void)m()->AddInt64("idx", index);
+  (void)m()->AddString("name", c.name);
+  (void)m()->AddPoint("pos", Point(c.x, c.y));
+  (void)m()->AddData("raw", kRawDataTypeCode, c.raw, sizeof(c.raw));
+  return m;
+}
+
+// Lengths known when compiling, as a packer of a fixed schema would have them.
+template <class Packer, size_t N>
+void PackString(Packer& pk, const char (&s)[N]) {
+  pk.pack_str(uint32(N - 1));
+  pk.pack_str_body(s, uint32(N - 1));
+}
+
+template <class Packer>
+void PackSmall(Packer& pk) {
+  const SmallContent& c = kSmall;
+  pk.pack_map(10);
+  PackString(pk, "a");
+  pk.pack_int64(c.address);
+  PackString(pk, "flags");
+  pk.pack_int32(c.flags);
+  PackString(pk, "uk");
+  PackString(pk, c.key);
+  PackString(pk, "evn");
+  pk.pack_int64(c.eventNumber);
+  PackString(pk, "k");
+  if (c.known) pk.pack_true(); else pk.pack_false();
+  PackString(pk, "v");
+  pk.pack_map(4);
+  PackString(pk, "t");
+  pk.pack_int32(c.nestedType);
+  PackString(pk, "v");
+  pk.pack_float(c.value);
+  PackString(pk, "minv");
+  pk.pack_float(c.minimum);
+  PackString(pk, "maxv");
+  pk.pack_float(c.maximum);
+  PackString(pk, "idx");
+  pk.pack_array(3);
+  for (int64 index : c.indices) pk.pack_int64(index);
+  PackString(pk, "name");
+  PackString(pk, c.name);
+  PackString(pk, "pos");
+  pk.pack_array(2);
+  pk.pack_float(c.x);
+  pk.pack_float(c.y);
+  PackString(pk, "raw");
+  pk.pack_bin(sizeof(c.raw));
+  pk.pack_bin_body(reinterpret_cast<const char*>(c.raw), sizeof(c.raw));
+}
+
+constexpr uint32 kLargeInts = 1u << 20;     // 4 MiB
+constexpr uint32 kLargeDoubles = 1u << 19;  // 4 MiB
+
+struct LargeContent {
+  std::vector<int32> ints;
+  std::vector<double> doubles;
+  LargeContent() : ints(kLargeInts), doubles(kLargeDoubles) {
+    std::mt19937 rng(5);
+    for (int32& i : ints) i = int32(rng());
+    for (double& d : doubles) d = double(int32(rng())) * 0.001;
+  }
+};
+
+const LargeContent& Large() {
+  static const LargeContent content;
+  return content;
+}
+
+MessageRef LargeMessage() {
+  MessageRef m = GetMessageFromPool(FourCC("bulk"));
+  (void)m()->AddData("ints", kInt32TypeCode, Large().ints.data(), uint32(Large().ints.size() * sizeof(int32)));
+  (void)m()->AddData("doubles", kDoubleTypeCode, Large().doubles.data(),
+                     uint32(Large().doubles.size() * sizeof(double)));
+  return m;
+}
+
+template <class Packer>
+void PackLarge(Packer& pk) {
+  pk.pack_map(2);
+  PackString(pk, "ints");
+  pk.pack_array(uint32(Large().ints.size()));
+  for (int32 i : Large().ints) pk.pack_int32(i);
+  PackString(pk, "doubles");
+  pk.pack_array(uint32(Large().doubles.size()));
+  for (double d : Large().doubles) pk.pack_double(d);
+}
+
+std::vector<uint8> Flattened(const Message& m) {
+  std::vector<uint8> bytes(m.FlattenedSize());
+  m.Flatten(bytes.data());
+  return bytes;
+}
+
+// ---- Our side ---------------------------------------------------------------------------------
+void Flatten(benchmark::State& state, const Message& m) {
+  std::vector<uint8> buffer(m.FlattenedSize());
+  for (auto _ : state) {
+    const uint32 size = m.FlattenedSize();
+    m.Flatten(buffer.data());
+    benchmark::DoNotOptimize(size);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+  state.counters["bytes"] = double(buffer.size());
+}
+
+void Unflatten(benchmark::State& state, const Message& m) {
+  const std::vector<uint8> bytes = Flattened(m);
+  Message target;
+  for (auto _ : state) {
+    const status_t ret = target.Unflatten(bytes.data(), uint32(bytes.size()));
+    if (ret.IsError()) state.SkipWithError(ret.GetText());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void BM_OurFlattenSmall(benchmark::State& state) { Flatten(state, *SmallMessage()()); }
+void BM_OurUnflattenSmall(benchmark::State& state) { Unflatten(state, *SmallMessage()()); }
+
+// A fresh pooled Message per read, as a gateway hands each read Message on. Printed beside
+// msgpack-c for information, with no target: a Message given back to the pool is reset and lets
+// go of what its fields held, so this read makes its arrays, long Strings, buffers and nested
+// Message anew, where msgpack-c puts everything into one zone.
+void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) {
+  const std::vector<uint8> bytes = Flattened(*SmallMessage()());
+  for (auto _ : state) {
+    MessageRef m = GetMessageFromPool(bytes.data(), uint32(bytes.size()));
+    if (m() == nullptr) state.SkipWithError("unflatten failed");
+    benchmark::DoNotOptimize(m());
+  }
+}
+
+void BM_OurFlattenLarge(benchmark::State& state) { Flatten(state, *LargeMessage()()); }
+void BM_OurUnflattenLarge(benchmark::State& state) { Unflatten(state, *LargeMessage()()); }
+
+// ---- msgpack-c --------------------------------------------------------------------------------
+template <void (*Pack)(msgpack::packer<msgpack::sbuffer>&)>
+void MsgpackPack(benchmark::State& state) {
+  msgpack::sbuffer buffer;
+  msgpack::packer<msgpack::sbuffer> pk(buffer);
+  for (auto _ : state) {
+    buffer.clear();  // keeps its block
+    Pack(pk);
+    benchmark::DoNotOptimize(buffer.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(buffer.size()));
+  state.counters["bytes"] = double(buffer.size());
+}
+
+template <void (*Pack)(msgpack::packer<msgpack::sbuffer>&)>
+msgpack::sbuffer Packed() {
+  msgpack::sbuffer buffer;
+  msgpack::packer<msgpack::sbuffer> pk(buffer);
+  Pack(pk);
+  return buffer;
+}
+
+template <void (*Pack)(msgpack::packer<msgpack::sbuffer>&)>
+void MsgpackUnpack(benchmark::State& state) {
+  const msgpack::sbuffer bytes = Packed<Pack>();
+  for (auto _ : state) {
+    msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(handle.get().via.map.size);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+template <void (*Pack)(msgpack::packer<msgpack::sbuffer>&)>
+void MsgpackUnpackReusedZone(benchmark::State& state) {
+  const msgpack::sbuffer bytes = Packed<Pack>();
+  msgpack::zone zone;
+  for (auto _ : state) {
+    zone.clear();
+    msgpack::object object = msgpack::unpack(zone, bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(object.via.map.size);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+void BM_MsgpackPackSmall(benchmark::State& state) { MsgpackPack<PackSmall>(state); }
+void BM_MsgpackUnpackSmall(benchmark::State& state) { MsgpackUnpack<PackSmall>(state); }
+void BM_MsgpackUnpackSmallReusedZone(benchmark::State& state) { MsgpackUnpackReusedZone<PackSmall>(state); }
+void BM_MsgpackPackLarge(benchmark::State& state) { MsgpackPack<PackLarge>(state); }
+void BM_MsgpackUnpackLarge(benchmark::State& state) { MsgpackUnpack<PackLarge>(state); }
+
+// ---- The limit of bulk data -------------------------------------------------------------------
+void BM_MemcpyLarge(benchmark::State& state) {
+  const std::vector<uint8> source = Flattened(*LargeMessage()());
+  std::vector<uint8> target(source.size());
+  for (auto _ : state) {
+    memcpy(target.data(), source.data(), source.size());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
+}
+
+void Minimum(benchmark::internal::Benchmark* b) { benchmarksupport::AddMinStatistic(b); }
+
+}  // namespace
+
+BENCHMARK(BM_OurFlattenSmall)->Apply(Minimum);
+BENCHMARK(BM_MsgpackPackSmall)->Apply(Minimum);
+BENCHMARK(BM_OurUnflattenSmall)->Apply(Minimum);
+BENCHMARK(BM_OurUnflattenSmallIntoPooled)->Apply(Minimum);
+BENCHMARK(BM_MsgpackUnpackSmall)->Apply(Minimum);
+BENCHMARK(BM_MsgpackUnpackSmallReusedZone)->Apply(Minimum);
+BENCHMARK(BM_OurFlattenLarge)->Apply(Minimum);
+BENCHMARK(BM_OurUnflattenLarge)->Apply(Minimum);
+BENCHMARK(BM_MemcpyLarge)->Apply(Minimum);
+BENCHMARK(BM_MsgpackPackLarge)->Apply(Minimum);
+BENCHMARK(BM_MsgpackUnpackLarge)->Apply(Minimum);
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmarksupport::PeerRatioReporter reporter({
+      {"BM_OurFlattenSmall", "BM_MsgpackPackSmall", 1.0},
+      {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmall", 1.0},
+      {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmallReusedZone", 1.0},
+      {"BM_OurUnflattenSmallIntoPooled", "BM_MsgpackUnpackSmall", 0.0},  // for information
+      {"BM_OurFlattenLarge", "BM_MemcpyLarge", 1.6},
+      {"BM_OurUnflattenLarge", "BM_MemcpyLarge", 1.6},
+  });
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
