@@ -19,6 +19,7 @@ TARGETS=(
   "AddressInfoArchiveFuzzer|1|fuzz/message_unflatten.dict|fuzz/corpus/address_info_archives|"
   "MeterPacketFuzzer|3|fuzz/meter_packets.dict|fuzz/corpus/meter_packets|"
   "DiscoveryReplyFuzzer|2|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|"
+  "LookupAnswerFuzzer|1|fuzz/lookup_answers.dict|fuzz/corpus/lookup_answers|"
   "AutomationResultFuzzer|2|fuzz/automation_results.dict|fuzz/corpus/automation_results|"
   "ZoneMapWatcherFuzzer|2|fuzz/zone_maps.dict|fuzz/corpus/zone_maps|"
   "DisplayNormalizerTextFuzzer|1|fuzz/display_texts.dict|fuzz/corpus/display_texts|"

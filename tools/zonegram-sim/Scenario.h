@@ -74,6 +74,7 @@ struct ScenarioAction {
     kRemoveEntry,    // path: entries matching the path pattern removed and published
     kStop,           // the simulator ends
     kMeters,         // enabled: sends the meter streams (true) or stops them (false)
+    kLookups,        // enabled, wrongTag: lookup-by-name answers (module discovery unaffected)
     kNumKinds
   };
 
@@ -90,6 +91,8 @@ struct ScenarioAction {
   orvacommon::ControlPointAddress address;
   orvacommon::ControlPointValue value;
   zorbel::String text;  // name, event or path
+  /** kLookups: answers echo a tag other than the query's (so that no client takes them). */
+  bool wrongTag = false;
   zorbel::MessageRef data;
 };
 

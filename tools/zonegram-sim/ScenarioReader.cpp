@@ -638,7 +638,7 @@ class Reader {
 
   bool ReadAction(const juce::var& v, const String& where, Scenario& s) {
     if (!CheckObject(v, where, {"at", "afterConnection", "delay", "do", "address", "oneBased", "value", "name",
-                                "channel", "enabled", "over", "path", "message"}))
+                                "channel", "enabled", "over", "path", "message", "wrongTag"}))
       return false;
     ScenarioAction a;
     String kind;
@@ -686,6 +686,9 @@ class Reader {
         break;
       case ScenarioAction::kRemoveEntry:
         if (!ReadString(Get(v, "path"), At(where, "path"), a.text)) return false;
+        break;
+      case ScenarioAction::kLookups:
+        if (Has(v, "wrongTag") && !ReadBool(Get(v, "wrongTag"), At(where, "wrongTag"), a.wrongTag)) return false;
         break;
       default: break;
     }

@@ -82,6 +82,8 @@ Simulator::Simulator(const Scenario& scenario)
       mAnswerUdpPings(true),
       mAnswerKeepAlives(true),
       mAnswerDiscovery(true),
+      mAnswerLookups(true),
+      mWrongLookupTag(false),
       mPorts{0, 0},
       mPingPort(0),
       mConnectionCounts{0, 0},
@@ -429,10 +431,13 @@ void Simulator::DiscoveryQuery(const Message& query, const IPAddressAndPort& sen
           r |= module.extraFields()->CopyField(it.GetFieldName(), *reply(), it.GetFieldName());
       if (r.IsOK() && answers.AddTail(reply).IsOK()) mLog.LogMessage("send", where, *reply());
     }
-  } else if (query.FindInt64(kTagField, tag).IsOK() && (query.GetString(kSystemNameField) == mSystemName)) {
+  } else if (mAnswerLookups && query.FindInt64(kTagField, tag).IsOK() &&
+             (query.GetString(kSystemNameField) == mSystemName)) {
     const uint32 index = mScenario.processorIndex & 0xFF;
     MessageRef answer = zorbel::GetMessageFromPool(kLookupAnswerCode);
     if (answer() == nullptr) return;
+    // A wrong tag stands for another client's lookup, which no client may take for its own.
+    if (mWrongLookupTag) tag = zorbel::int64(zorbel::uint64(tag) + 1);
     // The client takes the processor index from the third byte of the port key.
     status_t r = answer()->AddInt64(kTagField, tag);
     r |= answer()->AddInt32(kPortKeyField, zorbel::int32(index << 16));
@@ -517,6 +522,10 @@ void Simulator::RunAction(const ScenarioAction& action) {
     case ScenarioAction::kRemoveEntry: (void)mAutomation.RemoveEntries(action.text); break;
     case ScenarioAction::kStop: mServer.EndServer(); break;
     case ScenarioAction::kMeters: mMeters.SetEnabled(action.enabled); break;
+    case ScenarioAction::kLookups:
+      mAnswerLookups = action.enabled;
+      mWrongLookupTag = action.wrongTag;
+      break;
     case ScenarioAction::kNumKinds: break;
   }
 
@@ -526,8 +535,9 @@ void Simulator::RunAction(const ScenarioAction& action) {
   if (action.kind == ScenarioAction::kSetValue) text += String(" ") + action.address.ToString() + " " + action.value.ToString();
   if ((action.kind == ScenarioAction::kRefuseSessions) || (action.kind == ScenarioAction::kAnswerPings) ||
       (action.kind == ScenarioAction::kAnswerDiscovery) || (action.kind == ScenarioAction::kSilent) ||
-      (action.kind == ScenarioAction::kMeters))
+      (action.kind == ScenarioAction::kMeters) || (action.kind == ScenarioAction::kLookups))
     text += action.enabled ? " on" : " off";
+  if ((action.kind == ScenarioAction::kLookups) && action.wrongTag) text += " wrongTag";
   mLog.LogEvent("action", text);
 }
 

@@ -117,6 +117,8 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
   bool mAnswerUdpPings;
   bool mAnswerKeepAlives;
   bool mAnswerDiscovery;
+  bool mAnswerLookups;
+  bool mWrongLookupTag;
 
   zorbel::Queue<zorbel::IPAddress> mListenAddresses;
   zorbel::uint16 mPorts[kNumSimChannels];

@@ -27,6 +27,8 @@ enum ChildResult {
   kAnsweredWhileOff,
   kNoPong,
   kActionNotRun,
+  kWrongTagNotAnswered,
+  kLookupsNotIgnored,
 };
 
 const char* DescribeChildResult(int code) {
@@ -41,6 +43,8 @@ const char* DescribeChildResult(int code) {
     case kAnsweredWhileOff: return "discovery was answered after it was switched off";
     case kNoPong: return "the UDP ping port did not answer";
     case kActionNotRun: return "a scripted action did not run after its connection";
+    case kWrongTagNotAnswered: return "with wrongTag the lookup got no answer, or one echoing the query's tag";
+    case kLookupsNotIgnored: return "with lookups off a lookup was answered, or the modules were not";
     default: return "unexpected exit";
   }
 }
@@ -160,7 +164,48 @@ int RunDiscoveryChild(const NetworkNamespaceFixture& ns) {
   return kChildOK;
 }
 
+/** The first connection switches lookup answers to a wrong tag, the second switches them off; the
+ *  module replies go on throughout. */
+int RunLookupSwitchesChild(const NetworkNamespaceFixture& ns) {
+  if (!ns.Ip({"link set lo up", "-6 route add local ff00::/8 dev lo table local"})) return NetworkNamespaceFixture::kLinkSetupFailed;
+  Scenario scenario = TwoModuleSystem();
+  scenario.actions.Clear();
+  ScenarioAction wrong;
+  wrong.kind = ScenarioAction::kLookups;
+  wrong.wrongTag = true;
+  wrong.triggerChannel = kControlPointChannel;
+  wrong.triggerCount = 1;
+  ScenarioAction off = wrong;
+  off.enabled = false;
+  off.wrongTag = false;
+  off.triggerCount = 2;
+  (void)scenario.actions.AddTail(wrong);
+  (void)scenario.actions.AddTail(off);
+  RunningSimulator sim(scenario, false);
+  if (sim.setupStatus.IsError()) return kSetupRefused;
+  const zorbel::ConstSocketRef s = zorbel::CreateUDPSocket();
+  if ((s() == nullptr) || zorbel::BindUDPSocket(s, 0).IsError()) return NetworkNamespaceFixture::kLinkSetupFailed;
+
+  const zorbel::int64 tag = 0x5eed;
+  auto first = sim.Connect(kControlPointChannel);
+  if (!sim.WaitForLog("action lookups on wrongTag")) return kActionNotRun;
+  const std::vector<MessageRef> answers = Query(s, Lookup("Stage", tag), kSilenceWait);
+  zorbel::int64 echoed = tag;
+  if ((answers.size() != 1) || answers[0]()->FindInt64("tag", echoed).IsError() || (echoed == tag))
+    return kWrongTagNotAnswered;
+
+  auto second = sim.Connect(kControlPointChannel);
+  if (!sim.WaitForLog("action lookups off")) return kActionNotRun;
+  if (!Query(s, Lookup("Stage", tag), kSilenceWait).empty() || (Query(s, DevicePing(), kSilenceWait).size() != 2))
+    return kLookupsNotIgnored;
+  return kChildOK;
+}
+
 }  // namespace
+
+TEST(DiscoveryNamespaceTest, LookupsCanBeAnsweredWithAWrongTagOrIgnoredWhileModulesStillAnswer) {
+  NetworkNamespaceFixture::Run(30, RunLookupSwitchesChild, DescribeChildResult);
+}
 
 TEST(DiscoveryNamespaceTest, ModulesAnswerThePingAndTheSystemItsNameUntilSwitchedOff) {
   NetworkNamespaceFixture::Run(30, RunDiscoveryChild, DescribeChildResult);

@@ -40,7 +40,8 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
     "actions": [
       {"at": 1.5, "do": "rename", "name": "Stage Right"},
       {"afterConnection": {"channel": "automation", "count": 2}, "delay": 0.1, "do": "dropSessions", "channel": "all"},
-      {"do": "pings", "over": "tcp", "enabled": false}]
+      {"do": "pings", "over": "tcp", "enabled": false},
+      {"at": 0.5, "do": "lookups", "wrongTag": true}]
   })");
   EXPECT_STREQ(s.systemName.GetChars(), "Stage Left");
   EXPECT_EQ(s.processorIndex, 2u);
@@ -66,7 +67,7 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
   EXPECT_EQ(s.values[2].value, ControlPointValue("Vocal"));
   EXPECT_EQ(s.values[3].value, ControlPointValue(zorbel::int64(12)));
 
-  ASSERT_EQ(s.actions.GetNumItems(), 3u);
+  ASSERT_EQ(s.actions.GetNumItems(), 4u);
   EXPECT_EQ(s.actions[0].kind, ScenarioAction::kRename);
   EXPECT_EQ(s.actions[0].atMicros, 1500000u);
   EXPECT_EQ(s.actions[1].triggerChannel, zorbel::uint32(kAutomationChannel));
@@ -75,6 +76,9 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
   EXPECT_EQ(s.actions[1].channel, zorbel::uint32(kAllChannels));
   EXPECT_FALSE(s.actions[2].enabled);
   EXPECT_STREQ(s.actions[2].text.GetChars(), "tcp");
+  EXPECT_EQ(s.actions[3].kind, ScenarioAction::kLookups);
+  EXPECT_TRUE(s.actions[3].enabled);
+  EXPECT_TRUE(s.actions[3].wrongTag);
 }
 
 TEST(ScenarioReaderTest, MapsAndTrajectoriesBecomeTheirDatabaseRecords) {

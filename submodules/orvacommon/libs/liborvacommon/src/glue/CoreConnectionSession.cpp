@@ -1,8 +1,12 @@
 #include "glue/CoreConnectionSession.h"
 
+#include <new>
+
 #include "glue/ConnectionProtocol.h"
 #include "glue/CoreConnectionManagerSession.h"
+#include "glue/PingCheckerSession.h"
 #include "iogateway/MessageIOGateway.h"
+#include "repdb/ServiceDiscoveryDataIO.h"
 #include "syslog/SysLog.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/Socket.h"
@@ -99,9 +103,29 @@ uint16 CoreConnectionSession::GetPingCheckerPort() const {
   return CoreConnectionTarget::SessionPortFor(kPingCheckerBasePort, CoreConnectionTarget::ProcessorIndexOfPortWord(mPortKey));
 }
 
-zorbel::AbstractReflectSessionRef CoreConnectionSession::CreatePingChecker() { return zorbel::AbstractReflectSessionRef(); }
+zorbel::AbstractReflectSessionRef CoreConnectionSession::CreatePingChecker() {
+  const IPAddressAndPort server(GetConnectDestination().GetIPAddress(), GetPingCheckerPort());
+  PingCheckerSession* checker = new (std::nothrow) PingCheckerSession(this, server, zorbel::GetRunTimeMicros());
+  if (checker == nullptr) ZWARN_OUT_OF_MEMORY;
+  return zorbel::AbstractReflectSessionRef(checker);
+}
 
-zorbel::DataIORef CoreConnectionSession::CreateLookupDataIO() { return zorbel::DataIORef(); }
+void CoreConnectionSession::ForceDisconnect() {
+  if (IsAttachedToServer()) (void)DisconnectSession();
+}
+
+zorbel::DataIORef CoreConnectionSession::CreateLookupDataIO() {
+  ServiceDiscoveryDataIO* lookup = new (std::nothrow) ServiceDiscoveryDataIO(mSystemName, mBasePort, this);
+  if (lookup == nullptr) ZWARN_OUT_OF_MEMORY;
+  return zorbel::DataIORef(lookup);
+}
+
+uint32 CoreConnectionSession::GetPortKeyFromDataIO() const {
+  // The TCP session and its ping checker must reach the same processor: one key serves both, and
+  // an answer without a key means index 0 for both.
+  const ServiceDiscoveryDataIO* lookup = dynamic_cast<const ServiceDiscoveryDataIO*>(GetDataIO()());
+  return lookup ? lookup->GetPortKey() : 0;
+}
 
 // ======== Session
 

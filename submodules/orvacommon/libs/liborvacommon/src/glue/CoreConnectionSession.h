@@ -8,11 +8,16 @@
 // with the reached destination when the connection stands and 'cccd' when it breaks or a connect
 // fails, and hands every other Message it receives to the manager, except the system's answers to
 // its keep-alive. After each second without input it sends the keep-alive '!Pc9' {"ccs_kip":
-// true}. A session by name may also run a ping checker after two seconds without input; a session
-// by address never does.
+// true}. A session by name also runs a ping checker (PingCheckerSession) after two seconds without
+// input; a session by address never does.
 //
-// The hooks (virtual, for the name lookup and the ping checker that build on this class) are the
-// only places where the target is resolved: IsConnectingByName, CreateLookupDataIO,
+// A session by name looks its system up anew at every connect: its data I/O is a
+// ServiceDiscoveryDataIO, which finds the server, connects to it and then calls
+// AsyncConnectCompleted. The ping checker pings the port of the same processor index as the TCP
+// session's, the one the lookup's "portkey" names (0 when the answer carried none).
+//
+// The hooks (virtual, so that tests can stand in for the lookup and the checker) are the only
+// places where the target is resolved: IsConnectingByName, CreateLookupDataIO,
 // GetPortKeyFromDataIO and CreatePingChecker.
 //
 // Lives on the connection thread only; nothing here locks.
@@ -20,13 +25,14 @@
 #define ORVACOMMON_GLUE_CORECONNECTIONSESSION_H
 
 #include "glue/CoreConnectionTarget.h"
+#include "glue/IPingCheckerOwner.h"
 #include "reflector/AbstractReflectSession.h"
 
 namespace orvacommon {
 
 class CoreConnectionManagerSession;
 
-class CoreConnectionSession : public zorbel::AbstractReflectSession {
+class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPingCheckerOwner {
  public:
   /** manager (may be null) hears of everything until EndSession; basePort is 38002 or 38001. */
   CoreConnectionSession(const zorbel::String& systemName, const CoreConnectionTarget& target, zorbel::uint16 basePort,
@@ -45,14 +51,17 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession {
   zorbel::uint64 GetNextKeepAliveTime() const { return mNextKeepAliveTime; }
   zorbel::uint64 GetPingCheckDeadline() const { return mPingCheckDeadline; }
   bool IsPingCheckerActive() const { return mPingChecker() != nullptr; }
-  /** The port key of the server found by name (0 by address; all ones when the lookup's reply had
+  /** The port key of the server found by name (0 by address, and when the lookup's answer had
    *  none). */
   zorbel::uint32 GetPortKey() const { return mPortKey; }
 
   /** Starts or ends the ping checker (only ever for a session by name) and re-arms the timers:
    *  connected without a checker, keep-alive in 1 s and ping-check deadline in 2 s; otherwise both
    *  never. */
-  void SetPingCheckerActive(bool wanted);
+  void SetPingCheckerActive(bool wanted) override;
+  /** The ping checker heard nothing: drops the connection (reporting 'cccd' and reconnecting);
+   *  nothing while detached. */
+  void ForceDisconnect() override;
 
   // ======== Session
   /** Queues the Message for this session's TCP connection. */
@@ -78,13 +87,14 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession {
 
  protected:
   /** The data I/O that looks the system up by name, connects to it, sets this session's connect
-   *  destination and then calls AsyncConnectCompleted. None here: a session by name then cannot
-   *  be added. */
+   *  destination and then calls AsyncConnectCompleted: a ServiceDiscoveryDataIO for the name and
+   *  the base port. Null (reported) when out of memory. */
   virtual zorbel::DataIORef CreateLookupDataIO();
-  /** The port key the lookup's reply carried; 0 here. */
-  virtual zorbel::uint32 GetPortKeyFromDataIO() const { return 0; }
-  /** The ping checker for the connect destination (its UDP port from GetPingCheckerPort); null
-   *  here. It is added to the server with no socket. */
+  /** The port key the lookup's answer carried; 0 when it had none or the data I/O is no lookup. */
+  virtual zorbel::uint32 GetPortKeyFromDataIO() const;
+  /** A PingCheckerSession for the connect destination's address and interface at the UDP port of
+   *  GetPingCheckerPort, starting now; null (reported) when out of memory. It is added to the
+   *  server with no socket. */
   virtual zorbel::AbstractReflectSessionRef CreatePingChecker();
   /** 37000 + 100 × the port key's processor index, as a 16-bit sum. */
   zorbel::uint16 GetPingCheckerPort() const;
