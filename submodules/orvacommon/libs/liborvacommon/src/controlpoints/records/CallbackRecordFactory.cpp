@@ -24,7 +24,6 @@
 #include "controlpoints/records/PollingCallbackRecord.h"
 #include "controlpoints/records/StringWrapperCallbackRecord.h"
 #include "controlpoints/records/TestIndexCallbackRecord.h"
-#include "controlpoints/records/TrajectoryFollowingRecordMaker.h"
 #include "controlpoints/records/UDPPanicCallbackRecord.h"
 #include "controlpoints/records/WatcherRegistryRecordMaker.h"
 #include "controlpoints/records/clock/MTCCountCallbackRecord.h"
@@ -114,11 +113,11 @@ const CallbackRecordMaker kRecordMakers[kNumRecordKinds] = {
     &MakePooledRecord<FadingDecibelValueCallbackRecord, 250>,  //  2
     &MakeWatcherRegistryRecord<MatrixLevelCallbackRecord, &BasicControlPointValueUpdateGateway::GetZoneGramWatcherCache>,  //  3
     &MakeNewRecord<DeckPositionCallbackRecord>,  //  4
-    &MakeTrajectoryFollowingRecord<MatrixRowPositionCallbackRecord>,  //  5
-    &MakeTrajectoryFollowingRecord<EffectiveTrajectoryParameterCallbackRecord>,  //  6
+    &MakeWatcherRegistryRecord<MatrixRowPositionCallbackRecord, &BasicControlPointValueUpdateGateway::GetTrajectoryWatcherCache>,  //  5
+    &MakeWatcherRegistryRecord<EffectiveTrajectoryParameterCallbackRecord, &BasicControlPointValueUpdateGateway::GetTrajectoryWatcherCache>,  //  6
     &MakePlainCallbackRecord,  //  7 plain by design
     &MakeNewRecord<AutomationActiveDurationCallbackRecord>,  //  8
-    &MakeTrajectoryFollowingRecord<MatrixRowTrajectoryPositionCallbackRecord>,  //  9
+    &MakeWatcherRegistryRecord<MatrixRowTrajectoryPositionCallbackRecord, &BasicControlPointValueUpdateGateway::GetTrajectoryWatcherCache>,  //  9
     &MakeNewRecord<AddressInfoCallbackRecord>,  // 10
     &MakePlainCallbackRecord,  // 11 plain by design
     &MakeSystemTimeBaseRecord,  // 12
