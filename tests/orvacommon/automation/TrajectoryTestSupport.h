@@ -12,7 +12,7 @@ namespace autotest {
 
 /** A trajectory node: where it is, how long it waits and moves (nanoseconds), its time-code
  *  anchor (-1: none) and the parameters it carries. */
-struct TrajectoryNodeSpec {
+struct TrajectoryNodeShape {
   float x, y;
   zorbel::int64 wait, move;
   zorbel::int32 smpte = -1;
@@ -20,15 +20,15 @@ struct TrajectoryNodeSpec {
 };
 
 /** The node's archive Message. */
-inline zorbel::MessageRef TrajectoryNodeMessage(const TrajectoryNodeSpec& spec) {
+inline zorbel::MessageRef TrajectoryNodeMessage(const TrajectoryNodeShape& shape) {
   orvacommon::CoreTrajectoryNode node;
-  node.SetPosition(zorbel::Point(spec.x, spec.y));
-  node.SetWaitDuration(spec.wait);
-  node.SetMoveDuration(spec.move);
-  node.SetSMPTEPosition(spec.smpte);
-  node.SetCrossfade(spec.crossfade);
-  node.SetSpread(spec.spread);
-  node.SetLevel(spec.level);
+  node.SetPosition(zorbel::Point(shape.x, shape.y));
+  node.SetWaitDuration(shape.wait);
+  node.SetMoveDuration(shape.move);
+  node.SetSMPTEPosition(shape.smpte);
+  node.SetCrossfade(shape.crossfade);
+  node.SetSpread(shape.spread);
+  node.SetLevel(shape.level);
   zorbel::MessageRef m = zorbel::GetMessageFromPool();
   EXPECT_EQ(node.SaveToArchive(*m()), zorbel::kOK);
   return m;

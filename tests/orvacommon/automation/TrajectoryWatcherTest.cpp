@@ -34,7 +34,7 @@ constexpr uint64 kSecond = 1000000000;
 std::string NodePath(int id) { return "default/traj/4/I" + std::to_string(id); }
 
 /** Fills a watcher through its automation callbacks: the index lists ids 0 .. n-1. */
-void Fill(TrajectoryWatcher& w, const std::vector<TrajectoryNodeSpec>& nodes) {
+void Fill(TrajectoryWatcher& w, const std::vector<TrajectoryNodeShape>& nodes) {
   for (size_t i = 0; i < nodes.size(); i++) {
     w.OrderedIndexEntryInserted("default/traj/4", uint32(i), ("I" + std::to_string(i)).c_str());
     w.AutomationEntryUpdated(NodePath(int(i)).c_str(), TrajectoryNodeMessage(nodes[i]));
@@ -72,7 +72,7 @@ zorbel::Point PositionAt(TrajectoryWatcher& w, uint32 row, uint64 t, uint64 loop
 }
 
 // Nodes 0, 1, 2 at x = 0, 10, 20, each waiting 1 s and moving 2 s.
-const std::vector<TrajectoryNodeSpec> kThreeNodes = {{0, 0, 1 * kSecond, 2 * kSecond},
+const std::vector<TrajectoryNodeShape> kThreeNodes = {{0, 0, 1 * kSecond, 2 * kSecond},
                                            {10, 0, 1 * kSecond, 2 * kSecond},
                                            {20, 0, 1 * kSecond, 2 * kSecond}};
 
@@ -113,7 +113,7 @@ TEST(TrajectoryWatcher, TheFreeRunningRowHoldsThenMovesInAStraightLineAndWrapsAt
 TEST(TrajectoryWatcher, TimeCodeAnchorsStretchTheUnanchoredNodesBeforeThem) {
   struct Case {
     const char* name;
-    std::vector<TrajectoryNodeSpec> nodes;
+    std::vector<TrajectoryNodeShape> nodes;
     std::vector<uint64> row1;
   };
   const Case cases[] = {
@@ -154,7 +154,7 @@ TEST(TrajectoryWatcher, TheHintedSearchFindsWhatAPlainWalkOfTheTableFinds) {
   };
   for (const Case& c : {Case{"never decreasing", false}, Case{"decreasing in places", true}}) {
     SCOPED_TRACE(c.name);
-    std::vector<TrajectoryNodeSpec> nodes;
+    std::vector<TrajectoryNodeShape> nodes;
     for (int i = 0; i < 200; i++) {
       int64 move = int64(random() % 5) * kSecond;  // zero-length segments too
       if (c.withNegativeDurations && (random() % 7 == 0)) move = -int64(random() % 3) * kSecond;

@@ -238,12 +238,12 @@ TEST_F(MergeQueueTest, RefusesAnOutputThatHoldsEntries) {
 // come swapped now and then. In some rounds blocks overlap (runs placed anywhere, an address
 // twice), and a set of another kind and an empty entry may be among them.
 struct RandomBlocks {
-  struct Spec {
+  struct Shape {
     ControlPointAddress corner0, corner1;
     int value;  // index into the fixture's values, -1 for none
     bool foreign;
   };
-  std::vector<Spec> specs;
+  std::vector<Shape> shapes;
   bool matchValues = false;
 
   // longRows: one index position over up to 64 addresses, so that a category holds enough
@@ -302,13 +302,13 @@ struct RandomBlocks {
             }
           }
     }
-    std::shuffle(specs.begin(), specs.end(), rng);
-    if (uniform(0, 4) == 0) specs.push_back(Spec{ControlPointAddress(), ControlPointAddress(), -1, true});
+    std::shuffle(shapes.begin(), shapes.end(), rng);
+    if (uniform(0, 4) == 0) shapes.push_back(Shape{ControlPointAddress(), ControlPointAddress(), -1, true});
   }
 
   template <class Uniform>
   void Add(const ControlPointAddress& a, const ControlPointAddress& b, Uniform& uniform) {
-    specs.push_back(Spec{a, b, matchValues ? uniform(-1, 2) : uniform(-1, 0), false});
+    shapes.push_back(Shape{a, b, matchValues ? uniform(-1, 2) : uniform(-1, 0), false});
   }
 };
 
@@ -320,13 +320,13 @@ TEST_F(MergeQueueTest, EqualsTheDefinitionOnRandomSets) {
     // The same blocks twice, one copy for each merge.
     SetQueue inputs[2];
     for (SetQueue& q : inputs) {
-      for (const RandomBlocks::Spec& spec : random.specs) {
-        if (spec.foreign) {
+      for (const RandomBlocks::Shape& shape : random.shapes) {
+        if (shape.foreign) {
           ASSERT_EQ(q.AddTail(ControlPointAddressSetRef(new ListAddressSet(In(1), In(2)))), zorbel::kOK);
           ASSERT_EQ(q.AddTail(ControlPointAddressSetRef()), zorbel::kOK);
           continue;
         }
-        ASSERT_EQ(q.AddTail(NewBlock(Item{Corners(spec.corner0, spec.corner1), spec.value})), zorbel::kOK);
+        ASSERT_EQ(q.AddTail(NewBlock(Item{Corners(shape.corner0, shape.corner1), shape.value})), zorbel::kOK);
       }
     }
     SetQueue merged, expected;

@@ -99,7 +99,7 @@ TEST_F(DeckPositionTest, ASeekWritesTheDecksTimeBaseWithItsFlagAndWithholdsThePo
 
 // ---------------------------------------------------------------------------------------------
 /** An entry of the deck with its timing, and the deck around it. */
-struct EntrySpec {
+struct EntryShape {
   int64 playAt = 5 * kSecond;
   int64 length = 10 * kSecond;
   int64 loops = 1;
@@ -116,22 +116,22 @@ class EnvelopeTest : public TrajectoryRecordTest {
  protected:
   FREnvelopeCallbackRecord& SubscribeLevel() { return Subscribe<FREnvelopeCallbackRecord>(kLevel); }
   /** The system describes the deck anew. */
-  void DescribeDeck(const EntrySpec& spec) {
+  void DescribeDeck(const EntryShape& shape) {
     FreeReelsDeckData deck;
-    deck.SetEnabled(spec.deckEnabled);
-    deck.SetPlayOffset(spec.deckOffset);
+    deck.SetEnabled(shape.deckEnabled);
+    deck.SetPlayOffset(shape.deckOffset);
     FreeReelsDeckEntryRef entry(new FreeReelsDeckEntry);
-    entry()->SetEnabled(spec.active);
-    entry()->SetPlayAtTime(spec.playAt);
-    entry()->SetPlayLength(spec.length);
-    entry()->SetLoopCount(spec.loops);
-    entry()->SetLoopStart(spec.loopStart);
-    entry()->SetLoopEnd(spec.loopEnd);
-    entry()->SetFileOffset(spec.fileOffset);
-    if (!spec.envelope.empty()) {
+    entry()->SetEnabled(shape.active);
+    entry()->SetPlayAtTime(shape.playAt);
+    entry()->SetPlayLength(shape.length);
+    entry()->SetLoopCount(shape.loops);
+    entry()->SetLoopStart(shape.loopStart);
+    entry()->SetLoopEnd(shape.loopEnd);
+    entry()->SetFileOffset(shape.fileOffset);
+    if (!shape.envelope.empty()) {
       FreeReelsGainEnvelopeRef envelope(new FreeReelsGainEnvelope);
       envelope()->SetType(FreeReelsGainEnvelope::ENVELOPE_TYPE_PLAY_TIME);
-      for (const auto& p : spec.envelope) ASSERT_EQ(envelope()->PutPoint(0, p.first, p.second), zorbel::kOK);
+      for (const auto& p : shape.envelope) ASSERT_EQ(envelope()->PutPoint(0, p.first, p.second), zorbel::kOK);
       zorbel::Ref<FreeReelsGainEnvelopeList> list(new FreeReelsGainEnvelopeList);
       ASSERT_EQ(list()->GetEnvelopes().AddTail(envelope), zorbel::kOK);
       entry()->SetGainEnvelopes(ConstFreeReelsGainEnvelopeListRef(list));
@@ -168,7 +168,7 @@ TEST_F(EnvelopeTest, TheRecordSharesTheDecksWatcherAndSubscribesItsInputs) {
 
 TEST_F(EnvelopeTest, TheLevelExistsOnlyInsideTheEntrysWindow) {
   SubscribeLevel();
-  DescribeDeck(EntrySpec{});  // starts at 5 s + 1 s, plays 10 s
+  DescribeDeck(EntryShape{});  // starts at 5 s + 1 s, plays 10 s
   const struct {
     int64 position;
     bool inside;
@@ -189,17 +189,17 @@ TEST_F(EnvelopeTest, TheLevelExistsOnlyInsideTheEntrysWindow) {
 TEST_F(EnvelopeTest, WhatKeepsAnEntryFromPlaying) {
   const struct {
     const char* name;
-    EntrySpec spec;
+    EntryShape shape;
   } cases[] = {
-      {"deck disabled", [] { EntrySpec s; s.deckEnabled = false; return s; }()},
-      {"entry inactive", [] { EntrySpec s; s.active = false; return s; }()},
+      {"deck disabled", [] { EntryShape s; s.deckEnabled = false; return s; }()},
+      {"entry inactive", [] { EntryShape s; s.active = false; return s; }()},
   };
   for (const auto& c : cases) {
     SubscribeLevel();
-    DescribeDeck(EntrySpec{});
+    DescribeDeck(EntryShape{});
     DeckAt(7 * kSecond);
     EXPECT_EQ(ValueOf(kLevel).GetType(), CPV_TYPE_FLOAT) << c.name;
-    DescribeDeck(c.spec);  // the new description recomputes at once
+    DescribeDeck(c.shape);  // the new description recomputes at once
     EXPECT_EQ(ValueOf(kLevel).GetType(), CPV_TYPE_UNSET) << c.name;
     ASSERT_EQ(hub.RemoveMixerSubscription(SingleAddressSet(kLevel), &subscriber), zorbel::kOK);
   }
@@ -207,9 +207,9 @@ TEST_F(EnvelopeTest, WhatKeepsAnEntryFromPlaying) {
 
 TEST_F(EnvelopeTest, TheLengthComesFromTheTrackWhenTheEntryHasNone) {
   auto& record = SubscribeLevel();
-  EntrySpec spec;
-  spec.length = -1;
-  DescribeDeck(spec);
+  EntryShape shape;
+  shape.length = -1;
+  DescribeDeck(shape);
   DeckAt(6 * kSecond);  // the exact start: inside a window of no length
   EXPECT_EQ(record.GetEntryOffset(), 0);
   DeckAt(6 * kSecond + 1);
@@ -220,9 +220,9 @@ TEST_F(EnvelopeTest, TheLengthComesFromTheTrackWhenTheEntryHasNone) {
   EXPECT_EQ(record.GetEntryOffset(), -1);
 
   // Endless looping over a loop of some length: the window never ends.
-  spec.loops = -1;
-  spec.loopStart = kSecond;
-  DescribeDeck(spec);
+  shape.loops = -1;
+  shape.loopStart = kSecond;
+  DescribeDeck(shape);
   DeckAt(int64(1) << 60);
   EXPECT_EQ(record.GetEntryOffset(), (int64(1) << 60) - 6 * kSecond);
   // The track's loop count replaces the entry's: two passes of 3 s after 1 s.
@@ -235,14 +235,14 @@ TEST_F(EnvelopeTest, TheLengthComesFromTheTrackWhenTheEntryHasNone) {
 
 TEST_F(EnvelopeTest, AFlatEnvelopeGivesItsLevelAndOtherwiseTheLevelAtTheOffset) {
   SubscribeLevel();
-  EntrySpec flat;
+  EntryShape flat;
   flat.envelope = {{0, -6.0f}};
   DescribeDeck(flat);
   for (int64 at : {6 * kSecond, 9 * kSecond, 16 * kSecond}) {
     DeckAt(at);
     EXPECT_EQ(ValueOf(kLevel).GetFloat(), -6.0f) << at;
   }
-  EntrySpec ramp;
+  EntryShape ramp;
   ramp.envelope = {{0, -20.0f}, {2 * kSecond, -20.0f}, {4 * kSecond, 0.0f}};
   DescribeDeck(ramp);
   DeckAt(6 * kSecond + kSecond);

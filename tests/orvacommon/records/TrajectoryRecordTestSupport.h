@@ -62,7 +62,7 @@ inline TrajectoryPlaybackTimeBase AtRest(float x, float y, int64 cTime = 1) {
   return tb;
 }
 
-using TrajectoryNode = autotest::TrajectoryNodeSpec;
+using TrajectoryNode = autotest::TrajectoryNodeShape;
 
 /** The hub's upstream, whose system time base the test sets. */
 class ClockedUpstream : public RecordingGateway {
@@ -125,9 +125,9 @@ class TrajectoryRecordTest : public ::testing::Test {
     }
     w->AutomationUpdateBatchEnding();
   }
-  static void SetNode(orvacommon::TrajectoryWatcher& w, zorbel::int32 n, zorbel::int32 id, const TrajectoryNode& spec) {
+  static void SetNode(orvacommon::TrajectoryWatcher& w, zorbel::int32 n, zorbel::int32 id, const TrajectoryNode& shape) {
     w.AutomationEntryUpdated(("default/traj/" + std::to_string(n) + "/I" + std::to_string(id)).c_str(),
-                             autotest::TrajectoryNodeMessage(spec));
+                             autotest::TrajectoryNodeMessage(shape));
   }
   /** The time bases written upstream since the last call, with the address each went to. */
   std::vector<std::pair<ControlPointAddress, TrajectoryPlaybackTimeBase>> TakeTimeBaseWrites() {
