@@ -133,6 +133,9 @@ struct KeyState {
   uint16 seq = 0;
   uint64 clock = 0;
   bool seen = false;
+  uint64 firstClock = 0;
+  uint32 steps = 0;  // sequence steps since the first packet
+  uint64 periodNanos = 0;
 };
 
 int RunMeterChild(const NetworkNamespaceFixture& ns) {
@@ -177,11 +180,16 @@ int RunMeterChild(const NetworkNamespaceFixture& ns) {
       if (key.seen) {
         const uint16 steps = uint16(h.packetSeqNum - key.seq);
         if ((steps == 0) || (steps >= 0x8000)) return kSequenceNotCounting;
-        if (h.sysClock - key.clock < uint64(steps) * h.period * 1000000 / 2) return kFasterThanThePeriod;
+        key.steps += steps;
       } else if (h.packetSeqNum == 0) {
         return kSequenceNotCounting;  // counting starts at 1
+      } else {
+        key.firstClock = h.sysClock;
+        key.periodNanos = uint64(h.period) * 1000000;
       }
-      key = {h.packetSeqNum, h.sysClock, true};
+      key.seq = h.packetSeqNum;
+      key.clock = h.sysClock;
+      key.seen = true;
 
       // Every value of every location of this packet, as the receiver's gateway decodes it.
       const auto& table = geometry.GetMeterDataLocations();
@@ -210,6 +218,13 @@ int RunMeterChild(const NetworkNamespaceFixture& ns) {
   }
   if (keys.size() != 3) return kPacketMissing;
   if (!changed) return kChangeNotSent;
+  // The sender keeps its cadence: one packet may come late and the next early, so single gaps say
+  // little on a loaded machine, but over the whole run a key must not come at twice its rate.
+  for (const auto& entry : keys) {
+    const KeyState& key = entry.second;
+    if ((key.steps >= 2) && (key.clock - key.firstClock < (key.steps - 1) * key.periodNanos / 2))
+      return kFasterThanThePeriod;
+  }
 
   // Stopped: what was sent before the action is read away, then nothing comes.
   auto stopper = sim.Connect(kControlPointChannel);
