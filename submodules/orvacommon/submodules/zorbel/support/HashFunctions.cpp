@@ -1,5 +1,7 @@
 #include "support/HashFunctions.h"
 
+#include "support/ByteOrder.h"
+
 namespace zorbel {
 
 namespace {
@@ -105,6 +107,18 @@ uint64 MurmurHash64A(const void* data, uint32 numBytes, uint32 seed) {
   h *= m;
   h ^= h >> r;
   return h;
+}
+
+uint32 MurmurHash2OfInt64(int64 value) {
+  uint8 bytes[8];
+  WriteLittleEndian64(bytes, static_cast<uint64>(value));
+  return MurmurHash2(bytes, sizeof(bytes), 0);
+}
+
+uint32 MurmurHash2OfFloat(float value) {
+  uint8 bytes[4];
+  WriteLittleEndian32(bytes, (value == 0.0f) ? 0u : FloatBits(value));
+  return MurmurHash2(bytes, sizeof(bytes), 0);
 }
 
 }  // namespace zorbel

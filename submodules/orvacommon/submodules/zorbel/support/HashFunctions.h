@@ -18,6 +18,13 @@ uint32 MurmurHash2(const void* data, uint32 numBytes, uint32 seed);
 /** 64-bit MurmurHash64A of numBytes bytes at data (any alignment; data may be null when numBytes is 0). */
 uint64 MurmurHash64A(const void* data, uint32 numBytes, uint32 seed);
 
+/** MurmurHash2 (seed 0) of the value's eight little-endian bytes: how records hash a 64-bit field. */
+uint32 MurmurHash2OfInt64(int64 value);
+
+/** MurmurHash2 (seed 0) of the float's four little-endian bytes; +0.0 and -0.0 compare equal, so
+ *  both hash as the bytes of +0.0. */
+uint32 MurmurHash2OfFloat(float value);
+
 }  // namespace zorbel
 
 #endif

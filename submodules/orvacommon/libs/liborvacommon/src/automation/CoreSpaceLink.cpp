@@ -36,7 +36,7 @@ status_t CoreSpaceLink::SetFromArchive(const zorbel::Message& archive) {
 }
 
 uint32 CoreSpaceLink::HashCode() const {
-  return CoreDBObject::HashCode() + static_cast<uint32>(mTargetSpeaker) + HashFloat(mWeight);
+  return CoreDBObject::HashCode() + static_cast<uint32>(mTargetSpeaker) + HashFloatField(mWeight);
 }
 
 bool CoreSpaceLink::IsEqualTo(const CoreDBObject& other) const {

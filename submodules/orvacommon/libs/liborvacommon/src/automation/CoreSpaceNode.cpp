@@ -51,9 +51,9 @@ status_t CoreSpaceNode::SetFromArchive(const zorbel::Message& archive) {
 
 uint32 CoreSpaceNode::HashCode() const {
   // The 16-bit fields count as signed numbers.
-  return HashFloat(mPosition.x) + 3 * HashFloat(mPosition.y) + static_cast<uint32>(mType) +
+  return HashFloatField(mPosition.x) + 3 * HashFloatField(mPosition.y) + static_cast<uint32>(mType) +
          static_cast<uint32>(int32(static_cast<int16>(mOutputCategory))) +
-         static_cast<uint32>(int32(static_cast<int16>(mOutput))) + CoreDBObject::HashCode() + HashFloat(mAttenuation);
+         static_cast<uint32>(int32(static_cast<int16>(mOutput))) + CoreDBObject::HashCode() + HashFloatField(mAttenuation);
 }
 
 bool CoreSpaceNode::IsEqualTo(const CoreDBObject& other) const {

@@ -39,13 +39,6 @@ inline void KeepLastError(zorbel::status_t& result, const zorbel::status_t& step
   if (step.IsError()) result = step;
 }
 
-/** MurmurHash2 (seed 0) of the float's four bytes; +0.0 and -0.0 both hash as four zero bytes, so
- *  that values that compare equal hash alike. */
-inline zorbel::uint32 HashFloat(float value) {
-  const float bits = (value == 0.0f) ? 0.0f : value;
-  return zorbel::MurmurHash2(&bits, sizeof(bits), 0);
-}
-
 }  // namespace zonemapfields
 }  // namespace orvacommon
 

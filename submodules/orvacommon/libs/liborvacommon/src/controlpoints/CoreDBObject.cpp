@@ -136,17 +136,9 @@ status_t CoreDBObject::SetFromArchive(const zorbel::Message& archive) {
   return zorbel::kOK;
 }
 
-uint32 CoreDBObject::HashFloatField(float value) {
-  zorbel::uint8 bytes[4];
-  zorbel::WriteLittleEndian32(bytes, (value == 0.0f) ? 0u : zorbel::FloatBits(value));
-  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
-}
+uint32 CoreDBObject::HashFloatField(float value) { return zorbel::MurmurHash2OfFloat(value); }
 
-uint32 CoreDBObject::HashInt64Field(int64 value) {
-  zorbel::uint8 bytes[8];
-  zorbel::WriteLittleEndian64(bytes, static_cast<zorbel::uint64>(value));
-  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
-}
+uint32 CoreDBObject::HashInt64Field(int64 value) { return zorbel::MurmurHash2OfInt64(value); }
 
 uint32 CoreDBObject::HashTextField(const String& text) { return zorbel::MurmurHash2(text.GetChars(), text.Length(), 0); }
 

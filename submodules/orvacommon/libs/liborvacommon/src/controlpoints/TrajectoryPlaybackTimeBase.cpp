@@ -83,20 +83,10 @@ int64 TruncateToInt64(double d) {
   return static_cast<int64>(d);
 }
 
-uint32 HashOf64(int64 v) {
-  uint8 bytes[8];
-  WriteLE64(bytes, static_cast<uint64>(v));
-  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
-}
+constexpr auto HashInt64 = &zorbel::MurmurHash2OfInt64;
+constexpr auto HashFloat = &zorbel::MurmurHash2OfFloat;
 
-// 0.0 and -0.0 are equal, so they must hash alike: both hash as the bytes of +0.0.
-uint32 HashOfFloat(float f) {
-  uint8 bytes[4];
-  WriteLE32(bytes, FloatBits((f == 0.0f) ? 0.0f : f));
-  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
-}
-
-uint32 HashOfPoint(const zorbel::Point& p) { return HashOfFloat(p.x) + 3 * HashOfFloat(p.y); }
+uint32 HashOfPoint(const zorbel::Point& p) { return HashFloat(p.x) + 3 * HashFloat(p.y); }
 
 String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 String Format(const char* format, ...) {
@@ -264,8 +254,8 @@ bool TrajectoryPlaybackTimeBase::operator==(const TrajectoryPlaybackTimeBase& o)
 }
 
 uint32 TrajectoryPlaybackTimeBase::HashCode() const {
-  return HashOf64(mIdx) + HashOf64(mDur) + HashOf64(mCTime) + HashOf64(mMoveStartTime) + HashOf64(mMoveEndTime) +
-         HashOf64(mPosWaitEndTime) + HashOfFloat(mRate) + HashOfFloat(mOdB) + HashOfPoint(mStartPt) +
+  return HashInt64(mIdx) + HashInt64(mDur) + HashInt64(mCTime) + HashInt64(mMoveStartTime) + HashInt64(mMoveEndTime) +
+         HashInt64(mPosWaitEndTime) + HashFloat(mRate) + HashFloat(mOdB) + HashOfPoint(mStartPt) +
          HashOfPoint(mPt) + static_cast<uint32>(mTid) + mFlags;
 }
 

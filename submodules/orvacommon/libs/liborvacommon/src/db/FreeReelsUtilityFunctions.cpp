@@ -87,18 +87,9 @@ int64 GetFreeReelsEntryPlayDuration(int64 loopStart, int64 crossfade, int64 loop
   return SaturatingAdd(SaturatingAdd(SaturatingAdd(overlap, passes), loopStart), afterLoopLength);
 }
 
-uint32 ChecksumOfInt64(int64 value) {
-  zorbel::uint8 bytes[sizeof(value)];
-  zorbel::WriteLittleEndian64(bytes, zorbel::uint64(value));
-  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
-}
+uint32 ChecksumOfInt64(int64 value) { return zorbel::MurmurHash2OfInt64(value); }
 
-uint32 ChecksumOfFloat(float value) {
-  if (value == 0.0f) value = 0.0f;  // -0.0 compares equal to 0.0 and must sum the same
-  zorbel::uint8 bytes[sizeof(value)];
-  zorbel::WriteLittleEndian32(bytes, zorbel::FloatBits(value));
-  return zorbel::MurmurHash2(bytes, sizeof(bytes), 0);
-}
+uint32 ChecksumOfFloat(float value) { return zorbel::MurmurHash2OfFloat(value); }
 
 uint32 ChecksumOfText(const String& text) { return zorbel::MurmurHash2(text.GetChars(), text.Length(), 0); }
 
