@@ -5,5 +5,7 @@ cd "$(dirname "$0")/.."
 dir="${1:-build}"
 shift || true
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
-cmake -S . -B "$dir" -G Ninja "$@" >/dev/null
+# ccache only when asked for (ZGL_CCACHE=1): on a fresh machine it just doubles the disk use.
+ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
+cmake -S . -B "$dir" -G Ninja "$ccache_arg" "$@" >/dev/null
 cmake --build "$dir" --parallel "$(nproc)"

@@ -7,6 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
+# ccache only when asked for (ZGL_CCACHE=1): on a fresh machine it just doubles the disk use.
+ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 
 # target | weight | dictionary | seed folder | further libFuzzer options
 # The set reader's seeds are short, and in a short run the usual slow growth of the input length
@@ -37,7 +39,7 @@ for row in "${TARGETS[@]}"; do
 done
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZGL_BUILD_FUZZERS=ON -DZGL_BUILD_TESTS=OFF -DZGL_BUILD_BENCHMARKS=OFF >/dev/null
+  -DZGL_BUILD_FUZZERS=ON -DZGL_BUILD_TESTS=OFF -DZGL_BUILD_BENCHMARKS=OFF "$ccache_arg" >/dev/null
 cmake --build build-fuzz --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
 
 scratch="$(mktemp -d)"

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs the whole test suite twice: a plain optimised build,
-# and a build under AddressSanitizer and UndefinedBehaviorSanitizer.
+# and a build under AddressSanitizer and UndefinedBehaviorSanitizer; then a short fuzzing run.
+# The sanitizer and fuzzer build folders are removed once their run has passed, so that the whole
+# job fits on a small disk; ZGL_KEEP_BUILDS=1 keeps them (for re-running single tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 jobs="$(nproc)"
+keep="${ZGL_KEEP_BUILDS:-0}"
 
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs"
@@ -12,8 +15,10 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZGL_SANITIZE=ON -DZGL_BUILD_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+[ "$keep" = 1 ] || rm -rf build-asan
 
 # ---- Final, separate step: a bounded fuzzing run of 60 s over every fuzz target, split by the
 # weights in scripts/fuzz.sh, built with clang and libFuzzer in build-fuzz. It fails the script
-# when a fuzzer finds a crash.
+# when a fuzzer finds a crash (the crashing input stays in build-fuzz/).
 scripts/fuzz.sh 60
+[ "$keep" = 1 ] || rm -rf build-fuzz

@@ -66,7 +66,13 @@ TEST_F(EnvironmentTest, CurrentExecutableAndTemporaryFolders) {
 
   const std::string exe = PathOf(SYSTEM_PATH_EXECUTABLE);
   ASSERT_EQ(exe.back(), '/');
-  EXPECT_EQ(access((exe + "zorbel_util_tests").c_str(), X_OK), 0) << exe;
+  // The folder holds the running program itself (named as the kernel knows it).
+  char self[2048];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
+  ASSERT_GT(n, 0);
+  const std::string selfPath(self, static_cast<std::size_t>(n));
+  EXPECT_EQ(selfPath.substr(0, selfPath.rfind('/') + 1), exe);
+  EXPECT_EQ(access((exe + selfPath.substr(selfPath.rfind('/') + 1)).c_str(), X_OK), 0) << exe;
 
   Set("TMPDIR", "/var/tmp");
   EXPECT_EQ(PathOf(SYSTEM_PATH_TEMPFILES), "/var/tmp/");
