@@ -44,7 +44,7 @@ zorbel::MessageRef ValuesReport(uint32 what, const ControlPointAddress& a, const
   const orvacommon::SingleAddressSet addresses(a);
   const orvacommon::SingleValueSet values(v);
   zorbel::MessageRef m = orvacommon::CreateGatewayMessage(what, &addresses, &values, 0);
-  if (key) EXPECT_EQ(m()->AddString("k", key), zorbel::kOK);
+  if (key) { EXPECT_EQ(m()->AddString("k", key), zorbel::kOK); }
   return m;
 }
 

@@ -114,7 +114,7 @@ TEST_F(NetworkGatewayTest, EachOperationSendsItsRequestWithItsFieldsInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     NetworkControlPointValueUpdateGateway g(&tx, orvacommon::ControlPointValueUpdateGatewayRef(), 0, 200);
-    if (c.afterSubscription) ASSERT_EQ(g.AddMixerSubscription(two, nullptr), zorbel::kOK);
+    if (c.afterSubscription) { ASSERT_EQ(g.AddMixerSubscription(two, nullptr), zorbel::kOK); }
     tx.Clear();
     ASSERT_EQ(c.op(g), zorbel::kOK);
     ASSERT_EQ(tx.sent.size(), 1u);
@@ -245,8 +245,8 @@ TEST_F(NetworkGatewayTest, WhatSendsThePendingWritesFirst) {
     c.op();
     EXPECT_EQ(tx.Codes(), c.codes);
     EXPECT_EQ(net.HasDataToSend(), c.stillPending);
-    if (c.codes.size() == 2) EXPECT_EQ(SentAddresses(tx.sent[0]), std::vector<ControlPointAddress>{Level(1)});
-    if (c.codes[0] == "qnt4" && c.stillPending) EXPECT_EQ(SentAddresses(tx.sent[0]), std::vector<ControlPointAddress>{Level(7)});
+    if (c.codes.size() == 2) { EXPECT_EQ(SentAddresses(tx.sent[0]), std::vector<ControlPointAddress>{Level(1)}); }
+    if (c.codes[0] == "qnt4" && c.stillPending) { EXPECT_EQ(SentAddresses(tx.sent[0]), std::vector<ControlPointAddress>{Level(7)}); }
     net.GenerateData();
   }
 }
@@ -326,7 +326,7 @@ zorbel::MessageRef Reply(const char* code, bool withAddresses, bool withValues, 
   const orvacommon::SingleValueSet v(ControlPointValue(0.5f));
   zorbel::MessageRef m = orvacommon::CreateGatewayMessage(CodeOf(code), withAddresses ? &a : nullptr,
                                                           withValues ? &v : nullptr, 0);
-  if (key) EXPECT_EQ(m()->AddString("k", key), zorbel::kOK);
+  if (key) { EXPECT_EQ(m()->AddString("k", key), zorbel::kOK); }
   return m;
 }
 
@@ -360,9 +360,10 @@ TEST_F(NetworkGatewayTest, RepliesGoDownOrAreDroppedOrRefused) {
     std::vector<Op> ops;
     for (const Call& call : downstream.calls) ops.push_back(call.op);
     EXPECT_EQ(ops, c.handedDown);
-    if (!downstream.calls.empty() && c.handedDown[0] != Op::kDeliverEvents)
+    if (!downstream.calls.empty() && c.handedDown[0] != Op::kDeliverEvents) {
       EXPECT_EQ(downstream.calls[0].addresses, std::vector<ControlPointAddress>{Level(3)});
-    if (c.handedDown == std::vector<Op>{Op::kDeliverRequested}) EXPECT_EQ(downstream.calls[0].key, "KEY");
+    }
+    if (c.handedDown == std::vector<Op>{Op::kDeliverRequested}) { EXPECT_EQ(downstream.calls[0].key, "KEY"); }
   }
 }
 

@@ -36,7 +36,7 @@ std::string NodePath(const char* folder, int number) {
 /** A node with one string field (none when name is null). */
 MessageRef Node(const char* field = nullptr, const char* text = nullptr) {
   MessageRef m = zorbel::GetMessageFromPool(zorbel::FourCC("dbop"));
-  if (field) EXPECT_EQ(m()->AddString(field, text), zorbel::kOK);
+  if (field) { EXPECT_EQ(m()->AddString(field, text), zorbel::kOK); }
   return m;
 }
 

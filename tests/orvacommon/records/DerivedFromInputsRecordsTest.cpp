@@ -84,7 +84,9 @@ TEST_F(DerivedRecordsTest, EachScopeSubscribesItsInputs) {
     for (const auto& in : c.inputs) expected[in.first] = in.second;
     for (uint32 i = 0; i < NUM_ELEVEL_CPS; i++) {
       EXPECT_EQ(record.GetInputAddress(i), expected[i]) << i;
-      if (record.HasInputAddress(i)) EXPECT_NE(hub.GetCallbackRecord(expected[i]), nullptr) << i;
+      if (record.HasInputAddress(i)) {
+        EXPECT_NE(hub.GetCallbackRecord(expected[i]), nullptr) << i;
+      }
     }
   }
 }
@@ -168,9 +170,11 @@ TEST_F(DerivedRecordsTest, LevelArithmeticFloorsAndCaps) {
     // is stored in them (a report for an address nobody holds is dropped).
     RecordingSubscriber holder;
     holder.ChangeGateway(&hub, false);
-    for (const auto& in : c.inputs)
-      if (in.first.GetToken(0) == CPK_VGroup && in.first.GetToken(1) == CPK_Effective)
+    for (const auto& in : c.inputs) {
+      if (in.first.GetToken(0) == CPK_VGroup && in.first.GetToken(1) == CPK_Effective) {
         ASSERT_EQ(hub.AddMixerSubscription(SingleAddressSet(in.first), &holder), zorbel::kOK);
+      }
+    }
     Subscribe<EffectiveLevelCallbackRecord>(c.address);
     Feed(c.inputs);
     EXPECT_EQ(ValueOf(c.address).GetType(), CPV_TYPE_FLOAT);

@@ -73,7 +73,7 @@ TEST(PulseNodeTest, DueTimesAndPreviousAnswers) {
     const uint64 minimum = RunIteration(m, node, 100, c.pulseNow);
     EXPECT_EQ(minimum, c.answer);
     ASSERT_EQ(node.pulsedAt.size(), c.expectPulse ? 1u : 0u);
-    if (c.expectPulse) EXPECT_EQ(node.pulsedAt[0], c.answer);
+    if (c.expectPulse) { EXPECT_EQ(node.pulsedAt[0], c.answer); }
     // A pulsed node is asked again; one that was not keeps its current answer.
     (void)RunIteration(m, node, 200, 0);
     if (c.expectPulse) {

@@ -176,7 +176,7 @@ TEST(ZLibCodecTest, InflatingTakesMemoryAsTheOutputComes) {
     }
     EXPECT_EQ(largeBlocks, 0u);
     EXPECT_EQ(raw() != nullptr, c.reads);
-    if (c.reads) EXPECT_EQ(Bytes(raw), zeros);
+    if (c.reads) { EXPECT_EQ(Bytes(raw), zeros); }
   }
 
   // A refused stated length leaves the stream as it was: the next block of the stream still reads.

@@ -3,8 +3,8 @@
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
-#include <cstring>
 
+#include "support/ByteOrder.h"
 #include "support/HashFunctions.h"
 
 namespace orvacommon {
@@ -43,33 +43,6 @@ const char* const kMovePositionFormat = "((%f,%f)@%lli -> (%f,%f)@%lli) (posWait
 
 constexpr float kDefaultOdB = -1000.0f;
 const zorbel::Point kNoStartPoint(FLT_MAX, FLT_MAX);
-
-void WriteLE32(uint8* p, uint32 v) {
-  for (int i = 0; i < 4; i++) p[i] = static_cast<uint8>(v >> (8 * i));
-}
-void WriteLE64(uint8* p, uint64 v) {
-  for (int i = 0; i < 8; i++) p[i] = static_cast<uint8>(v >> (8 * i));
-}
-uint32 ReadLE32(const uint8* p) {
-  uint32 v = 0;
-  for (int i = 0; i < 4; i++) v |= static_cast<uint32>(p[i]) << (8 * i);
-  return v;
-}
-uint64 ReadLE64(const uint8* p) {
-  uint64 v = 0;
-  for (int i = 0; i < 8; i++) v |= static_cast<uint64>(p[i]) << (8 * i);
-  return v;
-}
-uint32 FloatBits(float f) {
-  uint32 b;
-  memcpy(&b, &f, sizeof(b));
-  return b;
-}
-float FloatFromBits(uint32 b) {
-  float f;
-  memcpy(&f, &b, sizeof(f));
-  return f;
-}
 
 // The time fields come from the network: differences wrap instead of overflowing.
 int64 WrapSub(int64 a, int64 b) { return static_cast<int64>(static_cast<uint64>(a) - static_cast<uint64>(b)); }
@@ -288,37 +261,37 @@ uint32 TrajectoryPlaybackTimeBase::TypeCode() const { return kTypeCode; }
 uint32 TrajectoryPlaybackTimeBase::FlattenedSize() const { return kFlattenedSize; }
 
 void TrajectoryPlaybackTimeBase::Flatten(uint8* buffer) const {
-  WriteLE64(buffer + kOffsetIdx, static_cast<uint64>(mIdx));
-  WriteLE64(buffer + kOffsetDur, static_cast<uint64>(mDur));
-  WriteLE64(buffer + kOffsetCTime, static_cast<uint64>(mCTime));
-  WriteLE32(buffer + kOffsetRate, FloatBits(mRate));
-  WriteLE32(buffer + kOffsetPtX, FloatBits(mPt.x));
-  WriteLE32(buffer + kOffsetPtY, FloatBits(mPt.y));
-  WriteLE32(buffer + kOffsetTid, static_cast<uint32>(mTid));
-  WriteLE32(buffer + kOffsetFlags, mFlags);
-  WriteLE32(buffer + kOffsetOdB, FloatBits(mOdB));
-  WriteLE64(buffer + kOffsetMoveStartTime, static_cast<uint64>(mMoveStartTime));
-  WriteLE64(buffer + kOffsetMoveEndTime, static_cast<uint64>(mMoveEndTime));
-  WriteLE32(buffer + kOffsetStartPtX, FloatBits(mStartPt.x));
-  WriteLE32(buffer + kOffsetStartPtY, FloatBits(mStartPt.y));
-  WriteLE64(buffer + kOffsetPosWaitEndTime, static_cast<uint64>(mPosWaitEndTime));
+  zorbel::WriteLittleEndian64(buffer + kOffsetIdx, static_cast<uint64>(mIdx));
+  zorbel::WriteLittleEndian64(buffer + kOffsetDur, static_cast<uint64>(mDur));
+  zorbel::WriteLittleEndian64(buffer + kOffsetCTime, static_cast<uint64>(mCTime));
+  zorbel::WriteLittleEndian32(buffer + kOffsetRate, zorbel::FloatBits(mRate));
+  zorbel::WriteLittleEndian32(buffer + kOffsetPtX, zorbel::FloatBits(mPt.x));
+  zorbel::WriteLittleEndian32(buffer + kOffsetPtY, zorbel::FloatBits(mPt.y));
+  zorbel::WriteLittleEndian32(buffer + kOffsetTid, static_cast<uint32>(mTid));
+  zorbel::WriteLittleEndian32(buffer + kOffsetFlags, mFlags);
+  zorbel::WriteLittleEndian32(buffer + kOffsetOdB, zorbel::FloatBits(mOdB));
+  zorbel::WriteLittleEndian64(buffer + kOffsetMoveStartTime, static_cast<uint64>(mMoveStartTime));
+  zorbel::WriteLittleEndian64(buffer + kOffsetMoveEndTime, static_cast<uint64>(mMoveEndTime));
+  zorbel::WriteLittleEndian32(buffer + kOffsetStartPtX, zorbel::FloatBits(mStartPt.x));
+  zorbel::WriteLittleEndian32(buffer + kOffsetStartPtY, zorbel::FloatBits(mStartPt.y));
+  zorbel::WriteLittleEndian64(buffer + kOffsetPosWaitEndTime, static_cast<uint64>(mPosWaitEndTime));
 }
 
 status_t TrajectoryPlaybackTimeBase::Unflatten(const uint8* buffer, uint32 numBytes) {
   if (numBytes < kFlattenedSize) return zorbel::kBadData;
-  mIdx = static_cast<int64>(ReadLE64(buffer + kOffsetIdx));
-  mDur = static_cast<int64>(ReadLE64(buffer + kOffsetDur));
-  mCTime = static_cast<int64>(ReadLE64(buffer + kOffsetCTime));
-  SetRate(FloatFromBits(ReadLE32(buffer + kOffsetRate)));
-  mPt = zorbel::Point(FloatFromBits(ReadLE32(buffer + kOffsetPtX)), FloatFromBits(ReadLE32(buffer + kOffsetPtY)));
-  mTid = static_cast<int32>(ReadLE32(buffer + kOffsetTid));
-  mFlags = ReadLE32(buffer + kOffsetFlags) & kAllFlags;
-  mOdB = FloatFromBits(ReadLE32(buffer + kOffsetOdB));
-  mMoveStartTime = static_cast<int64>(ReadLE64(buffer + kOffsetMoveStartTime));
-  mMoveEndTime = static_cast<int64>(ReadLE64(buffer + kOffsetMoveEndTime));
-  mStartPt = zorbel::Point(FloatFromBits(ReadLE32(buffer + kOffsetStartPtX)),
-                           FloatFromBits(ReadLE32(buffer + kOffsetStartPtY)));
-  mPosWaitEndTime = static_cast<int64>(ReadLE64(buffer + kOffsetPosWaitEndTime));
+  mIdx = static_cast<int64>(zorbel::ReadLittleEndian64(buffer + kOffsetIdx));
+  mDur = static_cast<int64>(zorbel::ReadLittleEndian64(buffer + kOffsetDur));
+  mCTime = static_cast<int64>(zorbel::ReadLittleEndian64(buffer + kOffsetCTime));
+  SetRate(zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetRate)));
+  mPt = zorbel::Point(zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetPtX)), zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetPtY)));
+  mTid = static_cast<int32>(zorbel::ReadLittleEndian32(buffer + kOffsetTid));
+  mFlags = zorbel::ReadLittleEndian32(buffer + kOffsetFlags) & kAllFlags;
+  mOdB = zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetOdB));
+  mMoveStartTime = static_cast<int64>(zorbel::ReadLittleEndian64(buffer + kOffsetMoveStartTime));
+  mMoveEndTime = static_cast<int64>(zorbel::ReadLittleEndian64(buffer + kOffsetMoveEndTime));
+  mStartPt = zorbel::Point(zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetStartPtX)),
+                           zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetStartPtY)));
+  mPosWaitEndTime = static_cast<int64>(zorbel::ReadLittleEndian64(buffer + kOffsetPosWaitEndTime));
   return zorbel::kOK;
 }
 
