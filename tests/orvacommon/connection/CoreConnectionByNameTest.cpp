@@ -215,8 +215,10 @@ TEST_F(CoreConnectionByNameTest, ASystemThatStopsAnsweringIsCutOneSecondAfterThe
 
   ASSERT_TRUE(DispatchUntil(mechanism, [&] { return CountOf(log, "cp disconnected@1") == 1; }, 5000000))
       << Joined(log) << sim->AllLog();
-  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return CountOf(log, "cp connected@1") == 2 && BothConnected(); }))
-      << Joined(log) << sim->AllLog();
+  // The simulator logs its side of the new session when its own thread gets to it.
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] {
+    return CountOf(log, "cp connected@1") == 2 && BothConnected() && TimesOf(sim->AllLog(), {"open cp#"}).size() == 2;
+  })) << Joined(log) << sim->AllLog();
 
   // Timed on the system's side, where the client's close arrives: the owner hears of the loss
   // only after the hand-over, which a loaded machine may delay.

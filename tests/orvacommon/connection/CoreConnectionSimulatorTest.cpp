@@ -90,7 +90,10 @@ TEST_F(CoreConnectionSimulatorTest, ConnectsControlPointsFirstAndCarriesBothKind
       if ((v.GetType() == CPV_TYPE_POINT) && (v.GetPoint().x == 0.25f)) return true;
     return false;
   };
-  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && systemValueArrived(); })) << sim.AllLog();
+  // (The simulator logs its side of each session when its own thread gets to it.)
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] {
+    return BothConnected() && systemValueArrived() && LinesWith(sim.AllLog(), {"open auto#"}).size() == 1;
+  })) << sim.AllLog();
 
   // Control point session first; each stack heard of its connection inside its delivery.
   const auto cpOpened = LinesWith(sim.AllLog(), {"open cp#"});
@@ -161,9 +164,13 @@ TEST_F(CoreConnectionSimulatorTest, ALostSessionIsReportedAndReconnectedHalfASec
   EXPECT_EQ(CountOf(log, "cp disconnected@1"), 1) << Joined(log);
   EXPECT_EQ(CountOf(log, "auto disconnected"), 1) << Joined(log);
 
-  // Half a second from the loss to the next session, and everything subscribed again.
-  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return LinesWith(sim.AllLog(), {"recv cp#", "'qnt1'"}).size() == 2; }))
-      << sim.AllLog();
+  // Half a second from the loss to the next session, and everything subscribed again. (The
+  // module's side connects as soon as the system's kernel accepts; the simulator logs its side of
+  // each session when its own thread gets to it.)
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] {
+    const std::string now = sim.AllLog();
+    return LinesWith(now, {"recv cp#", "'qnt1'"}).size() == 2 && LinesWith(now, {"open auto#"}).size() == 2;
+  })) << sim.AllLog();
   const std::string all = sim.AllLog();
   const auto closed = LinesWith(all, {"close cp#"});
   const auto opened = LinesWith(all, {"open cp#"});
