@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "controlpoints/sets/IControlPointAddressSet.h"
+#include "support/ByteOrder.h"
 
 namespace orvacommon {
 
@@ -11,21 +12,11 @@ using zorbel::uint32;
 using zorbel::uint64;
 using zorbel::uint8;
 
-namespace {
-
-void WriteLE32(uint8* p, uint32 v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8(v >> (8 * i));
-}
-
-uint32 ReadLE32(const uint8* p) { return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24); }
-
-}  // namespace
-
 status_t FlattenAddresses(const IControlPointAddressSet& set, uint8* out) {
   ControlPointAddressSetIteratorRef it;
   ZRETURN_ON_ERROR(set.GetIterator(it));
   const uint32 count = set.GetSize();
-  WriteLE32(out, count);
+  zorbel::WriteLittleEndian32(out, count);
   out += kAddressListCountSize;
   // The count was announced first, so an iterator that yields more than it must not overrun the
   // caller's buffer.
@@ -43,7 +34,7 @@ status_t FlattenAddresses(const IControlPointAddressSet& set, uint8* out) {
 
 status_t UnflattenAddresses(zorbel::Queue<ControlPointAddress>& list, const uint8* data, uint32 size) {
   if (size < kAddressListCountSize) return zorbel::kOK;
-  const uint32 count = ReadLE32(data);
+  const uint32 count = zorbel::ReadLittleEndian32(data);
   const uint64 needed = uint64(count) * ControlPointAddress::kFlattenedSize;
   if (needed > uint64(size - kAddressListCountSize)) return zorbel::kBadData;
   const uint32 first = list.GetNumItems();
