@@ -54,9 +54,8 @@ void BM_CompactAddresses(benchmark::State& state) {
 }
 // With --benchmark_repetitions the ratios use each compaction's fastest repetition (the one
 // least disturbed on a shared machine); the millisecond keeps its median.
-void Minimum(benchmark::internal::Benchmark* b) { benchmarksupport::AddMinStatistic(b); }
 
-BENCHMARK(BM_CompactAddresses)->Arg(200)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond)->Apply(Minimum);
+BENCHMARK(BM_CompactAddresses)->Arg(200)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond)->Apply(benchmarksupport::AddMinStatistic);
 
 // Every address carries one of four values, repeated in turn.
 void BM_CompactAddressesAndValues(benchmark::State& state) {
@@ -71,7 +70,7 @@ void BM_CompactAddressesAndValues(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_CompactAddressesAndValues)->Arg(200)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond)->Apply(Minimum);
+BENCHMARK(BM_CompactAddressesAndValues)->Arg(200)->Arg(1000)->Arg(4000)->Arg(16000)->Unit(benchmark::kMicrosecond)->Apply(benchmarksupport::AddMinStatistic);
 
 void BM_SplitList(benchmark::State& state) {
   const ConstControlPointAddressSetRef set(new ListAddressSet(ScatteredAddresses(state.range(0))));

@@ -32,9 +32,9 @@ struct PeerRatio {
                       // printed for information only
 };
 
-/** Lets a benchmark report its fastest repetition as the aggregate "min". */
-inline benchmark::internal::Benchmark* AddMinStatistic(benchmark::internal::Benchmark* b) {
-  return b->ComputeStatistics("min", [](const std::vector<double>& v) {
+/** Lets a benchmark report its fastest repetition as the aggregate "min" (for ->Apply). */
+inline void AddMinStatistic(benchmark::internal::Benchmark* b) {
+  b->ComputeStatistics("min", [](const std::vector<double>& v) {
     double m = v.empty() ? 0.0 : v[0];
     for (double x : v) m = (x < m) ? x : m;
     return m;

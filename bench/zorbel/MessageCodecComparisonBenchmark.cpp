@@ -260,21 +260,20 @@ void BM_MemcpyLarge(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
 }
 
-void Minimum(benchmark::internal::Benchmark* b) { benchmarksupport::AddMinStatistic(b); }
 
 }  // namespace
 
-BENCHMARK(BM_OurFlattenSmall)->Apply(Minimum);
-BENCHMARK(BM_MsgpackPackSmall)->Apply(Minimum);
-BENCHMARK(BM_OurUnflattenSmall)->Apply(Minimum);
-BENCHMARK(BM_OurUnflattenSmallIntoPooled)->Apply(Minimum);
-BENCHMARK(BM_MsgpackUnpackSmall)->Apply(Minimum);
-BENCHMARK(BM_MsgpackUnpackSmallReusedZone)->Apply(Minimum);
-BENCHMARK(BM_OurFlattenLarge)->Apply(Minimum);
-BENCHMARK(BM_OurUnflattenLarge)->Apply(Minimum);
-BENCHMARK(BM_MemcpyLarge)->Apply(Minimum);
-BENCHMARK(BM_MsgpackPackLarge)->Apply(Minimum);
-BENCHMARK(BM_MsgpackUnpackLarge)->Apply(Minimum);
+BENCHMARK(BM_OurFlattenSmall)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_MsgpackPackSmall)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_OurUnflattenSmall)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_OurUnflattenSmallIntoPooled)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_MsgpackUnpackSmall)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_MsgpackUnpackSmallReusedZone)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_OurFlattenLarge)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_OurUnflattenLarge)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_MemcpyLarge)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_MsgpackPackLarge)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_MsgpackUnpackLarge)->Apply(benchmarksupport::AddMinStatistic);
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);

@@ -24,7 +24,7 @@ class LoopDataIO : public DataIO {
     readPos += n;
     return int32(n);
   }
-  int32 Write(const void* buffer, uint32 size) override {
+  int32 Write(const void* /*buffer*/, uint32 size) override {
     written += size;
     return int32(size);
   }

@@ -89,6 +89,16 @@ bool IsOnlyHolder(const RefType& ref) {
   return ref() != nullptr && ref.IsRefCounting() && ref()->GetRefCount() == 1;
 }
 
+// Item i of an array being read again: the slot replaced when there is one, a new last item if not.
+template <class R>
+status_t PutItemAt(Queue<R>& items, uint32 i, const R& item) {
+  if (i < items.GetNumItems()) {
+    items[i] = item;
+    return kOK;
+  }
+  return items.AddTail(item);
+}
+
 // The byte buffer (of exactly that class) that only this reference holds; null otherwise.
 ByteBuffer* OwnedPlainByteBuffer(const FlatCountableRef& ref) {
   if (!IsOnlyHolder(ref) || typeid(*ref()) != typeid(ByteBuffer)) return nullptr;
@@ -397,11 +407,7 @@ status_t ByteBufferDataArray::ReadItems(const uint8* buffer, uint32 numBytes, ui
     } else {
       const FlatCountableRef item(GetByteBufferFromPool(itemSize, buffer + offset));
       if (item() == nullptr) return kOutOfMemory;  // the pool or the buffer has reported it
-      if (i < mItems.GetNumItems()) {
-        mItems[i] = item;
-      } else {
-        ZRETURN_ON_ERROR(mItems.AddTail(item));
-      }
+      ZRETURN_ON_ERROR(PutItemAt(mItems, i, item));
     }
     numRead = i + 1;
     offset += itemSize;
@@ -452,13 +458,7 @@ status_t MessageDataArray::ReadItems(const uint8* buffer, uint32 numBytes, uint3
       ZLOG(ZORBEL_LOG_DEBUG, kMessageNotReadFormat, Id(this), offset, numBytes, itemSize, ret.GetText());
       return ret;
     }
-    if (!inPlace) {
-      if (i < mItems.GetNumItems()) {
-        mItems[i] = item;
-      } else {
-        ZRETURN_ON_ERROR(mItems.AddTail(item));
-      }
-    }
+    if (!inPlace) ZRETURN_ON_ERROR(PutItemAt(mItems, i, item));
     numRead = i + 1;
     offset += itemSize;
   }

@@ -187,6 +187,8 @@ class MessageField {
   /** Makes the field hold one inline item of its code's kind, keeping the storage when it holds
    *  one already (a String keeps its block); the caller then writes the item. */
   void PrepareInlineItem();
+  /** Reads a bool, number, Point or Rect of size bytes into the inline item of that kind. */
+  void ReadFixedInlineItem(const uint8* buffer, uint32 size);
   /** The inline item or the array of a field being read again when only this field holds it, so
    *  that it can be read into in place; null otherwise. */
   Message* ReusableInlineMessage() const;

@@ -343,20 +343,24 @@ AbstractDataArray* MessageField::ReusableArray() const {
   return (mStorage.array.IsRefCounting() && array->GetRefCount() == 1) ? array : nullptr;
 }
 
+void MessageField::ReadFixedInlineItem(const uint8* buffer, uint32 size) {
+  switch (mInlineKind) {
+    case kKindBool: mStorage.b = (buffer[0] != 0); break;
+    case kKindPoint: ReadPoint(buffer, mStorage.point); break;
+    case kKindRect: ReadRect(buffer, mStorage.rect); break;
+    default:  // the numbers: the host is little-endian like the byte form
+      mStorage.i64 = 0;
+      memcpy(static_cast<void*>(&mStorage), buffer, size);
+      break;
+  }
+}
+
 status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
   // The common case first: one bool, number, Point or Rect read again over the one there is.
   if (mState == kStateInline) {
     const uint32 size = kFixedKindFlatSize[mInlineKind];
     if (size != 0 && numBytes >= size && numBytes < 2 * size) {
-      switch (mInlineKind) {
-        case kKindBool: mStorage.b = (buffer[0] != 0); break;
-        case kKindPoint: ReadPoint(buffer, mStorage.point); break;
-        case kKindRect: ReadRect(buffer, mStorage.rect); break;
-        default:
-          mStorage.i64 = 0;
-          memcpy(static_cast<void*>(&mStorage), buffer, size);
-          break;
-      }
+      ReadFixedInlineItem(buffer, size);
       return kOK;
     }
   }
@@ -394,34 +398,21 @@ status_t MessageField::SingleUnflatten(const uint8* buffer, uint32 numBytes) {
   // Every refusal leaves the field empty.
   switch (mTypeCode) {
     case kBoolTypeCode:
-      if (numBytes < 1) break;
-      PrepareInlineItem();
-      mStorage.b = (buffer[0] != 0);
-      return kOK;
     case kInt8TypeCode:
     case kInt16TypeCode:
     case kInt32TypeCode:
     case kInt64TypeCode:
     case kFloatTypeCode:
-    case kDoubleTypeCode: {
+    case kDoubleTypeCode:
+    case kPointTypeCode:
+    case kRectTypeCode: {
       // The value from its first bytes; bytes after them are not looked at.
-      const uint32 size = GetStoredItemSize(mTypeCode);
+      const uint32 size = FixedItemFlatSize(mTypeCode);
       if (numBytes < size) break;
       PrepareInlineItem();
-      mStorage.i64 = 0;
-      memcpy(static_cast<void*>(&mStorage), buffer, size);
+      ReadFixedInlineItem(buffer, size);
       return kOK;
     }
-    case kPointTypeCode:
-      if (numBytes < 8) break;
-      PrepareInlineItem();
-      ReadPoint(buffer, mStorage.point);
-      return kOK;
-    case kRectTypeCode:
-      if (numBytes < 16) break;
-      PrepareInlineItem();
-      ReadRect(buffer, mStorage.rect);
-      return kOK;
     case kMessageTypeCode: {
       if (numBytes < 4 || ReadWord32(buffer) != numBytes - 4) break;
       // A nested Message that does not read is dropped (its own refusal is logged).

@@ -56,10 +56,7 @@ int64 TruncateToInt64(double d) {
   return static_cast<int64>(d);
 }
 
-constexpr auto HashInt64 = &zorbel::MurmurHash2OfInt64;
-constexpr auto HashFloat = &zorbel::MurmurHash2OfFloat;
-
-uint32 HashOfPoint(const zorbel::Point& p) { return HashFloat(p.x) + 3 * HashFloat(p.y); }
+uint32 HashOfPoint(const zorbel::Point& p) { return zorbel::MurmurHash2OfFloat(p.x) + 3 * zorbel::MurmurHash2OfFloat(p.y); }
 
 String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 String Format(const char* format, ...) {
@@ -227,9 +224,12 @@ bool TrajectoryPlaybackTimeBase::operator==(const TrajectoryPlaybackTimeBase& o)
 }
 
 uint32 TrajectoryPlaybackTimeBase::HashCode() const {
-  return HashInt64(mIdx) + HashInt64(mDur) + HashInt64(mCTime) + HashInt64(mMoveStartTime) + HashInt64(mMoveEndTime) +
-         HashInt64(mPosWaitEndTime) + HashFloat(mRate) + HashFloat(mOdB) + HashOfPoint(mStartPt) +
-         HashOfPoint(mPt) + static_cast<uint32>(mTid) + mFlags;
+  using zorbel::MurmurHash2OfFloat;
+  using zorbel::MurmurHash2OfInt64;
+  return MurmurHash2OfInt64(mIdx) + MurmurHash2OfInt64(mDur) + MurmurHash2OfInt64(mCTime) +
+         MurmurHash2OfInt64(mMoveStartTime) + MurmurHash2OfInt64(mMoveEndTime) + MurmurHash2OfInt64(mPosWaitEndTime) +
+         MurmurHash2OfFloat(mRate) + MurmurHash2OfFloat(mOdB) + HashOfPoint(mStartPt) + HashOfPoint(mPt) +
+         static_cast<uint32>(mTid) + mFlags;
 }
 
 String TrajectoryPlaybackTimeBase::ToString() const {

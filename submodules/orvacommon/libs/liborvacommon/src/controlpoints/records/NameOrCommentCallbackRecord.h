@@ -15,7 +15,7 @@ namespace orvacommon {
 class NameOrCommentCallbackRecord : public AbstractDBObjectAttributeCallbackRecord {
  public:
   /** The index token that stands for object number 0. */
-  static constexpr zorbel::uint16 kIndexOfNumberZero = 0x7FFD;
+  static constexpr zorbel::uint16 kIndexOfNumberZero = ControlPointAddress::kOneBasedZeroToken;
 
   zorbel::String GetAttributePath() const override;
   zorbel::String GetAttributeName() const override;

@@ -9,8 +9,6 @@
 #ifndef ORVACOMMON_CONTROLPOINTS_RECORDS_WATCHERREGISTRYRECORDMAKER_H
 #define ORVACOMMON_CONTROLPOINTS_RECORDS_WATCHERREGISTRYRECORDMAKER_H
 
-#include <new>
-
 #include "controlpoints/gateways/BasicControlPointValueUpdateGateway.h"
 #include "controlpoints/records/CallbackRecordMakers.h"
 
@@ -21,11 +19,8 @@ template <class Kind, BasicControlPointValueUpdateGateway::ZoneGramWatcherCacheT
 CallbackRecordRef MakeWatcherRegistryRecord(const CallbackRecordRequest& request) {
   BasicControlPointValueUpdateGateway::ZoneGramWatcherCacheTable* registry =
       request.gateway ? &(request.gateway->*GetRegistry)() : nullptr;
-  Kind* record = new (std::nothrow) Kind(request.automationGateway, registry);
-  if (record == nullptr) {
-    ZWARN_OUT_OF_MEMORY;
-    return CallbackRecordRef();
-  }
+  Kind* record = AllocateRecord<Kind>(request.automationGateway, registry);
+  if (record == nullptr) return CallbackRecordRef();
   CallbackRecordRef result(record);  // counted before the set-up runs
   record->SetupCallback(request.gateway, request.address);
   return result;

@@ -234,24 +234,22 @@ status_t CollectPairs(const IControlPointAddressSet& addresses, const IControlPo
     // Runs of equal values are the rule: the table is asked only when the value is not the last
     // one interned (a value unequal to itself, a NaN, never is, and gets a copy of its own).
     if (interned != nullptr && !(interned->GetValue() == current.GetValue())) interned = nullptr;
-    if (interned != nullptr) {
-      ZRETURN_ON_ERROR(pairs.AddTail(ControlPointAddressAndValuePointer(*address, interned)));
-      continue;
-    }
-    if (const ConstRefCountedControlPointValueRef* found = table.FindKey(probe)) {
-      interned = (*found)();
-    } else {
-      RefCountedControlPointValue* copy = new (std::nothrow) RefCountedControlPointValue(current.GetValue());
-      if (copy == nullptr) {
-        ZWARN_OUT_OF_MEMORY;
-        return zorbel::kOutOfMemory;
+    if (interned == nullptr) {
+      if (const ConstRefCountedControlPointValueRef* found = table.FindKey(probe)) {
+        interned = (*found)();
+      } else {
+        RefCountedControlPointValue* copy = new (std::nothrow) RefCountedControlPointValue(current.GetValue());
+        if (copy == nullptr) {
+          ZWARN_OUT_OF_MEMORY;
+          return zorbel::kOutOfMemory;
+        }
+        const ConstRefCountedControlPointValueRef ref(copy);
+        if (table.Put(ref, zorbel::Void()).IsError()) {
+          ZWARN_OUT_OF_MEMORY;
+          return zorbel::kOutOfMemory;
+        }
+        interned = copy;
       }
-      const ConstRefCountedControlPointValueRef ref(copy);
-      if (table.Put(ref, zorbel::Void()).IsError()) {
-        ZWARN_OUT_OF_MEMORY;
-        return zorbel::kOutOfMemory;
-      }
-      interned = copy;
     }
     ZRETURN_ON_ERROR(pairs.AddTail(ControlPointAddressAndValuePointer(*address, interned)));
   }

@@ -35,14 +35,13 @@ class DerivedFromInputsCallbackRecord : public SyntheticCallbackRecord {
       mInputValues[i] = ControlPointValue();
     }
     mReceivedInputs = InputBits();
-    mSubscribedInputs = InputBits();
   }
   /** False: the write is withheld from the system and the record stays as it is. */
   bool HandleWrite(const ControlPointValue&) override { return false; }
   /** True once every input with an address has delivered a value since it was set. */
   bool IsReadyToCompute() const override {
     for (zorbel::uint32 i = 0; i < kNumInputs; i++)
-      if (mSubscribedInputs.IsBitSet(i) && !mReceivedInputs.IsBitSet(i)) return false;
+      if (HasInputAddress(i) && !mReceivedInputs.IsBitSet(i)) return false;
     return true;
   }
 
@@ -55,14 +54,12 @@ class DerivedFromInputsCallbackRecord : public SyntheticCallbackRecord {
     gateway->BeginUndoGroup(nullptr);
     if (!IsEmpty(mInputAddresses[index])) {
       (void)gateway->RemoveMixerSubscription(SingleAddressSet(mInputAddresses[index]), this);
-      mSubscribedInputs.ClearBit(index);
     }
     mInputAddresses[index] = address;
     mInputValues[index] = ControlPointValue();
     mReceivedInputs.ClearBit(index);
     if (!IsEmpty(address)) {
       (void)gateway->AddMixerSubscription(SingleAddressSet(address), this);
-      mSubscribedInputs.SetBit(index);
     }
     gateway->EndUndoGroup(nullptr);
   }
@@ -95,7 +92,6 @@ class DerivedFromInputsCallbackRecord : public SyntheticCallbackRecord {
   ControlPointAddress mInputAddresses[kNumInputs];  // all-zero: the input is not used
   ControlPointValue mInputValues[kNumInputs];       // cleared whenever the input's address is set
   InputBits mReceivedInputs;                        // delivered since its address was last set
-  InputBits mSubscribedInputs;                      // has a non-empty address
 };
 
 }  // namespace orvacommon

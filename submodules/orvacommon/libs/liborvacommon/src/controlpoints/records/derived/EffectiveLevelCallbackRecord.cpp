@@ -105,7 +105,7 @@ void EffectiveLevelCallbackRecord::ComputeValue(ControlPointValue& out) {
         return;
       }
       const float l = level(ELEVEL_CP_LEVEL), r = level(ELEVEL_CP_TRIM);
-      out.SetFloat((l <= kFloorDb || r <= kFloorDb) ? kFloorDb : Clamp(l + r, kCapDb));
+      out.SetFloat(Clamp(AddWithFloor(l, r), kCapDb));
       return;
     }
     case kScopeChannel: {

@@ -210,7 +210,7 @@ void MatrixLevelCallbackRecord::ComputeValue(ControlPointValue& out) {
 bool MatrixLevelCallbackRecord::IsTimeVarying(int64 time) const {
   const TrajectoryPlaybackTimeBase* tb = GetTimeBase();
   if (tb == nullptr) return FadingDecibelValueCallbackRecord::IsTimeVarying(time);
-  return tb->GetOdB() <= kMapDrivenOdB && HasFadeIn(*tb) && OrGatewayTime(time) < tb->GetMoveEndTime();
+  return HasFadeIn(*tb) && OrGatewayTime(time) < tb->GetMoveEndTime();
 }
 
 void MatrixLevelCallbackRecord::ZoneGramChanged() { UpdateValue(); }

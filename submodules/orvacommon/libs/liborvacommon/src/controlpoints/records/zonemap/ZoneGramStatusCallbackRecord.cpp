@@ -2,13 +2,6 @@
 
 namespace orvacommon {
 
-namespace {
-
-/** The index token that the one-based text writes as "0": map number 0. */
-constexpr zorbel::uint16 kMapZeroIndexToken = 0x7FFD;
-
-}  // namespace
-
 ZoneGramStatusCallbackRecord::ZoneGramStatusCallbackRecord(IAutomationUpdateGateway* automationGateway,
                                                            ZoneGramWatcherHolder::Registry* registry)
     : ZoneGramWatcherHolder(automationGateway, registry) {}
@@ -18,7 +11,7 @@ ZoneGramStatusCallbackRecord::~ZoneGramStatusCallbackRecord() = default;
 zorbel::int32 ZoneGramStatusCallbackRecord::MapNumberOf(const ControlPointAddress& address) {
   if (address.GetToken(0) == 0) return -1;
   const zorbel::uint16 index = address.GetToken(2);
-  return (index == kMapZeroIndexToken) ? 0 : zorbel::int32(index) + 1;
+  return (index == ControlPointAddress::kOneBasedZeroToken) ? 0 : zorbel::int32(index) + 1;
 }
 
 void ZoneGramStatusCallbackRecord::Reset() {
