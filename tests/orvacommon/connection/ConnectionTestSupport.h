@@ -7,7 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <functional>
+#include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +20,7 @@
 #include "controlpoints/gateways/IControlPointValueSubscriber.h"
 #include "controlpoints/gateways/IControlPointValueUpdateGateway.h"
 #include "controlpoints/records/CallbackRecordFactory.h"
+#include "glue/CoreConnectionModule.h"
 #include "system/ICallbackMechanism.h"
 #include "system/TimeUtilityFunctions.h"
 
@@ -121,6 +125,47 @@ inline std::string Joined(const EventLog& log) {
   for (const auto& e : log) all += e + "\n";
   return all;
 }
+
+/** The lines of the simulator's log that contain every one of the texts, with their times. */
+inline std::vector<std::pair<double, std::string>> LinesWith(const std::string& log,
+                                                             std::initializer_list<const char*> texts) {
+  std::vector<std::pair<double, std::string>> out;
+  std::istringstream in(log);
+  for (std::string line; std::getline(in, line);) {
+    bool all = true;
+    for (const char* t : texts) all = all && (line.find(t) != std::string::npos);
+    if (all) out.push_back({atof(line.c_str()), line});
+  }
+  return out;
+}
+
+/** The times (seconds of the simulator's log) of the lines that contain every one of the texts. */
+inline std::vector<double> TimesOf(const std::string& log, std::initializer_list<const char*> texts) {
+  std::vector<double> times;
+  for (const auto& line : LinesWith(log, texts)) times.push_back(line.first);
+  return times;
+}
+
+/** A connection module dispatched by hand, with a value and an automation subscriber that log
+ *  what they hear; the test makes the module. */
+class ModuleFixture : public ::testing::Test {
+ protected:
+  bool BothConnected() {
+    return module->GetMixerGateway()->IsConnected() && module->GetAutomationGateway()->IsConnected();
+  }
+  void TearDown() override {
+    if (module) module->Stop();
+    values.ChangeGateway(nullptr, false);
+    automation.ChangeAutomationGateway(nullptr);
+    module.reset();
+  }
+
+  ManualMechanism mechanism;
+  std::unique_ptr<orvacommon::CoreConnectionModule> module;
+  EventLog log;
+  LoggingValueSubscriber values{log};
+  LoggingAutomationSubscriber automation{log};
+};
 
 }  // namespace connectiontest
 

@@ -42,19 +42,7 @@ ScenarioAction Action(ScenarioAction::Kind kind, bool enabled) {
   return a;
 }
 
-/** The times (seconds of the simulator's log) of the lines that contain every one of the texts. */
-std::vector<double> TimesOf(const std::string& log, std::initializer_list<const char*> texts) {
-  std::vector<double> times;
-  std::istringstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    bool all = true;
-    for (const char* t : texts) all = all && (line.find(t) != std::string::npos);
-    if (all) times.push_back(atof(line.c_str()));
-  }
-  return times;
-}
-
-class CoreConnectionByNameTest : public ::testing::Test {
+class CoreConnectionByNameTest : public ModuleFixture {
  protected:
   void SetUp() override {
     if (!gInPrivateNetwork) return;
@@ -77,24 +65,12 @@ class CoreConnectionByNameTest : public ::testing::Test {
     ASSERT_EQ(module->Start(), zorbel::kOK);
   }
 
-  bool BothConnected() {
-    return module->GetMixerGateway()->IsConnected() && module->GetAutomationGateway()->IsConnected();
-  }
-
   void TearDown() override {
-    if (module) module->Stop();
-    values.ChangeGateway(nullptr, false);
-    automation.ChangeAutomationGateway(nullptr);
-    module.reset();
+    ModuleFixture::TearDown();  // the module first, then the system it was connected to
     sim.reset();
   }
 
   std::unique_ptr<RunningSimulator> sim;
-  ManualMechanism mechanism;
-  std::unique_ptr<CoreConnectionModule> module;
-  EventLog log;
-  LoggingValueSubscriber values{log};
-  LoggingAutomationSubscriber automation{log};
 };
 
 TEST_F(CoreConnectionByNameTest, FindsTheSystemByNameAndConnectsAtThePortsOfItsProcessorIndex) {

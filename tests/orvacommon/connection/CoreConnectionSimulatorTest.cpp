@@ -3,9 +3,7 @@
 // each stack sees, both kinds of traffic, the keep-alive and the reconnection after a loss.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <memory>
-#include <sstream>
 
 #include "ConnectionTestSupport.h"
 #include "automation/IAutomationUpdateGateway.h"
@@ -38,19 +36,7 @@ Scenario QuietSystem() {
   return s;
 }
 
-/** The lines of the simulator's log that contain every one of the texts, with their times. */
-std::vector<std::pair<double, std::string>> LinesWith(const std::string& log, std::initializer_list<const char*> texts) {
-  std::vector<std::pair<double, std::string>> out;
-  std::istringstream in(log);
-  for (std::string line; std::getline(in, line);) {
-    bool all = true;
-    for (const char* t : texts) all = all && (line.find(t) != std::string::npos);
-    if (all) out.push_back({atof(line.c_str()), line});
-  }
-  return out;
-}
-
-class CoreConnectionSimulatorTest : public ::testing::Test {
+class CoreConnectionSimulatorTest : public ModuleFixture {
  protected:
   void StartModule() {
     module.reset(new CoreConnectionModule(&mechanism, CoreConnectionTarget(zorbel::kLocalhostIPv6Address, 0)));
@@ -63,21 +49,6 @@ class CoreConnectionSimulatorTest : public ::testing::Test {
               zorbel::kOK);
     ASSERT_EQ(module->Start(), zorbel::kOK);
   }
-  bool BothConnected() {
-    return module->GetMixerGateway()->IsConnected() && module->GetAutomationGateway()->IsConnected();
-  }
-  void TearDown() override {
-    if (module) module->Stop();
-    values.ChangeGateway(nullptr, false);
-    automation.ChangeAutomationGateway(nullptr);
-    module.reset();
-  }
-
-  ManualMechanism mechanism;
-  std::unique_ptr<CoreConnectionModule> module;
-  EventLog log;
-  LoggingValueSubscriber values{log};
-  LoggingAutomationSubscriber automation{log};
 };
 
 TEST_F(CoreConnectionSimulatorTest, ConnectsControlPointsFirstAndCarriesBothKindsOfTraffic) {
