@@ -4,7 +4,8 @@
 // per-iteration CPU times and the target that ratio is held to.
 //
 //   int main(int argc, char** argv) {
-//     benchmark::Initialize(&argc, argv);
+//     benchmarksupport::WithRepetitionsByDefault args(argc, argv, 15, 0.1);
+//     benchmark::Initialize(&args.Argc(), args.Argv());
 //     benchmarksupport::PeerRatioReporter reporter({{"BM_OurUnflatten", "BM_PeerUnpack", 1.0}});
 //     benchmark::RunSpecifiedBenchmarks(&reporter);
 //   }
@@ -13,6 +14,10 @@
 // computes the "min" statistic (AddMinStatistic), else the median: on a shared machine the fastest
 // run is the one least disturbed by other work. A pair whose benchmarks did not run (filtered
 // out, or failed) is reported as missing.
+//
+// WithRepetitionsByDefault gives a program that is run without any repetition flag interleaved
+// repetitions: the repetitions of all benchmarks run in a random order, so that a spell in which
+// another guest of the machine slows it falls on both sides of a ratio rather than on one.
 #ifndef BENCH_SUPPORT_PEERRATIOREPORTER_H
 #define BENCH_SUPPORT_PEERRATIOREPORTER_H
 
@@ -40,6 +45,41 @@ inline void AddMinStatistic(benchmark::internal::Benchmark* b) {
     return m;
   });
 }
+
+/** The arguments for benchmark::Initialize: argv as given, plus repetitions repetitions of
+ *  minSeconds each in random interleaving when argv names none of the repetition, minimum time and
+ *  interleaving flags. The strings live as long as the returned object. */
+class WithRepetitionsByDefault {
+ public:
+  WithRepetitionsByDefault(int argc, char** argv, int repetitions, double minSeconds) {
+    bool given = false;
+    for (int i = 0; i < argc; i++) {
+      mArgs.emplace_back(argv[i]);
+      for (const char* flag : {"--benchmark_repetitions", "--benchmark_min_time",
+                               "--benchmark_enable_random_interleaving"}) {
+        given = given || (i > 0 && mArgs.back().rfind(flag, 0) == 0);
+      }
+    }
+    if (!given) {
+      char minTime[32];
+      std::snprintf(minTime, sizeof(minTime), "%g", minSeconds);
+      mArgs.push_back("--benchmark_repetitions=" + std::to_string(repetitions));
+      mArgs.push_back(std::string("--benchmark_min_time=") + minTime);
+      mArgs.push_back("--benchmark_enable_random_interleaving=true");
+    }
+    for (std::string& a : mArgs) mPointers.push_back(a.data());
+    mPointers.push_back(nullptr);
+    mArgc = int(mArgs.size());
+  }
+
+  int& Argc() { return mArgc; }
+  char** Argv() { return mPointers.data(); }
+
+ private:
+  std::vector<std::string> mArgs;
+  std::vector<char*> mPointers;
+  int mArgc = 0;
+};
 
 class PeerRatioReporter : public benchmark::ConsoleReporter {
  public:

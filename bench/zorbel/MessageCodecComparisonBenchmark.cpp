@@ -11,9 +11,10 @@
 // as many bytes as our form takes.
 //
 // Targets: small unflatten and small flatten at or below msgpack-c's usual unpack and pack (ratio
-// <= 1.0); large flatten and unflatten within 1.6 x memcpy. On a shared machine run repetitions,
-// e.g. --benchmark_repetitions=15 --benchmark_min_time=0.1: the ratios then use each benchmark's
-// fastest repetition.
+// <= 1.0); large flatten and unflatten within 1.6 x memcpy. Run without flags, the program runs 15
+// repetitions of 0.1 s of each benchmark in random interleaving and the ratios use each
+// benchmark's fastest repetition: on a shared machine a spell of contention then slows both
+// sides of a ratio rather than one. Any repetition flag given replaces that default.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -276,8 +277,9 @@ BENCHMARK(BM_MsgpackPackLarge)->Apply(benchmarksupport::AddMinStatistic);
 BENCHMARK(BM_MsgpackUnpackLarge)->Apply(benchmarksupport::AddMinStatistic);
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmarksupport::WithRepetitionsByDefault args(argc, argv, 15, 0.1);
+  benchmark::Initialize(&args.Argc(), args.Argv());
+  if (benchmark::ReportUnrecognizedArguments(args.Argc(), args.Argv())) return 1;
   benchmarksupport::PeerRatioReporter reporter({
       {"BM_OurFlattenSmall", "BM_MsgpackPackSmall", 1.0},
       {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmall", 1.0},

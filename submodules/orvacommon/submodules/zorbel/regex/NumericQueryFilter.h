@@ -162,7 +162,7 @@ class NumericQueryFilter : public ValueQueryFilter {
     uint32 numBytes;
     ZRETURN_ON_ERROR(archive.FindData(kQueryFilterValueField, FieldTypeCode, 0, &data, &numBytes));
     if (numBytes != sizeof(T) || data == nullptr) return kBadData;
-    T value;
+    T value{};
     (void)FindFixed(archive, kQueryFilterValueField, FieldTypeCode, 0, value);
 
     int8 op = 0, maskOp = 0;

@@ -606,10 +606,15 @@ class Hashtable {
   template <class VT, class L, class F>
   static bool WalkLinkedEntries(LinkedEntry<L>* array, uint32 head, F& f) {
     const L none = L(kNoPosition);
-    for (L p = L(head);; p = array[p].mLinks[kIterNext]) {
+    // The next position is read before f runs (f does not change the table): the walk's chain of
+    // dependent loads then does not wait for f's stores, which the compiler cannot tell apart
+    // from the table's memory when f writes bytes.
+    for (L p = L(head);;) {
       LinkedEntry<L>& e = array[p];
+      const L next = e.mLinks[kIterNext];
       if (!f(static_cast<const K&>(e.mKey), static_cast<VT&>(e.mValue))) return false;
-      if (e.mLinks[kIterNext] == none) return true;
+      if (next == none) return true;
+      p = next;
     }
   }
 
