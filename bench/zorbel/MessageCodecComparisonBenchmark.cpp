@@ -261,7 +261,6 @@ void BM_MemcpyLarge(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.size()));
 }
 
-
 }  // namespace
 
 BENCHMARK(BM_OurFlattenSmall)->Apply(benchmarksupport::AddMinStatistic);

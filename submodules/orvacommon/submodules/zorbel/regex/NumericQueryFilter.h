@@ -162,8 +162,8 @@ class NumericQueryFilter : public ValueQueryFilter {
     uint32 numBytes;
     ZRETURN_ON_ERROR(archive.FindData(kQueryFilterValueField, FieldTypeCode, 0, &data, &numBytes));
     if (numBytes != sizeof(T) || data == nullptr) return kBadData;
-    T value{};
-    (void)FindFixed(archive, kQueryFilterValueField, FieldTypeCode, 0, value);
+    T value;
+    ReadFixed(data, value);
 
     int8 op = 0, maskOp = 0;
     (void)FindFixed(archive, kQueryFilterOperatorField, kInt8TypeCode, 0, op);

@@ -25,17 +25,23 @@ inline bool FindItem(const Message& msg, const String& name, uint32 typeCode, ui
   return msg.FindData(name, typeCode, index, &data, &numBytes).IsOK() && data != nullptr;
 }
 
+/** The value of a fixed-size item from its sizeof(T) stored bytes. */
+template <class T>
+void ReadFixed(const void* data, T& out) {
+  if constexpr (std::is_same<T, bool>::value) {
+    out = (*static_cast<const uint8*>(data) != 0);  // any non-zero byte is true
+  } else {
+    std::memcpy(&out, data, sizeof(T));
+  }
+}
+
 /** Copies a fixed-size item of exactly sizeof(T) bytes; false (out untouched) otherwise. */
 template <class T>
 bool FindFixed(const Message& msg, const String& name, uint32 typeCode, uint32 index, T& out) {
   const void* data;
   uint32 numBytes;
   if (!FindItem(msg, name, typeCode, index, data, numBytes) || numBytes != sizeof(T)) return false;
-  if constexpr (std::is_same<T, bool>::value) {
-    out = (*static_cast<const uint8*>(data) != 0);  // any non-zero byte is true
-  } else {
-    std::memcpy(&out, data, sizeof(T));
-  }
+  ReadFixed(data, out);
   return true;
 }
 

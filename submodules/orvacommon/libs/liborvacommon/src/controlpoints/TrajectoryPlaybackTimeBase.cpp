@@ -56,7 +56,9 @@ int64 TruncateToInt64(double d) {
   return static_cast<int64>(d);
 }
 
-uint32 HashOfPoint(const zorbel::Point& p) { return zorbel::MurmurHash2OfFloat(p.x) + 3 * zorbel::MurmurHash2OfFloat(p.y); }
+uint32 HashOfPoint(const zorbel::Point& p) {
+  return zorbel::MurmurHash2OfFloat(p.x) + 3 * zorbel::MurmurHash2OfFloat(p.y);
+}
 
 String Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 String Format(const char* format, ...) {
@@ -283,7 +285,8 @@ status_t TrajectoryPlaybackTimeBase::Unflatten(const uint8* buffer, uint32 numBy
   mDur = static_cast<int64>(zorbel::ReadLittleEndian64(buffer + kOffsetDur));
   mCTime = static_cast<int64>(zorbel::ReadLittleEndian64(buffer + kOffsetCTime));
   SetRate(zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetRate)));
-  mPt = zorbel::Point(zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetPtX)), zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetPtY)));
+  mPt = zorbel::Point(zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetPtX)),
+                      zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetPtY)));
   mTid = static_cast<int32>(zorbel::ReadLittleEndian32(buffer + kOffsetTid));
   mFlags = zorbel::ReadLittleEndian32(buffer + kOffsetFlags) & kAllFlags;
   mOdB = zorbel::FloatFromBits(zorbel::ReadLittleEndian32(buffer + kOffsetOdB));
