@@ -1,8 +1,11 @@
 # Builds the JUCE modules the project uses once, as one static library `juce_modules`, and hands its
-# include folders and compile definitions on to every target that links it.
+# include folders and compile definitions on to every target that links it. The libraries use only
+# the core, events and data-structure modules; the plug-in and its editor use the rest. A program
+# links only the objects it needs, so the libraries' tests pay nothing for the GUI modules.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
-set(ZGL_JUCE_MODULES juce_core juce_events juce_data_structures)
+set(ZGL_JUCE_MODULES juce_core juce_events juce_data_structures juce_graphics juce_gui_basics juce_gui_extra
+    juce_audio_basics juce_audio_processors)
 
 add_library(juce_modules STATIC)
 set(juce_defs

@@ -1,0 +1,94 @@
+// testsupport::SpdlogCapture: while it lives, every line that plug-in code logs through spdlog's
+// default logger is also kept in memory (message text and level), so a test can look for an exact
+// log text. The default logger's own sinks stay in place; the capture is removed on destruction.
+//
+//   testsupport::SpdlogCapture log;
+//   client.connectWithSystemName("Stage");
+//   EXPECT_TRUE(log.Contains("Already connecting to [Stage], not doing anything now"));
+#ifndef TESTSUPPORT_SPDLOGCAPTURE_H
+#define TESTSUPPORT_SPDLOGCAPTURE_H
+
+#include <spdlog/sinks/base_sink.h>
+#include <spdlog/spdlog.h>
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+class SpdlogCapture {
+ public:
+  struct Line {
+    spdlog::level::level_enum level;
+    std::string text;
+  };
+
+  SpdlogCapture() : mSink(std::make_shared<Sink>()) {
+    mLogger = spdlog::default_logger();
+    mPreviousLevel = mLogger->level();
+    mLogger->set_level(spdlog::level::trace);
+    mLogger->sinks().push_back(mSink);
+  }
+  ~SpdlogCapture() {
+    auto& sinks = mLogger->sinks();
+    sinks.erase(std::remove(sinks.begin(), sinks.end(), mSink), sinks.end());
+    mLogger->set_level(mPreviousLevel);
+  }
+  SpdlogCapture(const SpdlogCapture&) = delete;
+  SpdlogCapture& operator=(const SpdlogCapture&) = delete;
+
+  std::vector<Line> Lines() const { return mSink->Lines(); }
+
+  /** True when some line's text is exactly text (at any level, or at the given one). */
+  bool Contains(const std::string& text) const { return Count(text) > 0; }
+  bool Contains(const std::string& text, spdlog::level::level_enum level) const {
+    for (const Line& l : Lines())
+      if (l.text == text && l.level == level) return true;
+    return false;
+  }
+  size_t Count(const std::string& text) const {
+    size_t n = 0;
+    for (const Line& l : Lines()) n += (l.text == text);
+    return n;
+  }
+  /** True when some line's text contains part. */
+  bool ContainsPart(const std::string& part) const {
+    for (const Line& l : Lines())
+      if (l.text.find(part) != std::string::npos) return true;
+    return false;
+  }
+  void Clear() { mSink->Clear(); }
+
+ private:
+  class Sink : public spdlog::sinks::base_sink<std::mutex> {
+   public:
+    std::vector<Line> Lines() {
+      std::lock_guard<std::mutex> lock(mutex_);
+      return mLines;
+    }
+    void Clear() {
+      std::lock_guard<std::mutex> lock(mutex_);
+      mLines.clear();
+    }
+
+   protected:
+    void sink_it_(const spdlog::details::log_msg& msg) override {
+      mLines.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
+    }
+    void flush_() override {}
+
+   private:
+    std::vector<Line> mLines;
+  };
+
+  std::shared_ptr<Sink> mSink;
+  std::shared_ptr<spdlog::logger> mLogger;
+  spdlog::level::level_enum mPreviousLevel;
+};
+
+}  // namespace testsupport
+
+#endif
