@@ -177,7 +177,10 @@ status_t Simulator::OpenListeners(uint32 channel, String& retError) {
     zorbel::ReflectSessionFactoryRef factory(new (std::nothrow)
                                                  StreamSessionFactory(*this, channel, mScenario.maxOutgoingBytes));
     uint16 bound = 0;
-    const status_t r = factory() ? mServer.PutAcceptFactory(port, factory, address, &bound) : zorbel::kOutOfMemory;
+    // Reused, so that a restarted simulator, or a listener closed by "refuseSessions", opens its
+    // port again at once while the sessions it dropped are still closing.
+    const status_t r =
+        factory() ? mServer.PutAcceptFactory(port, factory, address, &bound, true) : zorbel::kOutOfMemory;
     if (r.IsOK()) {
       port = bound;  // the first address decides a free port; the others listen on the same one
       (void)mListeners[channel].AddTail(address);

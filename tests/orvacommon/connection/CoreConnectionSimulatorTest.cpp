@@ -191,10 +191,11 @@ TEST_F(CoreConnectionSimulatorTest, WrappersAreOpenedOnceAndOnlyKeepAliveAnswers
 
 TEST_F(CoreConnectionSimulatorTest, AFrameClaimingAHugeBodyEndsTheSessionAtOnce) {
   REQUIRE_PRIVATE_NETWORK();
-  // A hostile peer on the control point port: it accepts, then announces a body of 1 GiB.
+  // A hostile peer on the control point port: it accepts, then announces a body of 1 GiB. (It
+  // reuses the port, which the simulator of an earlier test may have left closing.)
   zorbel::uint16 port = 0;
   const zorbel::ConstSocketRef listener =
-      zorbel::CreateAcceptingSocket(kControlPointSessionBasePort, 1, &port, &zorbel::kLocalhostIPv6Address);
+      zorbel::CreateAcceptingSocket(kControlPointSessionBasePort, 1, &port, &zorbel::kLocalhostIPv6Address, true);
   ASSERT_TRUE(listener());
   StartModule();
   const zorbel::ConstSocketRef peer = zorbel::Accept(listener);

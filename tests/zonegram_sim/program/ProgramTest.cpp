@@ -166,6 +166,27 @@ TEST(ProgramTest, RunsOnLoopbackLogsWhatItServesAndStopsOnSigterm) {
   EXPECT_NE(out.find("info stopped"), std::string::npos);
 }
 
+TEST(ProgramTest, RestartsAtOnceOnItsPortsWhileItsOldSessionsClose) {
+  Scenario s;
+  s.clockPushMicros = 0;
+  auto first = std::make_unique<RunningSimulator>(s);
+  ASSERT_EQ(first->setupStatus, zorbel::kOK) << first->setupError.GetChars();
+  s.controlPointPort = first->Sim().GetControlPointPort();
+  s.automationPort = first->Sim().GetAutomationPort();
+  s.pingPort = 0;
+  auto controlPoints = first->Connect(kControlPointChannel);
+  auto automation = first->Connect(kAutomationChannel);
+  ASSERT_TRUE(first->WaitForLog("open cp#") && first->WaitForLog("open auto#")) << first->AllLog();
+  first.reset();  // it closes its end of both sessions; the clients have not closed theirs
+
+  RunningSimulator again(s, false);
+  ASSERT_EQ(again.setupStatus, zorbel::kOK) << again.setupError.GetChars();
+  auto c = again.Connect(kControlPointChannel);
+  ASSERT_EQ(c->Send(AddressesRequest(FourCC("qnt1"), {ControlPointAddress(orvacommon::CPK_Input, orvacommon::CPK_Level, 1)})),
+            zorbel::kOK);
+  EXPECT_NE(c->ReceiveWhat(FourCC("qnr1"), kReplyWait)(), nullptr);
+}
+
 TEST(ProgramTest, BadScenarioFileExitsWithItsReason) {
   ChildProgram program({"--scenario", "/nonexistent/scenario.json"});
   std::string err;

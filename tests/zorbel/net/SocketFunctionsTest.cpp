@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <string>
 
 #include "net/NetworkPlatform.h"
 #include "net/SocketFunctions.h"
@@ -84,19 +85,25 @@ TEST(SocketFunctionsTest, IPv4PeersComeOutPlainThroughTheDualStackSocket) {
   EXPECT_EQ(GetPeerIPAddress(client, false), kLocalhostIPv4Address);
 }
 
-TEST(SocketFunctionsTest, AcceptingSocketOpensAgainOnItsPortWhileItsConnectionsCloseButNeverTwice) {
-  // A server that stops listening and starts again (a restart, or refusing sessions for a while)
-  // gets its port back whether its last connection is still open or already closed by it.
-  for (const bool serverClosesFirst : {false, true}) {
-    SCOPED_TRACE(serverClosesFirst ? "the server closed its end first" : "the connection is still open");
+TEST(SocketFunctionsTest, AcceptingSocketOpensAgainWhileItsConnectionsCloseOnlyWhenAskedAndNeverTwice) {
+  // A listener closed while a connection of its port is still open, or closing after the server's
+  // end went first: by default the port stays taken; a server that asks for address reuse (a
+  // restart, or refusing sessions for a while) gets it back at once.
+  struct Case {
+    bool reuseAddress;
+    bool serverClosesFirst;
+  } const cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.reuseAddress ? "reused" : "by default") +
+                 (c.serverClosesFirst ? ", the server closed its end first" : ", the connection is still open"));
     uint16 port = 0;
-    ConstSocketRef listener = CreateAcceptingSocket(0, 5, &port, &kLocalhostIPv6Address);
+    ConstSocketRef listener = CreateAcceptingSocket(0, 5, &port, &kLocalhostIPv6Address, c.reuseAddress);
     ASSERT_TRUE(listener());
     ConstSocketRef client = Connect(kLocalhostIPv6Address, port);
     ASSERT_TRUE(client());
     ConstSocketRef server = Accept(listener);
     ASSERT_TRUE(server());
-    if (serverClosesFirst) {
+    if (c.serverClosesFirst) {
       server.Reset();  // the server's end now waits out its close on the port
       char byte;
       EXPECT_EQ(ReceiveData(client, &byte, 1, true), -1);  // the end of the stream
@@ -104,9 +111,11 @@ TEST(SocketFunctionsTest, AcceptingSocketOpensAgainOnItsPortWhileItsConnectionsC
     }
     listener.Reset();
 
-    ConstSocketRef again = CreateAcceptingSocket(port, 5, nullptr, &kLocalhostIPv6Address);
-    EXPECT_TRUE(again());
-    EXPECT_FALSE(CreateAcceptingSocket(port, 5, nullptr, &kLocalhostIPv6Address)()) << "one listener per port";
+    ConstSocketRef again = CreateAcceptingSocket(port, 5, nullptr, &kLocalhostIPv6Address, c.reuseAddress);
+    EXPECT_EQ(again() != nullptr, c.reuseAddress);
+    if (again()) {
+      EXPECT_FALSE(CreateAcceptingSocket(port, 5, nullptr, &kLocalhostIPv6Address, true)()) << "one listener per port";
+    }
   }
 }
 

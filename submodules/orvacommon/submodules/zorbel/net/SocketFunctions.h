@@ -53,10 +53,11 @@ status_t CompleteAsyncConnect(const ConstSocketRef& socket);
 
 /** A stream socket bound to localAddress (any when null or invalid) and port (0 = chosen by the
  *  system) and listening; the bound port goes to optRetPort when given. Blocking mode as created.
- *  It reuses its address: it binds while connections of the port are still open or closing, so
- *  that a server opens its port again at once; a port another socket listens on stays refused. */
+ *  Without reuseAddress the port is refused while connections of it are still open or closing.
+ *  With it (SO_REUSEADDR) the socket binds all the same, so that a server that must open its port
+ *  again at once can; a port another socket listens on stays refused either way. */
 ConstSocketRef CreateAcceptingSocket(uint16 port, uint32 backlog = 20, uint16* optRetPort = nullptr,
-                                     const IPAddress* optLocalAddress = nullptr);
+                                     const IPAddress* optLocalAddress = nullptr, bool reuseAddress = false);
 
 /** The next connection of a listening socket; its local address goes to optRetLocalAddress. */
 ConstSocketRef Accept(const ConstSocketRef& listeningSocket, IPAddress* optRetLocalAddress = nullptr);

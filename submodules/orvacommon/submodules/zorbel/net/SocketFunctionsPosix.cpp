@@ -466,13 +466,15 @@ status_t CompleteAsyncConnect(const ConstSocketRef& socket) {
   return (SendRetrying(fd, &dummy, 0, nullptr, 0) < 0) ? OSErrorStatus() : kOK;
 }
 
-ConstSocketRef CreateAcceptingSocket(uint16 port, uint32 backlog, uint16* optRetPort, const IPAddress* optLocalAddress) {
+ConstSocketRef CreateAcceptingSocket(uint16 port, uint32 backlog, uint16* optRetPort, const IPAddress* optLocalAddress,
+                                     bool reuseAddress) {
   ConstSocketRef s = CreateZorbelSocket(SOCKET_TYPE_STREAM);
   const int32 fd = GetSocketDescriptor(s);
   if (fd < 0) return ConstSocketRef();
-  // A server restarted on its port must not wait for the old connections of the port to finish
-  // closing. (Address reuse still refuses a second listener on the same address and port.)
-  if (SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1).IsError()) return ConstSocketRef();
+  // Off unless asked: the port then stays taken until its old connections have closed, and on some
+  // platforms (Windows sockets) the option would even let a second socket bind a port that still
+  // listens. (Here address reuse still refuses a second listener on the same address and port.)
+  if (reuseAddress && SetIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1).IsError()) return ConstSocketRef();
   const sockaddr_in6 sa = MakeSocketAddress(optLocalAddress ? *optLocalAddress : kInvalidIPAddress, port);
   if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa)) != 0) return ConstSocketRef();
   if (listen(fd, int((backlog > uint32(INT_MAX)) ? INT_MAX : backlog)) != 0) return ConstSocketRef();

@@ -587,12 +587,13 @@ status_t ReflectServer::AddNewConnectSession(const AbstractReflectSessionRef& se
 // ---- Accept factories -------------------------------------------------------------------------------
 
 status_t ReflectServer::PutAcceptFactory(uint16 port, const ReflectSessionFactoryRef& factory,
-                                         const IPAddress& interfaceAddress, uint16* optRetPort) {
+                                         const IPAddress& interfaceAddress, uint16* optRetPort, bool reuseAddress) {
   if (port != 0) (void)RemoveAcceptFactory(port, interfaceAddress);  // a factory on the same key is replaced
   if (factory() == nullptr) return kBadArgument;
 
   uint16 boundPort = 0;
-  const ConstSocketRef socket = CreateAcceptingSocket(port, kAcceptBacklog, &boundPort, &interfaceAddress);
+  const ConstSocketRef socket =
+      CreateAcceptingSocket(port, kAcceptBacklog, &boundPort, &interfaceAddress, reuseAddress);
   if (socket() == nullptr) return kCreateAcceptingSocketFailed;
 
   const IPAddressAndPort key(interfaceAddress, boundPort);

@@ -43,10 +43,11 @@ class ReflectServer : public RefCountable, public PulseNode, public PulseNodeMan
 
   /** Listens on port (0: any free one, reported through optRetPort) on the local interface address
    *  (the invalid address: all interfaces) and serves it with the factory; a factory already on
-   *  that key is replaced. */
+   *  that key is replaced. reuseAddress lets the listening socket bind while connections of the
+   *  port are still open or closing (CreateAcceptingSocket). */
   virtual status_t PutAcceptFactory(uint16 port, const ReflectSessionFactoryRef& factory,
                                     const IPAddress& interfaceAddress = kInvalidIPAddress,
-                                    uint16* optRetPort = nullptr);
+                                    uint16* optRetPort = nullptr, bool reuseAddress = false);
 
   /** Removes the factory on (interface, port); port 0 removes every factory. kDataNotFound when
    *  nothing is registered there. The factory lives until the end of the current iteration. */
