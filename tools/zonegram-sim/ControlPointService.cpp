@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "controlpoints/sets/ControlPointValueSetFactory.h"
 #include "controlpoints/sets/IControlPointValueSet.h"
 #include "controlpoints/sets/TableAddressSet.h"
 #include "controlpoints/sets/TableValueSet.h"
@@ -103,7 +104,7 @@ status_t ControlPointService::HandleRequest(uint32 sessionID, const Message& req
     case kUnsubscribeCode: return Unsubscribe(*client, request);
     case kUnsubscribeAllCode: client->subscriptions.Clear(); return zorbel::kOK;
     case kWriteCode: return Write(sessionID, request, nullptr, 0);
-    case kWriteSetsCode: return Write(sessionID, request, orvacommon::kGatewayAddressesField, 1);
+    case kWriteSetsCode: return TakeSetPair(sessionID, request);
     case kRequestCode: return Answer(sessionID, request);
     case kCancelRequestCode: return zorbel::kOK;
     case kAdjustCode: return Adjust(request);
@@ -156,6 +157,18 @@ status_t ControlPointService::Write(uint32 sessionID, const Message& request, co
   ZRETURN_ON_ERROR(orvacommon::PutAddressesAndValues(*addresses(), *values(), changes, 0xFFFFFFFF));
   StoreAndPublish(changes, sessionID);
   return zorbel::kOK;
+}
+
+status_t ControlPointService::TakeSetPair(uint32 sessionID, const Message& request) {
+  // Both forms put two archives under "a"; only the second one's kind tells them apart.
+  MessageRef second;
+  if (request.FindMessage(orvacommon::kGatewayAddressesField, 1, second).IsError() || (second() == nullptr))
+    return zorbel::kBadData;
+  if (orvacommon::ControlPointValueSetFactory::GetInstance().IsValueSetTypeCode(second()->What()))
+    return Write(sessionID, request, orvacommon::kGatewayAddressesField, 1);
+  ControlPointAddressSetRef first, other;
+  ZRETURN_ON_ERROR(GetAddresses(request, 0, first));
+  return GetAddresses(request, 1, other);
 }
 
 status_t ControlPointService::Answer(uint32 sessionID, const Message& request) {

@@ -7,7 +7,10 @@
 //   'qnt1' "a"             subscribe; one 'qnr1' with the values of the addresses asked for
 //   'qnt2' "a", 'qnt3'     unsubscribe those addresses, or all of them
 //   'qnt4' "a" "v"         store; one 'qnr1' to every other session subscribed to any of them
-//   'qntA' "a" (two items) the same with the sets as items 0 and 1 of "a"
+//   'qntA' "a" (two items) by the second item's archive: a value set, then the same as 'qnt4'
+//                          with the sets as items 0 and 1 of "a"; an address set (the pair the
+//                          library's gateways send), then both sets are read and nothing changes,
+//                          since the pair means nothing to the system
 //   'qnt7' "a" "k"         one 'qnr2' with "k", then the addresses and their values
 //   'qnt;'                 nothing (requests are answered at once)
 //   'qntD' "a" "v" ["minv"] ["maxv"]  adds each delta, clamps, stores; 'qnr1' to every subscriber,
@@ -77,6 +80,7 @@ class ControlPointService {
   zorbel::status_t Unsubscribe(Client& client, const zorbel::Message& request);
   zorbel::status_t Write(zorbel::uint32 sessionID, const zorbel::Message& request, const char* valuesField,
                          zorbel::uint32 valuesIndex);
+  zorbel::status_t TakeSetPair(zorbel::uint32 sessionID, const zorbel::Message& request);
   zorbel::status_t Answer(zorbel::uint32 sessionID, const zorbel::Message& request);
   zorbel::status_t Adjust(const zorbel::Message& request);
   zorbel::status_t ChangeEventPattern(Client& client, const zorbel::Message& request, bool add);

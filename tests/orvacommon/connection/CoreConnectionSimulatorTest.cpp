@@ -91,6 +91,29 @@ TEST_F(CoreConnectionSimulatorTest, ConnectsControlPointsFirstAndCarriesBothKind
   EXPECT_EQ(LinesWith(sim.AllLog(), {"recv cp#", "SUBSCRIBE"}).size(), 0u);
 }
 
+TEST_F(CoreConnectionSimulatorTest, AnAddressSetPairIsTakenByTheSystem) {
+  REQUIRE_PRIVATE_NETWORK();
+  RunningSimulator sim(QuietSystem(), false);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  StartModule();
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && !values.values.empty(); }));
+
+  const ControlPointAddress level(CPK_Input, CPK_Level, 3);
+  ASSERT_EQ(values.GetGateway()->SendAddressSetPair(ConstControlPointAddressSetRef(new SingleAddressSet(kPosition)),
+                                                    ConstControlPointAddressSetRef(new SingleAddressSet(level))),
+            zorbel::kOK);
+  // A write after it on the same session: once the system has it, it has dealt with the pair.
+  ControlPointValue v;
+  v.SetPoint(zorbel::Point(0.5f, 0.5f));
+  uint32 flags = 0;
+  ASSERT_EQ(values.GetGateway()->SetControlPointValues(SingleAddressSet(kPosition), SingleValueSet(v), &values, flags),
+            zorbel::kOK);
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return sim.CountLog("'qnt4'") > 0; })) << sim.AllLog();
+  const std::string all = sim.AllLog();
+  EXPECT_EQ(LinesWith(all, {"recv cp#", "'qntA'"}).size(), 1u) << all;
+  EXPECT_EQ(sim.CountLog("refused"), 0) << all;
+}
+
 TEST_F(CoreConnectionSimulatorTest, KeepAliveAfterEachSecondWithoutInputAndItsAnswerIsDropped) {
   REQUIRE_PRIVATE_NETWORK();
   RunningSimulator sim(QuietSystem(), false);

@@ -83,6 +83,55 @@ TEST(ControlPointSessionTest, WriteReachesTheOtherSubscribersAndIsKept) {
   EXPECT_EQ(kept[0].second, moved);
 }
 
+TEST(ControlPointSessionTest, SetPairIsReadByItsSecondArchive) {
+  RunningSimulator sim(BaseScenario());
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto writer = sim.Connect(kControlPointChannel), other = sim.Connect(kControlPointChannel);
+  ASSERT_FALSE(PairsOf(Subscribe(*other, {kPosition, kLevel})).empty());
+
+  const ControlPointValue moved(zorbel::Point(-1.0f, 1.0f));
+  const SingleAddressSet position(kPosition), level(kLevel);
+  const SingleValueSet value(moved);
+  // The items of "a", in order: an address set, then a value set (its values stored), a second
+  // address set (the pair has no meaning at the system) or nothing.
+  struct Case {
+    const char* name;
+    const IControlPointValueSet* values;
+    const IControlPointAddressSet* secondAddresses;
+    bool stored;
+    bool refused;
+  } const cases[] = {
+      {"addresses and values", &value, nullptr, true, false},
+      {"two address sets", nullptr, &level, false, false},
+      {"one address set only", nullptr, nullptr, false, true},
+  };
+  int refusals = 0;
+  for (const Case& tc : cases) {
+    SCOPED_TRACE(tc.name);
+    MessageRef request = zorbel::GetMessageFromPool(FourCC("qntA"));
+    ASSERT_EQ(AddAddressSetArchive(*request(), kGatewayAddressesField, position), zorbel::kOK);
+    if (tc.values) {
+      ASSERT_EQ(AddValueSetArchive(*request(), kGatewayAddressesField, *tc.values), zorbel::kOK);
+    }
+    if (tc.secondAddresses) {
+      ASSERT_EQ(AddAddressSetArchive(*request(), kGatewayAddressesField, *tc.secondAddresses), zorbel::kOK);
+    }
+    ASSERT_EQ(writer->Send(request), zorbel::kOK);
+    Sync(*writer);
+    if (tc.refused) refusals++;
+    EXPECT_EQ(sim.CountLog("warn refused cp#"), refusals) << sim.AllLog();
+    if (!tc.stored) {
+      EXPECT_EQ(other->Receive(kSilenceWait)(), nullptr);
+      continue;
+    }
+    const auto told = PairsOf(other->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, kPosition);
+    EXPECT_EQ(told[0].second, moved);
+  }
+  EXPECT_FALSE(writer->IsClosed());
+}
+
 TEST(ControlPointSessionTest, UnsubscribedAddressesAreNoLongerReported) {
   RunningSimulator sim(BaseScenario());
   ASSERT_EQ(sim.setupStatus, zorbel::kOK);

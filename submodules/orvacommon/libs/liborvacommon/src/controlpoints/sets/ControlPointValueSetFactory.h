@@ -42,6 +42,10 @@ class ControlPointValueSetFactory {
    *  single set holding an unset value); null as above. */
   ControlPointValueSetRef GetControlPointValueSet(zorbel::uint32 typeCode);
 
+  /** Whether an archive with this what code is a value set of a kind the factory knows, so that
+   *  a reader can tell a value set from another archive without a logged refusal. */
+  bool IsValueSetTypeCode(zorbel::uint32 typeCode) const { return mPools.HasKind(typeCode); }
+
   /** Number of kinds whose pool exists. */
   zorbel::uint32 GetNumPools() const;
 

@@ -18,6 +18,13 @@ uint32 SetPoolTable::GetNumPools() const {
   return mPools.GetCount();
 }
 
+bool SetPoolTable::HasKind(uint32 typeCode) const {
+  for (uint32 i = 0; i < mNumKinds; i++) {
+    if (mKinds[i].typeCode == typeCode) return true;
+  }
+  return false;
+}
+
 status_t SetPoolTable::GetPool(uint32 typeCode, AbstractObjectManager*& pool) {
   zorbel::MutexGuard guard(mMutex);
   if (AbstractObjectManager* const* found = mPools.FindValue(typeCode)) {

@@ -50,6 +50,9 @@ class SetPoolTable {
   /** Number of kinds whose pool exists. */
   zorbel::uint32 GetNumPools() const;
 
+  /** Whether typeCode is one of the kinds (no pool is made, nothing is logged). */
+  bool HasKind(zorbel::uint32 typeCode) const;
+
   /** A set of class SetType from pool, restored from archive; null when the pool has no object (it
    *  reports that) or when the set refuses the archive (the set then goes back to its pool, reset).
    *  Every pool a factory makes holds sets of its SetType, so the downcast holds. */
