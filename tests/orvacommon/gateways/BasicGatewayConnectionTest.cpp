@@ -3,6 +3,7 @@
 // registry), the system time base, the clock watcher, the pulse and the automation face.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 #include "GatewayTestSupport.h"
@@ -99,6 +100,33 @@ TEST_F(ConnectionTest, GoingDownClearsValuesThenAnswersRequestsThenTellsAndComin
   hub.NotifyUpstreamConnected();  // twice in a row: nothing
   EXPECT_TRUE(upstream.calls.empty());
   EXPECT_TRUE(shared.empty());
+}
+
+TEST_F(ConnectionTest, ALossAndReturnInsideOneGroupForgetWhatWasNettedForTheLostSession) {
+  // Netted changes count from what the server held. The new session's server holds nothing, so a
+  // removal netted before the loss must not cancel the subscription made again after the return.
+  RecordingSubscriber s;
+  Register(s);
+  ASSERT_EQ(Add(s, {Level(1), Level(2)}), zorbel::kOK);
+  upstream.calls.clear();
+
+  hub.BeginUndoGroup(nullptr);
+  ASSERT_EQ(Remove(s, {Level(1)}), zorbel::kOK);
+  hub.NotifyUpstreamDisconnected();
+  hub.NotifyUpstreamConnected();
+  ASSERT_EQ(Add(s, {Level(1)}), zorbel::kOK);
+  hub.EndUndoGroup(nullptr);
+
+  // What the server holds since it forgot everything: each address once.
+  std::map<std::string, int> held;
+  for (const Call& c : upstream.calls) {
+    if (c.op == Op::kRemoveAll) held.clear();
+    for (const ControlPointAddress& a : c.addresses) {
+      if (c.op == Op::kAdd) held[a.ToString().GetChars()]++;
+      if (c.op == Op::kRemove) held[a.ToString().GetChars()]--;
+    }
+  }
+  EXPECT_EQ(held, (std::map<std::string, int>{{Level(1).ToString().GetChars(), 1}, {Level(2).ToString().GetChars(), 1}}));
 }
 
 TEST_F(ConnectionTest, ARequestAskedAgainFromInsideItsEmptyAnswerIsRefusedNotLeftPending) {

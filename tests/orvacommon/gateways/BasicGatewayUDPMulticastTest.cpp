@@ -76,4 +76,42 @@ TEST(BasicGatewayOverMulticast, TheSharedGatewayServesTheHubAndKeepsNoRequestOfI
   EXPECT_EQ(udp->GetNumRegisteredSubscribers(), 0u);
 }
 
+TEST(BasicGatewayOverMulticast, AStreamNamedWhileDisconnectedIsSubscribedOnceWhenTheConnectionReturns) {
+  // The hub moves nothing while it is down: the connection coming back subscribes every held
+  // address on its route. Moving them at the change as well would subscribe the metering face
+  // twice, and the one removal that the last local subscriber's leaving makes would leave the
+  // stream subscribed for nobody.
+  metertest::FakeSocketProvider provider;  // outlives the gateways
+  RecordingGateway upstream;
+  RecordingSubscriber s;
+  const MeterGeometry geometry = StreamGeometry();
+  auto hub = std::make_unique<TestHub>(&upstream);
+  hub->SetUDPGatewayRegistry(&UDPMulticastGatewayRegistry::Get());
+  hub->NotifyUpstreamConnected();
+  s.ChangeGateway(hub.get(), false);
+  ASSERT_EQ(hub->AddMixerSubscription(SingleAddressSet(InputMeter(1)), &s), zorbel::kOK);  // from the server
+
+  hub->NotifyUpstreamDisconnected();
+  hub->SetMeterGeometry(geometry, false, &provider);
+  upstream.calls.clear();
+  hub->NotifyUpstreamConnected();
+
+  const ControlPointValueUpdateGatewayRef shared = UDPMulticastUpdateGateway::GetGatewayForGeometry(geometry, &provider);
+  UDPMulticastUpdateGateway* udp = UDPMulticastUpdateGateway::FromGateway(shared());
+  ASSERT_NE(udp, nullptr);
+  const CallbackRecord* record = udp->GetCallbackRecord(InputMeter(1));
+  ASSERT_NE(record, nullptr) << "the metered address is no longer subscribed anywhere";
+  const zorbel::uint32* uses = record->GetSubscribers().FindValue(hub->GetMeteringFace());
+  ASSERT_NE(uses, nullptr);
+  EXPECT_EQ(*uses, 1u);
+  for (const gwtest::Call& c : upstream.calls) {
+    for (const ControlPointAddress& a : c.addresses) EXPECT_NE(a, InputMeter(1)) << "the stream brings it";
+  }
+
+  ASSERT_EQ(hub->RemoveMixerSubscription(SingleAddressSet(InputMeter(1)), &s), zorbel::kOK);
+  EXPECT_EQ(udp->GetCallbackRecord(InputMeter(1)), nullptr);
+  s.ChangeGateway(nullptr, false);
+  hub.reset();
+}
+
 }  // namespace

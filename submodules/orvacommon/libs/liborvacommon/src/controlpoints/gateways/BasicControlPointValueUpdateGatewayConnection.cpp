@@ -35,7 +35,8 @@ void BasicControlPointValueUpdateGateway::UpdateConnectionState() {
   // brings back go out when it closes.
   BeginUndoGroup(nullptr);
   if (!goingUp) {
-    // The server forgot every subscription with the session: nothing netted for it is still due.
+    // The server forgets every subscription with the session, so what was netted against it is
+    // void: a removal netted for it would cancel the subscription made again for the next one.
     mPendingSubscriptionChanges.Clear();
     (void)GetUDPGateway()->RemoveAllMixerSubscriptions(GetMeteringFace());
     (void)ProxyControlPointValueUpdateGateway::RemoveAllMixerSubscriptions(nullptr);
@@ -118,7 +119,8 @@ void BasicControlPointValueUpdateGateway::NotifyConnectionStateChanged() {
 status_t BasicControlPointValueUpdateGateway::ResubscribeRecords(IControlPointValueUpdateGateway* gateway,
                                                                  bool subscribe, bool metered) {
   // While not connected neither the server nor the UDP gateway holds anything of the hub's, and
-  // the connection coming up subscribes everything held on its route.
+  // the connection coming up subscribes everything held on its route: moved now as well, an
+  // address would be subscribed twice (the UDP gateway counts uses) and outlive its last holder.
   if (!mConnected || gateway == nullptr || mCallbackRecordsTable.IsEmpty()) return zorbel::kOK;
   RouteTable collected;
   for (RecordTable::IteratorType it(mCallbackRecordsTable); it.HasCurrentKey(); it.IterateToNextEntry()) {
