@@ -383,14 +383,26 @@ TEST_F(UDPGatewayTest, UsesAreCountedPerSubscriber) {
   ASSERT_NE(gateway()->GetCallbackRecord(Meter(1)), nullptr);
   EXPECT_EQ(gateway()->GetCallbackRecord(Meter(1))->GetSubscribers().GetCount(), 1u);
 
-  // Everyone's subscriptions go at once; the subscribers stay registered.
+  // Everyone's subscriptions go at once, removed or unregistered without a subscriber; the
+  // subscribers stay registered.
   Register(a);
-  ASSERT_EQ(Add(a, {Meter(3)}), zorbel::kOK);
-  ASSERT_EQ(gateway()->RemoveAllMixerSubscriptions(nullptr), zorbel::kOK);
-  EXPECT_EQ(gateway()->GetNumSubscribedControlPoints(), 0u);
-  EXPECT_TRUE(gateway()->IsSubscriberRegistered(&a));
-  EXPECT_TRUE(gateway()->IsSubscriberRegistered(&b));
-  EXPECT_EQ(AliveSockets(), 0);
+  const struct {
+    const char* name;
+    std::function<void()> call;
+  } everyone[] = {
+      {"remove all", [&] { EXPECT_EQ(gateway()->RemoveAllMixerSubscriptions(nullptr), zorbel::kOK); }},
+      {"unregister", [&] { gateway()->UnregisterSubscriber(nullptr); }},
+  };
+  for (const auto& c : everyone) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(Add(a, {Meter(3)}), zorbel::kOK);
+    ASSERT_EQ(Add(b, {Meter(3), Meter(4)}), zorbel::kOK);
+    c.call();
+    EXPECT_EQ(gateway()->GetNumSubscribedControlPoints(), 0u);
+    EXPECT_TRUE(gateway()->IsSubscriberRegistered(&a));
+    EXPECT_TRUE(gateway()->IsSubscriberRegistered(&b));
+    EXPECT_EQ(AliveSockets(), 0);
+  }
 }
 
 TEST_F(UDPGatewayTest, SubscriptionsOfAnUnregisteredSubscriberAreRefused) {

@@ -528,8 +528,8 @@ void UDPMulticastUpdateGateway::RegisterSubscriber(IControlPointValueSubscriber*
 }
 
 void UDPMulticastUpdateGateway::UnregisterSubscriber(IControlPointValueSubscriber* subscriber) {
-  // Null would mean everyone's subscriptions: nobody unregisters that way.
-  if (subscriber == nullptr) return;
+  // A null subscriber takes everyone's subscriptions, as RemoveAllMixerSubscriptions does; nobody
+  // is unregistered then.
   (void)RemoveAllMixerSubscriptions(subscriber);
   (void)mRegisteredSubscribers.Remove(subscriber);
   (void)mReceiveAllSet.Remove(subscriber);

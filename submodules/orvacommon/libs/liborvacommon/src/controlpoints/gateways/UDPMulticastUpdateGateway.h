@@ -188,7 +188,8 @@ class UDPMulticastUpdateGateway : public UDPPacketReceiver, public IControlPoint
   /** Registers (a second call replaces the batch-ending choice); the subscriber's own gateway
    *  pointer is its affair. */
   void RegisterSubscriber(IControlPointValueSubscriber* subscriber, bool wantsBatchEndings) override;
-  /** Removes its subscriptions, its registration and its place in the receive-all set. */
+  /** Removes its subscriptions, its registration and its place in the receive-all set; null
+   *  removes every subscription of every subscriber, who all stay registered. */
   void UnregisterSubscriber(IControlPointValueSubscriber* subscriber) override;
   /** A gateway of its own: the wiring does nothing. */
   void SetUpstreamGateway(const ControlPointValueUpdateGatewayRef& gateway) override;
