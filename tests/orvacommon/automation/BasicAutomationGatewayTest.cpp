@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 
 #include "AutomationTestSupport.h"
+#include "automation/BasicAutomationUpdateGateway.h"
+#include "automation/ProxyAutomationUpdateGateway.h"
 #include "regex/MinimumThresholdQueryFilter.h"
 #include "regex/ValueExistsQueryFilter.h"
+#include "support/LogLineCatcher.h"
 
 using namespace orvacommon;
 using namespace autotest;
@@ -298,6 +301,37 @@ TEST(BasicAutomationGateway, AReconnectionSubscribesEveryPatternOnceForAllItsSub
     EXPECT_EQ(s1.Take(), std::vector<std::string>{"state down"});
     EXPECT_EQ(s2.Take(), std::vector<std::string>{"state down"});
   }
+}
+
+TEST(BasicAutomationGateway, APatternRefusedAgainOnReconnectionStaysHeldAndIsLoggedOnlyForDebugging) {
+  // An upstream that is connected and refuses every subscription.
+  class RefusingUpstream : public ProxyAutomationUpdateGateway {
+   public:
+    RefusingUpstream() : ProxyAutomationUpdateGateway(nullptr, zorbel::kOK) {}
+    bool IsConnected() const override { return true; }
+    status_t AddAutomationSubscription(const String&, const ConstQueryFilterRef&, IAutomationSubscriber*,
+                                       bool) override {
+      ++refused;
+      return zorbel::kIOError;
+    }
+    int refused = 0;
+  } upstream;
+  BasicAutomationUpdateGateway gateway(nullptr, &upstream, 0);
+  RecordingSubscriber s;
+  s.ChangeAutomationGateway(&gateway);
+  ASSERT_EQ(gateway.AddAutomationSubscription("default/maps/*", kNone, &s, false), zorbel::kOK);  // not connected yet
+  testsupport::LogLineCatcher::Get().Take();
+
+  gateway.AutomationGatewayConnectionStateChanged();
+  EXPECT_EQ(upstream.refused, 1);
+  int debugLines = 0;
+  for (const auto& line : testsupport::LogLineCatcher::Get().Take()) {
+    EXPECT_GT(line.level, zorbel::ZORBEL_LOG_INFO) << line.text;
+    if (line.text == "BasicAutomationUpdateGateway:  Couldn't subscribe [default/maps/*] again! [I/O Error]") debugLines++;
+  }
+  EXPECT_EQ(debugLines, 1);
+  EXPECT_TRUE(gateway.IsConnected());
+  s.ChangeAutomationGateway(nullptr);
 }
 
 TEST(BasicAutomationGateway, AnUploadWithoutReplyIsEchoedToTheOthersAtOnce) {

@@ -8,6 +8,7 @@
 #include "AutomationTestSupport.h"
 #include "automation/NetworkAutomationUpdateGateway.h"
 #include "regex/ValueExistsQueryFilter.h"
+#include "support/LogLineCatcher.h"
 
 using namespace orvacommon;
 using namespace autotest;
@@ -336,6 +337,23 @@ TEST(NetworkAutomationGateway, UndoGroupsLeaveAsOneTransaction) {
     EXPECT_EQ(s.Wire(), c.wire) << c.name;
     EXPECT_EQ(s.transmitter.pendingTitles, c.pendingTitles) << c.name;
   }
+}
+
+TEST(NetworkAutomationGateway, ATransactionTheTransmitterRefusesIsDroppedAndLoggedOnlyForDebugging) {
+  NetworkStack s;
+  s.transmitter.result = zorbel::kIOError;
+  testsupport::LogLineCatcher::Get().Take();
+  s.gateway.BeginUndoGroup("Move node");
+  (void)s.gateway.MoveOrderedIndexEntry("p", "k");
+  s.gateway.EndUndoGroup(nullptr);
+  EXPECT_EQ(s.transmitter.sent.size(), 1u);  // no confirmation ping after it
+  EXPECT_TRUE(s.transmitter.pendingTitles.empty());
+  int debugLines = 0;
+  for (const auto& line : testsupport::LogLineCatcher::Get().Take()) {
+    EXPECT_GT(line.level, zorbel::ZORBEL_LOG_INFO) << line.text;
+    if (line.text == "NetworkAutomationUpdateGateway:  Couldn't send the transaction [Move node]! [I/O Error]") debugLines++;
+  }
+  EXPECT_EQ(debugLines, 1);
 }
 
 TEST(NetworkAutomationGateway, ConfirmationsTellTheOldestUnconfirmedTitle) {

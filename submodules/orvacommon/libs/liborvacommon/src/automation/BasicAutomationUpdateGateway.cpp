@@ -19,7 +19,9 @@ using zorbel::uint32;
 
 namespace {
 
-constexpr zorbel::int32 kLogErrors = 2;
+/** A pattern the connection could not subscribe again stays held locally and is asked again at
+ *  the next connection; the line only helps debugging. */
+const char* const kResubscribeFailedFormat = "BasicAutomationUpdateGateway:  Couldn't subscribe [%s] again! [%s]\n";
 
 /** Patterns are kept without one leading "/", as the matcher keeps them, so that the pattern
  *  table and the matchers always name a subscription by the same text. */
@@ -423,8 +425,7 @@ void BasicAutomationUpdateGateway::AutomationGatewayConnectionStateChanged() {
       for (uint32 i = 0; i < queue.GetNumItems(); i++) quietly = quietly && queue[i].quietly;
       const status_t r = SendUpstreamSubscription(it.GetKey(), nullptr, quietly);
       if (r.IsError())
-        ZLOG(kLogErrors, "BasicAutomationUpdateGateway:  Couldn't subscribe [%s] again! [%s]\n", it.GetKey().GetChars(),
-             r.GetText());
+        ZLOG(zorbel::ZORBEL_LOG_DEBUG, kResubscribeFailedFormat, it.GetKey().GetChars(), r.GetText());
     }
   } else {
     (void)GetUpstreamOrNull()->RemoveAllAutomationSubscriptions(this);

@@ -19,7 +19,9 @@ using zorbel::uint32;
 
 namespace {
 
-constexpr zorbel::int32 kLogErrors = 2;
+/** A transaction that cannot be sent is dropped, as the closing of its group reports nothing to
+ *  the caller; the line only helps debugging. */
+const char* const kTransactionNotSentFormat = "NetworkAutomationUpdateGateway:  Couldn't send the transaction [%s]! [%s]\n";
 
 }  // namespace
 
@@ -110,8 +112,7 @@ void NetworkAutomationUpdateGateway::EndUndoGroup(const char* title) {
     }
   }
   if (result.IsError())
-    ZLOG(kLogErrors, "NetworkAutomationUpdateGateway:  Couldn't send the transaction [%s]! [%s]\n",
-         undoTitle.GetChars(), result.GetText());
+    ZLOG(zorbel::ZORBEL_LOG_DEBUG, kTransactionNotSentFormat, undoTitle.GetChars(), result.GetText());
 }
 
 status_t NetworkAutomationUpdateGateway::SendServerMessage(const MessageRef& message,
