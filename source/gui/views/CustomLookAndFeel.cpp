@@ -12,6 +12,23 @@ constexpr float kThumbLineWidth = 1.8f;
 constexpr float kThumbShadowOpacity = 0.15f;
 constexpr float kChevronWidth = 2.0f;
 
+/** Holds the editor typeface for the process. It goes with the framework's other singletons when
+ *  the framework shuts down (as the library unloads), not later among the static destructors,
+ *  when the font machinery it leans on may already be gone. */
+class EditorTypeface : private juce::DeletedAtShutdown {
+ public:
+  EditorTypeface()
+      : typeface(juce::Typeface::createSystemTypefaceFor(EditorResources::editorFont_otf,
+                                                         EditorResources::editorFont_otfSize)) {}
+  ~EditorTypeface() override { clearSingletonInstance(); }
+
+  const juce::Typeface::Ptr typeface;
+
+  JUCE_DECLARE_SINGLETON(EditorTypeface, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON(EditorTypeface)
+
 }  // namespace
 
 const juce::Identifier CustomLookAndFeel::centreSliderProperty("CustomLookAndFeel_CenterSlider");
@@ -30,11 +47,7 @@ CustomLookAndFeel::CustomLookAndFeel() {
   setColour(juce::TextButton::textColourOnId, palette.textOnLight);
 }
 
-juce::Typeface::Ptr CustomLookAndFeel::getCustomTypeface() {
-  static const juce::Typeface::Ptr typeface =
-      juce::Typeface::createSystemTypefaceFor(EditorResources::editorFont_otf, EditorResources::editorFont_otfSize);
-  return typeface;
-}
+juce::Typeface::Ptr CustomLookAndFeel::getCustomTypeface() { return EditorTypeface::getInstance()->typeface; }
 
 juce::Font CustomLookAndFeel::getCustomFont(float height) { return juce::Font(getCustomTypeface()).withHeight(height); }
 

@@ -23,7 +23,8 @@ class CustomLookAndFeel : public juce::LookAndFeel_V4 {
 
   CustomLookAndFeel();
 
-  /** The embedded typeface, made on first call; every call returns a new counted reference. */
+  /** The embedded typeface, made on first call (thread-safe) and released when the framework
+   *  shuts down; every call returns a new counted reference to the same typeface. */
   static juce::Typeface::Ptr getCustomTypeface();
   /** A font of the embedded typeface with the given height in pixels. */
   static juce::Font getCustomFont(float height);

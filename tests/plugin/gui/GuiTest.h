@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
 
@@ -29,6 +30,11 @@ namespace guitest {
 
 class GuiTest : public ::testing::Test {
  protected:
+  /** Pins the framework's own font look-up (fonts other than the embedded one) to DejaVu, so that
+   *  what tests record does not depend on the fonts a machine has; must run before the first font
+   *  is made, and a folder already chosen in the environment wins. */
+  static void SetUpTestSuite() { setenv("JUCE_FONT_PATH", "/usr/share/fonts/truetype/dejavu", 0); }
+
   static ViewTreeDescription::Node describe(const juce::Component& c) { return ViewTreeDescription::describe(c); }
 
   static std::unique_ptr<RecordingGraphicsContext> record(juce::Component& c) {
