@@ -12,7 +12,10 @@ constexpr double kMax = 100.0;
 
 }  // namespace
 
-CrossfadeSliderView::CrossfadeSliderView() {
+CrossfadeSliderView::CrossfadeSliderView()
+    : gesture(slider, [this](bool started) {
+        if (onGestureChanged) onGestureChanged(started);
+      }) {
   slider.setSliderStyle(juce::Slider::LinearHorizontal);
   slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
   slider.setRange(kMin, kMax, 0.0);
@@ -20,12 +23,6 @@ CrossfadeSliderView::CrossfadeSliderView() {
   slider.onValueChange = [this] {
     repaint();
     if (onValueChange) onValueChange(float(slider.getValue()));
-  };
-  slider.onDragStart = [this] {
-    if (onGestureChanged) onGestureChanged(true);
-  };
-  slider.onDragEnd = [this] {
-    if (onGestureChanged) onGestureChanged(false);
   };
   addAndMakeVisible(slider);
 }
@@ -38,7 +35,7 @@ void CrossfadeSliderView::setValue(float value) {
 void CrossfadeSliderView::setMapAvailability(bool mapA, bool mapB, double value) {
   const auto& palette = EditorStyle::get().palette;
   const bool any = mapA || mapB;
-  slider.setEnabled(mapA && mapB);
+  gesture.setSliderEnabled(mapA && mapB);
   slider.setValue((mapA && mapB) ? value : (mapB ? kMax : kMin), juce::dontSendNotification);
   slider.setColour(juce::Slider::trackColourId, any ? palette.mapB : palette.sliderBackground);
   slider.setColour(juce::Slider::backgroundColourId, any ? palette.mapA : palette.sliderBackground);

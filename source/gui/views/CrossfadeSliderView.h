@@ -13,6 +13,7 @@
 #include <functional>
 
 #include "gui/views/DescribedView.h"
+#include "gui/views/SliderGesture.h"
 
 class CrossfadeSliderView : public juce::Component, public DescribedView {
  public:
@@ -27,7 +28,8 @@ class CrossfadeSliderView : public juce::Component, public DescribedView {
   /** Shows value (-100..100) without calling onValueChange, and repaints. */
   void setValue(float value);
   /** Enables the slider only when both maps are assigned and sets it, without notification, to
-   *  value then, to the one assigned map's end otherwise, or to -100 with no map. */
+   *  value then, to the one assigned map's end otherwise, or to -100 with no map. Disabling it
+   *  ends a drag in progress (gesture false). */
   void setMapAvailability(bool mapA, bool mapB, double value);
 
   /** The header's value text for the slider value v: "A %1.0f %%   B %1.0f %%". */
@@ -39,6 +41,7 @@ class CrossfadeSliderView : public juce::Component, public DescribedView {
 
  private:
   juce::Slider slider;
+  SliderGesture gesture;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(CrossfadeSliderView)
 };

@@ -22,7 +22,10 @@ constexpr SnapPointSetting kSnapPoints[] = {
 
 }  // namespace
 
-RateSliderView::RateSliderView() {
+RateSliderView::RateSliderView()
+    : gesture(slider, [this](bool started) {
+        if (onGestureChanged) onGestureChanged(started);
+      }) {
   slider.setSliderStyle(juce::Slider::LinearHorizontal);
   slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
   slider.setSkewFactor(kSkew, true);
@@ -36,12 +39,6 @@ RateSliderView::RateSliderView() {
   slider.onValueChange = [this] {
     repaint();
     if (onValueChange) onValueChange(float(slider.getValue()));
-  };
-  slider.onDragStart = [this] {
-    if (onGestureChanged) onGestureChanged(true);
-  };
-  slider.onDragEnd = [this] {
-    if (onGestureChanged) onGestureChanged(false);
   };
   addAndMakeVisible(slider);
 }

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "gui/views/DescribedView.h"
+#include "gui/views/SliderGesture.h"
 #include "gui/views/SnappingSlider.h"
 
 class RateSliderView : public juce::Component, public DescribedView {
@@ -25,7 +26,8 @@ class RateSliderView : public juce::Component, public DescribedView {
 
   /** Shows the rate without calling onValueChange, and repaints. */
   void setValue(float rate);
-  void setSliderEnabled(bool enabled) { slider.setEnabled(enabled); }
+  /** Enables or disables the slider; disabling it ends a drag in progress (gesture false). */
+  void setSliderEnabled(bool enabled) { gesture.setSliderEnabled(enabled); }
   double getValue() const { return slider.getValue(); }
 
   /** The header's value text for the rate: "%1.2f x". */
@@ -37,6 +39,7 @@ class RateSliderView : public juce::Component, public DescribedView {
 
  private:
   SnappingSlider slider;
+  SliderGesture gesture;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(RateSliderView)
 };

@@ -13,19 +13,16 @@ constexpr double kBase = 101.0;  // position p shows kBase^p - 1 percent
 
 }  // namespace
 
-SpreadSliderView::SpreadSliderView() {
+SpreadSliderView::SpreadSliderView()
+    : gesture(slider, [this](bool started) {
+        if (onGestureChanged) onGestureChanged(started);
+      }) {
   slider.setSliderStyle(juce::Slider::LinearHorizontal);
   slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
   slider.setRange(0.0, 1.0, kInterval);
   slider.onValueChange = [this] {
     repaint();
     if (onValueChange) onValueChange(float(percentAt(slider.getValue())));
-  };
-  slider.onDragStart = [this] {
-    if (onGestureChanged) onGestureChanged(true);
-  };
-  slider.onDragEnd = [this] {
-    if (onGestureChanged) onGestureChanged(false);
   };
   addAndMakeVisible(slider);
 }

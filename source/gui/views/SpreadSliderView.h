@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "gui/views/DescribedView.h"
+#include "gui/views/SliderGesture.h"
 
 class SpreadSliderView : public juce::Component, public DescribedView {
  public:
@@ -24,7 +25,8 @@ class SpreadSliderView : public juce::Component, public DescribedView {
 
   /** Shows the spread (percent) without calling onValueChange, and repaints. */
   void setValue(float percent);
-  void setSliderEnabled(bool enabled) { slider.setEnabled(enabled); }
+  /** Enables or disables the slider; disabling it ends a drag in progress (gesture false). */
+  void setSliderEnabled(bool enabled) { gesture.setSliderEnabled(enabled); }
   /** The slider position, 0..1. */
   double getPosition() const { return slider.getValue(); }
 
@@ -39,6 +41,7 @@ class SpreadSliderView : public juce::Component, public DescribedView {
 
  private:
   juce::Slider slider;
+  SliderGesture gesture;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(SpreadSliderView)
 };

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "GuiTest.h"
@@ -124,6 +125,42 @@ TEST_F(SliderViewsTest, UserDragsAreReportedWithTheirGesture) {
   ASSERT_FALSE(rate.reports.values.empty());
   EXPECT_EQ(rate.reports.values.back(), 1.0f);
   EXPECT_EQ(rate.reports.gestures, (std::vector<bool>{true, false}));
+}
+
+TEST_F(SliderViewsTest, DisablingASliderMidDragEndsTheGestureOnce) {
+  SliderFixture<RateSliderView> rate;
+  SliderFixture<CrossfadeSliderView> crossfade;
+  struct Case {
+    const char* name;
+    juce::Component& view;
+    Reports& reports;
+    std::function<void()> disable;
+    std::function<void()> enable;
+    std::function<float(double)> xOf;
+    juce::Rectangle<int> slider;
+  };
+  const Case cases[] = {
+      {"rate, no channel any more", rate.view, rate.reports, [&] { rate.view.setSliderEnabled(false); },
+       [&] { rate.view.setSliderEnabled(true); }, [&](double v) { return rate.xOf(v); }, rate.slider().getBounds()},
+      {"crossfade, a map unassigned", crossfade.view, crossfade.reports,
+       [&] { crossfade.view.setMapAvailability(true, false, 0.0); },
+       [&] { crossfade.view.setMapAvailability(true, true, 0.0); }, [&](double v) { return crossfade.xOf(v); },
+       crossfade.slider().getBounds()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    guitest::SyntheticMouse mouse(c.view);
+    const float y = float(c.slider.getCentreY());
+    mouse.press({c.xOf(2.0), y});
+    mouse.drag({c.xOf(3.0), y});
+    c.disable();
+    EXPECT_EQ(c.reports.gestures, (std::vector<bool>{true, false})) << "ended when disabled";
+    mouse.release({c.xOf(3.0), y});
+    c.enable();
+    mouse.press({c.xOf(1.5), y});
+    mouse.release({c.xOf(1.5), y});
+    EXPECT_EQ(c.reports.gestures, (std::vector<bool>{true, false, true, false})) << "one end for each start";
+  }
 }
 
 TEST_F(SliderViewsTest, CrossfadeFollowsMapAvailability) {
