@@ -1,0 +1,63 @@
+#include "gui/views/CrossfadeSliderView.h"
+
+#include "gui/views/ControlPanel.h"
+#include "gui/views/EditorStyle.h"
+
+namespace {
+
+constexpr char kTitle[] = "Crossfade";
+constexpr char kValueFormat[] = "A %1.0f %%   B %1.0f %%";
+constexpr double kMin = -100.0;
+constexpr double kMax = 100.0;
+
+}  // namespace
+
+CrossfadeSliderView::CrossfadeSliderView()
+    : gesture(slider, [this](bool started) {
+        if (onGestureChanged) onGestureChanged(started);
+      }) {
+  slider.setSliderStyle(juce::Slider::LinearHorizontal);
+  slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+  slider.setRange(kMin, kMax, 0.0);
+  slider.setColour(juce::Slider::thumbColourId, EditorStyle::get().palette.mapA);
+  slider.onValueChange = [this] {
+    repaint();
+    if (onValueChange) onValueChange(float(slider.getValue()));
+  };
+  addAndMakeVisible(slider);
+}
+
+void CrossfadeSliderView::setValue(float value) {
+  slider.setValue(value, juce::dontSendNotification);
+  repaint();
+}
+
+void CrossfadeSliderView::setMapAvailability(bool mapA, bool mapB, double value) {
+  const auto& palette = EditorStyle::get().palette;
+  const bool any = mapA || mapB;
+  gesture.setSliderEnabled(mapA && mapB);
+  slider.setValue((mapA && mapB) ? value : (mapB ? kMax : kMin), juce::dontSendNotification);
+  slider.setColour(juce::Slider::trackColourId, any ? palette.mapB : palette.sliderBackground);
+  slider.setColour(juce::Slider::backgroundColourId, any ? palette.mapA : palette.sliderBackground);
+  repaint();
+}
+
+juce::String CrossfadeSliderView::valueText(double v) {
+  const double a = (v + 100.0) * 0.5;
+  return juce::String::formatted(kValueFormat, a, 100.0 - a);
+}
+
+void CrossfadeSliderView::paint(juce::Graphics& g) {
+  ControlPanel::paint(g, getLocalBounds(), kTitle, valueText(slider.getValue()));
+}
+
+void CrossfadeSliderView::resized() {
+  slider.setBounds(ControlPanel::sliderArea(getLocalBounds()));
+}
+
+void CrossfadeSliderView::describeFacts(ViewFacts& facts) const {
+  facts.text("title", kTitle);
+  facts.text("valueText", valueText(slider.getValue()));
+  facts.colour("trackColour", slider.findColour(juce::Slider::trackColourId));
+  facts.colour("backgroundColour", slider.findColour(juce::Slider::backgroundColourId));
+}
