@@ -9,8 +9,8 @@ enum class TouchSubject : int {
   XY = 1,         // the position, X and Y together
   CROSSFADE = 2,  // the crossfade between map A and map B
   SPREAD = 3,
-  RATE = 4,       // the trajectory rate
-  MIXLEVEL = 5,   // the system's mix level: one per system, always counted on channel 0
+  RATE = 4,      // the trajectory rate
+  MIXLEVEL = 5,  // the system's mix level: one per system, always counted on channel 0
 };
 
 /** "INVALID", "XY", "CROSSFADE", "SPREAD", "RATE", "MIXLEVEL"; "INVALID" for any other number. */

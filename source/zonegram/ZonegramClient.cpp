@@ -73,7 +73,9 @@ void ZonegramClient::addListener(IZonegramClientSubscriber* listener) {
   for (const auto& system : mDiscoveredSystems) listener->coreSystemDiscovered(system.first, system.second);
 }
 
-void ZonegramClient::removeListener(IZonegramClientSubscriber* listener) { mListeners.removeFirstMatchingValue(listener); }
+void ZonegramClient::removeListener(IZonegramClientSubscriber* listener) {
+  mListeners.removeFirstMatchingValue(listener);
+}
 
 // ======== Discovery
 
@@ -226,7 +228,9 @@ void ZonegramClient::bindTouchCallbacks(TouchCounter& counter, TouchSubject subj
 }
 
 TouchCounter::ReleaseFunction ZonegramClient::touchXY(int channel) { return mXYTouchCounter.touch(channel); }
-TouchCounter::ReleaseFunction ZonegramClient::touchCrossfade(int channel) { return mCrossfadeTouchCounter.touch(channel); }
+TouchCounter::ReleaseFunction ZonegramClient::touchCrossfade(int channel) {
+  return mCrossfadeTouchCounter.touch(channel);
+}
 TouchCounter::ReleaseFunction ZonegramClient::touchSpread(int channel) { return mSpreadTouchCounter.touch(channel); }
 TouchCounter::ReleaseFunction ZonegramClient::touchRate(int channel) { return mRateTouchCounter.touch(channel); }
 TouchCounter::ReleaseFunction ZonegramClient::touchMixLevel() { return mMixLevelTouchCounter.touch(0); }

@@ -46,30 +46,42 @@ zorbel::ConstMessageRef MakeInfo(const Report& r) {
 struct DiscoveryCase {
   const char* name;
   std::vector<Report> reports;
-  const char* heard;     // what two listeners heard, tagged a and b
-  const char* late;      // what a listener added afterwards hears
-  const char* logLine;   // logged once per report
+  const char* heard;    // what two listeners heard, tagged a and b
+  const char* late;     // what a listener added afterwards hears
+  const char* logLine;  // logged once per report
 };
 
 const DiscoveryCase kDiscoveryCases[] = {
     {"a system reported online twice is announced once, with the model name first seen",
      {{"Stage", Info::ModuleNamed, "Core A"}, {"Stage", Info::ModuleNamed, "Core B"}},
-     "a:found Stage|Core A, b:found Stage|Core A", "found Stage|Core A", "QVX Core system [Stage] is now ONLINE"},
+     "a:found Stage|Core A, b:found Stage|Core A",
+     "found Stage|Core A",
+     "QVX Core system [Stage] is now ONLINE"},
     {"without \"modinfo\" the model name is empty",
      {{"Hall", Info::NoModuleInfo, nullptr}},
-     "a:found Hall|, b:found Hall|", "found Hall|", "QVX Core system [Hall] is now ONLINE"},
+     "a:found Hall|, b:found Hall|",
+     "found Hall|",
+     "QVX Core system [Hall] is now ONLINE"},
     {"\"modinfo\" without \"mlname\" gives n/a",
      {{"Hall", Info::ModuleUnnamed, nullptr}},
-     "a:found Hall|n/a, b:found Hall|n/a", "found Hall|n/a", "QVX Core system [Hall] is now ONLINE"},
+     "a:found Hall|n/a, b:found Hall|n/a",
+     "found Hall|n/a",
+     "QVX Core system [Hall] is now ONLINE"},
     {"a system reported offline that was never online is still reported lost to every listener",
      {{"Ghost", Info::Offline, nullptr}},
-     "a:lost Ghost, b:lost Ghost", "", "QVX Core system [Ghost] is now OFFLINE"},
+     "a:lost Ghost, b:lost Ghost",
+     "",
+     "QVX Core system [Ghost] is now OFFLINE"},
     {"a system that went offline is forgotten",
      {{"Stage", Info::ModuleNamed, "Core A"}, {"Stage", Info::Offline, nullptr}},
-     "a:found Stage|Core A, b:found Stage|Core A, a:lost Stage, b:lost Stage", "", nullptr},
+     "a:found Stage|Core A, b:found Stage|Core A, a:lost Stage, b:lost Stage",
+     "",
+     nullptr},
     {"names from the network are logged as they are, never read as a format",
      {{"{}%s{0}", Info::ModuleNamed, "{1}"}},
-     "a:found {}%s{0}|{1}, b:found {}%s{0}|{1}", "found {}%s{0}|{1}", "QVX Core system [{}%s{0}] is now ONLINE"},
+     "a:found {}%s{0}|{1}, b:found {}%s{0}|{1}",
+     "found {}%s{0}|{1}",
+     "QVX Core system [{}%s{0}] is now ONLINE"},
 };
 
 TEST(ZonegramClientDiscovery, ResultsReachTheListenersFirstToLast) {
@@ -142,7 +154,8 @@ TEST(ZonegramClientListeners, AListenerRemovingItselfDuringAModuleAnnouncementLe
 TEST(ZonegramClientListeners, ALateListenerGetsTheModuleThenTheSystemsInNameOrder) {
   REQUIRE_PRIVATE_NETWORK();
   ZonegramClient client;
-  for (const char* name : {"Zeta", "Alpha", "Mid"}) client.DiscoveryUpdate(name, MakeInfo({name, Info::NoModuleInfo, nullptr}));
+  for (const char* name : {"Zeta", "Alpha", "Mid"})
+    client.DiscoveryUpdate(name, MakeInfo({name, Info::NoModuleInfo, nullptr}));
   ASSERT_TRUE(client.connectWithIpAddress("::1"));
   std::vector<std::string> heard;
   RecordingListener late(heard);
@@ -171,9 +184,8 @@ struct AddressCase {
 };
 
 const AddressCase kAddressCases[] = {
-    {"10.0.0.5", true},        {"::1", true},          {"fe80::1@1", true},   {"10.0.0.5:38002", false},
-    {"[::1]:38002", false},    {"[::1]", false},       {"localhost", false},  {"", false},
-    {"10.0.0.256", false},
+    {"10.0.0.5", true}, {"::1", true},        {"fe80::1@1", true}, {"10.0.0.5:38002", false}, {"[::1]:38002", false},
+    {"[::1]", false},   {"localhost", false}, {"", false},         {"10.0.0.256", false},
 };
 
 TEST(ZonegramClientConnecting, OnlyANumericAddressWithoutAPortReplacesTheModule) {
@@ -227,10 +239,10 @@ const ReconnectCase kReconnectCases[] = {
      "name=Stage address=-", "Already connecting to [Stage], not doing anything now"},
     {"names are compared character for character", Connect::Name, "Stage", Connect::Name, "stage", "module stage",
      "name=stage address=-", nullptr},
-    {"the current address replaces the module anyway", Connect::Address, "::1", Connect::Address, "::1",
-     "module [::1]", "name=- address=::1", nullptr},
-    {"after an address module the empty name matches its empty system name", Connect::Address, "::1", Connect::Name,
-     "", "", "name=- address=::1", "Already connecting to [], not doing anything now"},
+    {"the current address replaces the module anyway", Connect::Address, "::1", Connect::Address, "::1", "module [::1]",
+     "name=- address=::1", nullptr},
+    {"after an address module the empty name matches its empty system name", Connect::Address, "::1", Connect::Name, "",
+     "", "name=- address=::1", "Already connecting to [], not doing anything now"},
     {"an address after a name takes the other property's place", Connect::Name, "Stage", Connect::Address, "::1",
      "module [::1]", "name=- address=::1", nullptr},
     {"a name after an address takes the other property's place", Connect::Address, "::1", Connect::Name, "Stage",

@@ -21,9 +21,9 @@ namespace zonegramtest {
 extern bool gInPrivateNetwork;
 
 /** Tests that start discovery or connect anywhere run only inside the program's own namespace. */
-#define REQUIRE_PRIVATE_NETWORK()                                                                   \
-  do {                                                                                              \
-    if (!::zonegramtest::gInPrivateNetwork)                                                         \
+#define REQUIRE_PRIVATE_NETWORK()                                                                     \
+  do {                                                                                                \
+    if (!::zonegramtest::gInPrivateNetwork)                                                           \
       GTEST_SKIP() << "no private network namespace (needs root): discovery and connections skipped"; \
   } while (false)
 
@@ -38,7 +38,9 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMillis = 100
 }
 
 /** Runs the message loop for a while whatever happens. */
-inline void PumpFor(int millis) { (void)PumpUntil([] { return false; }, millis); }
+inline void PumpFor(int millis) {
+  (void)PumpUntil([] { return false; }, millis);
+}
 
 /** One word per notice: "found <name>|<model>", "lost <name>", "module <name>" (or
  *  "module [<address>]" for an address target), "began <channel>/<subject>",
@@ -54,8 +56,9 @@ class RecordingListener : public IZonegramClientSubscriber {
   void coreSystemLost(const juce::String& name) override { Heard("lost " + name.toStdString()); }
   void coreConnectionModuleCreated(orvacommon::CoreConnectionModule& m) override {
     module = &m;
-    Heard("module " + (m.GetSystemName().Length() ? std::string(m.GetSystemName().GetChars())
-                                                   : "[" + std::string(m.GetTarget().GetAddress().ToString().GetChars()) + "]"));
+    Heard("module " + (m.GetSystemName().Length()
+                           ? std::string(m.GetSystemName().GetChars())
+                           : "[" + std::string(m.GetTarget().GetAddress().ToString().GetChars()) + "]"));
   }
   void touchBegan(int channel, int subject) override {
     Heard("began " + std::to_string(channel) + "/" + std::to_string(subject));
