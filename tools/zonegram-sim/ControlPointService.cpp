@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "MirroredControlPoints.h"
 #include "controlpoints/sets/ControlPointValueSetFactory.h"
 #include "controlpoints/sets/IControlPointValueSet.h"
 #include "controlpoints/sets/TableAddressSet.h"
@@ -92,8 +93,16 @@ ControlPointService::Client* ControlPointService::FindClient(uint32 sessionID) c
 
 ControlPointValue ControlPointService::GetCurrentValue(const ControlPointAddress& address) const {
   if (IsClockAddress(address)) return ControlPointValue(mClock.GetNanos());
-  const ControlPointValue* served = mValues.FindValue(address);
-  return served ? *served : orvacommon::GetControlPointAddressInfo(address).GetDefaultValue();
+  if (const ControlPointValue* served = mValues.FindValue(address)) return *served;
+  // Not held under this address: as its mirror holds it (served there, or the mirror's default).
+  ControlPointAddress mirror;
+  ControlPointValue mirrored;
+  if (MirroredControlPoints::GetMirrorAddress(address, mirror)) {
+    const ControlPointValue* served = mValues.FindValue(mirror);
+    const ControlPointValue& held = served ? *served : orvacommon::GetControlPointAddressInfo(mirror).GetDefaultValue();
+    if (MirroredControlPoints::GetMirrorValue(mirror, held, mClock.GetNanos(), mirrored)) return mirrored;
+  }
+  return orvacommon::GetControlPointAddressInfo(address).GetDefaultValue();
 }
 
 status_t ControlPointService::HandleRequest(uint32 sessionID, const Message& request) {
@@ -265,7 +274,22 @@ void ControlPointService::PushClockSamples() {
   }
 }
 
-void ControlPointService::StoreAndPublish(const ValueTable& changes, uint32 exceptSessionID) {
+void ControlPointService::StoreAndPublish(const ValueTable& requested, uint32 exceptSessionID) {
+  // Each change is stored and published under its mirror as well, unless the same change names
+  // the mirror itself.
+  ValueTable changes;
+  if (changes.CopyFrom(requested).IsError()) {
+    ZWARN_OUT_OF_MEMORY;
+    return;
+  }
+  for (auto it = requested.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry()) {
+    ControlPointAddress mirror;
+    ControlPointValue mirrored;
+    if (MirroredControlPoints::GetMirrorAddress(it.GetKey(), mirror) && !requested.ContainsKey(mirror) &&
+        MirroredControlPoints::GetMirrorValue(it.GetKey(), it.GetValue(), mClock.GetNanos(), mirrored) &&
+        changes.Put(mirror, mirrored).IsError())
+      ZWARN_OUT_OF_MEMORY;
+  }
   for (auto it = changes.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
     if (!IsClockAddress(it.GetKey()) && mValues.Put(it.GetKey(), it.GetValue()).IsError()) ZWARN_OUT_OF_MEMORY;
 

@@ -3,7 +3,9 @@
 //
 // Holds the served values (from the scenario; any other address answers its default from the
 // address facts, the two clock addresses the simulated clock) and, per session, its subscribed
-// addresses and event patterns. Requests and what they get:
+// addresses and event patterns. A value the system keeps under two addresses (a fading value and
+// its TimeBase companion, a row's position and the row's time base: MirroredControlPoints) is
+// stored and published under both, and an address that is not held answers as its mirror holds it. Requests and what they get:
 //   'qnt1' "a"             subscribe; one 'qnr1' with the values of the addresses asked for
 //   'qnt2' "a", 'qnt3'     unsubscribe those addresses, or all of them
 //   'qnt4' "a" "v"         store; one 'qnr1' to every other session subscribed to any of them
@@ -89,9 +91,9 @@ class ControlPointService {
   /** The address set of the request field, refused when it names too many addresses. */
   zorbel::status_t GetAddresses(const zorbel::Message& request, zorbel::uint32 index,
                                 orvacommon::ControlPointAddressSetRef& out) const;
-  /** Stores each changed value and sends every session but exceptSessionID (0: none) one 'qnr1'
-   *  with the changes it subscribed to. */
-  void StoreAndPublish(const ValueTable& changes, zorbel::uint32 exceptSessionID);
+  /** Stores each changed value, and its mirror's, and sends every session but exceptSessionID
+   *  (0: none) one 'qnr1' with the changes it subscribed to. */
+  void StoreAndPublish(const ValueTable& requested, zorbel::uint32 exceptSessionID);
   /** Sends one Message of the what code with the pairs of the table ("k" first when given). */
   void SendValues(zorbel::uint32 sessionID, zorbel::uint32 what, const ValueTable& pairs,
                   const zorbel::String* optKey = nullptr);

@@ -1,7 +1,10 @@
 // The control point session of the simulator, driven with raw framed requests over loopback.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "../SimTestSupport.h"
+#include "controlpoints/TrajectoryPlaybackTimeBaseObjectPool.h"
 #include "controlpoints/sets/BlockAddressSet.h"
 #include "core/ControlPointAddressInfo.h"
 #include "core/ControlPointAddressInfoTable.h"
@@ -130,6 +133,52 @@ TEST(ControlPointSessionTest, SetPairIsReadByItsSecondArchive) {
     EXPECT_EQ(told[0].second, moved);
   }
   EXPECT_FALSE(writer->IsClosed());
+}
+
+// A client's value stack reads a fading value from its TimeBase companion and a row's position
+// from the row's time base: the simulator holds each such value under both addresses.
+TEST(ControlPointSessionTest, MirroredValuesAreHeldUnderBothAddresses) {
+  const ControlPointAddress spread(CPK_MatrixRow, CPK_Trajectory, CPK_Spread, 3);
+  const ControlPointAddress crossfade(CPK_MatrixRow, CPK_Trajectory, CPK_Crossfade, 3);
+  const ControlPointAddress rowTimeBase(CPK_MatrixRow, CPK_Trajectory, CPK_TimeBase, 0);
+  auto companion = [](const ControlPointAddress& a) { return a.WithTokenInserted(0, CPK_TimeBase); };
+  Scenario s = BaseScenario();
+  ScenarioValue v;
+  v.address = spread;
+  v.value = ControlPointValue(0.25f);
+  (void)s.values.AddTail(v);
+  RunningSimulator sim(s);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  auto reader = sim.Connect(kControlPointChannel), writer = sim.Connect(kControlPointChannel);
+
+  const auto held = PairsOf(Subscribe(*reader, {companion(spread), companion(crossfade), rowTimeBase, kPosition}));
+  ASSERT_EQ(held.size(), 4u);
+  EXPECT_EQ(held[0].second, ControlPointValue(0.25f)) << "the served value under its companion";
+  EXPECT_EQ(held[1].second, GetControlPointAddressInfo(crossfade).GetDefaultValue()) << "the plain default";
+  const TrajectoryPlaybackTimeBase* atRest = held[2].second.GetTrajectoryPlaybackTimeBase()();
+  ASSERT_NE(atRest, nullptr) << held[2].second.ToString().GetChars();
+  zorbel::Point p;
+  ASSERT_EQ(atRest->GetPosition(p), zorbel::kOK);
+  EXPECT_EQ(ControlPointValue(p), ControlPointValue(zorbel::Point(0.25f, -0.5f))) << "the served position";
+
+  ASSERT_EQ(writer->Send(WriteRequest(companion(spread), ControlPointValue(0.5f))), zorbel::kOK);
+  auto told = PairsOf(reader->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(told[0].second, ControlPointValue(0.5f));
+  auto late = sim.Connect(kControlPointChannel);
+  const auto plain = PairsOf(Subscribe(*late, {spread}));
+  ASSERT_EQ(plain.size(), 1u);
+  EXPECT_EQ(plain[0].second, ControlPointValue(0.5f)) << "the write is held under the plain address too";
+
+  TrajectoryPlaybackTimeBase moved;
+  moved.SetPosition(zorbel::Point(-1.0f, 1.0f));
+  ASSERT_EQ(writer->Send(WriteRequest(rowTimeBase, ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(moved)))),
+            zorbel::kOK);
+  told = PairsOf(reader->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+  ASSERT_EQ(told.size(), 2u) << "the time base and the position";
+  const auto position = std::find_if(told.begin(), told.end(), [](const auto& t) { return t.first == kPosition; });
+  ASSERT_NE(position, told.end());
+  EXPECT_EQ(position->second, ControlPointValue(zorbel::Point(-1.0f, 1.0f)));
 }
 
 TEST(ControlPointSessionTest, UnsubscribedAddressesAreNoLongerReported) {

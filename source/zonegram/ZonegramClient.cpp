@@ -1,0 +1,236 @@
+#include "zonegram/ZonegramClient.h"
+
+#include <spdlog/spdlog.h>
+
+#include <new>
+
+#include "glue/DiscoveryProtocol.h"
+#include "util/ZorbelStringConversion.h"
+
+namespace {
+
+constexpr char kSystemIsNow[] = "QVX Core system [{}] is now {}";
+constexpr char kOnline[] = "ONLINE";
+constexpr char kOffline[] = "OFFLINE";
+constexpr char kModelNameNotAvailable[] = "n/a";
+constexpr char kFailedToAllocateDiscoveryModule[] = "Failed to allocate CoreDiscoveryModule";
+constexpr char kAlreadyConnecting[] = "Already connecting to [{}], not doing anything now";
+constexpr char kCouldNotParseIpAddress[] = "Could not parse IP address: {}";
+constexpr char kNoConnectionModule[] = "No CoreConnectionModule available";
+constexpr char kReturnedError[] = "{} returned error: {}";
+constexpr char kStartExpression[] = "mCoreConnectionModule->Start()";
+constexpr char kInvalidSavedState[] = "Invalid saved state for ZonegramClient";
+constexpr char kNoPreviousSystem[] = "ZonegramClient state restored, but no previously connected system available";
+
+// Made once per process and shared by every instance.
+const juce::Identifier& stateTypeId() {
+  static const juce::Identifier id(ZonegramClient::kStateType);
+  return id;
+}
+const juce::Identifier& connectedSystemNameId() {
+  static const juce::Identifier id(ZonegramClient::kConnectedSystemNameProperty);
+  return id;
+}
+const juce::Identifier& connectedSystemIpAddressId() {
+  static const juce::Identifier id(ZonegramClient::kConnectedSystemIpAddressProperty);
+  return id;
+}
+
+}  // namespace
+
+ZonegramClient::ZonegramClient() : mState(stateTypeId()), mAlive(std::make_shared<ZonegramClient*>(this)) {
+  bindTouchCallbacks();
+}
+
+ZonegramClient::~ZonegramClient() {
+  *mAlive = nullptr;
+  SetDiscoveryModule(nullptr);
+  // The members go in reverse order: systems, state, counters, listeners, then the connection
+  // module, the discovery module and last the mechanism both were bound to.
+}
+
+// ======== Listeners
+
+template <class Call>
+void ZonegramClient::forEachListenerForward(const Call& call) {
+  const int count = mListeners.size();
+  for (int i = 0; (i < count) && (i < mListeners.size()); i++) call(*mListeners.getUnchecked(i));
+}
+
+template <class Call>
+void ZonegramClient::forEachListenerBackward(const Call& call) {
+  for (int i = mListeners.size() - 1; i >= 0; i--) {
+    if (i >= mListeners.size()) i = mListeners.size() - 1;
+    if (i < 0) break;
+    call(*mListeners.getUnchecked(i));
+  }
+}
+
+void ZonegramClient::addListener(IZonegramClientSubscriber* listener) {
+  if (listener == nullptr) return;
+  mListeners.addIfNotAlreadyThere(listener);
+  if (mCoreConnectionModule) listener->coreConnectionModuleCreated(*mCoreConnectionModule);
+  for (const auto& system : mDiscoveredSystems) listener->coreSystemDiscovered(system.first, system.second);
+}
+
+void ZonegramClient::removeListener(IZonegramClientSubscriber* listener) {
+  mListeners.removeFirstMatchingValue(listener);
+}
+
+// ======== Discovery
+
+void ZonegramClient::startDiscovery() {
+  if (!mCoreDiscoveryModule) {
+    mCoreDiscoveryModule.reset(new (std::nothrow) orvacommon::CoreDiscoveryModule(&mCallbackMechanism));
+    if (!mCoreDiscoveryModule) {
+      SPDLOG_ERROR(kFailedToAllocateDiscoveryModule);
+      return;
+    }
+  }
+  SetDiscoveryModule(mCoreDiscoveryModule.get());
+  (void)mCoreDiscoveryModule->Start(kDiscoveryQueryIntervalMicros);
+}
+
+void ZonegramClient::DiscoveryUpdate(const zorbel::String& systemName, const zorbel::ConstMessageRef& info) {
+  const bool online = (info() != nullptr);
+  SPDLOG_INFO(kSystemIsNow, systemName.GetChars(), online ? kOnline : kOffline);
+  const juce::String name = toJuceString(systemName);
+
+  if (!online) {
+    mDiscoveredSystems.erase(name);
+    forEachListenerForward([&](IZonegramClientSubscriber& l) { l.coreSystemLost(name); });
+    return;
+  }
+
+  juce::String modelName;
+  zorbel::MessageRef moduleInfo;
+  if (info()->FindMessage(orvacommon::kDiscoveryModuleInfoField, 0, moduleInfo).IsOK() && (moduleInfo() != nullptr)) {
+    const char* model = nullptr;
+    modelName = moduleInfo()->FindString(orvacommon::kDiscoveryReplyModuleNameField, 0, model).IsOK()
+                    ? toJuceString(model)
+                    : juce::String(kModelNameNotAvailable);
+  }
+  if (!mDiscoveredSystems.emplace(name, modelName).second) return;  // known: kept as first seen
+  forEachListenerForward([&](IZonegramClientSubscriber& l) { l.coreSystemDiscovered(name, modelName); });
+}
+
+// ======== Connecting
+
+void ZonegramClient::connectWithSystemName(const juce::String& systemName) {
+  const zorbel::String name = toZorbelString(systemName);
+  if (mCoreConnectionModule && (mCoreConnectionModule->GetSystemName() == name)) {
+    SPDLOG_INFO(kAlreadyConnecting, name.GetChars());
+    return;
+  }
+  dropConnectionModule();
+  startNewConnectionModule(new (std::nothrow) orvacommon::CoreConnectionModule(&mCallbackMechanism, name));
+  rememberConnection(connectedSystemNameId(), systemName, connectedSystemIpAddressId());
+}
+
+bool ZonegramClient::connectWithIpAddress(const juce::String& ipAddress) {
+  zorbel::IPAddress address;
+  if (address.SetFromString(toZorbelString(ipAddress)).IsError()) {
+    SPDLOG_ERROR(kCouldNotParseIpAddress, ipAddress.toStdString());
+    return false;
+  }
+  dropConnectionModule();
+  // The text holds no port (it would not have parsed): port word 0 is processor index 0, the
+  // sessions at 38002 (control point values) and 38001 (automation data).
+  const orvacommon::CoreConnectionTarget target(address, 0);
+  startNewConnectionModule(new (std::nothrow) orvacommon::CoreConnectionModule(&mCallbackMechanism, target));
+  rememberConnection(connectedSystemIpAddressId(), ipAddress, connectedSystemNameId());
+  return true;
+}
+
+void ZonegramClient::dropConnectionModule() {
+  if (!mCoreConnectionModule) return;
+  mCoreConnectionModule->Stop();
+  mCoreConnectionModule.reset();
+}
+
+void ZonegramClient::startNewConnectionModule(orvacommon::CoreConnectionModule* module) {
+  mCoreConnectionModule.reset(module);
+  if (!mCoreConnectionModule) {
+    SPDLOG_ERROR(kNoConnectionModule);
+    return;
+  }
+  const zorbel::status_t started = mCoreConnectionModule->Start();
+  if (started.IsError()) SPDLOG_ERROR(kReturnedError, kStartExpression, started.GetText());
+  forEachListenerBackward([&](IZonegramClientSubscriber& l) { l.coreConnectionModuleCreated(*mCoreConnectionModule); });
+}
+
+bool ZonegramClient::isConnected() const {
+  return mCoreConnectionModule && mCoreConnectionModule->GetMixerGateway()->IsConnected() &&
+         mCoreConnectionModule->GetAutomationGateway()->IsConnected();
+}
+
+// ======== Saved state
+
+void ZonegramClient::rememberConnection(const juce::Identifier& set, const juce::String& value,
+                                        const juce::Identifier& removed) {
+  std::lock_guard<std::mutex> lock(mStateLock);
+  mState.setProperty(set, value, nullptr);
+  mState.removeProperty(removed, nullptr);
+}
+
+void ZonegramClient::getStateInformation(juce::ValueTree& parent) const {
+  juce::ValueTree child = parent.getOrCreateChildWithName(stateTypeId(), nullptr);
+  std::lock_guard<std::mutex> lock(mStateLock);
+  child.copyPropertiesAndChildrenFrom(mState, nullptr);
+}
+
+void ZonegramClient::setStateInformation(const juce::ValueTree& parent) {
+  const juce::ValueTree child = parent.getChildWithName(stateTypeId());
+  if (!child.isValid()) {
+    SPDLOG_WARN(kInvalidSavedState);
+    return;
+  }
+  // A deep copy: the caller's tree may change or go before the task runs. The token, not the
+  // client, is what the task holds, so a client destroyed in the meantime is never reached.
+  juce::MessageManager::callAsync([alive = mAlive, saved = child.createCopy()] {
+    if (ZonegramClient* client = *alive) client->restoreState(saved);
+  });
+}
+
+void ZonegramClient::restoreState(const juce::ValueTree& savedState) {
+  {
+    std::lock_guard<std::mutex> lock(mStateLock);
+    mState.copyPropertiesAndChildrenFrom(savedState, nullptr);
+  }
+  const juce::String name = savedState.getProperty(connectedSystemNameId()).toString();
+  const juce::String address = savedState.getProperty(connectedSystemIpAddressId()).toString();
+  if (name.isNotEmpty())
+    connectWithSystemName(name);
+  else if (address.isNotEmpty())
+    (void)connectWithIpAddress(address);
+  else
+    SPDLOG_INFO(kNoPreviousSystem);
+}
+
+// ======== Touches
+
+void ZonegramClient::bindTouchCallbacks() {
+  bindTouchCallbacks(mXYTouchCounter, TouchSubject::XY);
+  bindTouchCallbacks(mCrossfadeTouchCounter, TouchSubject::CROSSFADE);
+  bindTouchCallbacks(mSpreadTouchCounter, TouchSubject::SPREAD);
+  bindTouchCallbacks(mRateTouchCounter, TouchSubject::RATE);
+  bindTouchCallbacks(mMixLevelTouchCounter, TouchSubject::MIXLEVEL);
+}
+
+void ZonegramClient::bindTouchCallbacks(TouchCounter& counter, TouchSubject subject) {
+  const int number = static_cast<int>(subject);
+  counter.onTouchBegan = [this, number](int channel) {
+    forEachListenerBackward([&](IZonegramClientSubscriber& l) { l.touchBegan(channel, number); });
+  };
+  counter.onTouchEnded = [this, number](int channel) {
+    forEachListenerBackward([&](IZonegramClientSubscriber& l) { l.touchEnded(channel, number); });
+  };
+}
+
+TouchCounter::ReleaseFunction ZonegramClient::touchXY(int channel) { return mXYTouchCounter.touch(channel); }
+TouchCounter::ReleaseFunction ZonegramClient::touchCrossfade(int channel) {
+  return mCrossfadeTouchCounter.touch(channel);
+}
+TouchCounter::ReleaseFunction ZonegramClient::touchSpread(int channel) { return mSpreadTouchCounter.touch(channel); }
+TouchCounter::ReleaseFunction ZonegramClient::touchRate(int channel) { return mRateTouchCounter.touch(channel); }
+TouchCounter::ReleaseFunction ZonegramClient::touchMixLevel() { return mMixLevelTouchCounter.touch(0); }

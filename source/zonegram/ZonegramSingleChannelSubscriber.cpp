@@ -1,0 +1,432 @@
+#include "zonegram/ZonegramSingleChannelSubscriber.h"
+
+#include <spdlog/spdlog.h>
+
+#include <limits>
+
+#include "controlpoints/gateways/CompleteControlPointValueUpdateGateway.h"
+#include "controlpoints/sets/SingleAddressSet.h"
+#include "controlpoints/sets/SingleValueSet.h"
+#include "glue/CoreConnectionModule.h"
+#include "util/ZorbelStringConversion.h"
+#include "zonegram/ZonegramClient.h"
+
+using orvacommon::ControlPointAddress;
+using orvacommon::ControlPointValue;
+using namespace orvacommon;  // the keyword tokens CPK_...
+
+namespace {
+
+constexpr char kIndexOutOfBounds[] = "Index out-of-bounds ({})";
+constexpr char kReturnedError[] = "{} returned error: {}";
+constexpr char kRemoveAllExpression[] = "mixerGateway->RemoveAllMixerSubscriptions(this)";
+constexpr char kAddExpression[] = "mixerGateway->AddMixerSubscription(orvacommon::SingleAddressSet(addr), this)";
+constexpr char kAddScratchExpression[] =
+    "mixerGateway->AddMixerSubscription(orvacommon::SingleAddressSet(addrBegin), this)";
+constexpr char kAddMapsExpression[] =
+    "GetAutomationGateway()->AddAutomationSubscription( CUEPROJECT_NODENAME_DEFAULT \"/\" "
+    "CUEPROJECT_NODENAME_ZONEGRAMS \"/*\", {}, this, false)";
+constexpr char kAddTrajectoriesExpression[] =
+    "GetAutomationGateway()->AddAutomationSubscription( CUEPROJECT_NODENAME_DEFAULT \"/\" "
+    "CUEPROJECT_NODENAME_TRAJECTORIES \"/*\", {}, this, false)";
+constexpr char kInvalidTouchSubject[] = "Invalid touch subject: {}";
+constexpr char kUnknownCueListPlayer[] = "Unknown cuelistplayer id ({})";
+constexpr char kFailedToParseId[] = "Failed to parse zonegram ID from path";
+constexpr char kInvalidId[] = "Invalid zonegram ID from path";
+constexpr char kFailedToParseMap[] = "Failed to parse zonegram object";
+constexpr char kFailedToParseTrajectory[] = "Failed to parse trajectory object";
+constexpr char kMixerGatewayState[] = "MixerGateway for {} {}";
+constexpr char kAutomationGatewayState[] = "AutomationGateway for {} {}";
+constexpr char kConnected[] = "connected";
+constexpr char kDisconnected[] = "disconnected";
+
+constexpr char kMapsPattern[] = "default/maps/*";
+constexpr char kTrajectoriesPattern[] = "default/traj/*";
+constexpr char kMapsPathStart[] = "default/maps";
+constexpr char kTrajectoriesPathStart[] = "default/traj";
+
+/** One past the largest channel index: the channel is kept in 16 bits. */
+constexpr int kChannelLimit = 32768;
+
+/** The cue-list players of the three snapshot families. */
+constexpr zorbel::uint16 kSystemSnapshotPlayer = 1;
+constexpr zorbel::uint16 kMixSnapshotPlayer = 2;
+constexpr zorbel::uint16 kChannelSnapshotPlayer = 3;
+
+/** The Scratch Enable index ranges of the touch subjects, by subject number: [first, end). */
+struct ScratchRange {
+  int first;
+  int end;
+};
+constexpr ScratchRange kScratchRanges[] = {{0, 32}, {32, 64}, {64, 96}, {96, 128}, {128, 160}, {160, 161}};
+
+// The categories an incoming address is recognised by (keywords only; the index tokens of these
+// templates are left 0, which IsSameCategoryAs does not compare).
+const ControlPointAddress kPosition(CPK_MatrixRow, CPK_Position);
+const ControlPointAddress kMapIdA(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A);
+const ControlPointAddress kMapIdB(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_B);
+const ControlPointAddress kCrossfade(CPK_MatrixRow, CPK_Trajectory, CPK_Crossfade);
+const ControlPointAddress kSpread(CPK_MatrixRow, CPK_Trajectory, CPK_Spread);
+const ControlPointAddress kRate(CPK_MatrixRow, CPK_Trajectory, CPK_Rate);
+const ControlPointAddress kTrajectoryId(CPK_MatrixRow, CPK_Trajectory, CPK_ID);
+const ControlPointAddress kTrajectoryStatus(CPK_MatrixRow, CPK_Trajectory, CPK_Status);
+const ControlPointAddress kScratchEnable(CPK_Scratch, CPK_Enable);
+const ControlPointAddress kActiveCue(CPK_CueListPlayer, CPK_Active, CPK_Cue, CPK_ID);
+const ControlPointAddress kSystemLevel(CPK_System, CPK_Level);
+
+/** The category with its first index token set. */
+ControlPointAddress WithIndex(const ControlPointAddress& category, zorbel::uint16 index) {
+  ControlPointAddress a(category);
+  a.SetToken(category.GetNumKeywords(), index);
+  return a;
+}
+
+int Int32Or(const ControlPointValue& value, int otherwise) {
+  return (value.GetType() == CPV_TYPE_INT32) ? value.GetInt32() : otherwise;
+}
+
+}  // namespace
+
+ZonegramSingleChannelSubscriber::ZonegramSingleChannelSubscriber(ZonegramClient& client, const juce::String& name)
+    : mClient(&client),
+      mName(name),
+      mChannel(0),
+      mZonegramMapIdA(-1),
+      mZonegramMapIdB(-1),
+      mTrajectoryId(-1),
+      mTrajectoryState(TrajectoryState::None) {
+  mClient->addListener(this);
+}
+
+ZonegramSingleChannelSubscriber::~ZonegramSingleChannelSubscriber() {
+  mClient->removeListener(this);
+  // The members go in reverse order: the pending writes, the touch handles (MIXLEVEL first), the
+  // entries and the name; then the bases unregister from the automation and the value gateway.
+}
+
+// ======== Connection modules and subscriptions
+
+void ZonegramSingleChannelSubscriber::coreConnectionModuleCreated(CoreConnectionModule& module) {
+  ChangeAutomationGateway(module.GetAutomationGateway());
+  ChangeGateway(module.GetMixerGateway(), false);
+  // Also without a channel: the system-wide values (cues, level) are followed then too, as after
+  // subscribeToChannel(-1); otherwise a new connection would leave such an instance deaf to them.
+  subscribeCurrentChannel();
+
+  IAutomationUpdateGateway* automation = GetAutomationGateway();
+  const zorbel::status_t maps =
+      automation->AddAutomationSubscription(kMapsPattern, zorbel::ConstQueryFilterRef(), this, false);
+  if (maps.IsError()) SPDLOG_ERROR(kReturnedError, kAddMapsExpression, maps.GetText());
+  const zorbel::status_t trajectories =
+      automation->AddAutomationSubscription(kTrajectoriesPattern, zorbel::ConstQueryFilterRef(), this, false);
+  if (trajectories.IsError()) SPDLOG_ERROR(kReturnedError, kAddTrajectoriesExpression, trajectories.GetText());
+}
+
+void ZonegramSingleChannelSubscriber::subscribeToChannel(int channelIndex) {
+  if (channelIndex >= kChannelLimit) {
+    SPDLOG_ERROR(kIndexOutOfBounds, channelIndex);
+    mChannel = -1;
+    resetChannelState();
+  } else {
+    // Every negative index is "no channel": one below -32768 must not wrap into a real row.
+    mChannel = zorbel::int16((channelIndex < 0) ? -1 : channelIndex);
+    if (mChannel < 0) resetChannelState();
+  }
+  subscribeCurrentChannel();
+}
+
+void ZonegramSingleChannelSubscriber::subscribeCurrentChannel() {
+  // Only the connection's own value stack is subscribed; the null gateway and others are not.
+  auto* mixerGateway = dynamic_cast<CompleteControlPointValueUpdateGateway*>(GetRegisteredGateway());
+  if (mixerGateway == nullptr) return;
+  if (mixerGateway->HasMixerSubscriptions(this)) {
+    const zorbel::status_t removed = mixerGateway->RemoveAllMixerSubscriptions(this);
+    if (removed.IsError()) SPDLOG_ERROR(kReturnedError, kRemoveAllExpression, removed.GetText());
+  }
+
+  subscribe(*mixerGateway, WithIndex(kActiveCue, kMixSnapshotPlayer), kAddExpression);
+  subscribe(*mixerGateway, WithIndex(kActiveCue, kChannelSnapshotPlayer), kAddExpression);
+  subscribe(*mixerGateway, WithIndex(kActiveCue, kSystemSnapshotPlayer), kAddExpression);
+  subscribe(*mixerGateway, kSystemLevel, kAddExpression);
+  if (mChannel < 0) return;
+
+  const zorbel::uint16 ch = zorbel::uint16(mChannel);
+  for (const ControlPointAddress* category :
+       {&kPosition, &kMapIdA, &kMapIdB, &kCrossfade, &kSpread, &kRate, &kTrajectoryId, &kTrajectoryStatus})
+    subscribe(*mixerGateway, WithIndex(*category, ch), kAddExpression);
+  for (TouchSubject subject : {TouchSubject::XY, TouchSubject::CROSSFADE, TouchSubject::SPREAD, TouchSubject::RATE}) {
+    // A channel past a subject's range would name another subject's flag: such channels have none.
+    const ScratchRange& range = kScratchRanges[int(subject)];
+    if (mChannel < range.end - range.first)
+      subscribe(*mixerGateway, WithIndex(kScratchEnable, zorbel::uint16(scratchIndexForTouch(subject, mChannel))),
+                kAddScratchExpression);
+  }
+  subscribe(*mixerGateway, WithIndex(kScratchEnable, zorbel::uint16(scratchIndexForTouch(TouchSubject::MIXLEVEL, 0))),
+            kAddScratchExpression);
+}
+
+void ZonegramSingleChannelSubscriber::subscribe(IControlPointValueUpdateGateway& gateway,
+                                                const ControlPointAddress& address, const char* expression) {
+  const zorbel::status_t added = gateway.AddMixerSubscription(SingleAddressSet(address), this);
+  if (added.IsError()) SPDLOG_ERROR(kReturnedError, expression, added.GetText());
+}
+
+void ZonegramSingleChannelSubscriber::resetChannelState() {
+  mZonegramMapIdA = -1;
+  mZonegramMapIdB = -1;
+  zonegramMapsChanged(-1, -1);
+  zonegramMapNameChanged(true, {});
+  zonegramMapNameChanged(false, {});
+  mTrajectoryId = -1;
+  trajectoryIdChanged(-1);
+  trajectoryNameChanged({});
+  mTrajectoryState = TrajectoryState::None;
+  trajectoryStateChanged(mTrajectoryState);
+  spreadChanged(0.0f);
+  rateChanged(0.0f);
+  mXYTouch.release();
+  mCrossfadeTouch.release();
+  mSpreadTouch.release();
+  mRateTouch.release();
+}
+
+// ======== Values from the system
+
+void ZonegramSingleChannelSubscriber::ControlPointValueUpdated(const ControlPointAddress& address,
+                                                               const ControlPointValue& value) {
+  const zorbel::uint32 type = value.GetType();
+  if (address.IsSameCategoryAs(kPosition)) {
+    if (type == CPV_TYPE_POINT) positionChanged(value.GetPoint());
+  } else if (address.IsSameCategoryAs(kMapIdA)) {
+    mapAssignmentChanged(true, value);
+  } else if (address.IsSameCategoryAs(kMapIdB)) {
+    mapAssignmentChanged(false, value);
+  } else if (address.IsSameCategoryAs(kCrossfade)) {
+    if (type == CPV_TYPE_FLOAT) crossfadeChanged(value.GetFloat());
+  } else if (address.IsSameCategoryAs(kSpread)) {
+    if (type == CPV_TYPE_FLOAT) spreadChanged(100.0f * value.GetFloat());
+  } else if (address.IsSameCategoryAs(kRate)) {
+    if (type == CPV_TYPE_FLOAT) rateChanged(value.GetFloat());
+  } else if (address.IsSameCategoryAs(kTrajectoryId)) {
+    mTrajectoryId = Int32Or(value, -1);
+    trajectoryIdChanged(mTrajectoryId);
+    trajectoryNameChanged(nameOf(mTrajectories, mTrajectoryId));
+  } else if (address.IsSameCategoryAs(kTrajectoryStatus)) {
+    if (type != CPV_TYPE_INT32) return;
+    mTrajectoryState = TrajectoryState(value.GetInt32());
+    trajectoryStateChanged(mTrajectoryState);
+  } else if (address.IsSameCategoryAs(kScratchEnable)) {
+    if (type == CPV_TYPE_BOOL) touchChanged(address.GetIndex(0), value.GetBool());
+  } else if (address.IsSameCategoryAs(kActiveCue)) {
+    if (type != CPV_TYPE_INT32) return;
+    const zorbel::uint16 player = address.GetIndex(0);
+    switch (player) {
+      case kMixSnapshotPlayer: mixSnapshotChanged(value.GetInt32()); break;
+      case kChannelSnapshotPlayer: channelSnapshotChanged(value.GetInt32()); break;
+      case kSystemSnapshotPlayer: systemSnapshotChanged(value.GetInt32()); break;
+      default: SPDLOG_WARN(kUnknownCueListPlayer, player); break;
+    }
+  } else if (address.IsSameCategoryAs(kSystemLevel)) {
+    if (type == CPV_TYPE_FLOAT) mixLevelChanged(value.GetFloat());
+  }
+}
+
+void ZonegramSingleChannelSubscriber::mapAssignmentChanged(bool isMapA, const ControlPointValue& value) {
+  (isMapA ? mZonegramMapIdA : mZonegramMapIdB) = Int32Or(value, -1);
+  zonegramMapsChanged(mZonegramMapIdA, mZonegramMapIdB);
+  zonegramMapNameChanged(isMapA, nameOf(mZonegramMaps, isMapA ? mZonegramMapIdA : mZonegramMapIdB));
+}
+
+void ZonegramSingleChannelSubscriber::touchChanged(int scratchIndex, bool touched) {
+  const TouchSubject subject = touchForScratchIndex(scratchIndex);
+  TouchHandle* handle = nullptr;
+  switch (subject) {
+    case TouchSubject::XY: handle = &mXYTouch; break;
+    case TouchSubject::CROSSFADE: handle = &mCrossfadeTouch; break;
+    case TouchSubject::SPREAD: handle = &mSpreadTouch; break;
+    case TouchSubject::RATE: handle = &mRateTouch; break;
+    case TouchSubject::MIXLEVEL: handle = &mMixLevelTouch; break;
+    default: SPDLOG_WARN(kInvalidTouchSubject, getTouchSubjectName(subject)); return;
+  }
+  if (!touched) {
+    handle->release();
+    return;
+  }
+  // The channel part of the index is not used: touches count on this subscriber's own channel.
+  const int ch = mChannel;
+  switch (subject) {
+    case TouchSubject::XY: *handle = mClient->touchXY(ch); break;
+    case TouchSubject::CROSSFADE: *handle = mClient->touchCrossfade(ch); break;
+    case TouchSubject::SPREAD: *handle = mClient->touchSpread(ch); break;
+    case TouchSubject::RATE: *handle = mClient->touchRate(ch); break;
+    default: *handle = mClient->touchMixLevel(); break;
+  }
+}
+
+int ZonegramSingleChannelSubscriber::scratchIndexForTouch(TouchSubject subject, int channel) {
+  if ((channel < 0) || (int(subject) < 0) || (int(subject) >= int(std::size(kScratchRanges)))) return 0;
+  return kScratchRanges[int(subject)].first + channel;
+}
+
+TouchSubject ZonegramSingleChannelSubscriber::touchForScratchIndex(int index) {
+  for (int s = 0; s < int(std::size(kScratchRanges)); s++)
+    if ((index >= kScratchRanges[s].first) && (index < kScratchRanges[s].end)) return TouchSubject(s);
+  return TouchSubject::INVALID;
+}
+
+// ======== Automation entries
+
+std::optional<int> ZonegramSingleChannelSubscriber::parseIdFromPath(const zorbel::String& path) {
+  const char* chars = path.GetChars();
+  const char* slash = strrchr(chars, '/');
+  if ((slash == nullptr) || (slash[1] == '\0')) return std::nullopt;
+  const char* p = slash + 1;
+  const bool negative = (*p == '-');
+  if ((*p == '-') || (*p == '+')) p++;
+  if ((*p < '0') || (*p > '9')) return std::nullopt;
+  juce::int64 magnitude = 0;
+  for (; (*p >= '0') && (*p <= '9'); p++) {
+    magnitude = magnitude * 10 + (*p - '0');
+    if (magnitude > juce::int64(std::numeric_limits<int>::max()) + 1) return std::nullopt;  // no int holds it
+  }
+  const juce::int64 id = negative ? -magnitude : magnitude;
+  if (id > std::numeric_limits<int>::max()) return std::nullopt;
+  return int(id);
+}
+
+void ZonegramSingleChannelSubscriber::AutomationEntryUpdated(const zorbel::String& path,
+                                                             const zorbel::MessageRef& entry) {
+  const bool isMap = (strncmp(path.GetChars(), kMapsPathStart, sizeof(kMapsPathStart) - 1) == 0);
+  const bool isTrajectory = (strncmp(path.GetChars(), kTrajectoriesPathStart, sizeof(kTrajectoriesPathStart) - 1) == 0);
+  if (!isMap && !isTrajectory) return;
+
+  const std::optional<int> id = parseIdFromPath(path);
+  if (!id) {
+    SPDLOG_ERROR(kFailedToParseId);
+    return;
+  }
+  if (*id < 0) {
+    SPDLOG_ERROR(kInvalidId);
+    return;
+  }
+  if (entry() == nullptr) return;  // removed: the names stay as they were
+
+  CoreStub& object = findOrCreateEntry(isMap ? mZonegramMaps : mTrajectories, *id);
+  if (object.SetFromArchive(*entry()).IsError()) {
+    SPDLOG_ERROR(isMap ? kFailedToParseMap : kFailedToParseTrajectory);
+    return;
+  }
+  const juce::String name = toJuceString(object.GetName());
+  if (isMap) {
+    if (*id == mZonegramMapIdA)
+      zonegramMapNameChanged(true, name);
+    else if (*id == mZonegramMapIdB)
+      zonegramMapNameChanged(false, name);
+  } else if (*id == mTrajectoryId) {
+    trajectoryNameChanged(name);
+  }
+}
+
+CoreStub& ZonegramSingleChannelSubscriber::findOrCreateEntry(std::map<int, CoreStub>& entries, int id) {
+  return entries[id];
+}
+
+juce::String ZonegramSingleChannelSubscriber::nameOf(std::map<int, CoreStub>& entries, int id) {
+  return toJuceString(findOrCreateEntry(entries, id).GetName());
+}
+
+// ======== Connection state
+
+void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
+  const bool connected = GetGateway()->IsConnected();
+  SPDLOG_INFO(kMixerGatewayState, mName.toStdString(), connected ? kConnected : kDisconnected);
+  if (!connected) return;
+  const juce::int64 t = now();
+  // Taken out first: a write may reach this subscriber again.
+  std::vector<PendingWrite> pending;
+  pending.swap(mPendingWrites);
+  for (const PendingWrite& w : pending) {
+    if (t > w.timeStamp + kPendingWriteMaxAgeMillis) continue;
+    zorbel::uint32 flags = 0;
+    (void)GetGateway()->SetControlPointValues(SingleAddressSet(w.address), SingleValueSet(w.value), w.writer, flags);
+  }
+}
+
+void ZonegramSingleChannelSubscriber::AutomationGatewayConnectionStateChanged() {
+  SPDLOG_INFO(kAutomationGatewayState, mName.toStdString(),
+              GetAutomationGateway()->IsConnected() ? kConnected : kDisconnected);
+}
+
+// ======== Sends
+
+std::optional<ControlPointAddress> ZonegramSingleChannelSubscriber::channelAddress(zorbel::uint16 k0, zorbel::uint16 k1,
+                                                                                   zorbel::uint16 k2) const {
+  // Without a channel the row token would be 0xFFFF, a row that does not exist: nothing is sent.
+  if (mChannel < 0) return std::nullopt;
+  return WithIndex(ControlPointAddress(k0, k1, k2), zorbel::uint16(mChannel));
+}
+
+void ZonegramSingleChannelSubscriber::send(const ControlPointAddress& address, const ControlPointValue& value) {
+  zorbel::uint32 flags = 0;
+  (void)GetGateway()->SetControlPointValues(SingleAddressSet(address), SingleValueSet(value), this, flags);
+}
+
+void ZonegramSingleChannelSubscriber::sendPositionUpdate(float x, float y) {
+  if (!(isMapAssigned(0) || isMapAssigned(1)) || mXYTouch.isHeld()) return;
+  if (const auto a = channelAddress(CPK_MatrixRow, CPK_Position)) send(*a, ControlPointValue(zorbel::Point(x, y)));
+}
+
+void ZonegramSingleChannelSubscriber::sendCrossfade(float crossfade) {
+  if (!(isMapAssigned(0) && isMapAssigned(1)) || mCrossfadeTouch.isHeld()) return;
+  if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Crossfade))
+    send(*a, ControlPointValue(crossfade));
+}
+
+void ZonegramSingleChannelSubscriber::sendSpread(float spread) {
+  if (mSpreadTouch.isHeld()) return;
+  if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Spread)) send(*a, ControlPointValue(spread));
+}
+
+void ZonegramSingleChannelSubscriber::sendRate(float rate) {
+  if (mRateTouch.isHeld()) return;
+  if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Rate)) send(*a, ControlPointValue(rate));
+}
+
+void ZonegramSingleChannelSubscriber::sendTrajectoryState(const TrajectoryState& state) {
+  mTrajectoryState = state;
+  if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Status))
+    send(*a, ControlPointValue(zorbel::int32(state)));
+}
+
+void ZonegramSingleChannelSubscriber::sendMixLevel(float level) { send(kSystemLevel, ControlPointValue(level)); }
+
+void ZonegramSingleChannelSubscriber::sendMixSnapshot(int snapshot) {
+  sendOrQueueValue(WithIndex(kActiveCue, kMixSnapshotPlayer), ControlPointValue(zorbel::int32(snapshot)));
+}
+
+void ZonegramSingleChannelSubscriber::sendChannelSnapshot(int snapshot) {
+  sendOrQueueValue(WithIndex(kActiveCue, kChannelSnapshotPlayer), ControlPointValue(zorbel::int32(snapshot)));
+}
+
+void ZonegramSingleChannelSubscriber::sendSystemSnapshot(int snapshot) {
+  sendOrQueueValue(WithIndex(kActiveCue, kSystemSnapshotPlayer), ControlPointValue(zorbel::int32(snapshot)));
+}
+
+void ZonegramSingleChannelSubscriber::sendOrQueueValue(const ControlPointAddress& address,
+                                                       const ControlPointValue& value) {
+  if (GetGateway()->IsConnected()) {
+    send(address, value);
+    return;
+  }
+  IControlPointValueSubscriber* const writer = this;
+  for (PendingWrite& w : mPendingWrites) {
+    if ((w.address == address) && (w.writer == writer)) {
+      w.value = value;
+      w.timeStamp = now();
+      return;
+    }
+  }
+  mPendingWrites.push_back({now(), address, value, writer});
+}
+
+juce::int64 ZonegramSingleChannelSubscriber::now() const { return mClock ? mClock() : juce::Time::currentTimeMillis(); }

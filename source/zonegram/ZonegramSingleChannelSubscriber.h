@@ -1,0 +1,200 @@
+// ZonegramSingleChannelSubscriber: binds one console channel, one input channel (matrix row) of the
+// connected Zonegram system, to the plug-in, both ways. It follows the channel's control points
+// (position, maps A and B, crossfade, spread, rate, trajectory and its transport state, the touch
+// flags) and three system-wide ones (the active cues of the three cue-list players, the system
+// level), and the names of the system's maps and trajectories; it decodes every incoming value
+// into one call of its own virtual interface, and its send operations write the channel's values
+// back. It keeps no parameter values: the parameter set and the editor's control pane derive from
+// it, override the notifications and call the sends.
+//
+//   class ControlPane : public ZonegramSingleChannelSubscriber {
+//     void spreadChanged(float percent) override { spreadSlider.setValue(percent); }
+//   };
+//   ControlPane pane(client, "Control Pane");
+//   pane.subscribeToChannel(2);              // the values of channel 2 arrive during the call
+//   pane.sendSpread(slider.getValue() / 100);
+//
+// On each new connection module of the client it holds the module's two gateways and subscribes
+// again; when the client deletes the module, the gateways let it go and it falls back to the null
+// gateways (which refuse everything and report not connected) until the next module.
+//
+// Values as they travel: the crossfade -1 to 1, the spread 0 to 1 (spreadChanged gets 100 times
+// it); the sends write their argument unscaled, so callers pass crossfade and spread already
+// divided by 100. While the system reports a touch of a subject on this channel, that subject is
+// not written back; a position or crossfade without the maps it refers to is never sent; nothing
+// bound to a channel is sent while there is no channel (-1).
+//
+// Lives on the message thread only, like every gateway delivery and client notice; takes no locks.
+// The client must outlive it (its touch handles release into the client's counters).
+#ifndef ZONEGRAM_ZONEGRAMSINGLECHANNELSUBSCRIBER_H
+#define ZONEGRAM_ZONEGRAMSINGLECHANNELSUBSCRIBER_H
+
+#include <juce_core/juce_core.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+#include "automation/IAutomationSubscriber.h"
+#include "controlpoints/ControlPointAddress.h"
+#include "controlpoints/ControlPointValue.h"
+#include "controlpoints/CoreStub.h"
+#include "controlpoints/gateways/IControlPointValueSubscriber.h"
+#include "message/Point.h"
+#include "util/TouchHandle.h"
+#include "util/TouchSubject.h"
+#include "zonegram/IZonegramClientSubscriber.h"
+#include "zonegram/TrajectoryState.h"
+
+class ZonegramClient;
+
+class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSubscriber,
+                                        public orvacommon::IAutomationSubscriber,
+                                        public IZonegramClientSubscriber {
+ public:
+  using TouchHandle = ::TouchHandle;
+
+  /** One snapshot recall held while the value gateway was not connected. */
+  struct PendingWrite {
+    juce::int64 timeStamp;  // wall-clock milliseconds since 1970 of the last write into the record
+    orvacommon::ControlPointAddress address;
+    orvacommon::ControlPointValue value;
+    orvacommon::IControlPointValueSubscriber* writer;  // handed to the gateway: always this subscriber
+  };
+
+  /** Wall-clock milliseconds since 1970 (juce::Time::currentTimeMillis unless set otherwise). */
+  using Clock = std::function<juce::int64()>;
+
+  /** Held pending writes older than this are dropped when the gateway connects. */
+  static constexpr juce::int64 kPendingWriteMaxAgeMillis = 10000;
+
+  /** Registers with the client, which replays its current module at once: the subscriber then
+   *  takes its gateways and subscribes channel 0. name appears in log texts ("Plugin Parameters",
+   *  "Control Pane"). */
+  ZonegramSingleChannelSubscriber(ZonegramClient& client, const juce::String& name);
+  /** Leaves the client, drops the pending writes, releases the held touches (MIXLEVEL first, XY
+   *  last), drops the map and trajectory entries, then unregisters from the automation gateway and
+   *  last from the value gateway (which removes all its subscriptions). */
+  ~ZonegramSingleChannelSubscriber() override;
+
+  /** Makes the channel (zero-based; negative: none) current and subscribes anew. An index of
+   *  32768 or more is logged and gives no channel. A change to no channel resets the channel
+   *  state; a change to another channel does not (its values are overwritten as they arrive). */
+  void subscribeToChannel(int channelIndex);
+
+  /** The zero-based channel, -1 when none. */
+  int getChannel() const { return mChannel; }
+  TrajectoryState getTrajectoryState() const { return mTrajectoryState; }
+  bool isTrajectoryPlaying() const { return mTrajectoryState == TrajectoryState::Play; }
+  /** which 0: map A, any other value: map B. */
+  bool isMapAssigned(int which) const { return ((which == 0) ? mZonegramMapIdA : mZonegramMapIdB) >= 0; }
+
+  // ======== Sends: one address, one value each, through the held value gateway
+
+  /** When map A or map B is assigned and the system reports no touch of the position. */
+  void sendPositionUpdate(float x, float y);
+  /** -1 to 1; when both maps are assigned and the system reports no touch of the crossfade. */
+  void sendCrossfade(float crossfade);
+  /** 0 to 1; when the system reports no touch of the spread. */
+  void sendSpread(float spread);
+  /** When the system reports no touch of the rate. */
+  void sendRate(float rate);
+  /** Always stored; sent while there is a channel. */
+  void sendTrajectoryState(const TrajectoryState& state);
+  /** dB; always. */
+  void sendMixLevel(float level);
+  /** Recalls: sent at once while the value gateway is connected, else held until it connects
+   *  (for at most kPendingWriteMaxAgeMillis). */
+  void sendMixSnapshot(int snapshot);
+  void sendChannelSnapshot(int snapshot);
+  void sendSystemSnapshot(int snapshot);
+
+  /** Replaces the wall clock of the pending writes' time stamps (tests). */
+  void setClock(Clock clock) { mClock = std::move(clock); }
+
+  // ======== orvacommon::IControlPointValueSubscriber
+  void ControlPointValueUpdated(const orvacommon::ControlPointAddress& address,
+                                const orvacommon::ControlPointValue& value) override;
+  void MixerGatewayConnectionStateChanged() override;
+
+  // ======== The notifications, for subclasses (empty here)
+  virtual void positionChanged(const zorbel::Point& position) { juce::ignoreUnused(position); }
+  virtual void zonegramMapNameChanged(bool isMapA, const juce::String& name) { juce::ignoreUnused(isMapA, name); }
+  virtual void zonegramMapsChanged(int mapIdA, int mapIdB) { juce::ignoreUnused(mapIdA, mapIdB); }
+  /** -1 to 1, as it travels. */
+  virtual void crossfadeChanged(float crossfade) { juce::ignoreUnused(crossfade); }
+  /** 0 to 100: 100 times the value as it travels. */
+  virtual void spreadChanged(float spreadPercent) { juce::ignoreUnused(spreadPercent); }
+  virtual void rateChanged(float rate) { juce::ignoreUnused(rate); }
+  virtual void trajectoryNameChanged(const juce::String& name) { juce::ignoreUnused(name); }
+  /** Negative: none. */
+  virtual void trajectoryIdChanged(int trajectoryId) { juce::ignoreUnused(trajectoryId); }
+  virtual void trajectoryStateChanged(const TrajectoryState& state) { juce::ignoreUnused(state); }
+  /** The active cue of cue-list player 2. */
+  virtual void mixSnapshotChanged(int cueId) { juce::ignoreUnused(cueId); }
+  /** The active cue of cue-list player 3. */
+  virtual void channelSnapshotChanged(int cueId) { juce::ignoreUnused(cueId); }
+  /** The active cue of cue-list player 1. */
+  virtual void systemSnapshotChanged(int cueId) { juce::ignoreUnused(cueId); }
+  /** dB. */
+  virtual void mixLevelChanged(float level) { juce::ignoreUnused(level); }
+
+  // ======== orvacommon::IAutomationSubscriber
+  void AutomationEntryUpdated(const zorbel::String& path, const zorbel::MessageRef& entry) override;
+  void AutomationGatewayConnectionStateChanged() override;
+
+  // ======== IZonegramClientSubscriber
+  void coreConnectionModuleCreated(orvacommon::CoreConnectionModule& module) override;
+
+  /** The Scratch Enable index of a subject's touch on a channel: the subject's first index plus
+   *  the channel; 0 for a negative channel. */
+  static int scratchIndexForTouch(TouchSubject subject, int channel);
+  /** The subject whose index range holds the index; INVALID for none. */
+  static TouchSubject touchForScratchIndex(int index);
+
+ protected:
+  /** The number after the last "/" of a database path (digits, optionally signed, must start
+   *  right after it); none when there is no such number. */
+  static std::optional<int> parseIdFromPath(const zorbel::String& path);
+
+ private:
+  /** Maps ids, the trajectory id and transport state cleared, each with its notification; spread
+   *  and rate to 0; the channel's touches (not the mix level's) released. */
+  void resetChannelState();
+  /** Drops the value subscriptions and makes them anew for the current channel: the system-wide
+   *  values, then, with a channel, the channel's own. Only on a connection's value stack. */
+  void subscribeCurrentChannel();
+  void subscribe(orvacommon::IControlPointValueUpdateGateway& gateway, const orvacommon::ControlPointAddress& address,
+                 const char* expression);
+  void touchChanged(int scratchIndex, bool touched);
+  void mapAssignmentChanged(bool isMapA, const orvacommon::ControlPointValue& value);
+  /** The entry of the id, made empty when there is none. */
+  orvacommon::CoreStub& findOrCreateEntry(std::map<int, orvacommon::CoreStub>& entries, int id);
+  juce::String nameOf(std::map<int, orvacommon::CoreStub>& entries, int id);
+  /** The address of a channel-bound control point of this channel, or none without a channel. */
+  std::optional<orvacommon::ControlPointAddress> channelAddress(zorbel::uint16 k0, zorbel::uint16 k1,
+                                                                zorbel::uint16 k2 = 0) const;
+  void send(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
+  void sendOrQueueValue(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
+  juce::int64 now() const;
+
+  ZonegramClient* mClient;  // not owned
+  juce::String mName;
+  zorbel::int16 mChannel;                             // zero-based matrix row; -1: none
+  std::map<int, orvacommon::CoreStub> mZonegramMaps;  // by id, from "default/maps/<id>"
+  std::map<int, orvacommon::CoreStub> mTrajectories;  // by id, from "default/traj/<id>"
+  int mZonegramMapIdA;                                // negative: not assigned
+  int mZonegramMapIdB;
+  int mTrajectoryId;  // negative: none
+  TouchHandle mXYTouch;
+  TouchHandle mCrossfadeTouch;
+  TouchHandle mSpreadTouch;
+  TouchHandle mRateTouch;
+  TouchHandle mMixLevelTouch;
+  TrajectoryState mTrajectoryState;
+  std::vector<PendingWrite> mPendingWrites;
+  Clock mClock;
+};
+
+#endif

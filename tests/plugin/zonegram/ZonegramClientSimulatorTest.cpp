@@ -1,0 +1,93 @@
+// The client against the simulated system inside the program's own network namespace: discovery
+// finds it on lo, connecting by its name reaches it at the standard ports, and a saved state that
+// names it connects by name once the message loop runs.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ZonegramTestSupport.h"
+#include "support/plugin/SpdlogCapture.h"
+#include "zonegram/ZonegramClient.h"
+#include "zonegram_sim/SimTestSupport.h"
+
+using namespace zonegramtest;
+
+namespace {
+
+constexpr int kConnectWait = 15000;  // lookup by name, then two sessions: a few seconds, loaded machine allowed
+
+zonegramsim::Scenario StageSystem() {
+  zonegramsim::Scenario s;
+  s.systemName = "Stage";
+  s.discovery = true;
+  s.clockPushMicros = 0;
+  zonegramsim::ScenarioModule module;
+  module.serialNumber = 1001;
+  module.moduleName = "Core A";
+  (void)s.modules.AddTail(module);
+  return s;
+}
+
+class ZonegramClientSimulatorTest : public ::testing::Test {
+ protected:
+  void StartSystem() {
+    sim = std::make_unique<simtest::RunningSimulator>(StageSystem(), false);
+    ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
+  }
+  void TearDown() override {
+    client.reset();  // the modules first, then the system they talk to
+    sim.reset();
+  }
+
+  std::vector<std::string> heard;
+  RecordingListener listener{heard};
+  std::unique_ptr<simtest::RunningSimulator> sim;
+  std::unique_ptr<ZonegramClient> client = std::make_unique<ZonegramClient>();
+};
+
+TEST_F(ZonegramClientSimulatorTest, DiscoversTheSystemAndConnectsByItsName) {
+  REQUIRE_PRIVATE_NETWORK();
+  StartSystem();
+  client->addListener(&listener);
+  client->startDiscovery();
+  ASSERT_TRUE(PumpUntil([&] { return !heard.empty(); }, kConnectWait)) << sim->AllLog();
+  EXPECT_EQ(Joined(heard), "found Stage|Core A");
+
+  heard.clear();
+  testsupport::SpdlogCapture captured;
+  client->connectWithSystemName("Stage");
+  EXPECT_EQ(Joined(heard), "module Stage");
+  ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); }, kConnectWait)) << sim->AllLog();
+  EXPECT_GE(sim->CountLog("open cp#"), 1);
+  EXPECT_GE(sim->CountLog("open auto#"), 1);
+
+  orvacommon::CoreConnectionModule* const module = listener.module;
+  heard.clear();
+  client->connectWithSystemName("Stage");
+  EXPECT_TRUE(captured.Contains("Already connecting to [Stage], not doing anything now", spdlog::level::info));
+  EXPECT_EQ(Joined(heard), "");
+  EXPECT_EQ(listener.module, module);
+  EXPECT_TRUE(client->isConnected());
+  client->removeListener(&listener);
+}
+
+TEST_F(ZonegramClientSimulatorTest, ASavedStateNamingTheSystemConnectsByNameAfterTheRestoreReturned) {
+  REQUIRE_PRIVATE_NETWORK();
+  StartSystem();
+  client->addListener(&listener);
+  juce::ValueTree saved("ZonegramControllerState");
+  saved.appendChild(juce::ValueTree(ZonegramClient::kStateType)
+                        .setProperty(ZonegramClient::kConnectedSystemNameProperty, "Stage", nullptr)
+                        .setProperty(ZonegramClient::kConnectedSystemIpAddressProperty, "10.0.0.5", nullptr),
+                    nullptr);
+  client->setStateInformation(saved);
+  EXPECT_EQ(Joined(heard), "");
+  EXPECT_FALSE(client->isConnected());
+  ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); }, kConnectWait)) << sim->AllLog();
+  EXPECT_EQ(Joined(heard), "module Stage");
+  client->removeListener(&listener);
+}
+
+}  // namespace
