@@ -53,7 +53,8 @@ bool HostAlgorithmContext::Render(HostController& controller, int32_t samples) {
   if (mProc == nullptr) return false;
   for (auto& port : mPorts) {
     const std::vector<uint8_t> packet = controller.LatestPacket(port.first);
-    std::memcpy(port.second.data(), packet.data(), std::min(packet.size(), port.second.size()));
+    if (!packet.empty() && !port.second.empty())
+      std::memcpy(port.second.data(), packet.data(), std::min(packet.size(), port.second.size()));
   }
   mBufferLength = std::min(samples, kMaxSamples);
   void* const context = mSlots.data();

@@ -7,6 +7,9 @@
 //   create [NAME]                             a new instance (procedure 0); becomes the current one
 //   select NAME                               another current instance
 //   samplerate HZ | audiosuite on|off         the controller's facts
+//   transport [tempo=BPM] [meter=N/D] [playing=on|off] [sample=N] [selection=N|none] [ticks=N]
+//             [loop=START:END|off] [timecode=RATE:ORIGIN|none]
+//                                             the transport's facts (ticks: 960000 a quarter)
 //   init IN OUT                               stem formats (names or codes), Initialize, field resets
 //   set ID VALUE [thread=T]                   SetParameterNormalizedValue
 //   update ID VALUE [thread=T]                UpdateParameterNormalizedValue
@@ -21,6 +24,7 @@
 //   destroy                                   the current instance deleted
 //   shutdown                                  ACFShutdown
 //
+// The main thread runs the message loop briefly after every step, as the console's idle time does.
 // Every step takes expect=CODE (the plug-in result it must answer, 0 when not given, any for
 // none) and ifeffect (skipped unless the last registration added an effect). thread= names a host
 // thread (made on first use); main, the default, is the host's main thread.

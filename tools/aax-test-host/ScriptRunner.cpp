@@ -77,6 +77,7 @@ bool ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
         std::fprintf(mOut, "  | %s\n", line.c_str());
     }
     std::fflush(mOut);
+    if (mHost.IsStarted() && !mStuck) mHost.Pump(0);
   }
   return mFailures == 0;
 }
@@ -179,6 +180,56 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
   if (step.verb == "audiosuite") {
     if ((args.size() != 1) || ((args[0] != "on") && (args[0] != "off"))) return usage("on|off");
     instance->Controller().SetAudioSuite(args[0] == "on");
+    return {Outcome::kOk, std::string()};
+  }
+  if (step.verb == "transport") {
+    aaxhost::TransportState state = instance->Controller().GetTransport().State();
+    long long a = 0;
+    long long b = 0;
+    double tempo = 0;
+    auto pair = [](const std::string& text, char separator, long long* first, long long* second) {
+      const size_t at = text.find(separator);
+      return (at != std::string::npos) && ParseInt(text.substr(0, at), first) && ParseInt(text.substr(at + 1), second);
+    };
+    const char* form = "[tempo=BPM] [meter=N/D] [playing=on|off] [sample=N] [selection=N|none] [ticks=N] "
+                       "[loop=START:END|off] [timecode=RATE:ORIGIN|none]";
+    for (const auto& option : step.options) {
+      const std::string& value = option.second;
+      if (option.first == "tempo") {
+        if (!ParseDouble(value, &tempo)) return usage(form);
+        state.tempo = tempo;
+      } else if (option.first == "meter") {
+        if (!pair(value, '/', &a, &b)) return usage(form);
+        state.hasMeter = true;
+        state.meterNumerator = static_cast<int32_t>(a);
+        state.meterDenominator = static_cast<int32_t>(b);
+      } else if (option.first == "playing") {
+        state.playing = (value == "on");
+      } else if (option.first == "sample") {
+        if (!ParseInt(value, &a)) return usage(form);
+        state.sampleLocation = a;
+      } else if (option.first == "selection") {
+        state.hasSelection = (value != "none");
+        if (state.hasSelection && !ParseInt(value, &a)) return usage(form);
+        state.selectionStart = a;
+      } else if (option.first == "ticks") {
+        if (!ParseInt(value, &a)) return usage(form);
+        state.tickPosition = a;
+      } else if (option.first == "loop") {
+        state.looping = (value != "off");
+        if (state.looping && !pair(value, ':', &a, &b)) return usage(form);
+        state.loopStartTicks = a;
+        state.loopEndTicks = b;
+      } else if (option.first == "timecode") {
+        state.hasTimeCode = (value != "none");
+        if (state.hasTimeCode && !pair(value, ':', &a, &b)) return usage(form);
+        state.timeCodeRate = static_cast<int32_t>(a);
+        state.timeCodeOrigin = b;
+      } else if ((option.first != "expect") && (option.first != "ifeffect")) {
+        return usage(form);
+      }
+    }
+    instance->Controller().GetTransport().SetState(state);
     return {Outcome::kOk, std::string()};
   }
   if (step.verb == "init") {

@@ -5,7 +5,10 @@
 #include <cstdio>
 #include <fstream>
 
+#include "HostScript.h"
 #include "HostTestSupport.h"
+#include "ScriptRunner.h"
+#include "TestHost.h"
 
 namespace {
 
@@ -88,6 +91,57 @@ TEST(HostProgram, AFailedStepOrALibraryThatDoesNotLoadEndsWithAStatus) {
   const aaxhosttest::ProgramRun unknown = RunProgram("startup\nlaunch\n");
   EXPECT_EQ(unknown.exitStatus, 2) << unknown.output;
   EXPECT_NE(unknown.output.find("line 2: unknown step \"launch\""), std::string::npos) << unknown.output;
+}
+
+TEST(HostProgram, TheControllersAndTransportsFactsComeFromTheScript) {
+  REQUIRE_PRIVATE_NETWORK();
+  aaxhost::TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.Load(AAX_FAKE_PLUGIN_PATH, error)) << error;
+  std::vector<aaxhost::ScriptStep> steps;
+  ASSERT_TRUE(aaxhost::ParseHostScript(
+      "startup\nregister\ncreate a\nsamplerate 96000\naudiosuite on\n"
+      "transport tempo=96.5 meter=3/4 playing=on sample=480 selection=96000 ticks=1920000 loop=0:960000 "
+      "timecode=4:-48000\n"
+      "transport selection=none timecode=none\n",
+      steps, error))
+      << error;
+  FILE* sink = std::fopen("/dev/null", "w");
+  ASSERT_NE(sink, nullptr);
+  aaxhost::ScriptRunner runner(host, sink);
+  EXPECT_TRUE(runner.Run(steps));
+  std::fclose(sink);
+  aaxhost::HostInstance* instance = host.Instance("a");
+  ASSERT_NE(instance, nullptr);
+  float rate = 0;
+  int32_t audioSuite = 0;
+  EXPECT_EQ(instance->Controller().GetSampleRate(&rate), AAX_SUCCESS);
+  EXPECT_EQ(rate, 96000.0f);
+  EXPECT_EQ(instance->Controller().GetIsAudioSuite(&audioSuite), AAX_SUCCESS);
+  EXPECT_GT(audioSuite, 0);
+  const AAX_ITransport& transport = instance->Controller().GetTransport();
+  double tempo = 0;
+  int32_t numerator = 0, denominator = 0, timeCodeRate = 0;
+  bool playing = false, looping = false;
+  int64_t sample = 0, ticks = 0, loopStart = -1, loopEnd = 0, origin = 0;
+  EXPECT_EQ(transport.GetCurrentTempo(&tempo), AAX_SUCCESS);
+  EXPECT_EQ(tempo, 96.5);
+  EXPECT_EQ(transport.GetCurrentMeter(&numerator, &denominator), AAX_SUCCESS);
+  EXPECT_EQ(numerator, 3);
+  EXPECT_EQ(denominator, 4);
+  EXPECT_EQ(transport.IsTransportPlaying(&playing), AAX_SUCCESS);
+  EXPECT_TRUE(playing);
+  EXPECT_EQ(transport.GetCurrentNativeSampleLocation(&sample), AAX_SUCCESS);
+  EXPECT_EQ(sample, 480);
+  EXPECT_EQ(transport.GetCurrentTickPosition(&ticks), AAX_SUCCESS);
+  EXPECT_EQ(ticks, 2 * AAX_kTicksPerQuarter);
+  EXPECT_EQ(transport.GetCurrentLoopPosition(&looping, &loopStart, &loopEnd), AAX_SUCCESS);
+  EXPECT_TRUE(looping);
+  EXPECT_EQ(loopStart, 0);
+  EXPECT_EQ(loopEnd, AAX_kTicksPerQuarter);
+  // The second transport step took the selection and the time code away again.
+  EXPECT_EQ(transport.GetTimelineSelectionStartPosition(&sample), AAX_ERROR_UNIMPLEMENTED);
+  EXPECT_EQ(transport.GetTimeCodeInfo(&timeCodeRate, &origin), AAX_ERROR_UNIMPLEMENTED);
 }
 
 }  // namespace
