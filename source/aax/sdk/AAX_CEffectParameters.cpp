@@ -149,7 +149,7 @@ AAX_Result AAX_CEffectParameters::GetParameterValueString(AAX_CParamID id, std::
 AAX_Result AAX_CEffectParameters::GetParameterValueFromString(AAX_CParamID id, double* outValue,
                                                               const std::string& text) {
   AAX_FIND_PARAMETER_OR_RETURN(parameter, id, outValue);
-  return parameter->GetNormalizedValueFromString(text, outValue) ? AAX_SUCCESS : AAX_ERROR_INVALID_PARAMETER_ID;
+  return parameter->GetNormalizedValueFromString(text, outValue) ? AAX_SUCCESS : AAX_ERROR_INVALID_STRING_VALUE;
 }
 
 AAX_Result AAX_CEffectParameters::GetParameterStringFromValue(AAX_CParamID id, double value, std::string* outText,

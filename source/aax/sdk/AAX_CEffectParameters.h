@@ -6,7 +6,8 @@
 //
 // The base's own behaviour, where a plug-in does not override it:
 // - Unknown parameter identifiers answer AAX_ERROR_INVALID_PARAMETER_ID, null outputs
-//   AAX_ERROR_NULL_ARGUMENT; parameter texts come from each parameter's display.
+//   AAX_ERROR_NULL_ARGUMENT; parameter texts come from each parameter's display, and a text that is
+//   not a value of it answers AAX_ERROR_INVALID_STRING_VALUE.
 // - SetParameterNormalizedValue is the plug-in's change (posted to the host);
 //   UpdateParameterNormalizedValue is the host's (stored only). Both, the relative change and a
 //   restored chunk count as changes in GetNumberOfChanges.

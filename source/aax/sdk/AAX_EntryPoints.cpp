@@ -65,7 +65,8 @@ AAX_EXPORT AAX_Result ACFStartup() {
 AAX_EXPORT AAX_Result ACFShutdown() {
   std::lock_guard<std::mutex> lock(gStartupLock);
   if (gStartups == 0) return AAX_SUCCESS;
-  // Counted off first: a framework that failed to stop is not started a second time over it.
+  // Counted off first, so that the next start-up starts the framework afresh even when stopping it
+  // failed.
   gStartups--;
   try {
     if (gStartups == 0) AAX_Framework::Shutdown();

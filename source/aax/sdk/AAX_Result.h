@@ -30,6 +30,8 @@ enum : AAX_Result {
   AAX_ERROR_INVALID_CHUNK_INDEX = -20904,
   /** No host parameter has this identifier (or index). */
   AAX_ERROR_INVALID_PARAMETER_ID = -20905,
+  /** A text that is not a value of the parameter's display. */
+  AAX_ERROR_INVALID_STRING_VALUE = -20906,
   /** ACFCanUnloadNow: objects of the library are still alive, or the framework is still started. */
   AAX_RESULT_OBJECTS_ALIVE = 1,
   /** An exception escaped the library's entry: the host's "unexpected failure". */

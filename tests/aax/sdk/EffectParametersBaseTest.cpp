@@ -100,7 +100,7 @@ TEST_F(EffectParametersBase, AnswersQueriesFromTheRegisteredHostParameters) {
   EXPECT_EQ(effect.GetParameterValueFromString("Gain", &value, "1.5"), AAX_SUCCESS);
   EXPECT_DOUBLE_EQ(value, 1.0);  // the taper keeps it in range
   value = -1;
-  EXPECT_EQ(effect.GetParameterValueFromString("Gain", &value, "0.5dB"), AAX_ERROR_INVALID_PARAMETER_ID);
+  EXPECT_EQ(effect.GetParameterValueFromString("Gain", &value, "0.5dB"), AAX_ERROR_INVALID_STRING_VALUE);
   EXPECT_EQ(value, -1);
   EXPECT_EQ(effect.GetParameterIsAutomatable("Gain", &flag), AAX_SUCCESS);
   EXPECT_TRUE(flag);
