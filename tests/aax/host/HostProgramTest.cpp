@@ -1,0 +1,147 @@
+// The program aax-test-host: a script of steps against the fake plug-in library, the summary it
+// prints, and its exit status when a step fails or the library cannot be loaded.
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+
+#include "HostScript.h"
+#include "HostTestSupport.h"
+#include "ScriptRunner.h"
+#include "TestHost.h"
+
+namespace {
+
+/** A script in a temporary file, removed at the end. */
+class ScriptFile {
+ public:
+  explicit ScriptFile(const std::string& text) {
+    char path[] = "/tmp/aax-host-script-XXXXXX";
+    const int fd = mkstemp(path);
+    if (fd >= 0) {
+      mPath = path;
+      if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) mPath.clear();
+      close(fd);
+    }
+  }
+  ~ScriptFile() {
+    if (!mPath.empty()) std::remove(mPath.c_str());
+  }
+  const std::string& Path() const { return mPath; }
+
+ private:
+  std::string mPath;
+};
+
+aaxhosttest::ProgramRun RunProgram(const std::string& script, const std::string& library = AAX_FAKE_PLUGIN_PATH) {
+  ScriptFile file(script);
+  return aaxhosttest::RunCommand(std::string(AAX_TEST_HOST_PROGRAM) + " --no-transcript --script " + file.Path() +
+                                 " " + library);
+}
+
+TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
+  REQUIRE_PRIVATE_NETWORK();
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\n"
+      "register\n"
+      "create a\n"
+      "init mono stereo expect=-20009\n"
+      "uninit\n"
+      "init stereo stereo\n"
+      "update Gain 0.25 thread=automation\n"
+      "wait Echo 0.25 timeout=10000\n"
+      "notify AXtn text=Drums\n"
+      "chunk save thread=host\n"
+      "create b\n"
+      "init stereo stereo\n"
+      "chunk restore thread=other\n"
+      "view open\n"
+      "render 64\n"
+      "view close\n"
+      "destroy\n"
+      "register ifeffect feature=nohost\n"
+      "shutdown\n");
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  const char* const expectedLines[] = {
+      "step 1 startup: ok result 0, message-loop service 0\n",
+      "step 2 register: ok result 0, 1 effect(s), 3 component(s)\n",
+      "step 4 init mono stereo expect=-20009: ok result -20009, mono -> stereo, no component for these formats\n",
+      "step 6 init stereo stereo: ok result 0, stereo -> stereo, field resets 0, latency 64\n",
+      "step 7 update Gain 0.25 thread=automation: ok result 0, on automation\n",
+      "step 10 chunk save thread=host: ok result 0, 'prmv' 62 bytes, 'fkst' 5 bytes\n",
+      "step 14 view open: ok result 0, view 400 x 300\n",
+      "step 15 render 64: ok 64 samples\n",
+      "steps: 19 passed, 0 failed, 0 skipped\n",
+  };
+  for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+}
+
+TEST(HostProgram, AFailedStepOrALibraryThatDoesNotLoadEndsWithAStatus) {
+  REQUIRE_PRIVATE_NETWORK();
+  const aaxhosttest::ProgramRun failing = RunProgram("startup\ncreate a\nregister expect=5\nshutdown\n");
+  EXPECT_EQ(failing.exitStatus, 1) << failing.output;
+  EXPECT_NE(failing.output.find("step 2 create a: FAILED no effect registered\n"), std::string::npos) << failing.output;
+  EXPECT_NE(failing.output.find("(expected 5)"), std::string::npos) << failing.output;
+  EXPECT_NE(failing.output.find("steps: 2 passed, 2 failed, 0 skipped\n"), std::string::npos) << failing.output;
+
+  const aaxhosttest::ProgramRun missing = RunProgram("startup\n", "/nonexistent/library.so");
+  EXPECT_EQ(missing.exitStatus, 2) << missing.output;
+  EXPECT_NE(missing.output.find("cannot load /nonexistent/library.so"), std::string::npos) << missing.output;
+
+  const aaxhosttest::ProgramRun unknown = RunProgram("startup\nlaunch\n");
+  EXPECT_EQ(unknown.exitStatus, 2) << unknown.output;
+  EXPECT_NE(unknown.output.find("line 2: unknown step \"launch\""), std::string::npos) << unknown.output;
+}
+
+TEST(HostProgram, TheControllersAndTransportsFactsComeFromTheScript) {
+  REQUIRE_PRIVATE_NETWORK();
+  aaxhost::TestHost host;
+  std::string error;
+  ASSERT_TRUE(host.Load(AAX_FAKE_PLUGIN_PATH, error)) << error;
+  std::vector<aaxhost::ScriptStep> steps;
+  ASSERT_TRUE(aaxhost::ParseHostScript(
+      "startup\nregister\ncreate a\nsamplerate 96000\naudiosuite on\n"
+      "transport tempo=96.5 meter=3/4 playing=on sample=480 selection=96000 ticks=1920000 loop=0:960000 "
+      "timecode=4:-48000\n"
+      "transport selection=none timecode=none\n",
+      steps, error))
+      << error;
+  FILE* sink = std::fopen("/dev/null", "w");
+  ASSERT_NE(sink, nullptr);
+  aaxhost::ScriptRunner runner(host, sink);
+  EXPECT_TRUE(runner.Run(steps));
+  std::fclose(sink);
+  aaxhost::HostInstance* instance = host.Instance("a");
+  ASSERT_NE(instance, nullptr);
+  float rate = 0;
+  int32_t audioSuite = 0;
+  EXPECT_EQ(instance->Controller().GetSampleRate(&rate), AAX_SUCCESS);
+  EXPECT_EQ(rate, 96000.0f);
+  EXPECT_EQ(instance->Controller().GetIsAudioSuite(&audioSuite), AAX_SUCCESS);
+  EXPECT_GT(audioSuite, 0);
+  const AAX_ITransport& transport = instance->Controller().GetTransport();
+  double tempo = 0;
+  int32_t numerator = 0, denominator = 0, timeCodeRate = 0;
+  bool playing = false, looping = false;
+  int64_t sample = 0, ticks = 0, loopStart = -1, loopEnd = 0, origin = 0;
+  EXPECT_EQ(transport.GetCurrentTempo(&tempo), AAX_SUCCESS);
+  EXPECT_EQ(tempo, 96.5);
+  EXPECT_EQ(transport.GetCurrentMeter(&numerator, &denominator), AAX_SUCCESS);
+  EXPECT_EQ(numerator, 3);
+  EXPECT_EQ(denominator, 4);
+  EXPECT_EQ(transport.IsTransportPlaying(&playing), AAX_SUCCESS);
+  EXPECT_TRUE(playing);
+  EXPECT_EQ(transport.GetCurrentNativeSampleLocation(&sample), AAX_SUCCESS);
+  EXPECT_EQ(sample, 480);
+  EXPECT_EQ(transport.GetCurrentTickPosition(&ticks), AAX_SUCCESS);
+  EXPECT_EQ(ticks, 2 * AAX_kTicksPerQuarter);
+  EXPECT_EQ(transport.GetCurrentLoopPosition(&looping, &loopStart, &loopEnd), AAX_SUCCESS);
+  EXPECT_TRUE(looping);
+  EXPECT_EQ(loopStart, 0);
+  EXPECT_EQ(loopEnd, AAX_kTicksPerQuarter);
+  // The second transport step took the selection and the time code away again.
+  EXPECT_EQ(transport.GetTimelineSelectionStartPosition(&sample), AAX_ERROR_UNIMPLEMENTED);
+  EXPECT_EQ(transport.GetTimeCodeInfo(&timeCodeRate, &origin), AAX_ERROR_UNIMPLEMENTED);
+}
+
+}  // namespace
