@@ -15,6 +15,7 @@
 #include "SyntheticMouse.h"
 #include "gui/views/ControlPaneView.h"
 #include "gui/views/EditorStyle.h"
+#include "support/CountingAllocator.h"
 #include "plugin/zonegram/ChannelSubscriberTestSupport.h"
 #include "zonegram/ZonegramClient.h"
 
@@ -354,6 +355,17 @@ TEST_F(ControlPaneTest, TouchesEndWhenTheSliderIsDisabledOrThePaneGoes) {
   pane->ChangeGateway(nullptr, false);
   pane.reset();
   EXPECT_EQ(touches.take(), "ended 3/4, ended 3/1") << "the rate first, the position last";
+}
+
+TEST_F(ControlPaneTest, AReportedPositionAllocatesNothing) {
+  deliver({{MapA(3), Int(1)}, {Position(3), At(0.0f, 0.0f)}});
+  for (int i = 0; i < 100; i++) {
+    const ControlPointValue value = At(float(i), float(-i));  // made outside the count
+    testsupport::AllocationCounter counter;
+    pane->ControlPointValueUpdated(Position(3), value);
+    ASSERT_EQ(counter.Allocations(), 0u) << "report " << i;
+  }
+  EXPECT_EQ(tree().find("PannerView")->fact("position"), "0.099,-0.099");
 }
 
 // ======== Layout
