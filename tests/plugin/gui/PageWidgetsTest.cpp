@@ -80,6 +80,7 @@ class ChannelSelectorTest : public guitest::GuiTest {
  protected:
   ChannelSelectorTest() {
     selector.setBounds(0, 0, 386, 40);
+    selector.setVisible(true);
     selector.onChannelSelected = [this](int channel) { reports.push_back(channel); };
   }
   juce::ComboBox& box() { return *child<juce::ComboBox>(selector); }
@@ -167,14 +168,20 @@ TEST_F(ChannelSelectorTest, ChannelNames) {
 
 TEST_F(ChannelSelectorTest, TheMouseWheelStepsTheSelectionLikeAChoice) {
   selector.setSelectedChannel(2);
+  // The wheel turns over the box's text: the deepest component there gets it first.
+  const juce::Point<int> over(60, 20);
+  juce::Component* target = selector.getComponentAt(over);
+  ASSERT_NE(target, nullptr);
+  ASSERT_NE(target, &selector);
+  const juce::Point<float> local = target->getLocalPoint(&selector, over).toFloat();
   juce::MouseWheelDetails wheel{};
   wheel.deltaY = -0.25f;  // one step down the list
-  const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {20.0f, 10.0f}, {},
+  const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), local, {},
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
-                           juce::MouseInputSource::defaultTiltY, &box(), &box(), juce::Time::getCurrentTime(),
-                           {20.0f, 10.0f}, juce::Time::getCurrentTime(), 0, false);
-  box().mouseWheelMove(e, wheel);
+                           juce::MouseInputSource::defaultTiltY, target, target, juce::Time::getCurrentTime(), local,
+                           juce::Time::getCurrentTime(), 0, false);
+  target->mouseWheelMove(e, wheel);
   ASSERT_TRUE(pagetest::runPostedMessages());
   EXPECT_EQ(reports, std::vector<int>{3});
   EXPECT_EQ(selector.getSelectedChannel(), 3);
