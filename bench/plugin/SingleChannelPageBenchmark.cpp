@@ -64,7 +64,9 @@ double ThreadCpuSeconds() {
   return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-ControlPointAddress Row(zorbel::uint16 k0, zorbel::uint16 k1) { return ControlPointAddress(CPK_MatrixRow, k0, k1, kChannel); }
+ControlPointAddress Row(zorbel::uint16 k0, zorbel::uint16 k1) {
+  return ControlPointAddress(CPK_MatrixRow, k0, k1, kChannel);
+}
 
 ControlPointValue RowAtRest(float x, float y) {
   TrajectoryPlaybackTimeBase tb;
@@ -98,8 +100,10 @@ zonegramsim::Scenario ShowScenario() {
   serve(Row(CPK_Trajectory, CPK_ID), ControlPointValue(zorbel::int32(1)));
   serve(Row(CPK_Trajectory, CPK_Status), ControlPointValue(zorbel::int32(2)));
   for (zorbel::uint16 row = 0; row < 32; row++)
-    serve(ControlPointAddress(CPK_MatrixRow, CPK_Name, row), ControlPointValue(("Input " + std::to_string(row + 1)).c_str()));
-  for (auto [path, name] : {std::pair<const char*, const char*>{"default/maps/1", "Stage"}, {"default/maps/2", "Hall Surround"},
+    serve(ControlPointAddress(CPK_MatrixRow, CPK_Name, row),
+          ControlPointValue(("Input " + std::to_string(row + 1)).c_str()));
+  for (auto [path, name] : {std::pair<const char*, const char*>{"default/maps/1", "Stage"},
+                            {"default/maps/2", "Hall Surround"},
                             {"default/traj/1", "Circle left"}}) {
     zonegramsim::ScenarioEntry e;
     e.path = path;

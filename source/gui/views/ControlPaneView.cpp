@@ -1,5 +1,7 @@
 #include "gui/views/ControlPaneView.h"
 
+#include <initializer_list>
+
 #include "gui/views/EditorStyle.h"
 #include "zonegram/ZonegramClient.h"
 
@@ -66,7 +68,9 @@ ControlPaneView::ControlPaneView(ZonegramClient& clientToUse, PluginParametersBa
   addAndMakeVisible(trajectoryTransport);
 
   rateSlider.onValueChange = [this](float v) { sendRate(v); };
-  rateSlider.onGestureChanged = [this](bool started) { gestureChanged(rateTouch, &ZonegramClient::touchRate, started); };
+  rateSlider.onGestureChanged = [this](bool started) {
+    gestureChanged(rateTouch, &ZonegramClient::touchRate, started);
+  };
   addAndMakeVisible(rateSlider);
 
   // What the subscriber knows of the maps so far (nothing, unless the client's connection
@@ -122,7 +126,9 @@ void ControlPaneView::rateChanged(float rate) { rateSlider.setValue(rate); }
 
 void ControlPaneView::trajectoryNameChanged(const juce::String& name) { trajectoryTransport.setTrajectoryName(name); }
 
-void ControlPaneView::trajectoryIdChanged(int trajectoryId) { trajectoryTransport.setButtonsVisible(trajectoryId >= 0); }
+void ControlPaneView::trajectoryIdChanged(int trajectoryId) {
+  trajectoryTransport.setButtonsVisible(trajectoryId >= 0);
+}
 
 void ControlPaneView::trajectoryStateChanged(const TrajectoryState& state) {
   trajectoryTransport.setPlaying(state == TrajectoryState::Play);
@@ -177,8 +183,8 @@ void ControlPaneView::resized() {
   box.alignItems = juce::FlexBox::AlignItems::stretch;
   box.justifyContent = juce::FlexBox::JustifyContent::flexStart;
   box.items.add(juce::FlexItem(channelSelector).withFlex(kSelectorGrow).withMargin(kItemMargin));
-  for (juce::Component* item : std::initializer_list<juce::Component*>{&zonegramSelection, &crossfadeSlider, &spreadSlider,
-                                                                       &trajectoryTransport, &rateSlider})
+  for (juce::Component* item : std::initializer_list<juce::Component*>{
+           &zonegramSelection, &crossfadeSlider, &spreadSlider, &trajectoryTransport, &rateSlider})
     box.items.add(juce::FlexItem(*item).withFlex(kItemGrow).withMargin(kItemMargin));
   box.performLayout(column);
 }

@@ -76,9 +76,9 @@ class ControlPaneView : public juce::Component,
    *  both are assigned, and the rim that goes with it. */
   void showMapAvailability();
 
-  ZonegramClient* client;               // lent
-  PluginParametersBase* parameters;     // lent
-  TouchHandle listenerRemover;          // leaves the store's listeners
+  ZonegramClient* client;            // lent
+  PluginParametersBase* parameters;  // lent
+  TouchHandle listenerRemover;       // leaves the store's listeners
   PannerView panner;
   ChannelSelectorView channelSelector;
   ZonegramSelectionView zonegramSelection;

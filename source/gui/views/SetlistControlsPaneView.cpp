@@ -9,13 +9,10 @@ constexpr char kChannelSnapshots[] = "Channel\nSnapshots";
 
 const char* const SetlistControlsPaneView::title = "Setlist Controls";
 
-SetlistControlsPaneView::SetlistControlsPaneView(PluginParametersBase& parametersToUse)
-    : parameters(parametersToUse) {
+SetlistControlsPaneView::SetlistControlsPaneView(PluginParametersBase& parametersToUse) : parameters(parametersToUse) {
   TogglePane::setUpToggle(mixSnapshotsButton, kMixSnapshots);
   // Called by the framework for every change of the button's state or toggle state.
-  mixSnapshotsButton.onStateChange = [this] {
-    channelSnapshotsButton.setEnabled(mixSnapshotsButton.getToggleState());
-  };
+  mixSnapshotsButton.onStateChange = [this] { channelSnapshotsButton.setEnabled(mixSnapshotsButton.getToggleState()); };
   mixSnapshotsButton.onClick = [this] { parameters.setMixSnapshotsEnabled(mixSnapshotsButton.getToggleState()); };
   addAndMakeVisible(mixSnapshotsButton);
 

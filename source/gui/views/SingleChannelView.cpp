@@ -17,8 +17,7 @@ constexpr float kVersionFontHeight = 12.0f;  // the look and feel draws every la
 
 const char* const SingleChannelView::versionText = " Version: v1.2.0, Build: 388168502";
 
-SingleChannelView::SingleChannelView(PluginParametersBase& parameters, ZonegramClient& client,
-                                     WindowContext& context)
+SingleChannelView::SingleChannelView(PluginParametersBase& parameters, ZonegramClient& client, WindowContext& context)
     : controlPane(client, parameters),
       systemConfigPane(context),
       setlistControlsPane(parameters),

@@ -1,5 +1,7 @@
 #include "gui/views/ZonegramSelectionView.h"
 
+#include <utility>
+
 #include "gui/views/CustomLookAndFeel.h"
 #include "gui/views/EditorStyle.h"
 
@@ -24,7 +26,8 @@ void ZonegramSelectionView::paint(juce::Graphics& g) {
   g.setFont(CustomLookAndFeel::getCustomFont(kTextHeight));
 
   juce::Rectangle<int> body = getLocalBounds();
-  const juce::Rectangle<int> titles = body.removeFromTop(juce::jmin(body.getHeight(), style.headerHeight)).reduced(kTitleInset);
+  const juce::Rectangle<int> titles =
+      body.removeFromTop(juce::jmin(body.getHeight(), style.headerHeight)).reduced(kTitleInset);
   g.setColour(kTitleColour);
   g.drawFittedText(titleA, titles, juce::Justification::topLeft, 1);
   g.drawFittedText(titleB, titles, juce::Justification::topRight, 1);

@@ -15,8 +15,8 @@
 #include "SyntheticMouse.h"
 #include "gui/views/ControlPaneView.h"
 #include "gui/views/EditorStyle.h"
-#include "support/CountingAllocator.h"
 #include "plugin/zonegram/ChannelSubscriberTestSupport.h"
+#include "support/CountingAllocator.h"
 #include "zonegram/ZonegramClient.h"
 
 namespace {
@@ -117,7 +117,9 @@ TEST_F(ControlPaneTest, UserMovesAreSentScaled) {
   };
   const Case cases[] = {
       {"the crossfade slider at -40 sends -0.4",
-       [](ControlPaneTest& t) { t.sliderOf(t.view<CrossfadeSliderView>()).setValue(-40.0, juce::sendNotificationSync); },
+       [](ControlPaneTest& t) {
+         t.sliderOf(t.view<CrossfadeSliderView>()).setValue(-40.0, juce::sendNotificationSync);
+       },
        "MatrixRow Trajectory Crossfade 3 = -0.4"},
       {"a panner drag to (0.5, -0.25) sends (500, -250)",
        [](ControlPaneTest& t) { t.view<PannerView>().onPositionChanged({0.5f, -0.25f}); },

@@ -110,10 +110,10 @@ TEST_F(ChannelSelectorTest, Items) {
 TEST_F(ChannelSelectorTest, ChoicesAndChannelsSetFromOutside) {
   struct Case {
     const char* name;
-    int chooseId;      // the user's pick, 0 for none
-    int setChannel;    // set from outside first (-2: not set)
-    int selectedId;    // the box's selection afterwards
-    int channel;       // getSelectedChannel afterwards
+    int chooseId;    // the user's pick, 0 for none
+    int setChannel;  // set from outside first (-2: not set)
+    int selectedId;  // the box's selection afterwards
+    int channel;     // getSelectedChannel afterwards
     std::vector<int> reports;
   };
   const Case cases[] = {
@@ -235,7 +235,8 @@ TEST_F(SystemConfigPaneTest, MapNameBoxes) {
     EXPECT_LT(titleA->bounds.getX(), 10.0f);
     EXPECT_GT(titleB->bounds.getRight(), 370.0f);
     int nameRuns = 0;
-    for (const auto& run : drawn->textRuns()) nameRuns += (run.colour == palette().mapA || run.colour == palette().mapB);
+    for (const auto& run : drawn->textRuns())
+      nameRuns += (run.colour == palette().mapA || run.colour == palette().mapB);
     EXPECT_EQ(nameRuns, juce::String(c.a).isEmpty() ? 0 : 2) << "the boxes stay empty without names";
     if (juce::String(c.a).isNotEmpty()) {
       const auto a = drawn->findText(c.a);

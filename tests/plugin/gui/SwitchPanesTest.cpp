@@ -29,9 +29,7 @@ class SwitchPanesTest : public guitest::GuiTest {
     pane->setVisible(true);
     return pane;
   }
-  static juce::TextButton& button(juce::Component& pane, int index) {
-    return *child<juce::TextButton>(pane, index);
-  }
+  static juce::TextButton& button(juce::Component& pane, int index) { return *child<juce::TextButton>(pane, index); }
   /** A click as the user makes it: the framework toggles, then the pane acts. */
   static void click(juce::TextButton& b) {
     b.triggerClick();
@@ -48,28 +46,32 @@ TEST_F(SwitchPanesTest, ChannelSnapshotsButtonFollowsTheMixSnapshotsButton) {
   struct Case {
     const char* name;
     std::vector<InterplayStep> steps;
-    bool mixOn, channelOn, channelEnabled;
-    bool storedMix, storedChannel;
+    struct {
+      bool mixOn, channelOn, channelEnabled;
+      bool storedMix, storedChannel;
+    } expected;
   };
   using S = InterplayStep;
   const Case cases[] = {
-      {"a fresh store", {}, false, false, false, false, false},
-      {"mix clicked on", {{S::ClickMix, true}}, true, false, true, true, false},
-      {"mix then channel clicked on", {{S::ClickMix, true}, {S::ClickChannel, true}}, true, true, true, true, true},
+      // expected: mix on, channel on, channel enabled, stored mix, stored channel
+      {"a fresh store", {}, {false, false, false, false, false}},
+      {"mix clicked on", {{S::ClickMix, true}}, {true, false, true, true, false}},
+      {"mix then channel clicked on", {{S::ClickMix, true}, {S::ClickChannel, true}}, {true, true, true, true, true}},
       {"mix off again keeps the channel switch and its state, but disables it",
        {{S::ClickMix, true}, {S::ClickChannel, true}, {S::ClickMix, false}},
-       false, true, false, false, true},
+       {false, true, false, false, true}},
       {"and mix on enables it again",
        {{S::ClickMix, true}, {S::ClickChannel, true}, {S::ClickMix, false}, {S::ClickMix, true}},
-       true, true, true, true, true},
+       {true, true, true, true, true}},
       {"a restore with channel on and mix off shows the channel on but disabled",
        {{S::StoreChannel, true}},
-       false, true, false, false, true},
+       {false, true, false, false, true}},
       {"the console turning mix on enables the channel button",
        {{S::StoreChannel, true}, {S::StoreMix, true}},
-       true, true, true, true, true},
-      {"a click on the disabled channel button changes nothing", {{S::ClickChannel, true}}, false, false, false,
-       false, false},
+       {true, true, true, true, true}},
+      {"a click on the disabled channel button changes nothing",
+       {{S::ClickChannel, true}},
+       {false, false, false, false, false}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -85,12 +87,12 @@ TEST_F(SwitchPanesTest, ChannelSnapshotsButtonFollowsTheMixSnapshotsButton) {
         case S::StoreChannel: parameters.setChannelSnapshotsEnabled(step.value); break;
       }
     }
-    EXPECT_EQ(mix.getToggleState(), c.mixOn);
-    EXPECT_EQ(channel.getToggleState(), c.channelOn);
-    EXPECT_EQ(channel.isEnabled(), c.channelEnabled);
+    EXPECT_EQ(mix.getToggleState(), c.expected.mixOn);
+    EXPECT_EQ(channel.getToggleState(), c.expected.channelOn);
+    EXPECT_EQ(channel.isEnabled(), c.expected.channelEnabled);
     EXPECT_TRUE(mix.isEnabled());
-    EXPECT_EQ(parameters.stored(ids().mixSnapshotsEnabled), c.storedMix);
-    EXPECT_EQ(parameters.stored(ids().channelSnapshotsEnabled), c.storedChannel);
+    EXPECT_EQ(parameters.stored(ids().mixSnapshotsEnabled), c.expected.storedMix);
+    EXPECT_EQ(parameters.stored(ids().channelSnapshotsEnabled), c.expected.storedChannel);
   }
 }
 
