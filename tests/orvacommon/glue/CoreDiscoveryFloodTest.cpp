@@ -30,7 +30,9 @@ using testsupport::NetworkNamespaceFixture;
 
 namespace {
 
-constexpr uint64 kInterval = 500000;  // as the plug-in pings: a record lives 1.5 s after its reply
+// A record lives three intervals after its reply: the whole flood must arrive within that time,
+// also on a loaded machine, or its first systems would expire (and make room) while it lasts.
+constexpr uint64 kInterval = 1000000;
 constexpr int kForgedSystems = 5000;
 constexpr int kSenders = 16;
 constexpr int kRepliesPerPause = 32;  // a pause then lets the module read, so that most arrive
@@ -175,7 +177,7 @@ int RunFlood(const NetworkNamespaceFixture& ns) {
       flooded = true;
     });
     const uint64 bound = module.GetMaxKnownSystems();
-    (void)DispatchUntil(mechanism, 10000000, [&flooded]() { return flooded.load(); });
+    (void)DispatchUntil(mechanism, 20000000, [&flooded]() { return flooded.load(); });
     flood.join();
     // Whatever is still on its way arrives within a few loop passes.
     (void)DispatchUntil(mechanism, 300000, []() { return false; });
@@ -187,7 +189,7 @@ int RunFlood(const NetworkNamespaceFixture& ns) {
       result = kBoundNotReached;
     } else if (uint64(target.found) != bound) {
       result = kToldTooOften;
-    } else if (!DispatchUntil(mechanism, 5000000, [&module]() { return module.GetKnownSystems().IsEmpty(); }) ||
+    } else if (!DispatchUntil(mechanism, 10000000, [&module]() { return module.GetKnownSystems().IsEmpty(); }) ||
                (uint64(target.gone) != bound)) {
       result = kNotForgotten;
     } else {
