@@ -15,10 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 
-#include "dataio/PacketDataIO.h"
+#include "../FuzzPackets.h"
 #include "iogateway/MessageIOGateway.h"
 #include "syslog/LogLineCallback.h"
 #include "syslog/SysLog.h"
@@ -64,41 +63,6 @@ class InputStream : public DataIO {
   const uint8* mData;
   uint32 mLeft;
   uint32 mReadLimit;
-};
-
-/** The datagrams of the input, each with its sender. */
-class InputPackets : public PacketDataIO {
- public:
-  struct Datagram {
-    std::vector<uint8> bytes;
-    IPAddressAndPort source;
-  };
-
-  uint32 GetMaximumPacketSize() const override { return kMaxPacketSize; }
-  const IPAddressAndPort& GetPacketSendDestination() const override { return mDestination; }
-  status_t SetPacketSendDestination(const IPAddressAndPort& d) override {
-    mDestination = d;
-    return kOK;
-  }
-  int32 ReadFrom(void* buffer, uint32 size, IPAddressAndPort& retSource) override {
-    if (datagrams.empty()) return 0;
-    const Datagram& d = datagrams.front();
-    const uint32 n = (d.bytes.size() < size) ? uint32(d.bytes.size()) : size;
-    if (n > 0) memcpy(buffer, d.bytes.data(), n);
-    retSource = d.source;
-    datagrams.pop_front();
-    return int32(n);  // an empty datagram reads as nothing waiting, as on a real socket that had none
-  }
-  int32 WriteTo(const void*, uint32 size, const IPAddressAndPort&) override { return int32(size); }
-  void FlushOutput() override {}
-  void Shutdown() override {}
-  const ConstSocketRef& GetReadSelectSocket() const override { return GetNullSocketRef(); }
-  const ConstSocketRef& GetWriteSelectSocket() const override { return GetNullSocketRef(); }
-
-  std::deque<Datagram> datagrams;
-
- private:
-  IPAddressAndPort mDestination;
 };
 
 /** Uses each delivered Message as a receiver would. */
@@ -147,11 +111,11 @@ void FuzzPackets(const uint8* data, uint32 size, uint32 bodyLimit) {
       IPAddressAndPort(IPAddress(0x0A000001, 0), 5001), IPAddressAndPort()};
   MessageIOGatewayRef gateway(new MessageIOGateway);
   gateway()->SetMaxIncomingMessageSize(bodyLimit);
-  Ref<InputPackets> packets(new InputPackets);
+  Ref<fuzzsupport::InputPackets> packets(new fuzzsupport::InputPackets(kMaxPacketSize));
   gateway()->SetDataIO(DataIORef(packets(), true));
   while (size >= 3) {
     const uint32 length = uint32(data[1]) | (uint32(data[2]) << 8);
-    InputPackets::Datagram d;
+    fuzzsupport::InputPackets::Datagram d;
     d.source = kSenders[data[0] & 3];
     data += 3;
     size -= 3;

@@ -32,21 +32,10 @@ using zorbel::uint64;
 
 namespace {
 
-constexpr uint32 kPingCode = FourCC("!Pc9");
 constexpr uint32 kPingReplyCode = FourCC("!Pr5");
-constexpr uint32 kLookupAnswerCode = FourCC("rrdb");
 
 constexpr char kKeepAliveField[] = "ccs_kip";
 constexpr char kOutputLimitText[] = "closed: the client leaves too much of its output unread";
-constexpr char kDeviceTypeField[] = "dtype";
-constexpr char kSerialNumberField[] = "sernum";
-constexpr char kSystemNameField[] = "systemname";
-constexpr char kModuleNameField[] = "mlname";
-constexpr char kTagField[] = "tag";
-constexpr char kPortKeyField[] = "portkey";
-constexpr char kAnswerNameField[] = "sna";
-constexpr char kAnswerPortField[] = "por";
-constexpr char kAnswerProcessorField[] = "pin";
 
 const orvacommon::ControlPointAddress kMeterGeometryAddress(orvacommon::CPK_System, orvacommon::CPK_Meter,
                                                              orvacommon::CPK_Geometry);
@@ -77,13 +66,10 @@ Simulator::Simulator(const Scenario& scenario)
       mControlPoints(*this, mClock),
       mAutomation(*this, scenario.databaseRoot, scenario.projectNode),
       mMeters(mScenario.meters, mClock, mControlPoints, mLog),
-      mSystemName(scenario.systemName),
+      mDiscovery(mScenario.modules, scenario.systemName, scenario.processorIndex),
       mSilent(false),
       mAnswerUdpPings(true),
       mAnswerKeepAlives(true),
-      mAnswerDiscovery(true),
-      mAnswerLookups(true),
-      mWrongLookupTag(false),
       mPorts{0, 0},
       mPingPort(0),
       mConnectionCounts{0, 0},
@@ -196,6 +182,7 @@ status_t Simulator::OpenListeners(uint32 channel, String& retError) {
     mLog.LogEvent("warn", text);
   }
   mPorts[channel] = port;
+  if (channel == kControlPointChannel) mDiscovery.SetControlPointPort(port);
   return zorbel::kOK;
 }
 
@@ -416,39 +403,10 @@ void Simulator::ReportRefusal(uint32 sessionID, const String& what) {
 void Simulator::DiscoveryQuery(const Message& query, const IPAddressAndPort& sender, zorbel::Queue<MessageRef>& answers) {
   const String where = String("disc ") + sender.ToString(true, true);
   mLog.LogMessage("recv", where, query);
-  if (mSilent || !mAnswerDiscovery || (query.What() != kPingCode)) return;
-
-  zorbel::int32 deviceType = 0;
-  zorbel::int64 tag = 0;
-  if (query.FindInt32(kDeviceTypeField, deviceType).IsOK()) {
-    for (uint32 i = 0; i < mScenario.modules.GetNumItems(); i++) {
-      const ScenarioModule& module = mScenario.modules[i];
-      MessageRef reply = zorbel::GetMessageFromPool(kPingReplyCode);
-      if (reply() == nullptr) return;
-      // One statement per field: the fields keep this order.
-      status_t r = reply()->AddInt32(kSerialNumberField, module.serialNumber);
-      r |= reply()->AddString(kSystemNameField, mSystemName);
-      r |= reply()->AddString(kModuleNameField, module.moduleName);
-      if (module.extraFields())
-        for (zorbel::MessageFieldIterator it = module.extraFields()->GetFieldIterator(); it.HasData(); it++)
-          r |= module.extraFields()->CopyField(it.GetFieldName(), *reply(), it.GetFieldName());
-      if (r.IsOK() && answers.AddTail(reply).IsOK()) mLog.LogMessage("send", where, *reply());
-    }
-  } else if (mAnswerLookups && query.FindInt64(kTagField, tag).IsOK() &&
-             (query.GetString(kSystemNameField) == mSystemName)) {
-    const uint32 index = mScenario.processorIndex & 0xFF;
-    MessageRef answer = zorbel::GetMessageFromPool(kLookupAnswerCode);
-    if (answer() == nullptr) return;
-    // A wrong tag stands for another client's lookup, which no client may take for its own.
-    if (mWrongLookupTag) tag = zorbel::int64(zorbel::uint64(tag) + 1);
-    // The client takes the processor index from the third byte of the port key.
-    status_t r = answer()->AddInt64(kTagField, tag);
-    r |= answer()->AddInt32(kPortKeyField, zorbel::int32(index << 16));
-    r |= answer()->AddString(kAnswerNameField, mSystemName);
-    r |= answer()->AddInt32(kAnswerPortField, mPorts[kControlPointChannel]);
-    r |= answer()->AddInt32(kAnswerProcessorField, zorbel::int32(index));
-    if (r.IsOK() && answers.AddTail(answer).IsOK()) mLog.LogMessage("send", where, *answer());
-  }
+  if (mSilent) return;
+  const uint32 before = answers.GetNumItems();
+  mDiscovery.Answer(query, answers);
+  for (uint32 i = before; i < answers.GetNumItems(); i++) mLog.LogMessage("send", where, *answers[i]());
 }
 
 MessageRef Simulator::PingReceived(const Message& ping, const IPAddressAndPort& sender) {
@@ -498,7 +456,7 @@ void Simulator::RunTimers(uint64 now) {
 void Simulator::RunAction(const ScenarioAction& action) {
   switch (action.kind) {
     case ScenarioAction::kSetValue: (void)mControlPoints.SetValue(action.address, action.value); break;
-    case ScenarioAction::kRename: mSystemName = action.text; break;
+    case ScenarioAction::kRename: mDiscovery.SetSystemName(action.text); break;
     case ScenarioAction::kDropSessions:
       for (auto it = mSessions.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
         if (ChannelMatches(action.channel, it.GetValue().channel)) it.GetValue().session()->EndSession();
@@ -518,7 +476,7 @@ void Simulator::RunAction(const ScenarioAction& action) {
       if (action.text != kPingsOverTcp) mAnswerUdpPings = action.enabled;
       if (action.text != kPingsOverUdp) mAnswerKeepAlives = action.enabled;
       break;
-    case ScenarioAction::kAnswerDiscovery: mAnswerDiscovery = action.enabled; break;
+    case ScenarioAction::kAnswerDiscovery: mDiscovery.SetAnswerDiscovery(action.enabled); break;
     case ScenarioAction::kSilent: mSilent = action.enabled; break;
     case ScenarioAction::kEvent: mControlPoints.SendEvent(action.text); break;
     case ScenarioAction::kSetEntry: (void)mAutomation.SetEntry(action.text, action.data); break;
@@ -526,8 +484,7 @@ void Simulator::RunAction(const ScenarioAction& action) {
     case ScenarioAction::kStop: mServer.EndServer(); break;
     case ScenarioAction::kMeters: mMeters.SetEnabled(action.enabled); break;
     case ScenarioAction::kLookups:
-      mAnswerLookups = action.enabled;
-      mWrongLookupTag = action.wrongTag;
+      mDiscovery.SetAnswerLookups(action.enabled, action.wrongTag);
       break;
     case ScenarioAction::kNumKinds: break;
   }

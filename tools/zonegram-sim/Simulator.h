@@ -21,6 +21,7 @@
 
 #include "AutomationService.h"
 #include "ControlPointService.h"
+#include "DiscoveryResponder.h"
 #include "HostNetworkFacts.h"
 #include "ISessionOutput.h"
 #include "IStreamSessionListener.h"
@@ -110,15 +111,12 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
   ControlPointService mControlPoints;
   AutomationService mAutomation;
   MeterStreamSender mMeters;
+  DiscoveryResponder mDiscovery;
   zorbel::ReflectServer mServer;
 
-  zorbel::String mSystemName;
   bool mSilent;
   bool mAnswerUdpPings;
   bool mAnswerKeepAlives;
-  bool mAnswerDiscovery;
-  bool mAnswerLookups;
-  bool mWrongLookupTag;
 
   zorbel::Queue<zorbel::IPAddress> mListenAddresses;
   zorbel::uint16 mPorts[kNumSimChannels];

@@ -7,7 +7,8 @@
 // below). Either way it reconnects by itself 500 ms after every loss, tells its manager 'cccc'
 // with the reached destination when the connection stands and 'cccd' when it breaks or a connect
 // fails, and hands every other Message it receives to the manager, except the system's answers to
-// its keep-alive. After each second without input it sends the keep-alive '!Pc9' {"ccs_kip":
+// its keep-alive and Messages that carry the what code of one of its own notices (dropped, the
+// first one of a session logged at warning level). After each second without input it sends the keep-alive '!Pc9' {"ccs_kip":
 // true}. A session by name also runs a ping checker (PingCheckerSession) after two seconds without
 // input; a session by address never does.
 //
@@ -111,6 +112,7 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   zorbel::AbstractReflectSessionRef mPingChecker;
   zorbel::uint32 mPortKey;
   zorbel::MessageRef mKeepAlive;  // built once, sent as it is every time
+  bool mForgedNoticeReported;     // a server's 'cccc' or 'cccd' was dropped and logged
 };
 
 typedef zorbel::Ref<CoreConnectionSession> CoreConnectionSessionRef;
