@@ -82,6 +82,7 @@ class CheckingReceiver : public AbstractGatewayMessageReceiver {
 void FuzzStream(const uint8* data, uint32 size, uint32 readLimit, uint32 bodyLimit) {
   MessageIOGatewayRef gateway(new MessageIOGateway);
   gateway()->SetMaxIncomingMessageSize(bodyLimit);
+  gateway()->SetMaxInflatedMessageSize(bodyLimit);  // what a body may inflate to, as small
   Ref<InputStream> stream(new InputStream(data, size, readLimit));
   gateway()->SetDataIO(DataIORef(stream(), true));
   CheckingReceiver receiver;
@@ -100,7 +101,8 @@ void FuzzStream(const uint8* data, uint32 size, uint32 readLimit, uint32 bodyLim
     }
     Check(uint32(got) == before - stream()->Left(), "an input call reports the bytes it read");
     total += uint32(got);
-    if (got == 0) break;
+    // A call that ended at its input slice leaves input for the next one.
+    if ((got == 0) && !gateway()->HasBufferedInput()) break;
   }
   Check(total <= size, "no more bytes are read than were sent");
 }
@@ -111,6 +113,7 @@ void FuzzPackets(const uint8* data, uint32 size, uint32 bodyLimit) {
       IPAddressAndPort(IPAddress(0x0A000001, 0), 5001), IPAddressAndPort()};
   MessageIOGatewayRef gateway(new MessageIOGateway);
   gateway()->SetMaxIncomingMessageSize(bodyLimit);
+  gateway()->SetMaxInflatedMessageSize(bodyLimit);
   Ref<fuzzsupport::InputPackets> packets(new fuzzsupport::InputPackets(kMaxPacketSize));
   gateway()->SetDataIO(DataIORef(packets(), true));
   while (size >= 3) {

@@ -12,6 +12,7 @@
 #include "net/NetworkInterfaceInfo.h"
 #include "net/SocketFunctions.h"
 #include "syslog/SysLog.h"
+#include "system/FreeMemoryRelease.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/HashtableIterator.h"
 
@@ -39,6 +40,10 @@ constexpr char kOutputLimitText[] = "closed: the client leaves too much of its o
 
 const orvacommon::ControlPointAddress kMeterGeometryAddress(orvacommon::CPK_System, orvacommon::CPK_Meter,
                                                              orvacommon::CPK_Geometry);
+
+// Work done between two looks at a session's input slice: about a millisecond each.
+constexpr uint32 kAddressesPerStep = 2048;
+constexpr uint32 kCommandsPerStep = 256;
 
 constexpr char kPingsOverUdp[] = "udp";
 constexpr char kPingsOverTcp[] = "tcp";
@@ -332,14 +337,36 @@ void Simulator::StreamSessionOpened(StreamSession& session) {
   }
 }
 
-void Simulator::StreamMessageReceived(StreamSession& session, const Message& msg) {
+bool Simulator::StreamMessageReceived(StreamSession& session, const MessageRef& msg) {
   const uint32 sessionID = session.GetSessionID();
-  const SessionRecord* record = mSessions.FindValue(sessionID);
-  if (record == nullptr) return;
-  mLog.LogMessage("recv", Where(sessionID, *record), msg);
+  SessionRecord* record = mSessions.FindValue(sessionID);
+  if (record == nullptr) return true;
+  mLog.LogMessage("recv", Where(sessionID, *record), *msg());
+  record->workWhat = msg()->What();
   const status_t r = (record->channel == kControlPointChannel) ? mControlPoints.HandleRequest(sessionID, msg)
                                                                : mAutomation.HandleCommand(sessionID, msg);
-  if (r.IsError()) ReportRefusal(sessionID, SimLog::WhatCodeText(msg.What()) + " (" + r.GetText() + ")");
+  if (r.IsError()) ReportRefusal(sessionID, SimLog::WhatCodeText(msg()->What()) + " (" + r.GetText() + ")");
+  return ContinueStreamWork(session);
+}
+
+bool Simulator::ContinueStreamWork(StreamSession& session) {
+  const uint32 sessionID = session.GetSessionID();
+  while (true) {
+    const SessionRecord* record = mSessions.FindValue(sessionID);
+    if (record == nullptr) return true;  // gone, and its work with it
+    const bool controlPoints = (record->channel == kControlPointChannel);
+    if (!(controlPoints ? mControlPoints.HasUnfinishedRequest(sessionID) : mAutomation.HasUnfinishedCommand(sessionID)))
+      return true;
+    // At least one step per call: whatever the clock does, the work goes on.
+    const status_t r = controlPoints ? mControlPoints.ContinueRequest(sessionID, kAddressesPerStep)
+                                     : mAutomation.ContinueCommand(sessionID, kCommandsPerStep);
+    if (r.IsError()) ReportRefusal(sessionID, SimLog::WhatCodeText(record->workWhat) + " (" + r.GetText() + ")");
+    if (session.IsInputSliceOver()) {
+      const bool unfinished =
+          controlPoints ? mControlPoints.HasUnfinishedRequest(sessionID) : mAutomation.HasUnfinishedCommand(sessionID);
+      if (unfinished) return false;
+    }
+  }
 }
 
 void Simulator::StreamSessionClosed(StreamSession& session) {
@@ -353,6 +380,9 @@ void Simulator::StreamSessionClosed(StreamSession& session) {
     mAutomation.SessionClosed(sessionID);
   }
   (void)mSessions.Remove(sessionID);
+  // A session may leave much behind it (a hostile one's requests, subscriptions and answers), and
+  // sessions end rarely: the loop gives the freed pages back at the end of its iteration.
+  zorbel::NoteLargeMemoryRelease();
 }
 
 String Simulator::Where(uint32 sessionID, const SessionRecord& record) const {

@@ -67,6 +67,7 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
     zorbel::Ref<StreamSession> session;
     bool refusalReported = false;
     bool outputRefused = false;  // its output passed the limit: the loop is closing it
+    zorbel::uint32 workWhat = 0;  // what code of the Message whose work is being done
   };
   struct Timer {
     zorbel::uint64 due;
@@ -80,7 +81,8 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
 
   // IStreamSessionListener
   void StreamSessionOpened(StreamSession& session) override;
-  void StreamMessageReceived(StreamSession& session, const zorbel::Message& msg) override;
+  bool StreamMessageReceived(StreamSession& session, const zorbel::MessageRef& msg) override;
+  bool ContinueStreamWork(StreamSession& session) override;
   void StreamSessionClosed(StreamSession& session) override;
 
   zorbel::status_t LoadScenario(zorbel::String& retError);

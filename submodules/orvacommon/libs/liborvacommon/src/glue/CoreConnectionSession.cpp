@@ -51,6 +51,7 @@ CoreConnectionSession::CoreConnectionSession(const zorbel::String& systemName, c
       mNextKeepAliveTime(kNever),
       mPingCheckDeadline(kNever),
       mPortKey(0),
+      mMaxInflatedMessageSize(kDefaultMaxInflatedBytes),
       mForgedNoticeReported(false) {
   mKeepAlive = zorbel::GetMessageFromPool(kKeepAliveCode);
   if ((mKeepAlive() == nullptr) || mKeepAlive()->AddBool(kKeepAliveField, true).IsError()) {
@@ -188,8 +189,10 @@ zorbel::AbstractMessageIOGatewayRef CoreConnectionSession::CreateGateway() {
   zorbel::AbstractMessageIOGatewayRef gateway = AbstractReflectSession::CreateGateway();
   // A peer's frame header may claim any body size; without a limit the gateway would grow its
   // buffer towards whatever it claims as the bytes come in.
-  if (zorbel::MessageIOGateway* framed = dynamic_cast<zorbel::MessageIOGateway*>(gateway()))
+  if (zorbel::MessageIOGateway* framed = dynamic_cast<zorbel::MessageIOGateway*>(gateway())) {
     framed->SetMaxIncomingMessageSize(kMaxIncomingMessageBytes);
+    framed->SetMaxInflatedMessageSize(mMaxInflatedMessageSize);
+  }
   return gateway;
 }
 

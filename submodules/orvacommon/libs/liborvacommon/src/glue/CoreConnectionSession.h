@@ -56,6 +56,11 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
    *  none). */
   zorbel::uint32 GetPortKey() const { return mPortKey; }
 
+  /** Largest size a compressed body from the system may inflate to (kDefaultMaxInflatedBytes
+   *  at first); takes effect with the next gateway, so it is set before the session is added. */
+  void SetMaxInflatedMessageSize(zorbel::uint32 maxBytes) { mMaxInflatedMessageSize = maxBytes; }
+  zorbel::uint32 GetMaxInflatedMessageSize() const { return mMaxInflatedMessageSize; }
+
   /** Starts or ends the ping checker (only ever for a session by name) and re-arms the timers:
    *  connected without a checker, keep-alive in 1 s and ping-check deadline in 2 s; otherwise both
    *  never. */
@@ -80,7 +85,8 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   zorbel::ConstSocketRef CreateDefaultSocket() override;
   /** By name: CreateLookupDataIO; else the base's TCP data I/O. */
   zorbel::DataIORef CreateDataIO(const zorbel::ConstSocketRef& socket) override;
-  /** The base's framed gateway, refusing incoming bodies larger than kMaxIncomingMessageBytes. */
+  /** The base's framed gateway, refusing incoming bodies larger than kMaxIncomingMessageBytes and
+   *  compressed ones that would inflate to more than the maximum inflated size. */
   zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
   void MessageReceivedFromGateway(const zorbel::MessageRef& message, void* userData) override;
   zorbel::uint64 GetPulseTime(const zorbel::PulseTimes& times) override;
@@ -111,6 +117,7 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   zorbel::uint64 mPingCheckDeadline;
   zorbel::AbstractReflectSessionRef mPingChecker;
   zorbel::uint32 mPortKey;
+  zorbel::uint32 mMaxInflatedMessageSize;
   zorbel::MessageRef mKeepAlive;  // built once, sent as it is every time
   bool mForgedNoticeReported;     // a server's 'cccc' or 'cccd' was dropped and logged
 };
