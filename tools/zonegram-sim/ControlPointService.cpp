@@ -135,7 +135,7 @@ status_t ControlPointService::HandleRequest(uint32 sessionID, const MessageRef& 
 status_t ControlPointService::GetAddresses(const Message& request, uint32 index, ControlPointAddressSetRef& out) const {
   out = orvacommon::GetAddressSetFromMessage(request, index);
   if (out() == nullptr) return zorbel::kBadData;
-  return (out()->GetSize() > kMaxAddressesPerRequest) ? zorbel::kBadData : zorbel::kOK;
+  return out()->HasMoreThan(kMaxAddressesPerRequest) ? zorbel::kBadData : zorbel::kOK;
 }
 
 status_t ControlPointService::TakeSetPair(Client& client, const MessageRef& requestRef) {
