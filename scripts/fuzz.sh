@@ -26,13 +26,14 @@ TARGETS=(
   "ZoneMapWatcherFuzzer|2|fuzz/zone_maps.dict|fuzz/corpus/zone_maps|"
   "DisplayNormalizerTextFuzzer|1|fuzz/display_texts.dict|fuzz/corpus/display_texts|"
   "DeckArchiveFuzzer|2|fuzz/deck_archives.dict|fuzz/corpus/deck_archives|"
+  "ValueTreeStreamCheckFuzzer|1|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
 )
 
 total_weight=0
 build_targets=()
 for row in "${TARGETS[@]}"; do
   IFS='|' read -r name weight _ <<<"$row"
-  if [ -f "fuzz/orvacommon/$name.cpp" ] || [ -f "fuzz/zorbel/$name.cpp" ]; then
+  if [ -f "fuzz/orvacommon/$name.cpp" ] || [ -f "fuzz/zorbel/$name.cpp" ] || [ -f "fuzz/plugin/$name.cpp" ]; then
     total_weight=$(( total_weight + weight ))
     build_targets+=("fuzz_$name")
   fi

@@ -19,6 +19,41 @@ constexpr std::uint8_t kCompressedSizeMask = 0x7f;
 constexpr std::uint8_t kCompressedNegative = 0x80;
 constexpr int kMaxCompressedBytes = 4;
 
+/** True for well-formed UTF-8 in its shortest form, without surrogates, up to U+10FFFF. The
+ *  framework keeps a name's bytes as they came but counts them as it would encode the characters
+ *  again: for any other text the two differ, and it writes the name without its terminator. */
+bool isStrictUtf8(const std::uint8_t* text, std::size_t length) {
+  std::size_t i = 0;
+  while (i < length) {
+    const std::uint8_t lead = text[i];
+    std::size_t extra = 0;
+    std::uint8_t low = 0x80;   // the range of the first continuation byte
+    std::uint8_t high = 0xbf;
+    if (lead < 0x80) {
+      extra = 0;
+    } else if ((lead >= 0xc2) && (lead <= 0xdf)) {
+      extra = 1;
+    } else if ((lead >= 0xe0) && (lead <= 0xef)) {
+      extra = 2;
+      if (lead == 0xe0) low = 0xa0;   // not overlong
+      if (lead == 0xed) high = 0x9f;  // no surrogates
+    } else if ((lead >= 0xf0) && (lead <= 0xf4)) {
+      extra = 3;
+      if (lead == 0xf0) low = 0x90;   // not overlong
+      if (lead == 0xf4) high = 0x8f;  // not past U+10FFFF
+    } else {
+      return false;
+    }
+    if (extra > length - i - 1) return false;
+    for (std::size_t k = 1; k <= extra; k++) {
+      const std::uint8_t b = text[i + k];
+      if ((k == 1) ? ((b < low) || (b > high)) : ((b & 0xc0) != 0x80)) return false;
+    }
+    i += extra + 1;
+  }
+  return true;
+}
+
 /** Reads the bytes as the framework's input stream does; every read says whether it stayed
  *  within them. */
 class Cursor {
@@ -57,15 +92,17 @@ class Cursor {
     value = (size & kCompressedNegative) ? -number : number;
     return true;
   }
-  /** A string up to and including its terminator; empty tells whether it held no character. */
-  bool terminatedString(bool& empty) {
-    empty = true;
+  /** A non-empty UTF-8 text up to and including its terminator (a type or a name). */
+  bool name() {
+    const std::uint8_t* const start = at;
+    std::size_t length = 0;
     for (;;) {
       std::uint8_t b = 0;
       if (!byte(b)) return false;
-      if (b == 0) return true;
-      empty = false;
+      if (b == 0) break;
+      ++length;
     }
+    return (length > 0) && isStrictUtf8(start, length);
   }
 
  private:
@@ -110,13 +147,11 @@ bool checkValue(Cursor& in, int depth) {
 
 bool checkTree(Cursor& in, int depth) {
   if (depth > ValueTreeStreamCheck::kMaxDepth) return false;
-  bool emptyType = true;
-  if (!in.terminatedString(emptyType) || emptyType) return false;
+  if (!in.name()) return false;
   std::int64_t numProperties = 0;
   if (!in.compressedInt(numProperties) || !countFits(numProperties, in)) return false;
   for (std::int64_t i = 0; i < numProperties; i++) {
-    bool emptyName = true;
-    if (in.atEnd() || !in.terminatedString(emptyName) || emptyName) return false;
+    if (in.atEnd() || !in.name()) return false;
     if (!checkValue(in, depth + 1)) return false;
   }
   std::int64_t numChildren = 0;

@@ -4,9 +4,9 @@
 // stated size, and nesting recurses without a limit, so a damaged state chunk from a host or a
 // show file could exhaust memory, stall the host or overflow the stack. The check walks the bytes
 // the way the reader does and accepts only what a writer produces: every count within the bytes
-// that follow (each item starts before the end), every string terminated, every name non-empty,
-// every compressed number in its four bytes, and nesting at most kMaxDepth deep. Accepted bytes
-// are read by the framework in time and memory that follow their length.
+// that follow (each item starts before the end), every type and name a terminated, non-empty UTF-8
+// text, every compressed number in its four bytes, and nesting at most kMaxDepth deep. Accepted
+// bytes are read by the framework in time and memory that follow their length.
 //
 // Pure function; any thread.
 #ifndef PLUGIN_VALUETREESTREAMCHECK_H

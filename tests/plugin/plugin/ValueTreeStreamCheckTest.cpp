@@ -60,6 +60,8 @@ TEST(ValueTreeStreamCheckTest, WhatAWriterProducesIsReadable) {
   EXPECT_TRUE(juce::ValueTree::readFromData(block.getData(), block.getSize()).isEquivalentTo(everyKind()));
   EXPECT_TRUE(readable(written(juce::ValueTree("ZonegramControllerState"))));
   EXPECT_TRUE(readable(written(nested(ValueTreeStreamCheck::kMaxDepth))));
+  EXPECT_TRUE(readable(written(juce::ValueTree(juce::String(juce::CharPointer_UTF8("B\xc3\xbchne \xe2\x82\xac \xf0\x9f\x8e\xb5"))))))
+      << "names in other scripts";
 }
 
 TEST(ValueTreeStreamCheckTest, EveryCutOfAWrittenStreamIsRefusedOrReadWithoutHarm) {
@@ -120,6 +122,11 @@ TEST(ValueTreeStreamCheckTest, CountsBeyondTheBytesUnterminatedTextsAndEndlessNe
       {"an empty type", [] { return Bytes().text("").count(0).count(0).done(); }},
       {"an empty property name", [] { return Bytes().text("state").count(1).text("").count(0).count(0).done(); }},
       {"an unterminated type", [] { return Bytes().raw("state", 5).done(); }},
+      // The framework writes such a name without its terminator: what it wrote back would be refused.
+      {"a type that is not UTF-8", [] { return Bytes().raw("3\x80\0", 3).count(0).count(0).done(); }},
+      {"a property name that is not UTF-8",
+       [] { return Bytes().text("state").count(1).raw("\xc3(\0", 3).count(0).count(0).done(); }},
+      {"a type with an overlong character", [] { return Bytes().raw("a\xc0\xa3\0", 4).count(0).count(0).done(); }},
       {"a compressed number of five bytes", [] { return Bytes().text("state").byte(5).raw("\1\0\0\0\0", 5).done(); }},
       {"an int cut short", [] { return Bytes().text("state").count(1).text("i").count(5).byte(1).raw("\1\2", 2).done(); }},
       {"nesting one level too deep", [] { return written(nested(ValueTreeStreamCheck::kMaxDepth + 1)); }},

@@ -167,6 +167,11 @@ TEST_F(PluginProcessorTest, CreatePluginFilterMakesAWholeInstance) {
 // ======== Saved state
 
 TEST_F(PluginProcessorTest, TheFirstStateHoldsOnlyWhatWasSetAndTheEmptyClientChild) {
+  // The block's earlier content is replaced, not appended to or left behind the state.
+  juce::MemoryBlock reused(10000, true);
+  processor->getStateInformation(reused);
+  EXPECT_EQ(reused, saved(*processor));
+
   const juce::ValueTree state = parsed(saved(*processor));
   ASSERT_TRUE(state.hasType(kStateType));
   ASSERT_EQ(state.getNumChildren(), 2);

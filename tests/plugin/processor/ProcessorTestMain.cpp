@@ -2,11 +2,14 @@
 // every processor starts discovery, which pings the multicast group on each interface, and here
 // the only interface is the namespace's lo. Where the namespace is refused, every test that makes
 // a processor skips. HOME is a temporary folder, so the settings folder and the log file are the
-// test's own; the process's logging set-up is made first, so that log captures attach to the
-// logger the processors log to.
+// test's own; the process's logging set-up is made before the first test (not when the tests are
+// only listed: it writes its banner to the console), so that log captures attach to the logger
+// the processors log to.
 #include <gtest/gtest.h>
+#include <spdlog/spdlog.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "plugin/PluginProcessor.h"
@@ -21,6 +24,20 @@ bool gInPrivateNetwork = false;
 
 }  // namespace zonegramtest
 
+namespace {
+
+class LoggingEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    (void)PluginProcessor::getLoggingSetup();
+    // Its periodic flusher walks the default logger's sinks once a second, while the tests' log
+    // captures add and remove theirs unsynchronised: no periodic flush here (errors still flush).
+    spdlog::flush_every(std::chrono::seconds::zero());
+  }
+};
+
+}  // namespace
+
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   char home[] = "/tmp/zgl-processor-home-XXXXXX";
@@ -32,7 +49,7 @@ int main(int argc, char** argv) {
   // Multicast on lo reaches the namespace's own sockets only through a local route.
   if (zonegramtest::gInPrivateNetwork)
     (void)system("ip -6 route add local ff00::/8 dev lo table local >/dev/null 2>&1");
-  (void)PluginProcessor::getLoggingSetup();
+  ::testing::AddGlobalTestEnvironment(new LoggingEnvironment);
   int result = 0;
   {
     zorbel::CompleteSetupSystem setup;
