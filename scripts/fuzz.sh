@@ -36,13 +36,14 @@ TARGETS=(
   "SimAutomationCommandFuzzer|2|fuzz/sim_automation_commands.dict|fuzz/corpus/sim_automation_commands|"
   "SimDiscoveryQueryFuzzer|1|fuzz/discovery_replies.dict|fuzz/corpus/sim_discovery_queries|-max_len=8192"
   "SimPingRequestFuzzer|1|fuzz/message_gateway.dict|fuzz/corpus/sim_ping_requests|"
+  "ValueTreeStreamCheckFuzzer|1|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
 )
 
 total_weight=0
 build_targets=()
 for row in "${TARGETS[@]}"; do
   IFS='|' read -r name weight _ <<<"$row"
-  if [ -f "fuzz/orvacommon/$name.cpp" ] || [ -f "fuzz/zorbel/$name.cpp" ] || [ -f "fuzz/zonegram_sim/$name.cpp" ]; then
+  if [ -f "fuzz/orvacommon/$name.cpp" ] || [ -f "fuzz/zorbel/$name.cpp" ] || [ -f "fuzz/zonegram_sim/$name.cpp" ] || [ -f "fuzz/plugin/$name.cpp" ]; then
     total_weight=$(( total_weight + weight ))
     build_targets+=("fuzz_$name")
   fi
