@@ -94,8 +94,11 @@ uint64 CoreConnectionManagerSession::GetPulseTime(const PulseTimes& times) {
 void CoreConnectionManagerSession::Pulse(const PulseTimes& times) {
   AbstractReflectSession::Pulse(times);
   if (times.callTime < mNextPulseTime) return;
-  // Spaced from when the pulse runs, not from when it was due: a late pulse does not bunch up.
-  mNextPulseTime = times.callTime + kSystemPulseIntervalMicros;
+  // The next pulse falls on the next multiple of the interval of the run-time clock after this
+  // one ran, not a full interval after it: a late pulse does not bunch up, and the pulses of every
+  // connection of the process fall on the same instants, so that the owner thread is woken once
+  // for all of them rather than once for each.
+  mNextPulseTime = (times.callTime / kSystemPulseIntervalMicros + 1) * kSystemPulseIntervalMicros;
   mImplementation->RequestSystemPulse();
 }
 
