@@ -13,7 +13,6 @@ namespace orvacommon {
 
 using zorbel::kNever;
 using zorbel::MessageRef;
-using zorbel::PulseTimes;
 using zorbel::status_t;
 using zorbel::uint16;
 using zorbel::uint64;
@@ -24,12 +23,21 @@ CoreConnectionManagerSession::CoreConnectionManagerSession(const zorbel::String&
     : mSystemName(systemName),
       mTarget(target),
       mImplementation(implementation),
-      mNextPulseTime(IsSystemTimePulseDisabled() ? kNever : zorbel::GetRunTimeMicros()) {}
+      mPulsing(!IsSystemTimePulseDisabled()),
+      mPulseTimerJoined(false) {}
 
-CoreConnectionManagerSession::~CoreConnectionManagerSession() {}
+CoreConnectionManagerSession::~CoreConnectionManagerSession() {
+  // A session that never detached (its server failed to add it after it attached) still leaves.
+  if (mPulseTimerJoined) SystemPulseTimer::GetInstance().RemoveTarget(this);
+}
 
 status_t CoreConnectionManagerSession::AttachedToServer() {
   ZRETURN_ON_ERROR(AbstractReflectSession::AttachedToServer());
+  if (mPulsing) {
+    mImplementation->RequestSystemPulse();  // the first pulse comes at once
+    ZRETURN_ON_ERROR(SystemPulseTimer::GetInstance().AddTarget(this));
+    mPulseTimerJoined = true;
+  }
   ZRETURN_ON_ERROR(StartSession(kControlPointSessionBasePort, mControlPointSession));
   return StartSession(kAutomationSessionBasePort, mAutomationSession);
 }
@@ -53,6 +61,8 @@ status_t CoreConnectionManagerSession::AddConnectionSession(const CoreConnection
 }
 
 void CoreConnectionManagerSession::AboutToDetachFromServer() {
+  if (mPulseTimerJoined) SystemPulseTimer::GetInstance().RemoveTarget(this);
+  mPulseTimerJoined = false;
   if (mAutomationSession()) mAutomationSession()->EndSession();
   if (mControlPointSession()) mControlPointSession()->EndSession();
   AbstractReflectSession::AboutToDetachFromServer();
@@ -86,20 +96,6 @@ void CoreConnectionManagerSession::ReceiveMessageFromSession(zorbel::AbstractRef
   (void)mImplementation->QueueIncomingMessage(&from == mAutomationSession(), message);
 }
 
-uint64 CoreConnectionManagerSession::GetPulseTime(const PulseTimes& times) {
-  const uint64 base = AbstractReflectSession::GetPulseTime(times);
-  return (mNextPulseTime < base) ? mNextPulseTime : base;
-}
-
-void CoreConnectionManagerSession::Pulse(const PulseTimes& times) {
-  AbstractReflectSession::Pulse(times);
-  if (times.callTime < mNextPulseTime) return;
-  // The next pulse falls on the next multiple of the interval of the run-time clock after this
-  // one ran, not a full interval after it: a late pulse does not bunch up, and the pulses of every
-  // connection of the process fall on the same instants, so that the owner thread is woken once
-  // for all of them rather than once for each.
-  mNextPulseTime = (times.callTime / kSystemPulseIntervalMicros + 1) * kSystemPulseIntervalMicros;
-  mImplementation->RequestSystemPulse();
-}
+void CoreConnectionManagerSession::SystemPulseBeat() { mImplementation->RequestSystemPulse(); }
 
 }  // namespace orvacommon
