@@ -148,9 +148,11 @@ class DispatchThread {
    *  is: the connection threads that pulse at the same instant do not wait on one another here. */
   void Signal() {
     if (mDue.exchange(true)) return;
-    std::lock_guard<std::mutex> lock(mMutex);
-    mSignalled = true;
-    mWake.notify_one();
+    {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mSignalled = true;
+    }
+    mWake.notify_one();  // after the lock is free, so that the woken thread does not wait for it
   }
   void Stop() {
     {
