@@ -220,15 +220,16 @@ TEST(ByteBufferTest, PooledBuffersGoBackEmpty) {
   EXPECT_FALSE(GetEmptyByteBufferRef().IsRefCounting());
 }
 
-// Small blocks are kept for the next buffer: buffers of up to 64 bytes taken and given back again
-// allocate nothing once warm, and moving a buffer's bytes between a small block and a larger one
-// keeps every byte both sizes hold.
+// Small blocks are kept for the next buffer: buffers of up to 256 bytes taken and given back again
+// allocate nothing once warm, and moving a buffer's bytes between the size classes and heap
+// blocks keeps every byte both sizes hold.
 TEST(ByteBufferTest, SmallBlocksAreKeptAndBytesSurviveTheChangeOfBlock) {
-  const std::vector<uint8> p = Pattern(200);
+  const std::vector<uint8> p = Pattern(4000);
   { ByteBufferRef warm = GetByteBufferFromPool(20, p.data()); }
+  { ByteBufferRef warm = GetByteBufferFromPool(100, p.data()); }
   testsupport::AllocationCounter counter;
   for (int i = 0; i < 20; i++) {
-    ByteBufferRef buf = GetByteBufferFromPool(uint32(1 + i * 3), p.data());
+    ByteBufferRef buf = GetByteBufferFromPool(uint32(1 + i * 10), p.data());
     ASSERT_NE(buf(), nullptr);
     EXPECT_EQ(memcmp(buf()->GetBuffer(), p.data(), buf()->GetNumBytes()), 0);
   }
@@ -240,11 +241,13 @@ TEST(ByteBufferTest, SmallBlocksAreKeptAndBytesSurviveTheChangeOfBlock) {
     bool shrink;      // ShrinkToFit afterwards
   };
   const Step steps[] = {
-      {"small, growing within the small block", 48, false},
-      {"small to large", 150, false},
-      {"large, shrunk to a small size", 30, true},
-      {"small again, to the largest small size", 64, false},
-      {"to one byte past it", 65, false},
+      {"small, growing within its block", 48, false},
+      {"to the largest of the first class", 64, false},
+      {"to one byte past it: the second class", 65, false},
+      {"to the largest small size", 256, false},
+      {"to one byte past it: a heap block", 257, false},
+      {"heap block, shrunk to a small size", 30, true},
+      {"small to a large heap block", 3000, false},
       {"and back", 12, true},
   };
   ByteBuffer b(16, p.data());
