@@ -6,6 +6,7 @@
 // the veth pair joins the two. The parent only reads the child's exit code and the time it measured
 // from the system's first reply to the target's notification.
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,7 +96,10 @@ int RunSystemSide(const NetworkNamespaceFixture& ns, const Pipe& control, const 
   (void)WriteAll(control.WriteEnd(), &unshared, 1);
   char moved = 0;
   if (!ReadAll(linkMoved.ReadEnd(), &moved, 1) ||
-      !ns.Ip({"link set lo up", "addr add fd5a::2/64 dev zglb nodad", "link set zglb up"})) {
+      !ns.Ip({"link set lo up", "addr add fd5a::2/64 dev zglb nodad", "link set zglb up"}) ||
+      // The link is up once the child has brought its end up too; until then the interface choice
+      // of multicast leaves zglb out and there is nothing to answer discovery on.
+      !NetworkNamespaceFixture::AwaitLinkLocalAddresses({if_nametoindex("zglb")})) {
     (void)WriteAll(control.WriteEnd(), &failed, 1);
     return 1;
   }
@@ -206,6 +210,8 @@ int RunEndToEnd(const NetworkNamespaceFixture& ns, int resultFd) {
       !WriteAll(linkMoved.WriteEnd(), &moved, 1) || !ns.Ip({"addr add fd5a::1/64 dev zgla nodad", "link set zgla up"}))
     return NetworkNamespaceFixture::kLinkSetupFailed;
   if (!ReadAll(control.ReadEnd(), &state, 1) || (state != 'S')) return kSystemSideFailed;
+  if (!NetworkNamespaceFixture::AwaitLinkLocalAddresses({if_nametoindex("zgla")}))
+    return NetworkNamespaceFixture::kLinkSetupFailed;
 
   TestCallbackMechanism mechanism;
   CoreDiscoveryModule module(&mechanism);
