@@ -10,10 +10,10 @@ namespace {
 // Verbs that are plain flags when written alone (no '=').
 const std::set<std::string> kFlags = {"throw", "ifeffect"};
 
-const std::set<std::string> kVerbs = {"startup", "register", "create", "select",  "samplerate", "audiosuite", "transport",
-                                      "init",    "set",      "update", "wait",    "notify",     "coefficients",
-                                      "render",  "chunk",    "view",   "pump",    "uninit",     "destroy",
-                                      "shutdown"};
+const std::set<std::string> kVerbs = {"startup", "register", "create",  "select",  "samplerate", "audiosuite", "transport",
+                                      "init",    "set",      "update",  "wait",    "notify",     "coefficients",
+                                      "render",  "chunk",    "view",    "pump",    "uninit",     "destroy",
+                                      "events",  "section",  "signal",  "shutdown"};
 
 }  // namespace
 

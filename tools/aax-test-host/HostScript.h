@@ -19,6 +19,11 @@
 //   render SAMPLES                            the native procedure over the instance's context
 //   chunk save|restore [thread=T]             every chunk out to the host's store, or back
 //   view open|close                           the GUI in an offscreen container, or closed
+//   events [ID ...]                           the host record's events since the last events step
+//                                             (of those parameters), with their times and threads
+//   section NAME [TITLE ...]                  a heading: runs nothing (a reader groups the steps)
+//   signal                                    SIGUSR1 to the process named by --signal-pid (the
+//                                             simulated system's cue for its next scripted change)
 //   pump MS                                   the message loop for MS milliseconds
 //   uninit                                    Uninitialize
 //   destroy                                   the current instance deleted
@@ -27,7 +32,8 @@
 // The main thread runs the message loop briefly after every step, as the console's idle time does.
 // Every step takes expect=CODE (the plug-in result it must answer, 0 when not given, any for
 // none) and ifeffect (skipped unless the last registration added an effect). thread= names a host
-// thread (made on first use); main, the default, is the host's main thread.
+// thread (made on first use); main, the default, is the host's main thread. Times are seconds of
+// the steady clock (CLOCK_MONOTONIC, which other programs on the machine read too).
 #ifndef AAXHOST_HOSTSCRIPT_H
 #define AAXHOST_HOSTSCRIPT_H
 

@@ -1,8 +1,12 @@
 #include "ScriptRunner.h"
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "StemFormatNames.h"
@@ -52,6 +56,21 @@ std::string ResultText(int32_t result) {
   return text.str();
 }
 
+std::string SteadySeconds(std::chrono::steady_clock::time_point time) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.6f", std::chrono::duration<double>(time.time_since_epoch()).count());
+  return text;
+}
+
+const char* EventKindName(ParameterEvent::Kind kind) {
+  switch (kind) {
+    case ParameterEvent::kValue: return "value";
+    case ParameterEvent::kTouch: return "touch";
+    case ParameterEvent::kRelease: return "release";
+  }
+  return "?";
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(TestHost& host, FILE* out, bool printTranscripts)
@@ -62,6 +81,7 @@ bool ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
   for (const ScriptStep& step : steps) {
     number++;
     Outcome outcome{Outcome::kSkipped, "an earlier host call did not come back"};
+    mCallTime = std::chrono::steady_clock::now();
     if (!mStuck) {
       if (step.Has("ifeffect") && (mHost.Effect() == nullptr))
         outcome = {Outcome::kSkipped, "no effect registered"};
@@ -70,12 +90,17 @@ bool ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
     }
     (outcome.state == Outcome::kOk ? mPasses : outcome.state == Outcome::kFailed ? mFailures : mSkips)++;
     const char* state = (outcome.state == Outcome::kOk) ? "ok" : (outcome.state == Outcome::kFailed) ? "FAILED" : "skipped";
-    std::fprintf(mOut, "step %d %s: %s%s%s\n", number, step.text.c_str(), state, outcome.detail.empty() ? "" : " ",
-                 outcome.detail.c_str());
+    const std::string times =
+        mPrintTimes ? " (t=" + SteadySeconds(mCallTime) + ".." + SteadySeconds(std::chrono::steady_clock::now()) + ")"
+                    : std::string();
+    std::fprintf(mOut, "step %d %s: %s%s%s%s\n", number, step.text.c_str(), state, outcome.detail.empty() ? "" : " ",
+                 outcome.detail.c_str(), times.c_str());
     if ((step.verb == "register") && mPrintTranscripts && mHost.LastRegistration()) {
       for (const std::string& line : mHost.LastRegistration()->GetTranscript().Lines())
         std::fprintf(mOut, "  | %s\n", line.c_str());
     }
+    for (const std::string& line : mPendingLines) std::fprintf(mOut, "  | %s\n", line.c_str());
+    mPendingLines.clear();
     std::fflush(mOut);
     if (mHost.IsStarted() && !mStuck) mHost.Pump(0);
   }
@@ -105,7 +130,13 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
   auto usage = [&step](const char* form) { return Outcome{Outcome::kFailed, std::string("usage: ") + step.verb + " " + form}; };
   // A host call on the chosen thread; a call that does not come back ends the run.
   auto onThread = [&](const std::function<void()>& call) {
-    if (mHost.RunOn(thread, call)) return true;
+    // The time is taken on the thread, just before the call: a reader sets it beside what the
+    // call caused elsewhere (the bytes at the system).
+    if (mHost.RunOn(thread, [&] {
+          mCallTime = std::chrono::steady_clock::now();
+          call();
+        }))
+      return true;
     mStuck = true;
     return false;
   };
@@ -147,8 +178,15 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
     return Checked(step, result, detail);
   }
 
+  if (step.verb == "section") return {Outcome::kOk, std::string()};
+  if (step.verb == "signal") {
+    if (mSignalTarget <= 0) return {Outcome::kFailed, "no process to signal (--signal-pid)"};
+    if (kill(mSignalTarget, SIGUSR1) != 0) return {Outcome::kFailed, std::string("kill: ") + std::strerror(errno)};
+    return {Outcome::kOk, "signal " + std::to_string(++mSignalsSent) + " to process " + std::to_string(mSignalTarget)};
+  }
   if (step.verb == "create") {
     mCurrent = args.empty() ? kDefaultInstance : args[0];
+    mEventMarks.erase(mCurrent);
     std::string error;
     if (mHost.CreateInstance(mCurrent, &error) == nullptr) return {Outcome::kFailed, error};
     return {Outcome::kOk, "instance " + mCurrent};
@@ -246,6 +284,7 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
     return Checked(step, result, detail);
   }
   if (step.verb == "uninit") return Checked(step, instance->Uninitialize());
+  if (step.verb == "events") return EventsStep(step, *instance);
 
   if ((step.verb == "set") || (step.verb == "update")) {
     double value = 0;
@@ -333,6 +372,25 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
     return Checked(step, result, detail);
   }
   return {Outcome::kFailed, "unknown step"};
+}
+
+ScriptRunner::Outcome ScriptRunner::EventsStep(const ScriptStep& step, HostInstance& instance) {
+  size_t& mark = mEventMarks[instance.Name()];
+  const std::vector<ParameterEvent> events = instance.ParameterRecord().EventsSince(mark);
+  mark += events.size();
+  const std::set<std::string> wanted(step.arguments.begin(), step.arguments.end());
+  for (const ParameterEvent& event : events) {
+    if (!wanted.empty() && (wanted.count(event.id) == 0)) continue;
+    std::string line = std::string(EventKindName(event.kind)) + " " + event.id;
+    if (event.kind == ParameterEvent::kValue) {
+      char value[32];
+      std::snprintf(value, sizeof(value), " %.6g", event.value);
+      line += value;
+    }
+    line += " at " + SteadySeconds(event.time) + " on " + mHost.ThreadName(event.thread);
+    mPendingLines.push_back(line);
+  }
+  return {Outcome::kOk, std::to_string(mPendingLines.size()) + " event(s)"};
 }
 
 }  // namespace aaxhost

@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "HostFeatures.h"
 #include "HostInstance.h"
@@ -85,9 +86,12 @@ class TestHost {
   AAX_Result Pump(int32_t milliseconds);
   /** A pump function for waiters: one short round of the message loop. */
   std::function<void()> Pumper();
+  /** "main" for the thread that made the host, a host thread's name, else "another thread". */
+  std::string ThreadName(std::thread::id thread) const;
 
  private:
   TestHostOptions mOptions;
+  const std::thread::id mMainThread;
   TemporaryHome mHome;
   PlugInLibrary mLibrary;
   bool mStarted = false;

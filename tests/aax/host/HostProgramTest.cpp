@@ -1,8 +1,12 @@
 // The program aax-test-host: a script of steps against the fake plug-in library, the summary it
 // prints, and its exit status when a step fails or the library cannot be loaded.
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "HostScript.h"
@@ -33,10 +37,25 @@ class ScriptFile {
   std::string mPath;
 };
 
-aaxhosttest::ProgramRun RunProgram(const std::string& script, const std::string& library = AAX_FAKE_PLUGIN_PATH) {
+aaxhosttest::ProgramRun RunProgram(const std::string& script, const std::string& library = AAX_FAKE_PLUGIN_PATH,
+                                   const std::string& options = std::string()) {
   ScriptFile file(script);
-  return aaxhosttest::RunCommand(std::string(AAX_TEST_HOST_PROGRAM) + " --no-transcript --script " + file.Path() +
-                                 " " + library);
+  return aaxhosttest::RunCommand(std::string(AAX_TEST_HOST_PROGRAM) + " --no-transcript " + options + " --script " +
+                                 file.Path() + " " + library);
+}
+
+std::atomic<int> gSignalsReceived{0};
+void CountSignal(int) { gSignalsReceived++; }
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/** The line of the output that begins with start; empty when none does. */
+std::string LineStarting(const std::string& output, const std::string& start) {
+  const size_t at = output.find("\n" + start);
+  if (at == std::string::npos) return std::string();
+  return output.substr(at + 1, output.find('\n', at + 1) - at - 1);
 }
 
 TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
@@ -74,6 +93,67 @@ TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
       "steps: 19 passed, 0 failed, 0 skipped\n",
   };
   for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+}
+
+TEST(HostProgram, StepsShowTheirTimesTheRecordsEventsAndSignalTheNamedProcess) {
+  REQUIRE_PRIVATE_NETWORK();
+  struct sigaction count = {};
+  count.sa_handler = CountSignal;
+  struct sigaction previous = {};
+  ASSERT_EQ(sigaction(SIGUSR1, &count, &previous), 0);
+  gSignalsReceived = 0;
+  const double before = SteadySeconds();
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\n"
+      "register\n"
+      "section start Start and insert\n"
+      "create a\n"
+      "init stereo stereo\n"
+      "update Gain 0.25 thread=automation\n"
+      "wait Echo 0.25 timeout=10000\n"
+      "events\n"
+      "events Echo\n"
+      "update Gain 0.5 thread=automation\n"
+      "wait Echo 0.5 timeout=10000\n"
+      "events Gain\n"
+      "signal\n"
+      "shutdown\n",
+      AAX_FAKE_PLUGIN_PATH, "--times --signal-pid " + std::to_string(getpid()));
+  const double after = SteadySeconds();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(gSignalsReceived.load(), 1);
+
+  EXPECT_NE(run.output.find("step 3 section start Start and insert: ok (t="), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 13 signal: ok signal 1 to process " + std::to_string(getpid()) + " (t="),
+            std::string::npos)
+      << run.output;
+  // The echo the fake plug-in pushes: touch, value and release, each once; the next events step
+  // starts after them, and one naming a parameter shows only its events.
+  EXPECT_NE(run.output.find("step 8 events: ok 3 event(s)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 9 events Echo: ok 0 event(s)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 12 events Gain: ok 0 event(s)"), std::string::npos) << run.output;
+  const std::string echo = LineStarting(run.output, "  | value Echo 0.25 at ");
+  ASSERT_FALSE(echo.empty()) << run.output;
+  EXPECT_NE(echo.find(" on main"), std::string::npos) << echo;
+
+  // The update's call began on its thread after the step began, and the echo came after the call.
+  const std::string update = LineStarting(run.output, "step 6 update Gain 0.25 thread=automation: ok");
+  const size_t times = update.find(" (t=");
+  ASSERT_NE(times, std::string::npos) << update;
+  const double called = atof(update.c_str() + times + 4);
+  const double ended = atof(update.c_str() + update.find("..", times) + 2);
+  const double echoed = atof(echo.c_str() + echo.find(" at ") + 4);
+  EXPECT_LE(before, called);
+  EXPECT_LE(called, echoed);
+  EXPECT_LE(echoed, ended);
+  EXPECT_LE(ended, after);
+
+  const aaxhosttest::ProgramRun nowhere = RunProgram("signal\n");
+  EXPECT_EQ(nowhere.exitStatus, 1);
+  EXPECT_NE(nowhere.output.find("step 1 signal: FAILED no process to signal (--signal-pid)\n"), std::string::npos)
+      << nowhere.output;
+  EXPECT_EQ(nowhere.output.find("(t="), std::string::npos) << "times only when asked for";
 }
 
 TEST(HostProgram, AFailedStepOrALibraryThatDoesNotLoadEndsWithAStatus) {
