@@ -92,10 +92,13 @@ bool isAdapterInAudioSuite(AudioProcessor& processor) {
 // Life cycle
 
 AAX_CEffectParameters* JuceAAX_Processor::Create() {
-  juce::PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_AAX;
-  static std::once_flag questionInstalled;
-  std::call_once(questionInstalled,
-                 [] { juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn = &isAdapterInAudioSuite; });
+  // Both are plain framework globals that any host thread making an instance would write: written
+  // once, before the first instance, and only read after.
+  static std::once_flag frameworkTold;
+  std::call_once(frameworkTold, [] {
+    juce::PluginHostType::jucePlugInClientCurrentWrapperType = AudioProcessor::wrapperType_AAX;
+    juce::PluginHostType::jucePlugInIsRunningInAudioSuiteFn = &isAdapterInAudioSuite;
+  });
   // The host calls this through a plain function pointer: nothing may escape into it.
   try {
     std::unique_ptr<JuceAAX_Processor> adapter(new JuceAAX_Processor());

@@ -5,9 +5,9 @@ namespace adaptertest {
 using juce::AudioChannelSet;
 
 TestProcessorOptions NextProcessor::options;
-bool NextProcessor::makeNothing = false;
-juce::AudioProcessor::WrapperType NextProcessor::madeWith = juce::AudioProcessor::wrapperType_Undefined;
-AdapterTestProcessor* NextProcessor::last = nullptr;
+std::atomic<bool> NextProcessor::makeNothing{false};
+std::atomic<juce::AudioProcessor::WrapperType> NextProcessor::madeWith{juce::AudioProcessor::wrapperType_Undefined};
+std::atomic<AdapterTestProcessor*> NextProcessor::last{nullptr};
 
 juce::AudioProcessor::BusesProperties AdapterTestProcessor::busesFor(const TestProcessorOptions& options) {
   BusesProperties buses;
@@ -43,7 +43,8 @@ AdapterTestProcessor::AdapterTestProcessor(const TestProcessorOptions& o) : juce
 
 AdapterTestProcessor::~AdapterTestProcessor() {
   if (channelParameter != nullptr) channelParameter->removeListener(this);
-  if (NextProcessor::last == this) NextProcessor::last = nullptr;
+  AdapterTestProcessor* self = this;
+  NextProcessor::last.compare_exchange_strong(self, nullptr);
 }
 
 bool AdapterTestProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const {

@@ -122,11 +122,12 @@ class AdapterTestProcessor : public juce::AudioProcessor, private juce::AudioPro
 /** What this program's createPluginFilter makes next: an AdapterTestProcessor with these
  *  options; with makeNothing, no processor at all. */
 struct NextProcessor {
+  /** Set by the test's own thread before adapters are made. */
   static TestProcessorOptions options;
-  static bool makeNothing;
-  /** The wrapper type the last processor was made with, and the one in force after it. */
-  static juce::AudioProcessor::WrapperType madeWith;
-  static AdapterTestProcessor* last;
+  static std::atomic<bool> makeNothing;
+  /** The wrapper type the last processor was made with, and the processor. */
+  static std::atomic<juce::AudioProcessor::WrapperType> madeWith;
+  static std::atomic<AdapterTestProcessor*> last;
 };
 
 }  // namespace adaptertest
