@@ -87,20 +87,19 @@ bool NetworkNamespaceFixture::AddLinkedVethPair(const char* nameA, const char* n
     return false;
   if (optIndexA) *optIndexA = indexA;
   if (optIndexB) *optIndexB = indexB;
-  constexpr zorbel::uint64 kAddressWait = 3000000;
-  for (const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + kAddressWait; zorbel::GetRunTimeMicros() < deadline;
+  return WaitForLinkLocalAddress(indexA) && WaitForLinkLocalAddress(indexB);
+}
+
+bool NetworkNamespaceFixture::WaitForLinkLocalAddress(zorbel::uint32 interfaceIndex, zorbel::uint64 timeoutMicros) {
+  for (const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + timeoutMicros; zorbel::GetRunTimeMicros() < deadline;
        zorbel::SleepMicros(20000)) {
     zorbel::Queue<zorbel::NetworkInterfaceInfo> infos;
     (void)zorbel::GetNetworkInterfaceInfos(
         infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_NON_LOOPBACK, zorbel::GNII_INCLUDE_ENABLED));
-    bool foundA = false, foundB = false;
     for (zorbel::uint32 i = 0; i < infos.GetNumItems(); i++) {
       const zorbel::IPAddress& a = infos[i].GetLocalAddress();
-      if ((a.GetHighBits() >> 48) != 0xFE80) continue;
-      foundA = foundA || (a.GetInterfaceIndex() == indexA);
-      foundB = foundB || (a.GetInterfaceIndex() == indexB);
+      if (((a.GetHighBits() >> 48) == 0xFE80) && (a.GetInterfaceIndex() == interfaceIndex)) return true;
     }
-    if (foundA && foundB) return true;
   }
   return false;
 }

@@ -66,6 +66,11 @@ class NetworkNamespaceFixture {
   bool AddLinkedVethPair(const char* nameA, const char* nameB, zorbel::uint32* optIndexA = nullptr,
                          zorbel::uint32* optIndexB = nullptr) const;
 
+  /** Waits until the interface of this index has its IPv6 link-local address (a veth end gets it
+   *  only once both ends are up), as the interface choice of multicast needs it; false when it did
+   *  not come within timeoutMicros. */
+  static bool WaitForLinkLocalAddress(zorbel::uint32 interfaceIndex, zorbel::uint64 timeoutMicros = 3000000);
+
   /** Writes value to the sysctl file at path (inside the namespace for net/ entries). */
   static bool WriteSysctl(const char* path, const char* value);
 

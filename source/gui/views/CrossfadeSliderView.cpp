@@ -43,7 +43,9 @@ void CrossfadeSliderView::setMapAvailability(bool mapA, bool mapB, double value)
 }
 
 juce::String CrossfadeSliderView::valueText(double v) {
-  const double a = (v + 100.0) * 0.5;
+  // The share of map A grows towards the slider's A end (-100), as the rim and the slider's own
+  // colours show it.
+  const double a = (100.0 - v) * 0.5;
   return juce::String::formatted(kValueFormat, a, 100.0 - a);
 }
 

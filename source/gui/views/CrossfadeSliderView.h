@@ -32,7 +32,8 @@ class CrossfadeSliderView : public juce::Component, public DescribedView {
    *  ends a drag in progress (gesture false). */
   void setMapAvailability(bool mapA, bool mapB, double value);
 
-  /** The header's value text for the slider value v: "A %1.0f %%   B %1.0f %%". */
+  /** The header's value text for the slider value v: "A %1.0f %%   B %1.0f %%", A = (100 - v) / 2
+   *  and B = 100 - A (all A at -100). */
   static juce::String valueText(double v);
 
   void paint(juce::Graphics&) override;

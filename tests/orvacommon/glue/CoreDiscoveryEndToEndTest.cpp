@@ -6,6 +6,7 @@
 // the veth pair joins the two. The parent only reads the child's exit code and the time it measured
 // from the system's first reply to the target's notification.
 #include <gtest/gtest.h>
+#include <net/if.h>
 #include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -95,7 +96,10 @@ int RunSystemSide(const NetworkNamespaceFixture& ns, const Pipe& control, const 
   (void)WriteAll(control.WriteEnd(), &unshared, 1);
   char moved = 0;
   if (!ReadAll(linkMoved.ReadEnd(), &moved, 1) ||
-      !ns.Ip({"link set lo up", "addr add fd5a::2/64 dev zglb nodad", "link set zglb up"})) {
+      !ns.Ip({"link set lo up", "addr add fd5a::2/64 dev zglb nodad", "link set zglb up"}) ||
+      // The system answers discovery on the interfaces that have a link-local address, which
+      // zglb gets only once the other side has brought zgla up too.
+      !NetworkNamespaceFixture::WaitForLinkLocalAddress(if_nametoindex("zglb"))) {
     (void)WriteAll(control.WriteEnd(), &failed, 1);
     return 1;
   }

@@ -65,8 +65,9 @@ TEST_F(SliderViewsTest, HeaderTexts) {
     const char* text;
   };
   const Case cases[] = {
-      {"crossfade", -100, "A 0 %   B 100 %"}, {"crossfade", 100, "A 100 %   B 0 %"},
-      {"crossfade", 0, "A 50 %   B 50 %"},    {"crossfade", -40, "A 30 %   B 70 %"},
+      // -100 is all map A (the slider's A end, where a channel with only map A rests).
+      {"crossfade", -100, "A 100 %   B 0 %"}, {"crossfade", 100, "A 0 %   B 100 %"},
+      {"crossfade", 0, "A 50 %   B 50 %"},    {"crossfade", -40, "A 70 %   B 30 %"},
       {"spread", 0, "0.0 %"},                  {"spread", 100, "100.0 %"},
       {"spread", 50, "50.0 %"},                {"rate", 1, "1.00 x"},
       {"rate", -2.5f, "-2.50 x"},              {"rate", 0, "0.00 x"},

@@ -1,0 +1,37 @@
+// The editor's pages against the simulated system run in a network namespace of their own,
+// entered before any thread starts: the system listens on its standard ports of the namespace's
+// [::1] without meeting another program of this machine, and nothing sent can leave it. Where the
+// namespace is refused, the tests skip. HOME is a temporary folder, so the settings folder is the
+// test's own.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+#include "settings/CoreSettings.h"
+#include "support/PrivateNetworkNamespace.h"
+#include "system/SetupSystem.h"
+
+namespace guiloopback {
+
+bool gInPrivateNetwork = false;
+
+}  // namespace guiloopback
+
+int main(int argc, char** argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  char home[] = "/tmp/zgl-gui-home-XXXXXX";
+  if (mkdtemp(home) != nullptr) {
+    (void)setenv("HOME", home, 1);
+    orvacommon::ResetSettingsForTesting(nullptr);
+  }
+  guiloopback::gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
+  int result = 0;
+  {
+    zorbel::CompleteSetupSystem setup;
+    result = RUN_ALL_TESTS();
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(home, ignored);
+  return result;
+}
