@@ -7,9 +7,12 @@
 #include <functional>
 
 #include "controlpoints/gateways/NetworkControlPointValueUpdateGateway.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
 #include "controlpoints/sets/SingleValueSet.h"
 #include "orvacommon/gateways/FakeTransmitter.h"
 #include "orvacommon/gateways/GatewayTestSupport.h"
+#include "support/CountingAllocator.h"
 
 namespace gwtest {
 namespace {
@@ -194,6 +197,26 @@ TEST_F(NetworkGatewayTest, WritesCoalesceIntoOneRequestInFirstWriteOrder) {
   EXPECT_EQ(tx.dataRequests, 2);
 }
 
+// The write the plug-in makes most, one value at a time: its request, the walks of the pending
+// table that build it and the byte buffers of its set archives come from pools, so in steady
+// state a write and its flush allocate nothing.
+TEST_F(NetworkGatewayTest, AFlushedWriteAllocatesNothingInSteadyState) {
+  tx.keep = false;
+  const orvacommon::SingleAddressSet address(Level(1));
+  auto writeAndFlush = [&](int i) {
+    const orvacommon::SingleValueSet value{ControlPointValue(float(i))};
+    uint32 flags = 0;
+    ASSERT_EQ(net.SetControlPointValues(address, value, nullptr, flags), zorbel::kOK);
+    net.GenerateData();
+  };
+  for (int i = 0; i < 3; i++) writeAndFlush(i);  // pools and the pending table get their memory
+
+  testsupport::AllocationCounter counter;
+  for (int i = 0; i < 20; i++) writeAndFlush(i);
+  EXPECT_EQ(counter.Allocations(), 0u);
+  EXPECT_EQ(tx.sends, 23);
+}
+
 TEST_F(NetworkGatewayTest, GenerateDataWaitsForAReadyTransmitterAndAFailedFlushIsForgotten) {
   ASSERT_EQ(Write({Level(1)}, {ControlPointValue(1.0f)}), zorbel::kOK);
   tx.ready = false;
@@ -287,6 +310,18 @@ TEST_F(NetworkGatewayTest, LargeSubscriptionsGoOutInChunks) {
   tx.answer = zorbel::kIOError;
   EXPECT_EQ(net.RemoveMixerSubscription(List(many), nullptr), zorbel::kIOError);
   EXPECT_EQ(tx.sends, 1);
+
+  // A block too large to count reads as size 0 but is no empty set: it is refused, not passed
+  // as done with nothing sent, nor sent whole.
+  tx.Clear();
+  tx.answer = zorbel::kOK;
+  orvacommon::BlockAddressSet huge;
+  huge.SetCorners(ControlPointAddress(orvacommon::CPK_Input, 0x8000, orvacommon::CPK_Level, 0x8000, 0x8000),
+                  ControlPointAddress(orvacommon::CPK_Input, 0x7FFF, orvacommon::CPK_Level, 0x7FFF, 0x7FFF));
+  EXPECT_EQ(net.AddMixerSubscription(huge, nullptr), zorbel::kTimedOut);
+  uint32 flags = 0;
+  EXPECT_EQ(net.SetControlPointValues(huge, Values({ControlPointValue(1.0f)}), nullptr, flags), zorbel::kTimedOut);
+  EXPECT_TRUE(tx.sent.empty());
 }
 
 TEST_F(NetworkGatewayTest, RemovalsStaySilentUntilTheFirstSubscriptionAfterAConnectionChange) {
