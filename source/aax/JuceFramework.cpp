@@ -11,6 +11,14 @@
 #include "aax/ScopedFrameworkInitialiser.h"
 #include "aax/sdk/AAX_PlugInBinding.h"
 
+namespace juce {
+
+/** The framework's dispatch of its next event on the message thread (its own timed loop runs on
+ *  it): with returnIfNoPendingMessages false it waits for an event and dispatches it. */
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+
+}  // namespace juce
+
 namespace AAX_Framework {
 
 namespace {
@@ -33,7 +41,23 @@ bool IsMessageThread() {
 }
 
 void RunMessageLoop(int32_t milliseconds) {
-  juce::MessageManager::getInstance()->runDispatchLoopUntil(static_cast<int>(milliseconds));
+  if (milliseconds <= 0) {
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(0);
+    return;
+  }
+  // The framework's own timed loop looks for work and, finding none, sleeps a whole millisecond
+  // before it looks again, so a value posted from the network or a host thread would wait up to
+  // that long at every hand-over to this thread. Instead the loop blocks in the framework's wait
+  // for its next event, which a posted message ends at once, and a timer's message ends the slice.
+  struct SliceEnd : juce::Timer {
+    bool reached = false;
+    void timerCallback() override {
+      reached = true;
+      stopTimer();
+    }
+  } sliceEnd;
+  sliceEnd.startTimer(static_cast<int>(milliseconds));
+  while (!sliceEnd.reached) juce::dispatchNextMessageOnSystemQueue(false);
 }
 
 }  // namespace AAX_Framework
