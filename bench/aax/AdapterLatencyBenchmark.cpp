@@ -52,9 +52,9 @@ constexpr int kEventsPerRepetition = 200;
 constexpr auto kEventTimeout = std::chrono::seconds(2);
 
 uint64 NowMicros() {
-  return uint64(std::chrono::duration_cast<std::chrono::microseconds>(
-                    std::chrono::steady_clock::now().time_since_epoch())
-                    .count());
+  return uint64(
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+          .count());
 }
 
 uint64 MicrosOf(std::chrono::steady_clock::time_point t) {

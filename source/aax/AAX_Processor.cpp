@@ -65,7 +65,8 @@ juce::String nameOf(const AudioProcessorParameter& parameter, int maxLength) {
 template <typename T>
 void fillSlots(void* data, uint32_t size, T value) {
   auto* bytes = static_cast<char*>(data);
-  for (uint32_t offset = 0; offset + sizeof(T) <= size; offset += sizeof(T)) std::memcpy(bytes + offset, &value, sizeof(T));
+  for (uint32_t offset = 0; offset + sizeof(T) <= size; offset += sizeof(T))
+    std::memcpy(bytes + offset, &value, sizeof(T));
 }
 
 /** The host's stem format of one side as a channel set: false when the host names a format this
@@ -212,7 +213,8 @@ AAX_Result JuceAAX_Processor::preparePlugin() {
   }
 
   if (isRunningAsAudioSuite()) {
-    for (int i = 1; i < layout.outputBuses.size(); i++) layout.outputBuses.getReference(i) = AudioChannelSet::disabled();
+    for (int i = 1; i < layout.outputBuses.size(); i++)
+      layout.outputBuses.getReference(i) = AudioChannelSet::disabled();
     if (!processor.checkBusesLayoutSupported(layout)) return fail();
   }
 
@@ -285,8 +287,7 @@ AAX_Result JuceAAX_Processor::ResetFieldData(AAX_CFieldIndex field, void* data, 
     case AlgorithmContext::kMeterTaps:
       if ((data != nullptr) && (size >= 8)) std::memset(data, 0, size & ~uint32_t(7));
       break;
-    default:
-      break;
+    default: break;
   }
   return AAX_SUCCESS;
 }
@@ -302,12 +303,8 @@ AAX_Result JuceAAX_Processor::NotificationReceived(uint32_t type, const void* da
                                  std::end(kOfflineStates));
       }
       break;
-    case AAX_eNotificationEvent_EnteringOfflineMode:
-      processor.setNonRealtime(true);
-      break;
-    case AAX_eNotificationEvent_ExitingOfflineMode:
-      processor.setNonRealtime(false);
-      break;
+    case AAX_eNotificationEvent_EnteringOfflineMode: processor.setNonRealtime(true); break;
+    case AAX_eNotificationEvent_ExitingOfflineMode: processor.setNonRealtime(false); break;
     case AAX_eNotificationEvent_TrackNameChanged:
       if (data != nullptr) {
         // Only the bytes the host says it gave: its text need not be terminated inside them.
@@ -323,8 +320,7 @@ AAX_Result JuceAAX_Processor::NotificationReceived(uint32_t type, const void* da
       sideChainWanted = (type == AAX_eNotificationEvent_SideChainBeingConnected);
       updateSidechainState();
       break;
-    default:
-      break;
+    default: break;
   }
   return AAX_CEffectParameters::NotificationReceived(type, data, size);
 }
@@ -359,8 +355,7 @@ AAX_Result JuceAAX_Processor::GetCurveData(uint32_t curveType, const float* inVa
   return AAX_SUCCESS;
 }
 
-AAX_Result JuceAAX_Processor::GetCurveDataMeterIds(uint32_t curveType, uint32_t* outXMeterId,
-                                                   uint32_t* outYMeterId) {
+AAX_Result JuceAAX_Processor::GetCurveDataMeterIds(uint32_t curveType, uint32_t* outXMeterId, uint32_t* outYMeterId) {
   AudioProcessor::CurveData curve;
   if (!getCurve(curveType, curve) || curve.xMeterID.isEmpty() || curve.yMeterID.isEmpty())
     return AAX_ERROR_UNIMPLEMENTED;
@@ -404,8 +399,8 @@ void JuceAAX_Processor::addAudioProcessorParameters() {
   for (AudioProcessorParameter* parameter : processor.getParameters()) parameterList.add(parameter);
   AudioProcessorParameter* bypass = processor.getBypassParameter();
   if (bypass == nullptr) {
-    ownedBypassParameter = std::make_unique<juce::AudioParameterBool>(juce::ParameterID(kBypassParameterId),
-                                                                      kBypassParameterName, false);
+    ownedBypassParameter =
+        std::make_unique<juce::AudioParameterBool>(juce::ParameterID(kBypassParameterId), kBypassParameterName, false);
     bypass = ownedBypassParameter.get();
   }
   parameterList.addIfNotAlreadyThere(bypass);
@@ -425,9 +420,9 @@ void JuceAAX_Processor::addAudioProcessorParameters() {
 }
 
 void JuceAAX_Processor::addHostParameter(AudioProcessorParameter& parameter, const juce::String& id, bool isBypass) {
-  auto* hostParameter = new AAX_CParameter<float>(id.toStdString(), nameOf(parameter, kMaxParameterNameLength).toStdString(),
-                                                  parameter.getDefaultValue(), AAX_CLinearTaper<float>(0.0f, 1.0f),
-                                                  AAX_CNumberDisplay<float>(3), parameter.isAutomatable());
+  auto* hostParameter = new AAX_CParameter<float>(
+      id.toStdString(), nameOf(parameter, kMaxParameterNameLength).toStdString(), parameter.getDefaultValue(),
+      AAX_CLinearTaper<float>(0.0f, 1.0f), AAX_CNumberDisplay<float>(3), parameter.isAutomatable());
   hostParameter->AddShortenedName(nameOf(parameter, kShortParameterNameLength).toStdString());
   hostParameter->SetNumberOfSteps(juce::jmin(parameter.getNumSteps(), kMaxParameterSteps));
   hostParameter->SetType(parameter.isDiscrete() ? AAX_eParameterType_Discrete : AAX_eParameterType_Continuous);
@@ -500,8 +495,7 @@ AAX_Result JuceAAX_Processor::GetParameterStringFromValue(AAX_CParamID id, doubl
   return AAX_SUCCESS;
 }
 
-AAX_Result JuceAAX_Processor::GetParameterValueFromString(AAX_CParamID id, double* outValue,
-                                                          const std::string& text) {
+AAX_Result JuceAAX_Processor::GetParameterValueFromString(AAX_CParamID id, double* outValue, const std::string& text) {
   AudioProcessorParameter* parameter = parameterForId(id);
   if (parameter == nullptr) return AAX_CEffectParameters::GetParameterValueFromString(id, outValue, text);
   if (outValue == nullptr)
@@ -523,7 +517,8 @@ AAX_Result JuceAAX_Processor::SetParameterNormalizedRelative(AAX_CParamID id, do
   const float newValue = parameter->getValue() + static_cast<float>(delta);
   setAudioProcessorParameter(id, juce::jlimit(0.0f, 1.0f, newValue));
   // The host parameter's taper keeps the value in 0..1 itself.
-  if (AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(id)) hostParameter->SetNormalizedValue(newValue);
+  if (AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(id))
+    hostParameter->SetNormalizedValue(newValue);
   return AAX_SUCCESS;
 }
 

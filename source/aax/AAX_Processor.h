@@ -53,9 +53,9 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   static constexpr int kMaxParameterSteps = 2048;
   /** Orientation of a processor parameter whose orientation is inverted: minimum at the top, at
    *  the right, and at the right of a rotary control. */
-  static constexpr AAX_EParameterOrientation kInvertedOrientation =
-      AAX_eParameterOrientation_TopMinBottomMax | AAX_eParameterOrientation_RightMinLeftMax |
-      AAX_eParameterOrientation_RotaryRightMinLeftMax;
+  static constexpr AAX_EParameterOrientation kInvertedOrientation = AAX_eParameterOrientation_TopMinBottomMax |
+                                                                    AAX_eParameterOrientation_RightMinLeftMax |
+                                                                    AAX_eParameterOrientation_RotaryRightMinLeftMax;
   /** Block size the processor is prepared with. */
   static constexpr int32_t kDefaultBufferSize = 1024;
   /** Room the (never filled) MIDI buffer gets on preparation. */

@@ -2,7 +2,6 @@
 // host's main thread is: the adapters they make keep the framework alive themselves, and a
 // test pumps the message loop where the console's idle time would run it.
 #include <gtest/gtest.h>
-
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 

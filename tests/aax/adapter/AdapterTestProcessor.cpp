@@ -11,13 +11,15 @@ std::atomic<AdapterTestProcessor*> NextProcessor::last{nullptr};
 
 juce::AudioProcessor::BusesProperties AdapterTestProcessor::busesFor(const TestProcessorOptions& options) {
   BusesProperties buses;
-  buses = buses.withInput("Input", AudioChannelSet::stereo(), true).withOutput("Output", AudioChannelSet::stereo(), true);
+  buses =
+      buses.withInput("Input", AudioChannelSet::stereo(), true).withOutput("Output", AudioChannelSet::stereo(), true);
   if (options.sideChain) buses = buses.withInput("Side Chain", AudioChannelSet::mono(), true);
   if (options.secondOutput) buses = buses.withOutput("Aux", AudioChannelSet::stereo(), true);
   return buses;
 }
 
-AdapterTestProcessor::AdapterTestProcessor(const TestProcessorOptions& o) : juce::AudioProcessor(busesFor(o)), options(o) {
+AdapterTestProcessor::AdapterTestProcessor(const TestProcessorOptions& o)
+    : juce::AudioProcessor(busesFor(o)), options(o) {
   if (options.collidingIds) {
     addParameter(new juce::AudioParameterFloat(juce::ParameterID("Aa"), "First", 0.0f, 1.0f, 0.1f));
     addParameter(new juce::AudioParameterFloat(juce::ParameterID("BB"), "Second", 0.0f, 1.0f, 0.9f));
@@ -28,8 +30,8 @@ AdapterTestProcessor::AdapterTestProcessor(const TestProcessorOptions& o) : juce
   addParameter(new juce::AudioParameterChoice(juce::ParameterID("mode"), "Mode", juce::StringArray{"A", "B", "C"}, 1));
   addParameter(new juce::AudioParameterFloat(juce::ParameterID("position"), "Position",
                                              juce::NormalisableRange<float>(-1000.0f, 1000.0f, 0.1f), 0.0f));
-  addParameter(new InvertedParameter(juce::ParameterID("pan"), "Pan of the channel across the whole stage", 0.0f, 1.0f,
-                                     0.5f));
+  addParameter(
+      new InvertedParameter(juce::ParameterID("pan"), "Pan of the channel across the whole stage", 0.0f, 1.0f, 0.5f));
   addParameter(new juce::AudioParameterFloat(
       juce::ParameterID("level"), "Level", juce::NormalisableRange<float>(0.0f, 1.0f), 0.0f,
       juce::AudioParameterFloatAttributes().withCategory(juce::AudioProcessorParameter::outputMeter)));

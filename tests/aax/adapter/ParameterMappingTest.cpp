@@ -15,13 +15,13 @@
 
 namespace {
 
+using AAXClasses::JuceAAX_Processor;
+using aaxhost::ParameterEvent;
 using adaptertest::AdapterFixture;
 using adaptertest::AdapterTestProcessor;
 using adaptertest::NextProcessor;
 using adaptertest::RunOn;
 using adaptertest::TestProcessorOptions;
-using aaxhost::ParameterEvent;
-using AAXClasses::JuceAAX_Processor;
 
 /** The adapter with its parameter manager in reach, for the host parameters' own attributes. */
 class InspectableAdapter : public JuceAAX_Processor {
@@ -47,7 +47,9 @@ std::vector<std::string> EventWords(const aaxhost::HostParameterRecord& record, 
   std::vector<std::string> words;
   for (const ParameterEvent& e : record.EventsSince(mark)) {
     switch (e.kind) {
-      case ParameterEvent::kValue: words.push_back("value " + e.id + " " + juce::String(e.value, 3).toStdString()); break;
+      case ParameterEvent::kValue:
+        words.push_back("value " + e.id + " " + juce::String(e.value, 3).toStdString());
+        break;
       case ParameterEvent::kTouch: words.push_back("touch " + e.id); break;
       case ParameterEvent::kRelease: words.push_back("release " + e.id); break;
     }
@@ -218,14 +220,17 @@ TEST_F(ParameterMapping, AnUnknownIdentifierSucceedsWithZeroOrAnUntouchedOutputA
       {"text of a value",
        [](JuceAAX_Processor& a, std::string& t, double&) { return a.GetParameterStringFromValue("nope", 0.5, &t, 8); },
        false},
-      {"default", [](JuceAAX_Processor& a, std::string&, double& v) { return a.GetParameterDefaultNormalizedValue("nope", &v); },
+      {"default",
+       [](JuceAAX_Processor& a, std::string&, double& v) { return a.GetParameterDefaultNormalizedValue("nope", &v); },
        true},
       {"value", [](JuceAAX_Processor& a, std::string&, double& v) { return a.GetParameterNormalizedValue("nope", &v); },
        true},
-      {"null identifier", [](JuceAAX_Processor& a, std::string&, double& v) { return a.GetParameterNormalizedValue(nullptr, &v); },
-       true},
-      {"set", [](JuceAAX_Processor& a, std::string&, double&) { return a.SetParameterNormalizedValue("nope", 0.5); }, false},
-      {"relative", [](JuceAAX_Processor& a, std::string&, double&) { return a.SetParameterNormalizedRelative("nope", 0.5); },
+      {"null identifier",
+       [](JuceAAX_Processor& a, std::string&, double& v) { return a.GetParameterNormalizedValue(nullptr, &v); }, true},
+      {"set", [](JuceAAX_Processor& a, std::string&, double&) { return a.SetParameterNormalizedValue("nope", 0.5); },
+       false},
+      {"relative",
+       [](JuceAAX_Processor& a, std::string&, double&) { return a.SetParameterNormalizedRelative("nope", 0.5); },
        false},
       {"update",
        [](JuceAAX_Processor& a, std::string&, double&) {

@@ -14,12 +14,12 @@
 
 namespace {
 
+using AAXClasses::AlgorithmContext;
+using AAXClasses::JuceAAX_Processor;
 using adaptertest::AdapterFixture;
 using adaptertest::AdapterTestProcessor;
 using adaptertest::NextProcessor;
 using adaptertest::TestProcessorOptions;
-using AAXClasses::AlgorithmContext;
-using AAXClasses::JuceAAX_Processor;
 using juce::AudioChannelSet;
 using juce::AudioProcessor;
 
@@ -217,14 +217,22 @@ TEST_F(ProcessorAdapter, FillsThePrivateFieldsSlotBySlotAndNothingBelowOneSlot) 
     uint32_t written;
   };
   const Case cases[] = {
-      {AlgorithmContext::kInputChannelCount, 4, 4},  {AlgorithmContext::kInputChannelCount, 10, 8},
-      {AlgorithmContext::kInputChannelCount, 3, 0},  {AlgorithmContext::kOutputChannelCount, 8, 8},
-      {AlgorithmContext::kOutputChannelCount, 0, 0}, {AlgorithmContext::kInstance, 8, 8},
-      {AlgorithmContext::kInstance, 20, 16},         {AlgorithmContext::kInstance, 7, 0},
-      {AlgorithmContext::kPrepared, 4, 4},           {AlgorithmContext::kPrepared, 9, 8},
-      {AlgorithmContext::kPrepared, 2, 0},           {AlgorithmContext::kMeterTaps, 8, 8},
-      {AlgorithmContext::kMeterTaps, 20, 16},        {AlgorithmContext::kMeterTaps, 7, 0},
-      {AlgorithmContext::kBypass, 4, 0},             {AlgorithmContext::kSideChain, 8, 0},
+      {AlgorithmContext::kInputChannelCount, 4, 4},
+      {AlgorithmContext::kInputChannelCount, 10, 8},
+      {AlgorithmContext::kInputChannelCount, 3, 0},
+      {AlgorithmContext::kOutputChannelCount, 8, 8},
+      {AlgorithmContext::kOutputChannelCount, 0, 0},
+      {AlgorithmContext::kInstance, 8, 8},
+      {AlgorithmContext::kInstance, 20, 16},
+      {AlgorithmContext::kInstance, 7, 0},
+      {AlgorithmContext::kPrepared, 4, 4},
+      {AlgorithmContext::kPrepared, 9, 8},
+      {AlgorithmContext::kPrepared, 2, 0},
+      {AlgorithmContext::kMeterTaps, 8, 8},
+      {AlgorithmContext::kMeterTaps, 20, 16},
+      {AlgorithmContext::kMeterTaps, 7, 0},
+      {AlgorithmContext::kBypass, 4, 0},
+      {AlgorithmContext::kSideChain, 8, 0},
       {AlgorithmContext::kBufferLength, 4, 0},
   };
   for (const Case& c : cases) {
@@ -237,7 +245,9 @@ TEST_F(ProcessorAdapter, FillsThePrivateFieldsSlotBySlotAndNothingBelowOneSlot) 
       continue;
     }
     // Six channels each way (5.1), the flag 1, the meter taps zero.
-    const int32_t expected = (c.field == AlgorithmContext::kPrepared) ? 1 : (c.field == AlgorithmContext::kMeterTaps) ? 0 : 6;
+    const int32_t expected = (c.field == AlgorithmContext::kPrepared)    ? 1
+                             : (c.field == AlgorithmContext::kMeterTaps) ? 0
+                                                                         : 6;
     for (uint32_t slot = 0; slot < c.written / 4; slot++) EXPECT_EQ(int32At(block, slot), expected) << "slot " << slot;
   }
   // A host that gives no block gets success and nothing happens.

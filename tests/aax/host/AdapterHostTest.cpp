@@ -329,7 +329,9 @@ std::vector<std::string> EventsOf(const aaxhost::HostParameterRecord& record, co
 std::string Described(const aaxhost::HostParameterRecord& record) {
   std::ostringstream out;
   for (const ParameterEvent& e : record.Events())
-    out << (e.kind == ParameterEvent::kValue ? "value " : e.kind == ParameterEvent::kTouch ? "touch " : "release ")
+    out << (e.kind == ParameterEvent::kValue   ? "value "
+            : e.kind == ParameterEvent::kTouch ? "touch "
+                                               : "release ")
         << e.id << " " << e.value << "\n";
   return out.str();
 }
@@ -378,7 +380,8 @@ TEST_F(AdapterHost, HostWritesReachTheSystemOnceAndSystemChangesReachTheHostOnce
   // The system starts row 0's trajectory: a gesture on the trajectory state, as a control moved
   // in the editor would make.
   mark = record.Count();
-  ASSERT_TRUE(console->Send(simtest::WriteRequest(RowAddress(CPK_Status, 0), ControlPointValue(zorbel::int32(2)))).IsOK());
+  ASSERT_TRUE(
+      console->Send(simtest::WriteRequest(RowAddress(CPK_Status, 0), ControlPointValue(zorbel::int32(2)))).IsOK());
   ASSERT_TRUE(record.WaitForValue("ZGL_TrajectoryState", 1.0, 1e-4, kWait, host.Pumper()));
   host.Pump(100);
   EXPECT_EQ(EventsOf(record, "ZGL_TrajectoryState", mark), (std::vector<std::string>{"touch", "value 1", "release"}));

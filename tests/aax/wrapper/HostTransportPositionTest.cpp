@@ -70,8 +70,8 @@ TEST(HostTransportPosition, TimeCodeRatesOneToSevenAreNamedAndOthersAreNot) {
     AudioPlayHead::FrameRateType type;
   };
   const Case cases[] = {
-      {1, AudioPlayHead::fps24},       {2, AudioPlayHead::fps25},  {3, AudioPlayHead::fps2997},
-      {4, AudioPlayHead::fps2997drop}, {5, AudioPlayHead::fps30},  {6, AudioPlayHead::fps30drop},
+      {1, AudioPlayHead::fps24},       {2, AudioPlayHead::fps25}, {3, AudioPlayHead::fps2997},
+      {4, AudioPlayHead::fps2997drop}, {5, AudioPlayHead::fps30}, {6, AudioPlayHead::fps30drop},
       {7, AudioPlayHead::fps23976},
   };
   for (const Case& c : cases) {
