@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -325,6 +326,16 @@ std::vector<std::string> EventsOf(const aaxhost::HostParameterRecord& record, co
   return words;
 }
 
+/** Runs the host's message loop until done answers true (true) or the wait is over (false). */
+bool PumpUntil(TestHost& host, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    host.Pump(2);
+  }
+  return true;
+}
+
 /** Every event of the record, one a line. */
 std::string Described(const aaxhost::HostParameterRecord& record) {
   std::ostringstream out;
@@ -359,7 +370,9 @@ TEST_F(AdapterHost, HostWritesReachTheSystemOnceAndSystemChangesReachTheHostOnce
   ASSERT_TRUE(host.RunOn("automation", [&] {
     instance->Effect().UpdateParameterNormalizedValue("ZGL_X", 0.75, AAX_eUpdateSource_Automation);
   }));
-  ASSERT_TRUE(sim->WaitForLog("pt=(500.000000,-500.000000)", 10000000)) << sim->AllLog();
+  // The write leaves from the message thread: the host's main thread pumps while it waits.
+  ASSERT_TRUE(PumpUntil(host, [&] { return !WritesOf(*sim, session).empty(); })) << sim->AllLog();
+  EXPECT_NE(WritesOf(*sim, session)[0].find("pt=(500.000000,-500.000000)"), std::string::npos);
   host.Pump(300);
   ASSERT_EQ(WritesOf(*sim, session).size(), 1u) << sim->AllLog();
   // Row 0's address: its index 0 is not printed.
