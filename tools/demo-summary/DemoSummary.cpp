@@ -89,6 +89,35 @@ double WaitedValue(const std::vector<const HostStep*>& steps, const std::string&
   return value;
 }
 
+/** A view wait on the restored state (the channel selected, a switch), not on the system's data. */
+bool IsStateCheck(const HostStep& step) {
+  return (step.Verb() == "view") && (step.Argument(0) == "wait") &&
+         (step.options.count("selectedId") || step.options.count("toggle"));
+}
+
+/** The values that view waits after step number from waited for, other than visibility and the
+ *  restored state: what the system's data put on the page ("maps Stage, Balcony, Vocals"). The
+ *  first wait for a page's visibility goes to page; the end of the last wait to shownAt. */
+std::string ShownValues(const std::vector<const HostStep*>& steps, int from, const HostStep** page, double* shownAt) {
+  std::string values;
+  for (const HostStep* step : steps) {
+    if ((step->number <= from) || (step->Verb() != "view") || (step->Argument(0) != "wait") || IsStateCheck(*step))
+      continue;
+    bool any = false;
+    for (const auto& option : step->options) {
+      if ((option.first == "visible") || (option.first == "timeout") || (option.first == "expect")) continue;
+      values += (values.empty() ? "" : ", ") + option.second;
+      any = true;
+    }
+    if (any) {
+      *shownAt = std::max(*shownAt, step->endTime);
+    } else if (*page == nullptr) {
+      *page = step;
+    }
+  }
+  return values.empty() ? values : "data (" + values + ")";
+}
+
 }  // namespace
 
 // ======== Latencies
@@ -270,14 +299,19 @@ bool DemoSummary::Connect(const std::vector<const HostStep*>& steps, std::string
 }
 
 bool DemoSummary::Connected(const std::vector<const HostStep*>& steps, std::string& text) {
-  const HostStep* page = FirstOf(steps, "view", "wait");
+  const HostStep* page = nullptr;
+  double shownAt = -1.0;
+  const std::string shown = ShownValues(steps, 0, &page, &shownAt);
   const double x = WaitedValue(steps, kX);
   const double y = WaitedValue(steps, kY);
   text.clear();
   if (page != nullptr) text = "single-channel page " + Duration(page->endTime - mClickTime) + " after the click";
+  if (shownAt >= 0.0)
+    text += std::string(text.empty() ? "" : "; ") + "the system's " + shown + " shown " + Duration(shownAt - mClickTime) +
+            " after it";
   if (!std::isnan(x) && !std::isnan(y))
-    text += std::string(text.empty() ? "" : "; ") + "the system's position (" + Number(ToSystem(x)) + ", " +
-            Number(ToSystem(y)) + ") in X and Y";
+    text += std::string(text.empty() ? "" : "; ") + "its position (" + Number(ToSystem(x)) + ", " + Number(ToSystem(y)) +
+            ") in X and Y";
   if (text.empty()) text = "connected";
   return true;
 }
@@ -415,15 +449,11 @@ bool DemoSummary::Restore(const std::vector<const HostStep*>& steps, std::string
     return false;
   }
   const HostStep* page = nullptr;
-  int checks = 0;
-  for (const HostStep* step : steps) {
-    if ((step->number < restore->number) || (step->Verb() != "view") || (step->Argument(0) != "wait")) continue;
-    if (page == nullptr) {
-      page = step;
-    } else {
-      checks++;
-    }
-  }
+  double shownAt = -1.0;
+  const std::string shown = ShownValues(steps, restore->number, &page, &shownAt);
+  bool stateChecked = false;
+  for (const HostStep* step : steps)
+    if ((step->number > restore->number) && IsStateCheck(*step)) stateChecked = true;
   const SystemLine* control = mSystem.First("open", restore->callTime, "cp#");
   const SystemLine* automation = mSystem.First("open", restore->callTime, "auto#");
   if ((control == nullptr) || (automation == nullptr)) {
@@ -433,11 +463,13 @@ bool DemoSummary::Restore(const std::vector<const HostStep*>& steps, std::string
   mControlSession = SessionOf(control);
   mAutomationSession = SessionOf(automation);
   text = "reconnected as " + mControlSession + " and " + mAutomationSession;
-  if (page != nullptr) {
-    mFigures.restoreToReconnected = page->endTime - restore->callTime;
-    text += ", connected page " + Duration(mFigures.restoreToReconnected) + " after the restore";
+  const double reconnected = (shownAt >= 0.0) ? shownAt : (page ? page->endTime : -1.0);
+  if (reconnected >= 0.0) {
+    mFigures.restoreToReconnected = reconnected - restore->callTime;
+    text += ", the system's " + (shown.empty() ? std::string("page") : shown) + " shown " +
+            Duration(mFigures.restoreToReconnected) + " after the restore";
   }
-  if (checks > 0) text += "; channel and switches as saved";
+  if (stateChecked) text += "; channel and switches as saved";
   return true;
 }
 

@@ -39,6 +39,7 @@ struct DemoRun {
       "step 14 view click PluginEditor/RootView/DiscoveryView/Row: ok result 0 (t=11.000000..11.001000)",
       "step 15 section connected Connected: ok (t=11.1..11.1)",
       "step 16 view wait PluginEditor/RootView/SingleChannelView visible=1: ok after 90 ms (t=11.1..11.100000)",
+      "step 16 view wait PluginEditor/RootView/SingleChannelView/ZonegramSelectionView mapAName=Stage: ok (t=11.1..11.150000)",
       "step 17 wait ZGL_X 0.375 timeout=10000: ok after 0 ms (t=11.1..11.1)",
       "step 18 wait ZGL_Y 0.625 timeout=10000: ok after 0 ms (t=11.1..11.1)",
       "step 19 section hostmoves X moved: ok (t=12.0..12.0)",
@@ -65,8 +66,8 @@ struct DemoRun {
       "step 37 section restore Restored: ok (t=16.0..16.0)",
       "step 38 create restored: ok instance restored (t=16.0..16.1)",
       "step 39 chunk restore thread=host: ok result 0, 'orva' 1234 bytes (t=16.200000..16.201)",
-      "step 40 view wait PluginEditor/RootView/SingleChannelView visible=1: ok after 250 ms (t=16.2..16.450000)",
-      "step 41 view wait PluginEditor/RootView/SingleChannelView/ChannelSelectorView selectedId=2: ok after 0 ms (t=16.5..16.5)",
+      "step 40 view wait PluginEditor/RootView/SingleChannelView/ChannelSelectorView selectedId=2: ok after 0 ms (t=16.2..16.2)",
+      "step 41 view wait PluginEditor/RootView/SingleChannelView/ZonegramSelectionView mapAName=Stage: ok (t=16.2..16.450000)",
       "step 42 section pictures Snapshots: ok (t=17.0..17.0)",
       "step 43 view snapshot connected.png: ok result 0, connected.png (t=17.0..17.1)",
       "step 44 view snapshot connected@2x.png scale=2: ok result 0, connected@2x.png (t=17.1..17.2)",
@@ -155,12 +156,14 @@ TEST(DemoSummary, AWholeRunPassesEveryRowWithItsFigures) {
       {"editor", "view 800 x 512; discovery-empty.png"},
       {"discover", "listed 300 ms after the system appeared (queries every 500 ms), 200 ms after its answer"},
       {"connect", "found by name, sessions cp#7 and auto#8 opened 3.00 ms after the click"},
-      {"connected", "the system's position (-250, 250) in X and Y"},
+      {"connected", "single-channel page 100 ms after the click; the system's data (Stage) shown 150 ms after it; its "
+                    "position (-250, 250) in X and Y"},
       {"hostmoves", "2 changes of X on host thread \"host\" reached the system as 'qnt4': median 0.50 ms (0.40 .. 0.60 ms, 2 writes)"},
       {"systemmoves", "2 changes of the position reached X and Y: median 0.51 ms (0.40 .. 0.61 ms, 2 changes); none written back"},
       {"snapshot", "mix snapshots on, snapshot 123 recalled"},
       {"chunk", "chunk 'orva' 1234 bytes; instance destroyed, cp#7 closed"},
-      {"restore", "reconnected as cp#9 and auto#10, connected page 250 ms after the restore; channel and switches as saved"},
+      {"restore", "reconnected as cp#9 and auto#10, the system's data (Stage) shown 250 ms after the restore; channel and "
+                  "switches as saved"},
       {"pictures", "connected.png, connected@2x.png"},
   };
   for (const Expected& e : expected)
