@@ -106,6 +106,19 @@ if ! err="$(ip link add "$veth_system" netns "$ns_system" type veth peer name "$
 fi
 ip -n "$ns_system" link set "$veth_system" up
 ip -n "$ns_host" link set "$veth_host" up
+# A new link carries traffic only once the kernel has taken its carrier in (its operational state
+# up, some hundreds of milliseconds later) and given it a link-local address; until then a send
+# fails (ENETUNREACH), and a plug-in that starts discovery then finds nothing for seconds.
+link_ready() {
+  ip -n "$1" -o link show dev "$2" | grep -q "state UP" &&
+    ip -n "$1" -6 -o addr show dev "$2" scope link | grep -q "inet6 fe80::"
+}
+for _ in $(seq 100); do
+  link_ready "$ns_system" "$veth_system" && link_ready "$ns_host" "$veth_host" && break
+  sleep 0.05
+done
+link_ready "$ns_system" "$veth_system" && link_ready "$ns_host" "$veth_host" ||
+  refuse "the link between the namespaces did not come up"
 
 # ---- The results folder
 rm -rf "$out"

@@ -1,5 +1,6 @@
 // aaxhost::HostScript: a script of host steps, one a line; words are separated by spaces, a word
-// name=value is an option, '#' starts a comment. The steps (ScriptRunner runs them):
+// name=value is an option, a '#' at the start of a word starts a comment, and double quotes keep
+// spaces in a word (text="1: Vocals"; \" and \\ inside). The steps (ScriptRunner runs them):
 //
 //   startup                                   ACFStartup and the message-loop service
 //   register [feature=none|info|nohost] [level=N] [property=CODE:VALUE ...] [throw]

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "HostScript.h"
+
 namespace demosummary {
 
 namespace {
@@ -68,13 +70,14 @@ bool ParseStep(const std::string& rest, HostStep& out) {
   }
   if (!detail.empty() && (detail[0] == ' ')) detail.erase(0, 1);
   out.detail = detail;
-  std::istringstream words(out.text);
-  for (std::string word; words >> word;) {
-    out.words.push_back(word);
-    const size_t equals = word.find('=');
-    if ((out.words.size() > 1) && (equals != std::string::npos)) out.options[word.substr(0, equals)] = word.substr(equals + 1);
-  }
-  return !out.words.empty();
+  // The text is the script's line as written: read by the host's own reader, quotes and all.
+  std::vector<aaxhost::ScriptStep> parsed;
+  std::string error;
+  if (!aaxhost::ParseHostScript(out.text, parsed, error) || (parsed.size() != 1)) return false;
+  out.words.push_back(parsed[0].verb);
+  out.words.insert(out.words.end(), parsed[0].arguments.begin(), parsed[0].arguments.end());
+  out.options = parsed[0].options;
+  return true;
 }
 
 }  // namespace
@@ -99,9 +102,11 @@ void HostTranscript::Read(const std::vector<std::string>& lines) {
       if (!ParseStep(line.substr(std::char_traits<char>::length(kStepStart)), step)) continue;
       if (step.Verb() == kSectionVerb) {
         section = step.Argument(0);
-        std::string title;
-        for (size_t i = 2; i < step.words.size(); i++) title += (title.empty() ? "" : " ") + step.words[i];
-        mTitles[section] = title;
+        // The title is the text after the name, as written (a word of it with '=' would read as an
+        // option).
+        const size_t verbEnd = step.text.find(' ');
+        const size_t nameEnd = (verbEnd == std::string::npos) ? verbEnd : step.text.find(' ', verbEnd + 1);
+        mTitles[section] = (nameEnd == std::string::npos) ? std::string() : step.text.substr(nameEnd + 1);
       }
       step.section = section;
       mSteps.push_back(step);

@@ -28,7 +28,8 @@ struct HostEvent {
 struct HostStep {
   int number = 0;
   std::string text;
-  /** The words of the text: the verb first. */
+  /** The verb and the arguments of the text, as the host's script reader reads them (quotes
+   *  dropped), options apart. */
   std::vector<std::string> words;
   /** name=value words of the text. */
   std::map<std::string, std::string> options;

@@ -228,8 +228,8 @@ TEST(DemoSummary, EachFaultFailsItsOwnRowWithTheReason) {
 TEST(HostTranscript, StepLinesKeepTheirTextStateDetailTimesAndEvents) {
   HostTranscript host;
   host.Read({
-      "step 1 section a The first: part: ok (t=1.5..2.25)",
-      "step 2 view type Box/juce::TextEditor fd5a::2: ok result 0",
+      "step 1 section a The first: part x=1: ok (t=1.5..2.25)",
+      "step 2 view type Box/juce::TextEditor \"fd5a::2 # x\" \"a=1: b\": ok result 0",
       "step 3 wait ZGL_X 0.5 timeout=100: FAILED no value 0.5 within 100 ms (t=3..4)",
       "step 4 events: ok 2 event(s)",
       "  | touch ZGL_X at 5.000001 on main",
@@ -241,11 +241,12 @@ TEST(HostTranscript, StepLinesKeepTheirTextStateDetailTimesAndEvents) {
   });
   const std::vector<demosummary::HostStep>& steps = host.Steps();
   ASSERT_EQ(steps.size(), 5u);
-  EXPECT_EQ(host.SectionTitle("a"), "The first: part");
+  EXPECT_EQ(host.SectionTitle("a"), "The first: part x=1");
   EXPECT_EQ(steps[0].callTime, 1.5);
   EXPECT_EQ(steps[0].endTime, 2.25);
   EXPECT_EQ(steps[1].Verb(), "view");
-  EXPECT_EQ(steps[1].Argument(2), "fd5a::2");
+  EXPECT_EQ(steps[1].Argument(2), "fd5a::2 # x") << "quoted words are read as the host reads them";
+  EXPECT_EQ(steps[1].Option("a"), "1: b");
   EXPECT_EQ(steps[1].detail, "result 0");
   EXPECT_EQ(steps[1].callTime, 0.0) << "no times printed";
   EXPECT_EQ(steps[2].state, "FAILED");
