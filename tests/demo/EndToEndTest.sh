@@ -37,11 +37,12 @@ rows="$(grep -cE '^ *[0-9]+  (ok|FAILED) ' "$summary")"
 grep -qE '^ *[0-9]+  FAILED ' "$summary" && fail "a row failed"
 grep -q "^All $rows steps passed." "$summary" || fail "the summary does not say that every step passed"
 for figure in "components registered" "reached the system as 'qnt4': median" "reached X and Y: median" \
-              "none written back" "snapshot 123 recalled" "chunk 'orva' " "reconnected as cp#" \
+              "none written back" "snapshot 123 recalled" "reconnected as cp#" \
               "host change to bytes at the system:" "system change to host parameter:" \
               "discovery to listed row:" "chunk restore to reconnected:" "connected.png"; do
   grep -qF "$figure" "$summary" || fail "the summary lacks \"$figure\""
 done
+grep -qE "chunk .*'orva' [0-9]+ bytes" "$summary" || fail "the summary names no 'orva' chunk"
 for file in discovery.png connected.png connected@2x.png connected.txt; do
   [ -s "$results/snapshots/$file" ] || fail "no snapshot $file"
 done
@@ -65,5 +66,6 @@ again="$(tail -n +"$closed_at" "$log" | grep -m1 -oE ' open cp#[0-9]+' | sed 's/
 [ -n "$again" ] || fail "no connection after the first instance went"
 tail -n +"$closed_at" "$log" | grep -qE " recv $again 'qnt1' .*MatrixRow" || fail "the reconnected $again subscribed no channel"
 
+verdict="$(grep '^All ' "$summary")"
 rm -rf "$work"
-echo "passed: $(grep '^All ' "$summary")"
+echo "passed: $verdict"
