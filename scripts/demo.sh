@@ -87,6 +87,15 @@ refuse() {
   exit "$kSkipped"
 }
 
+# ---- The results folder: emptied, but only when it is empty or holds an earlier run's results
+if [ -e "$out" ] && [ -n "$(ls -A "$out" 2>/dev/null)" ] && [ ! -e "$out/system.out" ]; then
+  echo "demo: $out is not empty and holds no earlier results; name another folder with --out" >&2
+  exit 2
+fi
+rm -rf "$out"
+mkdir -p "$out/snapshots" "$out/home"
+out="$(cd "$out" && pwd)"
+
 # ---- The two namespaces and the link between them
 if ! command -v ip >/dev/null 2>&1; then refuse "the ip program (iproute2) is missing"; fi
 if ! err="$(ip netns add "$ns_system" 2>&1)"; then refuse "cannot make a network namespace: $err"; fi
@@ -119,11 +128,6 @@ for _ in $(seq 100); do
 done
 link_ready "$ns_system" "$veth_system" && link_ready "$ns_host" "$veth_host" ||
   refuse "the link between the namespaces did not come up"
-
-# ---- The results folder
-rm -rf "$out"
-mkdir -p "$out/snapshots" "$out/home"
-out="$(cd "$out" && pwd)"
 
 # ---- The simulated system
 ip netns exec "$ns_system" "$sim" --scenario "$scenario" --log "$out/system.log" --log-clock monotonic \
