@@ -67,7 +67,9 @@ juce::AudioProcessorEditor* AdapterTestProcessor::createEditor() {
 }
 
 void AdapterTestProcessor::getStateInformation(juce::MemoryBlock& destData) {
-  destData = state;
+  // Appended rather than assigned: the framework's copy of an empty block copies from null.
+  destData.reset();
+  if (state.getSize() > 0) destData.append(state.getData(), state.getSize());
   stateSaves++;
 }
 

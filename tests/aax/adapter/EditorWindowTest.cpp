@@ -54,7 +54,9 @@ struct ScopedGlobalScale {
 /** An adapter over a processor with an editor, and its GUI. */
 class EditorWindow : public AdapterFixture {
  protected:
-  void SetUp() override { ASSERT_EQ(MakeAndInitialize(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, WithEditor()), AAX_SUCCESS); }
+  void SetUp() override {
+    ASSERT_EQ(MakeAndInitialize(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, WithEditor()), AAX_SUCCESS);
+  }
   void TearDown() override {
     gui.reset();
     AdapterFixture::TearDown();
@@ -65,7 +67,9 @@ class EditorWindow : public AdapterFixture {
   JuceAAX_GUI& Open(bool open = true) {
     gui.reset(static_cast<JuceAAX_GUI*>(JuceAAX_GUI::Create()));
     EXPECT_EQ(gui->Initialize(adapter.get(), &controller), AAX_SUCCESS);
-    if (open) EXPECT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    if (open) {
+      EXPECT_EQ(gui->SetViewContainer(&container), AAX_SUCCESS);
+    }
     return *gui;
   }
   TestEditor& Editor() { return *static_cast<TestEditor*>(gui->getContent()->getEditor()); }
@@ -115,6 +119,7 @@ TEST_F(EditorWindow, AnswersTheViewSizeOnceTheContentExistsScaledByTheGlobalFact
   ASSERT_EQ(gui->SetViewContainer(&windowWithoutHandle), AAX_SUCCESS);
   ASSERT_NE(gui->getContent(), nullptr) << "a new container builds a new content";
   EXPECT_FALSE(gui->getContent()->isOnDesktop());
+  gui->SetViewContainer(nullptr);
 }
 
 TEST_F(EditorWindow, AsksTheHostForANewEditorSizeAndKeepsTheLastSizeItTook) {
