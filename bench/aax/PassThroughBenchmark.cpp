@@ -141,7 +141,8 @@ void BM_Memcpy(benchmark::State& state) {
   const int channels = int(state.range(0));
   const size_t bytes = size_t(state.range(1)) * sizeof(float);
   for (auto _ : state) {
-    for (int k = 0; k < channels; k++) std::memcpy(bench.context.outputChannels[k], bench.context.inputChannels[k], bytes);
+    for (int k = 0; k < channels; k++)
+      std::memcpy(bench.context.outputChannels[k], bench.context.inputChannels[k], bytes);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * state.range(0) * state.range(1) * int64_t(sizeof(float)));

@@ -45,9 +45,13 @@ AAX_Point JuceAAX_GUI::ContentWrapperComponent::hostSizeOf(juce::Rectangle<int> 
 
 void JuceAAX_GUI::ContentWrapperComponent::paint(juce::Graphics& g) { g.fillAll(juce::Colours::black); }
 
-void JuceAAX_GUI::ContentWrapperComponent::mouseDown(const juce::MouseEvent& e) { forwardToHost(e, MouseAction::kDown); }
+void JuceAAX_GUI::ContentWrapperComponent::mouseDown(const juce::MouseEvent& e) {
+  forwardToHost(e, MouseAction::kDown);
+}
 
-void JuceAAX_GUI::ContentWrapperComponent::mouseDrag(const juce::MouseEvent& e) { forwardToHost(e, MouseAction::kDrag); }
+void JuceAAX_GUI::ContentWrapperComponent::mouseDrag(const juce::MouseEvent& e) {
+  forwardToHost(e, MouseAction::kDrag);
+}
 
 void JuceAAX_GUI::ContentWrapperComponent::mouseUp(const juce::MouseEvent& e) { forwardToHost(e, MouseAction::kUp); }
 

@@ -287,7 +287,8 @@ TEST_F(EditorWindow, ClosesAnOpenPopUpMenuBeforeTheContentGoes) {
   menu.addItem(1, "One");
   menu.addItem(2, "Two");
   menu.showMenuAsync(juce::PopupMenu::Options().withParentComponent(&Editor()), [&](int result) { chosen = result; });
-  ASSERT_TRUE(adaptertest::PumpUntil([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+  ASSERT_TRUE(adaptertest::PumpUntil(
+      [] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
   gui->SetViewContainer(nullptr);
   // Closed at once, as the content went.
   EXPECT_EQ(juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);

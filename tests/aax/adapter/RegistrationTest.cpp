@@ -80,7 +80,8 @@ TEST_F(Registration, MetersASideChainAndASecondOutputShapeEveryComponent) {
     ASSERT_TRUE(component->NativeProperty(AAX_eProperty_OutputStemFormat, &output));
     ASSERT_EQ(component->AuxOutputStems().size(), 1u);
     EXPECT_EQ(component->AuxOutputStems()[0].name, "Aux");
-    EXPECT_EQ(AAX_StemFormatChannelCount(component->AuxOutputStems()[0].stemFormat), AAX_StemFormatChannelCount(output));
+    EXPECT_EQ(AAX_StemFormatChannelCount(component->AuxOutputStems()[0].stemFormat),
+              AAX_StemFormatChannelCount(output));
   }
   // The information line, once, in the name of the function that writes it.
   const std::string line = "Added custom page table file: ZonegramControllerPageTable.xml";
@@ -120,7 +121,8 @@ TEST_F(Registration, TakesTheHostsStemFormatAnswersOrFallsBackToMonoUpTo71DTS) {
       {"level query fails", failing, AAX_eStemFormat_7_1_2, false},
       {"per property: supported", byProperty({{uint32_t(AAX_eStemFormat_7_1_2), 2}}), AAX_eStemFormat_7_1_2, true},
       {"per property: unsupported", byProperty({{uint32_t(AAX_eStemFormat_Stereo), 0}}), AAX_eStemFormat_Stereo, false},
-      {"per property: another value", byProperty({{uint32_t(AAX_eStemFormat_Stereo), 1}}), AAX_eStemFormat_Stereo, false},
+      {"per property: another value", byProperty({{uint32_t(AAX_eStemFormat_Stereo), 1}}), AAX_eStemFormat_Stereo,
+       false},
       {"per property: none for it", byProperty({}), AAX_eStemFormat_Quad, true},
       {"per property: none for 7.0.2", byProperty({}), AAX_eStemFormat_7_0_2, false},
       {"ambisonics order 1 asks for order 2", byProperty({{ambi2, 2}}), AAX_eStemFormat_Ambi_1_ACN, true},

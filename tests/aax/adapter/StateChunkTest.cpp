@@ -214,7 +214,8 @@ TEST_F(StateChunk, ANullArgumentIsAnsweredAfterOneWarningNamingTheOperation) {
       {"AAXClasses::JuceAAX_Processor::SetChunk", [&] { return adapter->SetChunk(kOrva, nullptr); }},
       {"AAXClasses::JuceAAX_Processor::CompareActiveChunk",
        [&] { return adapter->CompareActiveChunk(record.get(), nullptr); }},
-      {"AAXClasses::JuceAAX_Processor::CompareActiveChunk", [&] { return adapter->CompareActiveChunk(nullptr, nullptr); }},
+      {"AAXClasses::JuceAAX_Processor::CompareActiveChunk",
+       [&] { return adapter->CompareActiveChunk(nullptr, nullptr); }},
       {"AAXClasses::JuceAAX_Processor::GetNumberOfChanges", [&] { return adapter->GetNumberOfChanges(nullptr); }},
   };
   for (const Case& c : cases) {
