@@ -29,15 +29,30 @@ constexpr double kQueryIntervalSeconds = 0.5;
 // How long after the click a connection still counts when no section waits for it.
 constexpr double kConnectionWaitSeconds = 10.0;
 
+// The system log's kinds of line, and the host's verbs and view steps, as both programs print them.
+constexpr char kReceived[] = "recv";
+constexpr char kSent[] = "send";
+constexpr char kOpened[] = "open";
+constexpr char kClosed[] = "close";
+constexpr char kAction[] = "action";
+constexpr char kDiscoveryChannel[] = "disc ";
+constexpr char kControlSessionStart[] = "cp#";
+constexpr char kAutomationSessionStart[] = "auto#";
+constexpr char kDiscoveryOn[] = "discovery on";
+constexpr char kSetValueAction[] = "setValue ";
+constexpr char kView[] = "view";
+constexpr char kWait[] = "wait";  // the host's wait and the view's
+constexpr char kUpdate[] = "update";
+constexpr char kSet[] = "set";
+constexpr char kSignal[] = "signal";
+constexpr char kChunk[] = "chunk";
+constexpr char kValueEvent[] = "value";
+
 constexpr char kWrite[] = "qnt4";
 constexpr char kDiscoveryReply[] = "!Pr5";
 constexpr char kLookupAnswer[] = "rrdb";
 constexpr char kActiveCue[] = "CueListPlayer Active Cue ID";
 constexpr char kIntegerValue[] = "value(i)=";
-
-const std::vector<std::string> kSections = {"start",       "insert",   "editor", "discover", "connect",
-                                            "connected",   "hostmoves", "systemmoves", "snapshot", "chunk",
-                                            "restore",     "pictures", "close"};
 
 std::string Duration(double seconds) {
   char text[32];
@@ -85,13 +100,13 @@ bool Near(double a, double b, double tolerance) { return std::fabs(a - b) <= tol
 double WaitedValue(const std::vector<const HostStep*>& steps, const std::string& id) {
   double value = std::nan("");
   for (const HostStep* step : steps)
-    if ((step->Verb() == "wait") && (step->Argument(0) == id)) value = std::atof(step->Argument(1).c_str());
+    if ((step->Verb() == kWait) && (step->Argument(0) == id)) value = std::atof(step->Argument(1).c_str());
   return value;
 }
 
 /** A view wait on the restored state (the channel selected, a switch), not on the system's data. */
 bool IsStateCheck(const HostStep& step) {
-  return (step.Verb() == "view") && (step.Argument(0) == "wait") &&
+  return (step.Verb() == kView) && (step.Argument(0) == kWait) &&
          (step.options.count("selectedId") || step.options.count("toggle"));
 }
 
@@ -101,7 +116,7 @@ bool IsStateCheck(const HostStep& step) {
 std::string ShownValues(const std::vector<const HostStep*>& steps, int from, const HostStep** page, double* shownAt) {
   std::string values;
   for (const HostStep* step : steps) {
-    if ((step->number <= from) || (step->Verb() != "view") || (step->Argument(0) != "wait") || IsStateCheck(*step))
+    if ((step->number <= from) || (step->Verb() != kView) || (step->Argument(0) != kWait) || IsStateCheck(*step))
       continue;
     bool any = false;
     for (const auto& option : step->options) {
@@ -142,10 +157,9 @@ std::string Latencies::Text(const char* what) const {
 
 // ======== The rows
 
-const std::vector<std::string>& DemoSummary::SectionNames() { return kSections; }
-
 DemoSummary::DemoSummary(const HostTranscript& host, const SystemLog& system) : mHost(host), mSystem(system) {
-  for (const std::string& section : kSections) {
+  for (const Section& part : Sections()) {
+    const std::string section = part.name;
     SummaryRow row;
     row.section = section;
     row.title = host.HasSection(section) ? host.SectionTitle(section) : section;
@@ -161,7 +175,7 @@ DemoSummary::DemoSummary(const HostTranscript& host, const SystemLog& system) : 
         row.text = "host step " + std::to_string(bad->number) + " \"" + bad->text + "\": " + bad->state +
                    (bad->detail.empty() ? "" : " " + bad->detail);
       } else {
-        row.passed = Evaluate(section, steps, row.text);
+        row.passed = (this->*part.evaluate)(steps, row.text);
       }
     }
     mRows.push_back(row);
@@ -174,26 +188,24 @@ bool DemoSummary::Passed() const {
   return !mRows.empty();
 }
 
-bool DemoSummary::Evaluate(const std::string& section, const std::vector<const HostStep*>& steps, std::string& text) {
-  if (section == "start") return Start(steps, text);
-  if (section == "insert") return Insert(steps, text);
-  if (section == "editor") return Editor(steps, text);
-  if (section == "discover") return Discover(steps, text);
-  if (section == "connect") return Connect(steps, text);
-  if (section == "connected") return Connected(steps, text);
-  if (section == "hostmoves") return HostMoves(steps, text);
-  if (section == "systemmoves") return SystemMoves(steps, text);
-  if (section == "snapshot") return Snapshot(steps, text);
-  if (section == "chunk") return Chunk(steps, text);
-  if (section == "restore") return Restore(steps, text);
-  if (section == "pictures") return Pictures(steps, text);
-  return Close(steps, text);
+const std::vector<DemoSummary::Section>& DemoSummary::Sections() {
+  // The host script's sections in the demonstration's order, each with what its row checks.
+  static const std::vector<Section> kSections = {
+      {"start", &DemoSummary::Start},         {"insert", &DemoSummary::Insert},
+      {"editor", &DemoSummary::Editor},       {"discover", &DemoSummary::Discover},
+      {"connect", &DemoSummary::Connect},     {"connected", &DemoSummary::Connected},
+      {"hostmoves", &DemoSummary::HostMoves}, {"systemmoves", &DemoSummary::SystemMoves},
+      {"snapshot", &DemoSummary::Snapshot},   {"chunk", &DemoSummary::Chunk},
+      {"restore", &DemoSummary::Restore},     {"pictures", &DemoSummary::Pictures},
+      {"close", &DemoSummary::Close},
+  };
+  return kSections;
 }
 
 std::string DemoSummary::SnapshotNames(const std::vector<const HostStep*>& steps) {
   std::string names;
   for (const HostStep* step : steps) {
-    if ((step->Verb() != "view") || ((step->Argument(0) != "snapshot") && (step->Argument(0) != "describe"))) continue;
+    if ((step->Verb() != kView) || ((step->Argument(0) != "snapshot") && (step->Argument(0) != "describe"))) continue;
     if (step->Argument(1).empty() || (step->Argument(1).find('=') != std::string::npos)) continue;
     mSnapshots.push_back(step->Argument(1));
     names += (names.empty() ? "" : ", ") + step->Argument(1);
@@ -228,7 +240,7 @@ bool DemoSummary::Insert(const std::vector<const HostStep*>& steps, std::string&
 }
 
 bool DemoSummary::Editor(const std::vector<const HostStep*>& steps, std::string& text) {
-  const HostStep* open = FirstOf(steps, "view", "open");
+  const HostStep* open = FirstOf(steps, kView, "open");
   if (open == nullptr) {
     text = "no editor opened";
     return false;
@@ -240,19 +252,19 @@ bool DemoSummary::Editor(const std::vector<const HostStep*>& steps, std::string&
 }
 
 bool DemoSummary::Discover(const std::vector<const HostStep*>& steps, std::string& text) {
-  const HostStep* cue = FirstOf(steps, "signal");
-  const HostStep* listed = FirstOf(steps, "view", "wait");
+  const HostStep* cue = FirstOf(steps, kSignal);
+  const HostStep* listed = FirstOf(steps, kView, kWait);
   if ((cue == nullptr) || (listed == nullptr)) {
     text = "the script neither cues the system nor waits for its row";
     return false;
   }
-  const SystemLine* appeared = mSystem.First("action", cue->callTime, "discovery on");
+  const SystemLine* appeared = mSystem.First(kAction, cue->callTime, kDiscoveryOn);
   if (appeared == nullptr) {
     text = "the system never started answering discovery";
     return false;
   }
   const SystemLine* reply = nullptr;
-  for (const SystemLine* line : mSystem.Find("send", appeared->time, "disc "))
+  for (const SystemLine* line : mSystem.Find(kSent, appeared->time, kDiscoveryChannel))
     if (line->What() == kDiscoveryReply) {
       reply = line;
       break;
@@ -270,14 +282,14 @@ bool DemoSummary::Discover(const std::vector<const HostStep*>& steps, std::strin
 }
 
 bool DemoSummary::Connect(const std::vector<const HostStep*>& steps, std::string& text) {
-  const HostStep* click = FirstOf(steps, "view", "click");
+  const HostStep* click = FirstOf(steps, kView, "click");
   if (click == nullptr) {
     text = "nothing clicked";
     return false;
   }
   mClickTime = click->callTime;
   const SystemLine* lookup = nullptr;
-  for (const SystemLine* line : mSystem.Find("send", click->callTime, "disc "))
+  for (const SystemLine* line : mSystem.Find(kSent, click->callTime, kDiscoveryChannel))
     if (line->What() == kLookupAnswer) {
       lookup = line;
       break;
@@ -285,8 +297,8 @@ bool DemoSummary::Connect(const std::vector<const HostStep*>& steps, std::string
   // The connection counts while the next section waits for it, not when it came much later.
   const std::vector<const HostStep*> waiting = mHost.StepsOf("connected");
   const double until = waiting.empty() ? click->endTime + kConnectionWaitSeconds : waiting.back()->endTime;
-  const SystemLine* control = mSystem.First("open", click->callTime, "cp#");
-  const SystemLine* automation = mSystem.First("open", click->callTime, "auto#");
+  const SystemLine* control = mSystem.First(kOpened, click->callTime, kControlSessionStart);
+  const SystemLine* automation = mSystem.First(kOpened, click->callTime, kAutomationSessionStart);
   if ((control == nullptr) || (automation == nullptr) || (control->time > until) || (automation->time > until)) {
     text = "the system saw no connection after the click";
     return false;
@@ -319,11 +331,11 @@ bool DemoSummary::Connected(const std::vector<const HostStep*>& steps, std::stri
 bool DemoSummary::HostMoves(const std::vector<const HostStep*>& steps, std::string& text) {
   std::string thread;
   for (const HostStep* step : steps) {
-    if (((step->Verb() != "update") && (step->Verb() != "set")) || (step->Argument(0) != kX)) continue;
+    if (((step->Verb() != kUpdate) && (step->Verb() != kSet)) || (step->Argument(0) != kX)) continue;
     thread = step->Option("thread").empty() ? "main" : step->Option("thread");
     const double x = ToSystem(std::atof(step->Argument(1).c_str()));
     const SystemLine* arrival = nullptr;
-    for (const SystemLine* line : mSystem.Find("recv", step->callTime, mControlSession + " "))
+    for (const SystemLine* line : mSystem.Find(kReceived, step->callTime, mControlSession + " "))
       if ((line->What() == kWrite) && line->Position() && Near(line->Position()->first, x, kPositionTolerance)) {
         arrival = line;
         break;
@@ -344,7 +356,7 @@ bool DemoSummary::HostMoves(const std::vector<const HostStep*>& steps, std::stri
 }
 
 bool DemoSummary::SystemMoves(const std::vector<const HostStep*>& steps, std::string& text) {
-  const HostStep* cue = FirstOf(steps, "signal");
+  const HostStep* cue = FirstOf(steps, kSignal);
   if (cue == nullptr) {
     text = "the system was not cued";
     return false;
@@ -352,7 +364,7 @@ bool DemoSummary::SystemMoves(const std::vector<const HostStep*>& steps, std::st
   std::vector<HostEvent> events;
   for (const HostStep* step : steps) events.insert(events.end(), step->events.begin(), step->events.end());
   std::vector<std::pair<double, double>> moves;
-  for (const SystemLine* action : mSystem.Find("action", cue->callTime, "setValue ")) {
+  for (const SystemLine* action : mSystem.Find(kAction, cue->callTime, kSetValueAction)) {
     const auto position = action->Position();
     if (!position) continue;
     moves.push_back(*position);
@@ -361,7 +373,7 @@ bool DemoSummary::SystemMoves(const std::vector<const HostStep*>& steps, std::st
     for (const char* id : {kX, kY}) {
       const double wanted = ToHost((id == kX) ? position->first : position->second);
       for (const HostEvent& e : events)
-        if ((e.kind == "value") && (e.id == id) && (e.time >= action->time) && Near(e.value, wanted, kNormalisedTolerance)) {
+        if ((e.kind == kValueEvent) && (e.id == id) && (e.time >= action->time) && Near(e.value, wanted, kNormalisedTolerance)) {
           arrived = std::max(arrived, e.time);
           break;
         }
@@ -377,7 +389,7 @@ bool DemoSummary::SystemMoves(const std::vector<const HostStep*>& steps, std::st
     text = "the system changed nothing";
     return false;
   }
-  for (const SystemLine* line : mSystem.Find("recv", cue->callTime)) {
+  for (const SystemLine* line : mSystem.Find(kReceived, cue->callTime)) {
     if ((line->What() != kWrite) || !line->Position()) continue;
     for (const auto& move : moves)
       if (Near(line->Position()->first, move.first, kPositionTolerance) &&
@@ -397,7 +409,7 @@ bool DemoSummary::Snapshot(const std::vector<const HostStep*>& steps, std::strin
   bool enabled = false;
   double from = -1.0;
   for (const HostStep* step : steps) {
-    if ((step->Verb() != "update") && (step->Verb() != "set")) continue;
+    if ((step->Verb() != kUpdate) && (step->Verb() != kSet)) continue;
     const double v = std::atof(step->Argument(1).c_str());
     if (from < 0.0) from = step->callTime;
     if (step->Argument(0) == kMixHundreds) hundreds = std::round(v * kHundredsSteps);
@@ -407,7 +419,7 @@ bool DemoSummary::Snapshot(const std::vector<const HostStep*>& steps, std::strin
   }
   const long number = std::lround(hundreds * 100 + tens * 10 + units);
   const std::string value = kIntegerValue + std::to_string(number);
-  for (const SystemLine* line : mSystem.Find("recv", std::max(from, 0.0), kActiveCue)) {
+  for (const SystemLine* line : mSystem.Find(kReceived, std::max(from, 0.0), kActiveCue)) {
     if (line->What() != kWrite) continue;
     if (line->rest.find(value + "]") == std::string::npos && line->rest.find(value + " ") == std::string::npos) {
       text = "the system was asked for another snapshot: " + line->rest;
@@ -422,7 +434,7 @@ bool DemoSummary::Snapshot(const std::vector<const HostStep*>& steps, std::strin
 }
 
 bool DemoSummary::Chunk(const std::vector<const HostStep*>& steps, std::string& text) {
-  const HostStep* save = FirstOf(steps, "chunk", "save");
+  const HostStep* save = FirstOf(steps, kChunk, "save");
   if (save == nullptr) {
     text = "no chunk saved";
     return false;
@@ -432,7 +444,7 @@ bool DemoSummary::Chunk(const std::vector<const HostStep*>& steps, std::string& 
   const HostStep* destroy = FirstOf(steps, "destroy");
   // Without a known session (the connection row failed already) there is nothing to look for.
   if ((destroy != nullptr) && !mControlSession.empty()) {
-    const SystemLine* closed = mSystem.FirstOn("close", destroy->callTime, mControlSession);
+    const SystemLine* closed = mSystem.FirstOn(kClosed, destroy->callTime, mControlSession);
     if (closed == nullptr) {
       text += "; the instance went but its session " + mControlSession + " stayed open";
       return false;
@@ -443,7 +455,7 @@ bool DemoSummary::Chunk(const std::vector<const HostStep*>& steps, std::string& 
 }
 
 bool DemoSummary::Restore(const std::vector<const HostStep*>& steps, std::string& text) {
-  const HostStep* restore = FirstOf(steps, "chunk", "restore");
+  const HostStep* restore = FirstOf(steps, kChunk, "restore");
   if (restore == nullptr) {
     text = "no chunk restored";
     return false;
@@ -454,8 +466,8 @@ bool DemoSummary::Restore(const std::vector<const HostStep*>& steps, std::string
   bool stateChecked = false;
   for (const HostStep* step : steps)
     if ((step->number > restore->number) && IsStateCheck(*step)) stateChecked = true;
-  const SystemLine* control = mSystem.First("open", restore->callTime, "cp#");
-  const SystemLine* automation = mSystem.First("open", restore->callTime, "auto#");
+  const SystemLine* control = mSystem.First(kOpened, restore->callTime, kControlSessionStart);
+  const SystemLine* automation = mSystem.First(kOpened, restore->callTime, kAutomationSessionStart);
   if ((control == nullptr) || (automation == nullptr)) {
     text = "the system saw no new connection after the restore";
     return false;
@@ -482,7 +494,7 @@ bool DemoSummary::Pictures(const std::vector<const HostStep*>& steps, std::strin
 bool DemoSummary::Close(const std::vector<const HostStep*>& steps, std::string& text) {
   const HostStep* shutdown = FirstOf(steps, "shutdown");
   text = shutdown ? "instance destroyed, library shut down" : "closed";
-  if (!mControlSession.empty() && (mSystem.FirstOn("close", 0.0, mControlSession) == nullptr)) {
+  if (!mControlSession.empty() && (mSystem.FirstOn(kClosed, 0.0, mControlSession) == nullptr)) {
     text = "the session " + mControlSession + " never closed";
     return false;
   }

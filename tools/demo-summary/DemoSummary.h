@@ -48,8 +48,14 @@ struct Measurements {
 
 class DemoSummary {
  public:
-  /** The sections of the host script, in order. */
-  static const std::vector<std::string>& SectionNames();
+  /** One section of the host script: its name, and the figures of its row from its steps (false
+   *  and the reason in text when what the row stands for is not there). */
+  struct Section {
+    const char* name;
+    bool (DemoSummary::*evaluate)(const std::vector<const HostStep*>& steps, std::string& text);
+  };
+  /** The sections, in the demonstration's order. */
+  static const std::vector<Section>& Sections();
 
   DemoSummary(const HostTranscript& host, const SystemLog& system);
 
@@ -61,8 +67,6 @@ class DemoSummary {
   const std::vector<std::string>& SnapshotFiles() const { return mSnapshots; }
 
  private:
-  /** The figures of one section; false and the reason in text when what it must show is not there. */
-  bool Evaluate(const std::string& section, const std::vector<const HostStep*>& steps, std::string& text);
   bool Start(const std::vector<const HostStep*>& steps, std::string& text);
   bool Insert(const std::vector<const HostStep*>& steps, std::string& text);
   bool Editor(const std::vector<const HostStep*>& steps, std::string& text);

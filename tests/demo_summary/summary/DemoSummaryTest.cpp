@@ -143,7 +143,7 @@ void Remove(std::vector<std::string>& lines, const std::string& part) {
 TEST(DemoSummary, AWholeRunPassesEveryRowWithItsFigures) {
   const Summarised s{DemoRun()};
   ASSERT_TRUE(s.summary->Passed()) << Described(*s.summary);
-  ASSERT_EQ(s.summary->Rows().size(), DemoSummary::SectionNames().size());
+  ASSERT_EQ(s.summary->Rows().size(), DemoSummary::Sections().size());
   EXPECT_EQ(s.summary->Rows()[0].title, "Start up and register") << "titles come from the section headings";
 
   struct Expected {
