@@ -24,6 +24,7 @@ class SpdlogCapture {
   struct Line {
     spdlog::level::level_enum level;
     std::string text;
+    std::string function;  // the function name of the line's source location (empty when none)
   };
 
   SpdlogCapture() : mSink(std::make_shared<Sink>()) {
@@ -76,7 +77,8 @@ class SpdlogCapture {
 
    protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
-      mLines.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
+      mLines.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size()),
+                        msg.source.funcname != nullptr ? std::string(msg.source.funcname) : std::string()});
     }
     void flush_() override {}
 
