@@ -1,5 +1,6 @@
 // What the libFuzzer targets share: quiet output that still formats every log record (so that the
-// format strings meet the fuzzed values), and the check that ends a run on a broken promise.
+// format strings meet the fuzzed values), the process set-up that sessions and threads need, and
+// the check that ends a run on a broken promise.
 #ifndef FUZZ_FUZZSUPPORT_H
 #define FUZZ_FUZZSUPPORT_H
 
@@ -8,6 +9,7 @@
 
 #include "syslog/LogLineCallback.h"
 #include "syslog/SysLog.h"
+#include "system/SetupSystem.h"
 
 namespace fuzzsupport {
 
@@ -23,6 +25,13 @@ inline void QuietOutput() {
   if (freopen("/dev/null", "w", stdout) == nullptr) return;
   (void)zorbel::SetConsoleLogLevel(zorbel::ZORBEL_LOG_NONE);
   (void)zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(new DiscardingLogger()));
+}
+
+/** For LLVMFuzzerInitialize of targets that make sessions, gateways of a connection or threads:
+ *  the process's set-up object, made once and kept for the whole run. */
+inline void SetUpSystem() {
+  static zorbel::CompleteSetupSystem* const sSetup = new zorbel::CompleteSetupSystem();
+  (void)sSetup;
 }
 
 /** Aborts the run, naming what failed, unless condition holds. */

@@ -49,6 +49,9 @@ SEEDS = {
     "input_mode": (89, 0, b"aes3"),
     "location": (90, 0, b"post eq"),
     "loudspeaker": (103, 0, b"OL-12 Wide"),
+    # Found by this fuzzer: an index list longer than the tokenizer's inline room, ending with a
+    # separator, once read one byte past the tokenizer's heap copy.
+    "index_list_long_trailing_comma": (62, 0, b"1-4," + b"7," * 70),
 }
 
 

@@ -11,12 +11,14 @@ export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
 ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 
 # target | weight | dictionary | seed folder | further libFuzzer options
-# The set reader's seeds are short, and in a short run the usual slow growth of the input length
-# would leave the long sets and lists unexplored: it takes inputs of every length from the start.
+# Every target takes inputs of every length up to -max_len from the start (-len_control=0): the
+# seeds are short, and in a short run the usual slow growth of the input length would leave the
+# long sets, lists, batches and datagram series unexplored. The simulated system's discovery
+# reader refuses datagrams past 4096 bytes, so its inputs may be longer than that.
 TARGETS=(
   "MessageUnflattenFuzzer|6|fuzz/message_unflatten.dict|fuzz/corpus/message_unflatten|"
   "MessageGatewayFuzzer|4|fuzz/message_gateway.dict|fuzz/corpus/message_gateway|"
-  "ControlPointSetReaderFuzzer|3|fuzz/control_point_sets.dict|fuzz/corpus/control_point_sets|-len_control=0"
+  "ControlPointSetReaderFuzzer|3|fuzz/control_point_sets.dict|fuzz/corpus/control_point_sets|"
   "NormalizerArchiveFuzzer|2|fuzz/message_unflatten.dict|fuzz/corpus/normalizer_archives|"
   "AddressInfoArchiveFuzzer|1|fuzz/message_unflatten.dict|fuzz/corpus/address_info_archives|"
   "MeterPacketFuzzer|3|fuzz/meter_packets.dict|fuzz/corpus/meter_packets|"
@@ -26,13 +28,22 @@ TARGETS=(
   "ZoneMapWatcherFuzzer|2|fuzz/zone_maps.dict|fuzz/corpus/zone_maps|"
   "DisplayNormalizerTextFuzzer|1|fuzz/display_texts.dict|fuzz/corpus/display_texts|"
   "DeckArchiveFuzzer|2|fuzz/deck_archives.dict|fuzz/corpus/deck_archives|"
+  "NetworkGatewayReplyFuzzer|3|fuzz/network_gateway_replies.dict|fuzz/corpus/network_gateway_replies|"
+  "UDPMulticastGatewayFuzzer|2|fuzz/meter_packets.dict|fuzz/corpus/udp_multicast_gateway|"
+  "PingCheckerSessionFuzzer|1|fuzz/message_gateway.dict|fuzz/corpus/ping_checker|"
+  "ConnectionSessionFuzzer|2|fuzz/connection_sessions.dict|fuzz/corpus/connection_sessions|"
+  "SimControlPointRequestFuzzer|2|fuzz/sim_control_point_requests.dict|fuzz/corpus/sim_control_point_requests|"
+  "SimAutomationCommandFuzzer|2|fuzz/sim_automation_commands.dict|fuzz/corpus/sim_automation_commands|"
+  "SimDiscoveryQueryFuzzer|1|fuzz/discovery_replies.dict|fuzz/corpus/sim_discovery_queries|-max_len=8192"
+  "SimPingRequestFuzzer|1|fuzz/message_gateway.dict|fuzz/corpus/sim_ping_requests|"
+  "ValueTreeStreamCheckFuzzer|1|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
 )
 
 total_weight=0
 build_targets=()
 for row in "${TARGETS[@]}"; do
   IFS='|' read -r name weight _ <<<"$row"
-  if [ -f "fuzz/orvacommon/$name.cpp" ] || [ -f "fuzz/zorbel/$name.cpp" ]; then
+  if [ -f "fuzz/orvacommon/$name.cpp" ] || [ -f "fuzz/zorbel/$name.cpp" ] || [ -f "fuzz/zonegram_sim/$name.cpp" ] || [ -f "fuzz/plugin/$name.cpp" ]; then
     total_weight=$(( total_weight + weight ))
     build_targets+=("fuzz_$name")
   fi
@@ -51,6 +62,6 @@ for row in "${TARGETS[@]}"; do
   mkdir -p "$scratch/$name"
   # shellcheck disable=SC2086
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "./build-fuzz/fuzz/fuzz_$name" \
-    -max_total_time="$share" -max_len=4096 -timeout=10 -print_final_stats=1 \
+    -max_total_time="$share" -max_len=4096 -len_control=0 -timeout=10 -print_final_stats=1 \
     -dict="$dict" -artifact_prefix=build-fuzz/ $options "$scratch/$name" "$seeds"
 done

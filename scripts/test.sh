@@ -17,8 +17,8 @@ ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 [ "$keep" = 1 ] || rm -rf build-asan
 
-# ---- Final, separate step: a bounded fuzzing run of 60 s over every fuzz target, split by the
+# ---- Final, separate step: a bounded fuzzing run of 90 s over every fuzz target, split by the
 # weights in scripts/fuzz.sh, built with clang and libFuzzer in build-fuzz. It fails the script
 # when a fuzzer finds a crash (the crashing input stays in build-fuzz/).
-scripts/fuzz.sh 60
+scripts/fuzz.sh 90
 [ "$keep" = 1 ] || rm -rf build-fuzz

@@ -7,8 +7,19 @@
 //                       plug-in names) and waits for the 'qnr1' with their values
 //   WriteFanOut         one session writes an address that every other session subscribed; time
 //                       until the last of them has its 'qnr1'
+//   AnswersDuringFlood  a simulator of its own; one client sends requests of 50,000 addresses
+//                       (some tens of milliseconds of work each) and never reads the answers,
+//                       while a control session sends keep-alives for 1 s: the longest and the
+//                       median time to its answer (worst_answer_ms, goal under 50;
+//                       median_answer_ms). Run it with --benchmark_repetitions=5 for the median
+//                       and the range over repetitions (the "min" and "max" aggregates).
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -16,10 +27,13 @@
 
 #include "FramedMessageClient.h"
 #include "Simulator.h"
+#include "controlpoints/sets/BlockAddressSet.h"
 #include "controlpoints/sets/ListAddressSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
 #include "controlpoints/sets/SingleValueSet.h"
 #include "system/SetupSystem.h"
+#include "net/SocketFunctions.h"
+#include "support/PeerRatioReporter.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/GatewayMessageFunctions.h"
 
@@ -147,5 +161,96 @@ void BM_WriteFanOut(benchmark::State& state) {
   state.counters["answer_ms"] = MeanMillis(state, began);
 }
 BENCHMARK(BM_WriteFanOut)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// A connection whose receive buffer is small (set before the connect): the answers pile up in the
+// simulator.
+zorbel::ConstSocketRef ConnectDeaf(zorbel::uint16 port) {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return zorbel::ConstSocketRef();
+  zorbel::ConstSocketRef s = zorbel::GetSocketRefFromPool(fd);
+  const int small = 4096;
+  sockaddr_in6 to = {};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(port);
+  to.sin6_addr = in6addr_loopback;
+  if ((setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)) != 0) ||
+      (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) ||
+      zorbel::SetSocketBlockingEnabled(s, false).IsError())
+    return zorbel::ConstSocketRef();
+  return s;
+}
+
+void BM_AnswersDuringFlood(benchmark::State& state) {
+  zorbel::CompleteSetupSystem setup;
+  for (auto _ : state) {
+    Scenario scenario;
+    scenario.controlPointPort = scenario.automationPort = scenario.pingPort = 0;
+    scenario.clockPushMicros = 0;
+    Simulator sim(scenario);
+    sim.GetLog().SetFile(nullptr);
+    zorbel::String error;
+    if (sim.Setup(error).IsError()) {
+      state.SkipWithError(error.GetChars());
+      return;
+    }
+    std::thread loop([&sim]() { sim.Run(); });
+    FramedMessageClient control;
+    MessageRef keepAlive = zorbel::GetMessageFromPool(FourCC("!Pc9"));
+    (void)keepAlive()->AddBool("ccs_kip", true);
+    const zorbel::ConstSocketRef flooder = ConnectDeaf(sim.GetControlPointPort());
+    BlockAddressSet block;
+    block.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 1562, CPK_Level, 31));
+    zorbel::MessageIOGateway framing;
+    const zorbel::ByteBufferRef one = framing.FlattenHeaderAndMessage(CreateGatewayMessage(FourCC("qnt1"), &block, nullptr, 0));
+    std::vector<zorbel::uint8> burst;
+    for (int i = 0; i < 20; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+    std::atomic<bool> stop{false};
+    std::atomic<int> bursts{0};
+    std::thread flood([&] {
+      for (bool ok = (flooder() != nullptr); ok && !stop;) {
+        for (size_t sent = 0; ok && !stop && (sent < burst.size());) {
+          const zorbel::int32 n = zorbel::SendData(flooder, burst.data() + sent, uint32(burst.size() - sent), false);
+          ok = (n >= 0);
+          if (n > 0) sent += size_t(n);
+          if (n == 0) zorbel::SleepMicros(1000);
+        }
+        bursts++;
+      }
+    });
+    std::vector<double> answers;
+    if ((control.Connect(zorbel::kLocalhostIPv6Address, sim.GetControlPointPort()).IsOK())) {
+      while (bursts.load() < 2) zorbel::SleepMicros(1000);
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+      while (std::chrono::steady_clock::now() < until) {
+        const auto asked = std::chrono::steady_clock::now();
+        if (control.Send(keepAlive).IsError() || (control.ReceiveWhat(FourCC("!Pr5"), kReplyWait)() == nullptr)) {
+          answers.clear();
+          break;
+        }
+        answers.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+        zorbel::SleepMicros(5000);
+      }
+    }
+    stop = true;
+    if (flooder()) (void)shutdown(zorbel::GetSocketDescriptor(flooder), SHUT_RDWR);
+    flood.join();
+    control.Close();
+    sim.RequestStop();
+    loop.join();
+    if (answers.empty()) {
+      state.SkipWithError("a keep-alive was not answered");
+      return;
+    }
+    std::sort(answers.begin(), answers.end());
+    state.counters["worst_answer_ms"] = answers.back();
+    state.counters["median_answer_ms"] = answers[answers.size() / 2];
+  }
+}
+BENCHMARK(BM_AnswersDuringFlood)
+    ->Apply(benchmarksupport::AddMinStatistic)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

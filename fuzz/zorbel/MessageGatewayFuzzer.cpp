@@ -15,10 +15,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <vector>
 
-#include "dataio/PacketDataIO.h"
+#include "../FuzzPackets.h"
 #include "iogateway/MessageIOGateway.h"
 #include "syslog/LogLineCallback.h"
 #include "syslog/SysLog.h"
@@ -66,41 +65,6 @@ class InputStream : public DataIO {
   uint32 mReadLimit;
 };
 
-/** The datagrams of the input, each with its sender. */
-class InputPackets : public PacketDataIO {
- public:
-  struct Datagram {
-    std::vector<uint8> bytes;
-    IPAddressAndPort source;
-  };
-
-  uint32 GetMaximumPacketSize() const override { return kMaxPacketSize; }
-  const IPAddressAndPort& GetPacketSendDestination() const override { return mDestination; }
-  status_t SetPacketSendDestination(const IPAddressAndPort& d) override {
-    mDestination = d;
-    return kOK;
-  }
-  int32 ReadFrom(void* buffer, uint32 size, IPAddressAndPort& retSource) override {
-    if (datagrams.empty()) return 0;
-    const Datagram& d = datagrams.front();
-    const uint32 n = (d.bytes.size() < size) ? uint32(d.bytes.size()) : size;
-    if (n > 0) memcpy(buffer, d.bytes.data(), n);
-    retSource = d.source;
-    datagrams.pop_front();
-    return int32(n);  // an empty datagram reads as nothing waiting, as on a real socket that had none
-  }
-  int32 WriteTo(const void*, uint32 size, const IPAddressAndPort&) override { return int32(size); }
-  void FlushOutput() override {}
-  void Shutdown() override {}
-  const ConstSocketRef& GetReadSelectSocket() const override { return GetNullSocketRef(); }
-  const ConstSocketRef& GetWriteSelectSocket() const override { return GetNullSocketRef(); }
-
-  std::deque<Datagram> datagrams;
-
- private:
-  IPAddressAndPort mDestination;
-};
-
 /** Uses each delivered Message as a receiver would. */
 class CheckingReceiver : public AbstractGatewayMessageReceiver {
  public:
@@ -118,6 +82,7 @@ class CheckingReceiver : public AbstractGatewayMessageReceiver {
 void FuzzStream(const uint8* data, uint32 size, uint32 readLimit, uint32 bodyLimit) {
   MessageIOGatewayRef gateway(new MessageIOGateway);
   gateway()->SetMaxIncomingMessageSize(bodyLimit);
+  gateway()->SetMaxInflatedMessageSize(bodyLimit);  // what a body may inflate to, as small
   Ref<InputStream> stream(new InputStream(data, size, readLimit));
   gateway()->SetDataIO(DataIORef(stream(), true));
   CheckingReceiver receiver;
@@ -136,7 +101,8 @@ void FuzzStream(const uint8* data, uint32 size, uint32 readLimit, uint32 bodyLim
     }
     Check(uint32(got) == before - stream()->Left(), "an input call reports the bytes it read");
     total += uint32(got);
-    if (got == 0) break;
+    // A call that ended at its input slice leaves input for the next one.
+    if ((got == 0) && !gateway()->HasBufferedInput()) break;
   }
   Check(total <= size, "no more bytes are read than were sent");
 }
@@ -147,11 +113,12 @@ void FuzzPackets(const uint8* data, uint32 size, uint32 bodyLimit) {
       IPAddressAndPort(IPAddress(0x0A000001, 0), 5001), IPAddressAndPort()};
   MessageIOGatewayRef gateway(new MessageIOGateway);
   gateway()->SetMaxIncomingMessageSize(bodyLimit);
-  Ref<InputPackets> packets(new InputPackets);
+  gateway()->SetMaxInflatedMessageSize(bodyLimit);
+  Ref<fuzzsupport::InputPackets> packets(new fuzzsupport::InputPackets(kMaxPacketSize));
   gateway()->SetDataIO(DataIORef(packets(), true));
   while (size >= 3) {
     const uint32 length = uint32(data[1]) | (uint32(data[2]) << 8);
-    InputPackets::Datagram d;
+    fuzzsupport::InputPackets::Datagram d;
     d.source = kSenders[data[0] & 3];
     data += 3;
     size -= 3;

@@ -3,7 +3,7 @@
 #include <utility>
 
 AudioParameterProxy::AudioParameterProxy(juce::RangedAudioParameter& p, std::function<void(float)> bound)
-    : parameter(&p), boundFunction(std::move(bound)) {
+    : parameter(&p), value(p.getValue()), boundFunction(std::move(bound)) {
   parameter->addListener(this);
 }
 

@@ -43,7 +43,8 @@ class AudioParameterProxy : public juce::AudioProcessorParameter::Listener, publ
   void setValue(float plainValue);
   /** The same without the gesture. */
   void setValueWithoutGesture(float plainValue);
-  /** The last value the proxy has seen or set, in plain units (the range's start before any). */
+  /** The last value the proxy has seen or set, in plain units (the parameter's value when the
+   *  proxy was made, before any). */
   float getValue() const;
 
   void beginChangeGesture();
@@ -55,7 +56,9 @@ class AudioParameterProxy : public juce::AudioProcessorParameter::Listener, publ
   bool storeIfChanged(float plainValue, float& normalised);
 
   juce::RangedAudioParameter* const parameter;
-  std::atomic<float> value{0.0f};  // normalised, 0 to 1
+  // Normalised, 0 to 1; starts at the parameter's value, so that a first host change to any other
+  // value (the range's start included) is seen as the change it is.
+  std::atomic<float> value;
   const std::function<void(float)> boundFunction;
 };
 

@@ -75,9 +75,11 @@ void PluginParametersBase::Listener::channelSnapshotsEnabledChanged(bool) {}
 void PluginParametersBase::Listener::mixSnapshotsEnabledChanged(bool) {}
 
 // ============================================================================================
-PluginParametersBase::PluginParametersBase() : tree(getIds().pluginParameters) {}
+PluginParametersBase::PluginParametersBase() : tree(getIds().pluginParameters), savedCopy(tree.createCopy()) {
+  tree.addListener(&savedCopyUpdater);
+}
 
-PluginParametersBase::~PluginParametersBase() = default;
+PluginParametersBase::~PluginParametersBase() { tree.removeListener(&savedCopyUpdater); }
 
 void PluginParametersBase::setSelectedChannelIndex(int index, Listener* excluded) {
   tree.setPropertyExcludingListener(excluded, getIds().selectedChannelIndex, index, nullptr);
@@ -118,10 +120,29 @@ std::function<void()> PluginParametersBase::addListener(Listener* listener, bool
 }
 
 void PluginParametersBase::getStateInformation(juce::ValueTree& parent) {
-  if (!juce::MessageManager::existsAndIsCurrentThread()) SPDLOG_WARN(kSaveOffMessageThread);
-  updateStateFromParameters();
   juce::ValueTree saved = parent.getOrCreateChildWithName(getIds().pluginParameters, nullptr);
-  saved.copyPropertiesAndChildrenFrom(tree, nullptr);
+  if (juce::MessageManager::existsAndIsCurrentThread()) {
+    updateStateFromParameters();
+    saved.copyPropertiesAndChildrenFrom(tree, nullptr);
+    return;
+  }
+  // The message thread may be changing the tree right now: read its last published copy.
+  SPDLOG_WARN(kSaveOffMessageThread);
+  juce::ValueTree copy;
+  {
+    std::lock_guard<std::mutex> lock(savedCopyLock);
+    copy = savedCopy;
+  }
+  saved.copyPropertiesAndChildrenFrom(copy, nullptr);
+}
+
+void PluginParametersBase::refreshSavedCopy() {
+  if (holdSavedCopy) return;
+  const juce::ValueTree fresh = tree.createCopy();
+  juce::ValueTree previous;  // released after the lock, by whichever side lets it go last
+  std::lock_guard<std::mutex> lock(savedCopyLock);
+  previous = savedCopy;
+  savedCopy = fresh;
 }
 
 void PluginParametersBase::setStateInformation(const juce::ValueTree& parent) {
@@ -145,6 +166,10 @@ void PluginParametersBase::setStateInformation(const juce::ValueTree& parent) {
 }
 
 void PluginParametersBase::restoreFrom(const juce::ValueTree& saved) {
+  // One fresh copy for the whole restore instead of one per property and child.
+  holdSavedCopy = true;
   tree.copyPropertiesAndChildrenFrom(saved, nullptr);
+  holdSavedCopy = false;
+  refreshSavedCopy();
   stateWasRestored();
 }

@@ -6,7 +6,8 @@
 // and overrides the setters and the two state hooks.
 //
 // Lives on the message thread, like its listeners (the editor's panes). The host may ask to save
-// or restore from another thread: a save goes on there (with a warning), a restore is handed to
+// or restore from another thread: a save goes on there (with a warning) from a copy of the tree
+// that the message thread keeps current under a small lock of its own, and a restore is handed to
 // the message thread and happens later.
 //
 //   auto removeListener = parameters.addListener(this, true);  // told the current values now
@@ -19,6 +20,7 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class PluginParametersBase {
  public:
@@ -90,7 +92,9 @@ class PluginParametersBase {
   virtual void setMixSnapshotsEnabled(bool enabled);
   /** Called after a restore has copied the saved values into the tree. */
   virtual void stateWasRestored();
-  /** Called before every save, so that a derived class can bring the tree up to date. */
+  /** Called before every save on the message thread, so that a derived class can bring the tree
+   *  up to date. A save from another thread does not call it (it would write the tree there): a
+   *  derived class keeps what it writes here current in the tree as its values change. */
   virtual void updateStateFromParameters();
 
   /** Adds the listener to the tree. With sendCurrentValues it is told at once, in this order: the
@@ -100,7 +104,8 @@ class PluginParametersBase {
   std::function<void()> addListener(Listener* listener, bool sendCurrentValues);
 
   /** Copies the tree into the child "ZGL_PluginParameters" of parent (made when missing, its
-   *  earlier contents replaced). */
+   *  earlier contents replaced). Any thread: off the message thread it copies the tree as the
+   *  message thread last left it, holding the copy's lock only to take a reference to it. */
   void getStateInformation(juce::ValueTree& parent);
   /** Copies the child "ZGL_PluginParameters" of parent into the tree and calls stateWasRestored:
    *  at once on the message thread, later (from a copy taken now) when called on another. Without
@@ -114,7 +119,30 @@ class PluginParametersBase {
   juce::ValueTree tree;
 
  private:
+  /** Refreshes the saved copy after every change of the tree (or of a child). */
+  class SavedCopyUpdater : public juce::ValueTree::Listener {
+   public:
+    explicit SavedCopyUpdater(PluginParametersBase& owner) : owner(owner) {}
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override { owner.refreshSavedCopy(); }
+    void valueTreeChildAdded(juce::ValueTree&, juce::ValueTree&) override { owner.refreshSavedCopy(); }
+    void valueTreeChildRemoved(juce::ValueTree&, juce::ValueTree&, int) override { owner.refreshSavedCopy(); }
+    void valueTreeChildOrderChanged(juce::ValueTree&, int, int) override { owner.refreshSavedCopy(); }
+
+   private:
+    PluginParametersBase& owner;
+  };
+
   void restoreFrom(const juce::ValueTree& saved);
+  /** Message thread: replaces the saved copy by a fresh deep copy of the tree. */
+  void refreshSavedCopy();
+
+  // What a save from a host thread copies: a deep copy of the tree, never changed once it is
+  // published (a change publishes a new one), so a reader that took a reference under the lock
+  // reads it without the lock while the message thread goes on. Written on the message thread.
+  juce::ValueTree savedCopy;
+  mutable std::mutex savedCopyLock;  // guards the savedCopy reference only
+  bool holdSavedCopy = false;        // a restore is copying into the tree: refreshed once after
+  SavedCopyUpdater savedCopyUpdater{*this};
 
   // A restore posted from another thread may arrive after this object is gone: the task holds a
   // weak reference and does nothing once this is released. Both run on the message thread.

@@ -47,10 +47,12 @@ class SetupEnvironment : public ::testing::Environment {
 inline ::testing::Environment* const kSetupEnvironment = ::testing::AddGlobalTestEnvironment(new SetupEnvironment);
 
 /** A simulator of the scenario, set up on loopback with free ports and run on its own thread;
- *  its log lines are kept. Stopped and joined when it goes. */
+ *  its log lines are kept (with keepMessageLines false only the lines of events, for tests whose
+ *  clients send so many Messages that keeping a line each would cost more memory than the
+ *  simulator). Stopped and joined when it goes. */
 class RunningSimulator {
  public:
-  explicit RunningSimulator(Scenario scenario, bool freePorts = true) {
+  explicit RunningSimulator(Scenario scenario, bool freePorts = true, bool keepMessageLines = true) {
     if (freePorts) {
       scenario.controlPointPort = 0;
       scenario.automationPort = 0;
@@ -58,7 +60,8 @@ class RunningSimulator {
     }
     mSim.reset(new Simulator(scenario));
     mSim->GetLog().SetFile(nullptr);
-    mSim->GetLog().SetObserver([this](const zorbel::String& line) {
+    mSim->GetLog().SetObserver([this, keepMessageLines](const zorbel::String& line) {
+      if (!keepMessageLines && IsMessageLine(line.GetChars())) return;
       std::lock_guard<std::mutex> lock(mMutex);
       mLines.push_back(line.GetChars());
       mChanged.notify_all();
@@ -105,6 +108,12 @@ class RunningSimulator {
   zorbel::String setupError;
 
  private:
+  // "<seconds> recv ..." or "<seconds> send ...".
+  static bool IsMessageLine(const std::string& line) {
+    const size_t space = line.find(' ');
+    return (space != std::string::npos) &&
+           ((line.compare(space + 1, 5, "recv ") == 0) || (line.compare(space + 1, 5, "send ") == 0));
+  }
   int CountLocked(const std::string& text) const {
     int n = 0;
     for (const auto& l : mLines)

@@ -116,11 +116,50 @@ String AutomationService::ToDatabasePath(const String& clientPath) const {
 
 String AutomationService::ToResultPath(const String& databasePath) const { return mRoot + "/" + databasePath; }
 
-status_t AutomationService::HandleCommand(uint32 sessionID, const Message& command) {
-  return HandleCommandAux(sessionID, command, 0);
+status_t AutomationService::HandleCommand(uint32 sessionID, const MessageRef& command) {
+  Client* client = FindClient(sessionID);
+  if ((client == nullptr) || (command() == nullptr)) return zorbel::kBadObject;
+  // Commands of one session are served in order: an unfinished transaction goes first, whole.
+  while (client->transaction.HasItems()) (void)ContinueCommand(sessionID, 0xFFFFFFFF);
+  if (command()->What() != kTransactionCode) return HandleOne(sessionID, *command());
+  client->transactionResult = zorbel::kOK;
+  return client->transaction.AddTail(TransactionLevel{command, 0});
 }
 
-status_t AutomationService::HandleCommandAux(uint32 sessionID, const Message& command, uint32 depth) {
+bool AutomationService::HasUnfinishedCommand(uint32 sessionID) const {
+  const Client* client = FindClient(sessionID);
+  return client && client->transaction.HasItems();
+}
+
+status_t AutomationService::ContinueCommand(uint32 sessionID, uint32 maxSteps) {
+  Client* client = FindClient(sessionID);
+  if ((client == nullptr) || client->transaction.IsEmpty()) return zorbel::kOK;
+  // Every step is served as it would be on its own, answers included, in order.
+  for (uint32 n = 0; (n < maxSteps) && client->transaction.HasItems(); n++) {
+    TransactionLevel& level = client->transaction.Tail();
+    MessageRef step;
+    if (level.transaction()->FindMessage(kKeysField, level.next, step).IsError()) {
+      (void)client->transaction.RemoveTail();
+      continue;
+    }
+    level.next++;
+    const uint32 depth = client->transaction.GetNumItems();
+    if (step()->What() != kTransactionCode) {
+      client->transactionResult |= HandleOne(sessionID, *step());
+    } else if (depth >= kMaxTransactionDepth) {
+      client->transactionResult |= zorbel::kBadData;  // transactions inside transactions, but not without end
+    } else if (client->transaction.AddTail(TransactionLevel{step, 0}).IsError()) {
+      client->transactionResult |= zorbel::kOutOfMemory;
+    }
+  }
+  if (client->transaction.HasItems()) return zorbel::kOK;
+  client->transaction.Clear(true);  // a deep one's room goes
+  const status_t result = client->transactionResult;
+  client->transactionResult = zorbel::kOK;
+  return result;
+}
+
+status_t AutomationService::HandleOne(uint32 sessionID, const Message& command) {
   Client* client = FindClient(sessionID);
   if (client == nullptr) return zorbel::kBadObject;
   switch (command.What()) {
@@ -142,15 +181,7 @@ status_t AutomationService::HandleCommandAux(uint32 sessionID, const Message& co
     case kCueKeyMessageCode:
     case kCueProjectMessageCode:
     case kCueNamedFilterCode: return zorbel::kOK;
-    case kTransactionCode: {
-      // Every step is served as it would be on its own, answers included, in order.
-      if (depth >= kMaxTransactionDepth) return zorbel::kBadData;
-      status_t result;
-      MessageRef step;
-      for (uint32 i = 0; command.FindMessage(kKeysField, i, step).IsOK(); i++)
-        result |= HandleCommandAux(sessionID, *step(), depth + 1);
-      return result;
-    }
+    case kTransactionCode: return zorbel::kBadData;  // served in steps (ContinueCommand), never here
     default: return zorbel::kUnimplemented;
   }
 }

@@ -23,6 +23,10 @@
 // the sender when it asked for "suppressreply" ("!SnQ2", "!SnQ3"). Result paths are the database
 // root, the project node and the path ("/zonegram/db/kqproj/default/maps/1").
 //
+// A transaction is served in steps (ContinueCommand), a bounded number of its Messages each, so
+// that its owner can spread a transaction of many thousands of Messages over several turns of the
+// loop.
+//
 // Lives on the simulator's loop thread; no locks.
 #ifndef ZONEGRAMSIM_AUTOMATIONSERVICE_H
 #define ZONEGRAMSIM_AUTOMATIONSERVICE_H
@@ -45,8 +49,17 @@ class AutomationService {
   void SessionClosed(zorbel::uint32 sessionID);
 
   /** One command of a session: kOK when taken, kUnimplemented for an unknown what code, kBadData
-   *  (or another failure) for a command that cannot be carried out. */
-  zorbel::status_t HandleCommand(zorbel::uint32 sessionID, const zorbel::Message& command);
+   *  (or another failure) for a command that cannot be carried out. A transaction is only begun:
+   *  its Messages are served by ContinueCommand. The session's unfinished transaction, if any, is
+   *  finished first. */
+  zorbel::status_t HandleCommand(zorbel::uint32 sessionID, const zorbel::MessageRef& command);
+
+  /** Whether the session's last transaction still has Messages to serve. */
+  bool HasUnfinishedCommand(zorbel::uint32 sessionID) const;
+
+  /** Serves up to maxSteps more Messages of the session's unfinished transaction. kOK while it goes
+   *  on and when it ended well; the failures of its Messages together once it has ended. */
+  zorbel::status_t ContinueCommand(zorbel::uint32 sessionID, zorbel::uint32 maxSteps);
 
   /** Changes on the system's side, published to every subscriber. */
   zorbel::status_t SetEntry(const zorbel::String& path, const zorbel::MessageRef& data);
@@ -59,12 +72,21 @@ class AutomationService {
   zorbel::String ToResultPath(const zorbel::String& databasePath) const;
 
  private:
+  // A transaction being served: each level of nesting with the index of its next Message.
+  struct TransactionLevel {
+    zorbel::MessageRef transaction;
+    zorbel::uint32 next;
+  };
+
   struct Client : public zorbel::RefCountable {
     zorbel::PathMatcher subscriptions;  // database path patterns with their filters
+    zorbel::Queue<TransactionLevel> transaction;  // outermost first; empty when none is unfinished
+    zorbel::status_t transactionResult;           // the failures of its Messages so far
   };
   typedef zorbel::Ref<Client> ClientRef;
 
-  zorbel::status_t HandleCommandAux(zorbel::uint32 sessionID, const zorbel::Message& command, zorbel::uint32 depth);
+  /** One command that is no transaction. */
+  zorbel::status_t HandleOne(zorbel::uint32 sessionID, const zorbel::Message& command);
   zorbel::status_t Subscribe(zorbel::uint32 sessionID, Client& client, const zorbel::Message& command);
   zorbel::status_t Unsubscribe(Client& client, const zorbel::Message& command);
   zorbel::status_t SetData(zorbel::uint32 sessionID, const zorbel::Message& command);

@@ -57,6 +57,9 @@ const ControlPointAddress kTimeBaseAddress(orvacommon::CPK_System, orvacommon::C
 const ControlPointAddress kLowLevelTimeBaseAddress(orvacommon::CPK_System, orvacommon::CPK_LowLevel,
                                                     orvacommon::CPK_TimeBase);
 
+// A finished request's table keeps its room for the next one up to this many entries.
+constexpr uint32 kRetainedJobEntries = 1024;
+
 bool IsClockAddress(const ControlPointAddress& a) { return (a == kTimeBaseAddress) || (a == kLowLevelTimeBaseAddress); }
 
 // The next value of an optional value set walked beside the addresses; null when there is none.
@@ -105,18 +108,21 @@ ControlPointValue ControlPointService::GetCurrentValue(const ControlPointAddress
   return orvacommon::GetControlPointAddressInfo(address).GetDefaultValue();
 }
 
-status_t ControlPointService::HandleRequest(uint32 sessionID, const Message& request) {
+status_t ControlPointService::HandleRequest(uint32 sessionID, const MessageRef& requestRef) {
   Client* client = FindClient(sessionID);
-  if (client == nullptr) return zorbel::kBadObject;
+  if ((client == nullptr) || (requestRef() == nullptr)) return zorbel::kBadObject;
+  // Requests of one session are served in order: an unfinished one goes first, whole.
+  while (client->job.kind != Job::kNone) (void)ContinueRequest(sessionID, 0xFFFFFFFF);
+  const Message& request = *requestRef();
   switch (request.What()) {
-    case kSubscribeCode: return Subscribe(sessionID, *client, request);
-    case kUnsubscribeCode: return Unsubscribe(*client, request);
+    case kSubscribeCode: return BeginJob(*client, Job::kSubscribe, requestRef, nullptr, 0);
+    case kUnsubscribeCode: return BeginJob(*client, Job::kUnsubscribe, requestRef, nullptr, 0);
     case kUnsubscribeAllCode: client->subscriptions.Clear(); return zorbel::kOK;
-    case kWriteCode: return Write(sessionID, request, nullptr, 0);
-    case kWriteSetsCode: return TakeSetPair(sessionID, request);
-    case kRequestCode: return Answer(sessionID, request);
+    case kWriteCode: return BeginJob(*client, Job::kWrite, requestRef, nullptr, 0);
+    case kWriteSetsCode: return TakeSetPair(*client, requestRef);
+    case kRequestCode: return BeginJob(*client, Job::kAnswer, requestRef, nullptr, 0);
     case kCancelRequestCode: return zorbel::kOK;
-    case kAdjustCode: return Adjust(request);
+    case kAdjustCode: return BeginJob(*client, Job::kAdjust, requestRef, nullptr, 0);
     case kSendEventCode: RaiseEvent(request.GetString(kEventNameField)); return zorbel::kOK;
     case kAddEventPatternCode: return ChangeEventPattern(*client, request, true);
     case kRemoveEventPatternCode: return ChangeEventPattern(*client, request, false);
@@ -129,103 +135,172 @@ status_t ControlPointService::HandleRequest(uint32 sessionID, const Message& req
 status_t ControlPointService::GetAddresses(const Message& request, uint32 index, ControlPointAddressSetRef& out) const {
   out = orvacommon::GetAddressSetFromMessage(request, index);
   if (out() == nullptr) return zorbel::kBadData;
-  return (out()->GetSize() > kMaxAddressesPerRequest) ? zorbel::kBadData : zorbel::kOK;
+  return out()->HasMoreThan(kMaxAddressesPerRequest) ? zorbel::kBadData : zorbel::kOK;
 }
 
-status_t ControlPointService::Subscribe(uint32 sessionID, Client& client, const Message& request) {
-  ControlPointAddressSetRef addresses;
-  ZRETURN_ON_ERROR(GetAddresses(request, 0, addresses));
-  ControlPointAddressSetIteratorRef it;
-  ZRETURN_ON_ERROR(addresses()->GetIterator(it));
-  ValueTable answer;
-  for (const ControlPointAddress* a = it()->GetNext(); a != nullptr; a = it()->GetNext()) {
-    ZRETURN_ON_ERROR(client.subscriptions.Put(*a, zorbel::Void()));
-    ZRETURN_ON_ERROR(answer.Put(*a, GetCurrentValue(*a)));
-  }
-  if (answer.HasItems()) SendValues(sessionID, kValueReportCode, answer);
-  return zorbel::kOK;
-}
-
-status_t ControlPointService::Unsubscribe(Client& client, const Message& request) {
-  ControlPointAddressSetRef addresses;
-  ZRETURN_ON_ERROR(GetAddresses(request, 0, addresses));
-  ControlPointAddressSetIteratorRef it;
-  ZRETURN_ON_ERROR(addresses()->GetIterator(it));
-  for (const ControlPointAddress* a = it()->GetNext(); a != nullptr; a = it()->GetNext())
-    (void)client.subscriptions.Remove(*a);
-  return zorbel::kOK;
-}
-
-status_t ControlPointService::Write(uint32 sessionID, const Message& request, const char* valuesField,
-                                    uint32 valuesIndex) {
-  ControlPointAddressSetRef addresses;
-  ZRETURN_ON_ERROR(GetAddresses(request, 0, addresses));
-  ControlPointValueSetRef values = orvacommon::GetValueSetFromMessage(request, valuesIndex, valuesField);
-  if (values() == nullptr) return zorbel::kBadData;
-  ValueTable changes;
-  ZRETURN_ON_ERROR(orvacommon::PutAddressesAndValues(*addresses(), *values(), changes, 0xFFFFFFFF));
-  StoreAndPublish(changes, sessionID);
-  return zorbel::kOK;
-}
-
-status_t ControlPointService::TakeSetPair(uint32 sessionID, const Message& request) {
+status_t ControlPointService::TakeSetPair(Client& client, const MessageRef& requestRef) {
   // Both forms put two archives under "a"; only the second one's kind tells them apart.
   MessageRef second;
-  if (request.FindMessage(orvacommon::kGatewayAddressesField, 1, second).IsError() || (second() == nullptr))
+  if (requestRef()->FindMessage(orvacommon::kGatewayAddressesField, 1, second).IsError() || (second() == nullptr))
     return zorbel::kBadData;
   if (orvacommon::ControlPointValueSetFactory::GetInstance().IsValueSetTypeCode(second()->What()))
-    return Write(sessionID, request, orvacommon::kGatewayAddressesField, 1);
+    return BeginJob(client, Job::kWrite, requestRef, orvacommon::kGatewayAddressesField, 1);
   ControlPointAddressSetRef first, other;
-  ZRETURN_ON_ERROR(GetAddresses(request, 0, first));
-  return GetAddresses(request, 1, other);
+  ZRETURN_ON_ERROR(GetAddresses(*requestRef(), 0, first));
+  return GetAddresses(*requestRef(), 1, other);
 }
 
-status_t ControlPointService::Answer(uint32 sessionID, const Message& request) {
-  const String* key = nullptr;
-  if (request.FindString(kRequestKeyField, 0, key).IsError()) return zorbel::kBadData;
-  ControlPointAddressSetRef addresses;
-  ZRETURN_ON_ERROR(GetAddresses(request, 0, addresses));
-  ControlPointAddressSetIteratorRef it;
-  ZRETURN_ON_ERROR(addresses()->GetIterator(it));
-  ValueTable answer;
-  for (const ControlPointAddress* a = it()->GetNext(); a != nullptr; a = it()->GetNext())
-    ZRETURN_ON_ERROR(answer.Put(*a, GetCurrentValue(*a)));
-  SendValues(sessionID, kRequestReplyCode, answer, key);
-  return zorbel::kOK;
-}
-
-status_t ControlPointService::Adjust(const Message& request) {
-  ControlPointAddressSetRef addresses;
-  ZRETURN_ON_ERROR(GetAddresses(request, 0, addresses));
-  ControlPointValueSetRef deltas, minimums, maximums;
-  ControlPointValueSetIteratorRef deltaIt, minIt, maxIt;
-  deltas = orvacommon::GetValueSetFromMessage(request);
-  if (deltas() == nullptr) return zorbel::kBadData;
-  ZRETURN_ON_ERROR(deltas()->GetIterator(deltaIt));
-  ZRETURN_ON_ERROR(IteratorOf(request, kMinimumsField, minimums, minIt));
-  ZRETURN_ON_ERROR(IteratorOf(request, kMaximumsField, maximums, maxIt));
-  ControlPointAddressSetIteratorRef it;
-  ZRETURN_ON_ERROR(addresses()->GetIterator(it));
-
-  ValueTable changes;
-  for (const ControlPointAddress* a = it()->GetNext(); a != nullptr; a = it()->GetNext()) {
-    const ControlPointValue* delta = deltaIt()->GetNext();
-    if (delta == nullptr) break;
-    const ControlPointValue* minimum = NextOf(minIt);
-    const ControlPointValue* maximum = NextOf(maxIt);
-    // A delta of another type than the held value (an unset one, say) becomes the value itself.
-    ControlPointValue v = GetCurrentValue(*a);
-    if (v.GetType() == delta->GetType()) {
-      v += *delta;
-    } else {
-      v = *delta;
-    }
-    if (minimum && (minimum->GetType() == v.GetType()) && (v < *minimum)) v = *minimum;
-    if (maximum && (maximum->GetType() == v.GetType()) && (v > *maximum)) v = *maximum;
-    ZRETURN_ON_ERROR(changes.Put(*a, v));
+status_t ControlPointService::BeginJob(Client& client, Job::Kind kind, const MessageRef& requestRef,
+                                       const char* valuesField, uint32 valuesIndex) {
+  const Message& request = *requestRef();
+  Job& job = client.job;
+  EndJob(job);
+  if (kind == Job::kAnswer) {
+    const String* key = nullptr;
+    if (request.FindString(kRequestKeyField, 0, key).IsError()) return zorbel::kBadData;
+    job.key = *key;
   }
-  StoreAndPublish(changes, 0);
+  status_t r = GetAddresses(request, 0, job.addresses);
+  if (r.IsOK()) r = job.addresses()->GetIterator(job.it);
+  if (r.IsOK() && ((kind == Job::kWrite) || (kind == Job::kAdjust))) {
+    job.values = orvacommon::GetValueSetFromMessage(request, valuesIndex, valuesField);
+    r = job.values() ? job.values()->GetIterator(job.valueIt) : zorbel::kBadData;
+  }
+  if (r.IsOK() && (kind == Job::kAdjust)) {
+    r = IteratorOf(request, kMinimumsField, job.minimums, job.minIt);
+    if (r.IsOK()) r = IteratorOf(request, kMaximumsField, job.maximums, job.maxIt);
+  }
+  // Room for every address at once: a table that grows while it fills rehashes all it holds, tens of
+  // milliseconds in one step for a large request.
+  const uint32 numAddresses = r.IsOK() ? job.addresses()->GetSize() : 0;
+  if (r.IsOK() && (kind != Job::kUnsubscribe)) r = job.table.EnsureSize(numAddresses);
+  if (r.IsOK() && (kind == Job::kSubscribe)) r = client.subscriptions.EnsureSize(client.subscriptions.GetCount() + numAddresses);
+  if (r.IsError()) {
+    EndJob(job);
+    return r;
+  }
+  job.kind = kind;
+  job.request = requestRef;
   return zorbel::kOK;
+}
+
+bool ControlPointService::HasUnfinishedRequest(uint32 sessionID) const {
+  const Client* client = FindClient(sessionID);
+  return client && (client->job.kind != Job::kNone);
+}
+
+status_t ControlPointService::ContinueRequest(uint32 sessionID, uint32 maxAddresses) {
+  Client* client = FindClient(sessionID);
+  if ((client == nullptr) || (client->job.kind == Job::kNone)) return zorbel::kOK;
+  Job& job = client->job;
+  if (!job.walked) {
+    for (uint32 n = 0; n < maxAddresses; n++) {
+      const ControlPointAddress* a = job.it()->GetNext();
+      if (a == nullptr) {
+        job.walked = true;
+        break;
+      }
+      const status_t r = TakeAddress(*client, *a);
+      if (r.IsError()) {
+        EndJob(job);
+        return r;
+      }
+      if (job.walked) break;  // the values ran out first
+    }
+    if (job.walked) FinishWalk(sessionID, *client);
+    return zorbel::kOK;
+  }
+  // One subscriber's share of the changes per step: each costs a pass over all of them.
+  uint32 subscriberID = 0;
+  while (job.toTell.RemoveHead(subscriberID).IsOK()) {
+    const Client* subscriber = FindClient(subscriberID);  // may have gone meanwhile
+    if (subscriber == nullptr) continue;
+    if (!TellSubscriber(subscriberID, *subscriber, job.table)) ZWARN_OUT_OF_MEMORY;
+    break;
+  }
+  if (job.toTell.IsEmpty()) EndJob(job);
+  return zorbel::kOK;
+}
+
+status_t ControlPointService::TakeAddress(Client& client, const ControlPointAddress& a) {
+  Job& job = client.job;
+  switch (job.kind) {
+    case Job::kSubscribe:
+      ZRETURN_ON_ERROR(client.subscriptions.Put(a, zorbel::Void()));
+      return job.table.Put(a, GetCurrentValue(a));
+    case Job::kUnsubscribe: (void)client.subscriptions.Remove(a); return zorbel::kOK;
+    case Job::kAnswer: return job.table.Put(a, GetCurrentValue(a));
+    case Job::kWrite: {
+      const ControlPointValue* v = job.valueIt()->GetNext();
+      if (v == nullptr) {
+        job.walked = true;
+        return zorbel::kOK;
+      }
+      return job.table.Put(a, *v);
+    }
+    case Job::kAdjust: {
+      const ControlPointValue* delta = job.valueIt()->GetNext();
+      if (delta == nullptr) {
+        job.walked = true;
+        return zorbel::kOK;
+      }
+      const ControlPointValue* minimum = NextOf(job.minIt);
+      const ControlPointValue* maximum = NextOf(job.maxIt);
+      // A delta of another type than the held value (an unset one, say) becomes the value itself.
+      ControlPointValue v = GetCurrentValue(a);
+      if (v.GetType() == delta->GetType()) {
+        v += *delta;
+      } else {
+        v = *delta;
+      }
+      if (minimum && (minimum->GetType() == v.GetType()) && (v < *minimum)) v = *minimum;
+      if (maximum && (maximum->GetType() == v.GetType()) && (v > *maximum)) v = *maximum;
+      return job.table.Put(a, v);
+    }
+    case Job::kNone: break;
+  }
+  return zorbel::kOK;
+}
+
+void ControlPointService::FinishWalk(uint32 sessionID, Client& client) {
+  Job& job = client.job;
+  switch (job.kind) {
+    case Job::kSubscribe:
+      if (job.table.HasItems()) SendValues(sessionID, kValueReportCode, job.table);
+      break;
+    case Job::kAnswer: SendValues(sessionID, kRequestReplyCode, job.table, &job.key); break;
+    case Job::kWrite:
+    case Job::kAdjust: {
+      AddMirrors(job.table);
+      Store(job.table);
+      // The writer is not told of its own write; an adjusting session is (it cannot know the result).
+      const uint32 exceptSessionID = (job.kind == Job::kWrite) ? sessionID : 0;
+      for (auto c = mClients.GetIterator(); c.HasCurrentKey(); c.IterateToNextEntry())
+        if ((c.GetKey() != exceptSessionID) && job.toTell.AddTail(c.GetKey()).IsError()) ZWARN_OUT_OF_MEMORY;
+      if (job.toTell.HasItems()) return;  // told in the next steps
+      break;
+    }
+    case Job::kUnsubscribe:
+    case Job::kNone: break;
+  }
+  EndJob(job);
+}
+
+void ControlPointService::EndJob(Job& job) {
+  job.kind = Job::kNone;
+  job.request.Reset();
+  job.addresses.Reset();
+  job.it.Reset();
+  job.values.Reset();
+  job.minimums.Reset();
+  job.maximums.Reset();
+  job.valueIt.Reset();
+  job.minIt.Reset();
+  job.maxIt.Reset();
+  job.table.Clear(job.table.GetCount() > kRetainedJobEntries);  // a large request's table goes
+  job.key.Clear();
+  job.walked = false;
+  job.toTell.Clear();
 }
 
 status_t ControlPointService::ChangeEventPattern(Client& client, const Message& request, bool add) {
@@ -274,33 +349,44 @@ void ControlPointService::PushClockSamples() {
   }
 }
 
+void ControlPointService::AddMirrors(ValueTable& changes) const {
+  // Gathered apart first: the table must not grow while it is being walked.
+  ValueTable mirrors;
+  for (auto it = changes.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry()) {
+    ControlPointAddress mirror;
+    ControlPointValue mirrored;
+    if (MirroredControlPoints::GetMirrorAddress(it.GetKey(), mirror) && !changes.ContainsKey(mirror) &&
+        MirroredControlPoints::GetMirrorValue(it.GetKey(), it.GetValue(), mClock.GetNanos(), mirrored) &&
+        mirrors.Put(mirror, mirrored).IsError())
+      ZWARN_OUT_OF_MEMORY;
+  }
+  for (auto it = mirrors.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
+    if (changes.Put(it.GetKey(), it.GetValue()).IsError()) ZWARN_OUT_OF_MEMORY;
+}
+
 void ControlPointService::StoreAndPublish(const ValueTable& requested, uint32 exceptSessionID) {
-  // Each change is stored and published under its mirror as well, unless the same change names
-  // the mirror itself.
   ValueTable changes;
   if (changes.CopyFrom(requested).IsError()) {
     ZWARN_OUT_OF_MEMORY;
     return;
   }
-  for (auto it = requested.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry()) {
-    ControlPointAddress mirror;
-    ControlPointValue mirrored;
-    if (MirroredControlPoints::GetMirrorAddress(it.GetKey(), mirror) && !requested.ContainsKey(mirror) &&
-        MirroredControlPoints::GetMirrorValue(it.GetKey(), it.GetValue(), mClock.GetNanos(), mirrored) &&
-        changes.Put(mirror, mirrored).IsError())
-      ZWARN_OUT_OF_MEMORY;
-  }
+  AddMirrors(changes);
+  Store(changes);
+  for (auto c = mClients.GetIterator(); c.HasCurrentKey(); c.IterateToNextEntry())
+    if ((c.GetKey() != exceptSessionID) && !TellSubscriber(c.GetKey(), *c.GetValue()(), changes)) return;
+}
+
+void ControlPointService::Store(const ValueTable& changes) {
   for (auto it = changes.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
     if (!IsClockAddress(it.GetKey()) && mValues.Put(it.GetKey(), it.GetValue()).IsError()) ZWARN_OUT_OF_MEMORY;
+}
 
-  for (auto c = mClients.GetIterator(); c.HasCurrentKey(); c.IterateToNextEntry()) {
-    if (c.GetKey() == exceptSessionID) continue;
-    const Client& client = *c.GetValue()();
-    ValueTable subset;
-    for (auto it = changes.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
-      if (client.subscriptions.ContainsKey(it.GetKey()) && subset.Put(it.GetKey(), it.GetValue()).IsError()) return;
-    if (subset.HasItems()) SendValues(c.GetKey(), kValueReportCode, subset);
-  }
+bool ControlPointService::TellSubscriber(uint32 sessionID, const Client& client, const ValueTable& changes) {
+  ValueTable subset;
+  for (auto it = changes.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
+    if (client.subscriptions.ContainsKey(it.GetKey()) && subset.Put(it.GetKey(), it.GetValue()).IsError()) return false;
+  if (subset.HasItems()) SendValues(sessionID, kValueReportCode, subset);
+  return true;
 }
 
 void ControlPointService::SendValues(uint32 sessionID, uint32 what, const ValueTable& pairs, const String* optKey) {

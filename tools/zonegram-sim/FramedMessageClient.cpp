@@ -98,9 +98,11 @@ void FramedMessageClient::Pump(uint64 deadline) {
   (void)m.RegisterSocketForRead(fd);
   if (mGateway()->HasBytesToOutput()) (void)m.RegisterSocketForWrite(fd);
   const uint64 soon = zorbel::GetRunTimeMicros() + kMaxWaitMicros;
-  if (m.WaitForEvents((soon < deadline) ? soon : deadline) <= 0) return;
+  // Frames read but not yet delivered (the last input call's slice ended) need no waiting.
+  const bool buffered = mGateway()->HasBufferedInput();
+  if ((m.WaitForEvents(buffered ? 0 : ((soon < deadline) ? soon : deadline)) <= 0) && !buffered) return;
   if (m.IsSocketWriteReady(fd) && (mGateway()->DoOutput() < 0)) mClosed = true;
-  if (m.IsSocketReadReady(fd)) {
+  if (buffered || m.IsSocketReadReady(fd)) {
     zorbel::GatewayInputCallGuard call(*this);
     if (mGateway()->DoInput(*this) < 0) mClosed = true;
   }

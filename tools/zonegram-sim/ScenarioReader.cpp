@@ -757,7 +757,7 @@ class Reader {
       if ((l.group == group) && (l.page == page)) nextFree = int64(l.byteOffset) + int64(l.numValues) * l.bytesPerValue;
     }
     const zorbel::uint32 valueSize = GetMeterValueSize(orvacommon::GetControlPointAddressInfo(from).ValueCat);
-    const int64 blockSize = (block.GetSize() < 65535) ? block.GetSize() : 65535;
+    const int64 blockSize = block.HasMoreThan(65535) ? 65535 : block.GetSize();
     if (!OptionalInteger(v, "byteOffset", where, orvacommon::UDPPacketHeaderInfo::kHeaderSize, 65535, nextFree, offset) ||
         !OptionalInteger(v, "numValues", where, 0, 65535, blockSize, count) ||
         !OptionalInteger(v, "bytesPerValue", where, 0, 65535, valueSize ? valueSize : 1, size))

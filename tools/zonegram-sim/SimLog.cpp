@@ -23,6 +23,10 @@ constexpr uint32 kMaxFieldsShown = 16;
 constexpr uint32 kMaxTextShown = 80;
 // The value texts end in their time information, which says nothing in a summary.
 constexpr char kValueTimeInfoStart[] = " (ts=";
+// A set is decoded whole to show its first items: beyond this archive size (some thousands of
+// items) that costs the loop more than the answer it logs, so it is shown by its size.
+constexpr uint32 kMaxDecodedSetArchiveBytes = 64 * 1024;
+constexpr char kLargeSetArchiveFormat[] = "[set archive of %u bytes]";
 
 String Number(const char* format, double value) {
   char buf[64];
@@ -66,8 +70,16 @@ String ListText(Iterator& it, uint32 size, TextOf textOf) {
 }
 
 // A nested set archive decoded; the empty text when the sub-Message is no set archive.
-String SetArchiveText(const Message& parent, const String& name, uint32 index, uint32 what) {
-  const uint32 family = what & 0xFFFFFF00u;
+String SetArchiveText(const Message& parent, const String& name, uint32 index, const Message& archive) {
+  const uint32 family = archive.What() & 0xFFFFFF00u;
+  if ((family == zorbel::FourCC("csi\0")) || (family == zorbel::FourCC("cvi\0"))) {
+    const uint32 archiveBytes = archive.FlattenedSize();
+    if (archiveBytes > kMaxDecodedSetArchiveBytes) {
+      char buf[64];
+      snprintf(buf, sizeof(buf), kLargeSetArchiveFormat, unsigned(archiveBytes));
+      return String(buf);
+    }
+  }
   if (family == zorbel::FourCC("csi\0")) {
     orvacommon::ControlPointAddressSetRef set = orvacommon::GetAddressSetFromMessage(parent, index, name.GetChars());
     orvacommon::ControlPointAddressSetIteratorRef it;
@@ -131,7 +143,7 @@ String ItemText(const Message& msg, const String& name, uint32 typeCode, uint32 
     case zorbel::kMessageTypeCode: {
       zorbel::MessageRef sub;
       if (msg.FindMessage(name, index, sub).IsError()) return String("null");
-      const String setText = SetArchiveText(msg, name, index, sub()->What());
+      const String setText = SetArchiveText(msg, name, index, *sub());
       if (setText.HasChars()) return setText;
       return SimLog::WhatCodeText(sub()->What()) + "{" + SimLog::SummarizeFields(*sub()) + "}";
     }

@@ -12,6 +12,7 @@
 #include "net/NetworkInterfaceInfo.h"
 #include "net/SocketFunctions.h"
 #include "syslog/SysLog.h"
+#include "system/FreeMemoryRelease.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/HashtableIterator.h"
 
@@ -32,24 +33,17 @@ using zorbel::uint64;
 
 namespace {
 
-constexpr uint32 kPingCode = FourCC("!Pc9");
 constexpr uint32 kPingReplyCode = FourCC("!Pr5");
-constexpr uint32 kLookupAnswerCode = FourCC("rrdb");
 
 constexpr char kKeepAliveField[] = "ccs_kip";
 constexpr char kOutputLimitText[] = "closed: the client leaves too much of its output unread";
-constexpr char kDeviceTypeField[] = "dtype";
-constexpr char kSerialNumberField[] = "sernum";
-constexpr char kSystemNameField[] = "systemname";
-constexpr char kModuleNameField[] = "mlname";
-constexpr char kTagField[] = "tag";
-constexpr char kPortKeyField[] = "portkey";
-constexpr char kAnswerNameField[] = "sna";
-constexpr char kAnswerPortField[] = "por";
-constexpr char kAnswerProcessorField[] = "pin";
 
 const orvacommon::ControlPointAddress kMeterGeometryAddress(orvacommon::CPK_System, orvacommon::CPK_Meter,
                                                              orvacommon::CPK_Geometry);
+
+// Work done between two looks at a session's input slice: about a millisecond each.
+constexpr uint32 kAddressesPerStep = 2048;
+constexpr uint32 kCommandsPerStep = 256;
 
 constexpr char kPingsOverUdp[] = "udp";
 constexpr char kPingsOverTcp[] = "tcp";
@@ -77,13 +71,10 @@ Simulator::Simulator(const Scenario& scenario)
       mControlPoints(*this, mClock),
       mAutomation(*this, scenario.databaseRoot, scenario.projectNode),
       mMeters(mScenario.meters, mClock, mControlPoints, mLog),
-      mSystemName(scenario.systemName),
+      mDiscovery(mScenario.modules, scenario.systemName, scenario.processorIndex),
       mSilent(false),
       mAnswerUdpPings(true),
       mAnswerKeepAlives(true),
-      mAnswerDiscovery(true),
-      mAnswerLookups(true),
-      mWrongLookupTag(false),
       mPorts{0, 0},
       mPingPort(0),
       mConnectionCounts{0, 0},
@@ -196,6 +187,7 @@ status_t Simulator::OpenListeners(uint32 channel, String& retError) {
     mLog.LogEvent("warn", text);
   }
   mPorts[channel] = port;
+  if (channel == kControlPointChannel) mDiscovery.SetControlPointPort(port);
   return zorbel::kOK;
 }
 
@@ -345,14 +337,36 @@ void Simulator::StreamSessionOpened(StreamSession& session) {
   }
 }
 
-void Simulator::StreamMessageReceived(StreamSession& session, const Message& msg) {
+bool Simulator::StreamMessageReceived(StreamSession& session, const MessageRef& msg) {
   const uint32 sessionID = session.GetSessionID();
-  const SessionRecord* record = mSessions.FindValue(sessionID);
-  if (record == nullptr) return;
-  mLog.LogMessage("recv", Where(sessionID, *record), msg);
+  SessionRecord* record = mSessions.FindValue(sessionID);
+  if (record == nullptr) return true;
+  mLog.LogMessage("recv", Where(sessionID, *record), *msg());
+  record->workWhat = msg()->What();
   const status_t r = (record->channel == kControlPointChannel) ? mControlPoints.HandleRequest(sessionID, msg)
                                                                : mAutomation.HandleCommand(sessionID, msg);
-  if (r.IsError()) ReportRefusal(sessionID, SimLog::WhatCodeText(msg.What()) + " (" + r.GetText() + ")");
+  if (r.IsError()) ReportRefusal(sessionID, SimLog::WhatCodeText(msg()->What()) + " (" + r.GetText() + ")");
+  return ContinueStreamWork(session);
+}
+
+bool Simulator::ContinueStreamWork(StreamSession& session) {
+  const uint32 sessionID = session.GetSessionID();
+  while (true) {
+    const SessionRecord* record = mSessions.FindValue(sessionID);
+    if (record == nullptr) return true;  // gone, and its work with it
+    const bool controlPoints = (record->channel == kControlPointChannel);
+    if (!(controlPoints ? mControlPoints.HasUnfinishedRequest(sessionID) : mAutomation.HasUnfinishedCommand(sessionID)))
+      return true;
+    // At least one step per call: whatever the clock does, the work goes on.
+    const status_t r = controlPoints ? mControlPoints.ContinueRequest(sessionID, kAddressesPerStep)
+                                     : mAutomation.ContinueCommand(sessionID, kCommandsPerStep);
+    if (r.IsError()) ReportRefusal(sessionID, SimLog::WhatCodeText(record->workWhat) + " (" + r.GetText() + ")");
+    if (session.IsInputSliceOver()) {
+      const bool unfinished =
+          controlPoints ? mControlPoints.HasUnfinishedRequest(sessionID) : mAutomation.HasUnfinishedCommand(sessionID);
+      if (unfinished) return false;
+    }
+  }
 }
 
 void Simulator::StreamSessionClosed(StreamSession& session) {
@@ -366,6 +380,9 @@ void Simulator::StreamSessionClosed(StreamSession& session) {
     mAutomation.SessionClosed(sessionID);
   }
   (void)mSessions.Remove(sessionID);
+  // A session may leave much behind it (a hostile one's requests, subscriptions and answers), and
+  // sessions end rarely: the loop gives the freed pages back at the end of its iteration.
+  zorbel::NoteLargeMemoryRelease();
 }
 
 String Simulator::Where(uint32 sessionID, const SessionRecord& record) const {
@@ -416,39 +433,10 @@ void Simulator::ReportRefusal(uint32 sessionID, const String& what) {
 void Simulator::DiscoveryQuery(const Message& query, const IPAddressAndPort& sender, zorbel::Queue<MessageRef>& answers) {
   const String where = String("disc ") + sender.ToString(true, true);
   mLog.LogMessage("recv", where, query);
-  if (mSilent || !mAnswerDiscovery || (query.What() != kPingCode)) return;
-
-  zorbel::int32 deviceType = 0;
-  zorbel::int64 tag = 0;
-  if (query.FindInt32(kDeviceTypeField, deviceType).IsOK()) {
-    for (uint32 i = 0; i < mScenario.modules.GetNumItems(); i++) {
-      const ScenarioModule& module = mScenario.modules[i];
-      MessageRef reply = zorbel::GetMessageFromPool(kPingReplyCode);
-      if (reply() == nullptr) return;
-      // One statement per field: the fields keep this order.
-      status_t r = reply()->AddInt32(kSerialNumberField, module.serialNumber);
-      r |= reply()->AddString(kSystemNameField, mSystemName);
-      r |= reply()->AddString(kModuleNameField, module.moduleName);
-      if (module.extraFields())
-        for (zorbel::MessageFieldIterator it = module.extraFields()->GetFieldIterator(); it.HasData(); it++)
-          r |= module.extraFields()->CopyField(it.GetFieldName(), *reply(), it.GetFieldName());
-      if (r.IsOK() && answers.AddTail(reply).IsOK()) mLog.LogMessage("send", where, *reply());
-    }
-  } else if (mAnswerLookups && query.FindInt64(kTagField, tag).IsOK() &&
-             (query.GetString(kSystemNameField) == mSystemName)) {
-    const uint32 index = mScenario.processorIndex & 0xFF;
-    MessageRef answer = zorbel::GetMessageFromPool(kLookupAnswerCode);
-    if (answer() == nullptr) return;
-    // A wrong tag stands for another client's lookup, which no client may take for its own.
-    if (mWrongLookupTag) tag = zorbel::int64(zorbel::uint64(tag) + 1);
-    // The client takes the processor index from the third byte of the port key.
-    status_t r = answer()->AddInt64(kTagField, tag);
-    r |= answer()->AddInt32(kPortKeyField, zorbel::int32(index << 16));
-    r |= answer()->AddString(kAnswerNameField, mSystemName);
-    r |= answer()->AddInt32(kAnswerPortField, mPorts[kControlPointChannel]);
-    r |= answer()->AddInt32(kAnswerProcessorField, zorbel::int32(index));
-    if (r.IsOK() && answers.AddTail(answer).IsOK()) mLog.LogMessage("send", where, *answer());
-  }
+  if (mSilent) return;
+  const uint32 before = answers.GetNumItems();
+  mDiscovery.Answer(query, answers);
+  for (uint32 i = before; i < answers.GetNumItems(); i++) mLog.LogMessage("send", where, *answers[i]());
 }
 
 MessageRef Simulator::PingReceived(const Message& ping, const IPAddressAndPort& sender) {
@@ -498,7 +486,7 @@ void Simulator::RunTimers(uint64 now) {
 void Simulator::RunAction(const ScenarioAction& action) {
   switch (action.kind) {
     case ScenarioAction::kSetValue: (void)mControlPoints.SetValue(action.address, action.value); break;
-    case ScenarioAction::kRename: mSystemName = action.text; break;
+    case ScenarioAction::kRename: mDiscovery.SetSystemName(action.text); break;
     case ScenarioAction::kDropSessions:
       for (auto it = mSessions.GetIterator(); it.HasCurrentKey(); it.IterateToNextEntry())
         if (ChannelMatches(action.channel, it.GetValue().channel)) it.GetValue().session()->EndSession();
@@ -518,7 +506,7 @@ void Simulator::RunAction(const ScenarioAction& action) {
       if (action.text != kPingsOverTcp) mAnswerUdpPings = action.enabled;
       if (action.text != kPingsOverUdp) mAnswerKeepAlives = action.enabled;
       break;
-    case ScenarioAction::kAnswerDiscovery: mAnswerDiscovery = action.enabled; break;
+    case ScenarioAction::kAnswerDiscovery: mDiscovery.SetAnswerDiscovery(action.enabled); break;
     case ScenarioAction::kSilent: mSilent = action.enabled; break;
     case ScenarioAction::kEvent: mControlPoints.SendEvent(action.text); break;
     case ScenarioAction::kSetEntry: (void)mAutomation.SetEntry(action.text, action.data); break;
@@ -526,8 +514,7 @@ void Simulator::RunAction(const ScenarioAction& action) {
     case ScenarioAction::kStop: mServer.EndServer(); break;
     case ScenarioAction::kMeters: mMeters.SetEnabled(action.enabled); break;
     case ScenarioAction::kLookups:
-      mAnswerLookups = action.enabled;
-      mWrongLookupTag = action.wrongTag;
+      mDiscovery.SetAnswerLookups(action.enabled, action.wrongTag);
       break;
     case ScenarioAction::kNumKinds: break;
   }

@@ -21,6 +21,7 @@
 
 #include "AutomationService.h"
 #include "ControlPointService.h"
+#include "DiscoveryResponder.h"
 #include "HostNetworkFacts.h"
 #include "ISessionOutput.h"
 #include "IStreamSessionListener.h"
@@ -66,6 +67,7 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
     zorbel::Ref<StreamSession> session;
     bool refusalReported = false;
     bool outputRefused = false;  // its output passed the limit: the loop is closing it
+    zorbel::uint32 workWhat = 0;  // what code of the Message whose work is being done
   };
   struct Timer {
     zorbel::uint64 due;
@@ -79,7 +81,8 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
 
   // IStreamSessionListener
   void StreamSessionOpened(StreamSession& session) override;
-  void StreamMessageReceived(StreamSession& session, const zorbel::Message& msg) override;
+  bool StreamMessageReceived(StreamSession& session, const zorbel::MessageRef& msg) override;
+  bool ContinueStreamWork(StreamSession& session) override;
   void StreamSessionClosed(StreamSession& session) override;
 
   zorbel::status_t LoadScenario(zorbel::String& retError);
@@ -110,15 +113,12 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
   ControlPointService mControlPoints;
   AutomationService mAutomation;
   MeterStreamSender mMeters;
+  DiscoveryResponder mDiscovery;
   zorbel::ReflectServer mServer;
 
-  zorbel::String mSystemName;
   bool mSilent;
   bool mAnswerUdpPings;
   bool mAnswerKeepAlives;
-  bool mAnswerDiscovery;
-  bool mAnswerLookups;
-  bool mWrongLookupTag;
 
   zorbel::Queue<zorbel::IPAddress> mListenAddresses;
   zorbel::uint16 mPorts[kNumSimChannels];

@@ -7,7 +7,7 @@
 namespace zonegramsim {
 
 StreamSession::StreamSession(IStreamSessionListener& listener, zorbel::uint32 channel, zorbel::uint32 maxOutgoingBytes)
-    : mListener(listener), mChannel(channel), mMaxOutgoingBytes(maxOutgoingBytes), mOpened(false) {}
+    : mListener(listener), mChannel(channel), mMaxOutgoingBytes(maxOutgoingBytes), mOpened(false), mWorkPending(false) {}
 
 zorbel::status_t StreamSession::AttachedToServer() {
   ZRETURN_ON_ERROR(AbstractReflectSession::AttachedToServer());
@@ -29,13 +29,29 @@ void StreamSession::AboutToDetachFromServer() {
 zorbel::AbstractMessageIOGatewayRef StreamSession::CreateGateway() {
   zorbel::AbstractMessageIOGatewayRef gateway = AbstractReflectSession::CreateGateway();
   zorbel::MessageIOGateway* framed = dynamic_cast<zorbel::MessageIOGateway*>(gateway());
-  if (framed) framed->SetMaxIncomingMessageSize(kMaxIncomingFrameBytes);
+  if (framed) {
+    framed->SetMaxIncomingMessageSize(kMaxIncomingFrameBytes);
+    framed->SetMaxInflatedMessageSize(kMaxIncomingFrameBytes);
+  }
   if (gateway()) gateway()->SetMaxOutgoingBytes(mMaxOutgoingBytes);
   return gateway;
 }
 
 void StreamSession::MessageReceivedFromGateway(const zorbel::MessageRef& msg, void*) {
-  if (msg() && mOpened) mListener.StreamMessageReceived(*this, *msg());
+  if ((msg() == nullptr) || !mOpened || mListener.StreamMessageReceived(*this, msg)) return;
+  // Nothing more of the client before this work is done.
+  mWorkPending = true;
+  EndInputSlice();
 }
+
+zorbel::int32 StreamSession::DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, zorbel::uint32 maxBytes) {
+  if (!mWorkPending) return AbstractReflectSession::DoInput(receiver, maxBytes);
+  zorbel::GatewayInputCallGuard call(receiver);  // one slice for the work and what may follow it
+  mWorkPending = mOpened && !mListener.ContinueStreamWork(*this);
+  if (mWorkPending || receiver.IsInputSliceOver()) return 0;
+  return AbstractReflectSession::DoInput(receiver, maxBytes);
+}
+
+bool StreamSession::HasPendingInput() const { return mWorkPending || AbstractReflectSession::HasPendingInput(); }
 
 }  // namespace zonegramsim

@@ -4,8 +4,9 @@
 //
 // Made by a StreamSessionFactory for each accepted connection. Its opening and its end are told
 // to its listener once each. A broken stream, or a client that leaves more than the session's
-// outgoing byte limit unread, ends only this session (the server's loop closes it). Lives on the
-// simulator's loop thread.
+// outgoing byte limit unread, ends only this session (the server's loop closes it). A Message whose
+// work outlasts the session's input slice is finished in the next slices before anything more of
+// the client is read. Lives on the simulator's loop thread.
 #ifndef ZONEGRAMSIM_STREAMSESSION_H
 #define ZONEGRAMSIM_STREAMSESSION_H
 
@@ -17,7 +18,8 @@ class IStreamSessionListener;
 
 class StreamSession : public zorbel::AbstractReflectSession {
  public:
-  /** Largest frame body a session accepts; a bigger one breaks the stream. */
+  /** Largest frame body a session accepts, and the most a compressed body may inflate to; a
+   *  bigger one breaks the stream. */
   static constexpr zorbel::uint32 kMaxIncomingFrameBytes = 16 * 1024 * 1024;
 
   /** maxOutgoingBytes: what the session's outgoing queue may hold (its gateway's limit). */
@@ -29,10 +31,14 @@ class StreamSession : public zorbel::AbstractReflectSession {
 
   zorbel::status_t AttachedToServer() override;
   void AboutToDetachFromServer() override;
-  /** The framed channel, its frames bounded by kMaxIncomingFrameBytes and its queue by the
-   *  outgoing byte limit. */
+  /** The framed channel, its frames (and what they inflate to) bounded by kMaxIncomingFrameBytes
+   *  and its queue by the outgoing byte limit. */
   zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
   void MessageReceivedFromGateway(const zorbel::MessageRef& msg, void* userData) override;
+  /** Unfinished work first; the client's next bytes only once it is done within the slice. */
+  zorbel::int32 DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, zorbel::uint32 maxBytes) override;
+  /** Also while the work of a Message is unfinished. */
+  bool HasPendingInput() const override;
 
  private:
   IStreamSessionListener& mListener;
@@ -40,6 +46,7 @@ class StreamSession : public zorbel::AbstractReflectSession {
   const zorbel::uint32 mMaxOutgoingBytes;
   zorbel::String mPeer;
   bool mOpened;
+  bool mWorkPending;  // the last Message's work outlasted its slice
 };
 
 }  // namespace zonegramsim

@@ -12,9 +12,12 @@
 #include "controlpoints/sets/SingleAddressSet.h"
 #include "controlpoints/sets/SingleValueSet.h"
 #include "glue/ConnectionProtocol.h"
+#include "glue/CoreConnectionManagerSession.h"
 #include "glue/CoreConnectionModule.h"
 #include "net/NetworkInterfaceInfo.h"
 #include "net/NetworkInterfaceSource.h"
+#include "reflector/ReflectServer.h"
+#include "support/LogLineCatcher.h"
 #include "support/MessageThroughBytes.h"
 #include "support/ScopedSettingsFolder.h"
 #include "system/SetupSystem.h"
@@ -200,6 +203,42 @@ TEST_F(CoreConnectionDispatchTest, DisconnectedReachesOnlyAConnectedStack) {
   EXPECT_EQ(log, EventLog({"auto disconnected"}));
   EXPECT_TRUE(Impl().GetAutomationDestination().IsReset());
   EXPECT_TRUE(Impl().GetControlPointDestination().IsValid());
+}
+
+/** A manager whose sessions stay outside the server: the test hands them their Messages. */
+class HandFedManager : public CoreConnectionManagerSession {
+ public:
+  using CoreConnectionManagerSession::CoreConnectionManagerSession;
+
+ protected:
+  zorbel::status_t AddConnectionSession(const CoreConnectionSessionRef&) override { return zorbel::kOK; }
+};
+
+// The queue to the owner carries a session's own 'cccc' and 'cccd' beside what the server sent:
+// a server that sends those codes must not move the owner's idea of the connection.
+TEST_F(CoreConnectionDispatchTest, AServersMessagesWithTheNoticeCodesAreDroppedBySession) {
+  zorbel::ReflectServer server;
+  HandFedManager manager("", CoreConnectionTarget(kSystem, 0), &Impl());
+  ASSERT_EQ(server.AddNewSession(zorbel::AbstractReflectSessionRef(&manager, false)), zorbel::kOK);
+  CoreConnectionSession& session = *manager.GetControlPointSession()();
+  manager.ReceiveMessageFromSession(session, Connected(kSystem, 38002), nullptr);  // as when it connects
+  mechanism.DispatchCallbacks();
+  ASSERT_EQ(log, EventLog({"cp connected@1"}));
+  ASSERT_EQ(values.GetGateway()->AddMixerSubscription(SingleAddressSet(kLevel), &values), zorbel::kOK);
+
+  testsupport::LogLineCatcher::Get().Take();
+  const MessageRef fromServer[] = {Disconnected(), Connected(kSystem, 38102), Report(kLevel, ControlPointValue(-3.0f))};
+  for (const MessageRef& m : fromServer)
+    session.MessageReceivedFromGateway(zorbel::GetMessageFromPool(testsupport::ThroughBytes(*m())), nullptr);
+  mechanism.DispatchCallbacks();
+  mechanism.DispatchCallbacks();
+  EXPECT_EQ(log, EventLog({"cp connected@1", "cp value Input Level 3"}));
+  EXPECT_EQ(Impl().GetControlPointDestination(), CoreConnectionTarget(kSystem, 0));
+  int warnings = 0;
+  for (const auto& line : testsupport::LogLineCatcher::Get().Take())
+    warnings += (line.text.find("Dropping a Message with the what code of a connection notice") != std::string::npos);
+  EXPECT_EQ(warnings, 1);  // the first of the session only
+  server.Cleanup();
 }
 
 TEST_F(CoreConnectionDispatchTest, ModuleBitsDeliverControlPointsThenAutomationThenThePulse) {

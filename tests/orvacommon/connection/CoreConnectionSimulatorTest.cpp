@@ -38,8 +38,9 @@ Scenario QuietSystem() {
 
 class CoreConnectionSimulatorTest : public ModuleFixture {
  protected:
-  void StartModule() {
+  void StartModule(zorbel::uint32 maxInflatedBytes = kDefaultMaxInflatedBytes) {
     module.reset(new CoreConnectionModule(&mechanism, CoreConnectionTarget(zorbel::kLocalhostIPv6Address, 0)));
+    module->SetMaxInflatedMessageSize(maxInflatedBytes);
     module->GetMixerGateway()->SetCallbackRecordFactory(&PlainRecords);
     values.ChangeGateway(module->GetMixerGateway(), false);
     automation.ChangeAutomationGateway(module->GetAutomationGateway());
@@ -231,6 +232,49 @@ TEST_F(CoreConnectionSimulatorTest, AFrameClaimingAHugeBodyEndsTheSessionAtOnce)
   ASSERT_EQ(zorbel::SendData(peer, header, sizeof(header), true), zorbel::int32(sizeof(header)));
   EXPECT_TRUE(DispatchUntil(mechanism, [&] { return !module->GetMixerGateway()->IsConnected(); }, 1000000))
       << "the session still waits for the announced body";
+}
+
+// A compressed Message of 2 MiB from the system: taken under the module's default inflate bound,
+// and the session dropped when the module was given a bound of 1 MiB.
+TEST_F(CoreConnectionSimulatorTest, ACompressedMessagePastTheModulesInflateBoundEndsTheSession) {
+  REQUIRE_PRIVATE_NETWORK();
+  MessageRef big = zorbel::GetMessageFromPool(FourCC("big_"));
+  const std::vector<zorbel::uint8> zeros(2 << 20, 0);
+  ASSERT_EQ(big()->AddData("d", zorbel::kRawDataTypeCode, zeros.data(), uint32(zeros.size())), zorbel::kOK);
+  const zorbel::ByteBufferRef frame = zorbel::MessageIOGateway(zorbel::kMessageEncodingLevel9).FlattenHeaderAndMessage(big);
+  ASSERT_NE(frame(), nullptr);
+  ASSERT_LT(frame()->GetNumBytes(), 64 * 1024u);
+
+  struct Case {
+    const char* what;
+    uint32 bound;
+    bool taken;
+  };
+  const Case cases[] = {{"the default bound", kDefaultMaxInflatedBytes, true}, {"a bound of 1 MiB", 1 << 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    zorbel::uint16 port = 0;
+    const zorbel::ConstSocketRef listener =
+        zorbel::CreateAcceptingSocket(kControlPointSessionBasePort, 1, &port, &zorbel::kLocalhostIPv6Address);
+    ASSERT_TRUE(listener());
+    StartModule(c.bound);
+    const zorbel::ConstSocketRef peer = zorbel::Accept(listener);
+    ASSERT_TRUE(peer());
+    ASSERT_TRUE(DispatchUntil(mechanism, [&] { return module->GetMixerGateway()->IsConnected(); }));
+
+    // The Message itself, or the session's 'cccd', is the next thing the owner is handed.
+    const uint32 queuedBefore = module->GetImplementation().GetNumQueuedIncomingMessages();
+    ASSERT_EQ(zorbel::SendData(peer, frame()->GetBuffer(), frame()->GetNumBytes(), true),
+              zorbel::int32(frame()->GetNumBytes()));
+    const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + 2000000;
+    while ((module->GetImplementation().GetNumQueuedIncomingMessages() == queuedBefore) &&
+           (zorbel::GetRunTimeMicros() < deadline))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_GT(module->GetImplementation().GetNumQueuedIncomingMessages(), queuedBefore);
+    DispatchFor(mechanism, 50000);
+    EXPECT_EQ(module->GetMixerGateway()->IsConnected(), c.taken);
+    TearDown();
+  }
 }
 
 TEST_F(CoreConnectionSimulatorTest, AnUnreachableSystemIsTriedEveryHalfSecond) {

@@ -235,6 +235,13 @@ TEST(OptimizeAddressSetTest, PassesOnTheRefusalOfAnIterator) {
   zorbel::Queue<ConstControlPointAddressSetRef> out;
   EXPECT_EQ(OptimizeAddressSet(ConstControlPointAddressSetRef(new HugeSet()), out, 200), zorbel::kTimedOut);
   EXPECT_EQ(out.GetNumItems(), 0u);
+
+  // A block too large to count (size 0) is neither passed on whole nor cut into more pieces
+  // than any queue holds.
+  BlockAddressSet* uncountable = new BlockAddressSet();
+  uncountable->SetCorners(ControlPointAddress(0x8000, 0x8000, 0x8000), ControlPointAddress(0x7FFF, 0x7FFF, 0x7FFF));
+  EXPECT_EQ(OptimizeAddressSet(ConstControlPointAddressSetRef(uncountable), out, 200), zorbel::kTimedOut);
+  EXPECT_EQ(out.GetNumItems(), 0u);
 }
 
 // ---- Merging --------------------------------------------------------------------------------

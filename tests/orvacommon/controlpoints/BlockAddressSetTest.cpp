@@ -109,27 +109,36 @@ TEST(BlockAddressSetTest, IteratorOwnsItsCornersAndClonesItsState) {
 TEST(BlockAddressSetTest, SizesAndTheIterationGuard) {
   ControlPointAddress wide0, wide1;
   for (uint32 t = 0; t < 8; t++) wide1.SetToken(t, 0x7FFF);
+  // A block too large to count reads as size 0, as an empty set would; the limits must not take
+  // it for small, and the iteration guard refuses it like any set above its bound.
   struct Case {
     const char* name;
     ControlPointAddress c0, c1;
     uint32 size;
+    bool tooLarge;
     zorbel::status_t iteratorStatus;
   } cases[] = {
-      {"0x7FFF to 0x8000 spans 65536", ControlPointAddress(0x7FFF), ControlPointAddress(0x8000), 65536, zorbel::kOK},
+      {"0x7FFF to 0x8000 spans 65536", ControlPointAddress(0x7FFF), ControlPointAddress(0x8000), 65536, false,
+       zorbel::kOK},
       {"65536 x 65535 still fits", ControlPointAddress(0x7FFF, 0x7FFF), ControlPointAddress(0x8000, 0x8001), 0xFFFF0000u,
+       false, zorbel::kTimedOut},
+      {"65536 x 65536 overflows", ControlPointAddress(0x7FFF, 0x7FFF), ControlPointAddress(0x8000, 0x8000), 0, true,
        zorbel::kTimedOut},
-      {"65536 x 65536 overflows", ControlPointAddress(0x7FFF, 0x7FFF), ControlPointAddress(0x8000, 0x8000), 0,
-       zorbel::kOutOfMemory},
-      {"eight wide positions overflow", wide0, wide1, 0, zorbel::kOutOfMemory},
-      {"just above the guard", ControlPointAddress(0, 0), ControlPointAddress(0x0FFF, 0x0FFF), 4096u * 4096u,
+      {"2^48 addresses", ControlPointAddress(0x7FFF, 0x7FFF, 0x7FFF), ControlPointAddress(0x8000, 0x8000, 0x8000), 0,
+       true, zorbel::kTimedOut},
+      {"eight wide positions overflow", wide0, wide1, 0, true, zorbel::kTimedOut},
+      {"just above the guard", ControlPointAddress(0, 0), ControlPointAddress(0x0FFF, 0x0FFF), 4096u * 4096u, false,
        zorbel::kTimedOut},
-      {"at the guard", ControlPointAddress(0, 0), ControlPointAddress(0x09FF, 0x0FFF), 0xA00000u, zorbel::kOK},
+      {"at the guard", ControlPointAddress(0, 0), ControlPointAddress(0x09FF, 0x0FFF), 0xA00000u, false, zorbel::kOK},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const BlockAddressSet block = MakeBlock(c.c0, c.c1);
     EXPECT_EQ(block.GetSize(), c.size);
-    if (c.size == 0) {
+    EXPECT_EQ(block.IsTooLargeToCount(), c.tooLarge);
+    EXPECT_EQ(block.HasMoreThan(100000), c.tooLarge || (c.size > 100000));
+    EXPECT_EQ(block.HasMoreThan(0xFFFFFFFFu), c.tooLarge);
+    if (c.tooLarge) {
       EXPECT_EQ(block.CreateIteratorImplementation()(), nullptr);
     }
     settest::ScopedLogCapture log;
@@ -138,6 +147,9 @@ TEST(BlockAddressSetTest, SizesAndTheIterationGuard) {
     EXPECT_EQ(it() != nullptr, c.iteratorStatus.IsOK());
     EXPECT_EQ(log.Lines().size(), c.iteratorStatus == zorbel::kTimedOut ? 1u : 0u);
   }
+  const BlockAddressSet one = MakeBlock(ControlPointAddress(CPK_Input), ControlPointAddress(CPK_Input));
+  EXPECT_FALSE(one.HasMoreThan(1));
+  EXPECT_TRUE(one.HasMoreThan(0));
 }
 
 TEST(BlockAddressSetTest, ReadingCorners) {

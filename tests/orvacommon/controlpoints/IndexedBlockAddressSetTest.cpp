@@ -115,8 +115,41 @@ TEST(IndexedBlockAddressSetTest, SizeOverflowLogsAndGivesNoIterator) {
     logged |= (l.text.find("IndexedBlockAddressSet::GetSize():  multiplication overflow error!") != std::string::npos);
   EXPECT_TRUE(logged);
   EXPECT_EQ(set.CreateIteratorImplementation()(), nullptr);
+  EXPECT_TRUE(set.IsTooLargeToCount());
   ControlPointAddressSetIteratorRef it;
-  EXPECT_TRUE(set.GetIterator(it).IsError());
+  EXPECT_EQ(set.GetIterator(it), zorbel::kTimedOut);
+}
+
+// Ranges may overlap, so one position can name more indices than 32 bits count: its count then
+// wraps (to 0, or to a small number), and the set must still read as too large, never as empty
+// or small, and give no walk of billions of addresses.
+TEST(IndexedBlockAddressSetTest, APositionCountedPast32BitsIsTooLargeNotSmall) {
+  struct Case {
+    const char* name;
+    uint32 fullRanges;  // ranges of all 65536 tokens in the second position
+    bool tooLarge;
+  } cases[] = {
+      {"65535 full ranges fit", 65535, false},
+      {"65536 full ranges wrap to 0", 65536, true},
+      {"65537 full ranges wrap to 65536", 65537, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    IndexedBlockAddressSet set;
+    AddPosition(set, {Kw(CPK_Input)});
+    AddPosition(set, std::vector<IndexRange>(c.fullRanges, IndexRange(-32768, 32767)));
+    EXPECT_EQ(set.IsTooLargeToCount(), c.tooLarge);
+    EXPECT_TRUE(set.HasMoreThan(IControlPointAddressSet::kMaxIterableSize));
+    settest::ScopedLogCapture log;
+    ControlPointAddressSetIteratorRef it;
+    EXPECT_EQ(set.GetIterator(it), zorbel::kTimedOut);
+  }
+  // An empty position empties the set, however large the others.
+  IndexedBlockAddressSet empty;
+  AddPosition(empty, std::vector<IndexRange>(65536, IndexRange(-32768, 32767)));
+  AddPosition(empty, {});
+  EXPECT_FALSE(empty.IsTooLargeToCount());
+  EXPECT_FALSE(empty.HasMoreThan(0));
 }
 
 TEST(IndexedBlockAddressSetTest, ByteFormRoundTripsThroughTheFactory) {

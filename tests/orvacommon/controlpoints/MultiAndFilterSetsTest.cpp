@@ -13,6 +13,7 @@
 #include "SetTestSupport.h"
 #include "TestValueSet.h"
 #include "ValueSetTestSupport.h"
+#include "controlpoints/sets/BlockAddressSet.h"
 #include "controlpoints/sets/ControlPointAddressSetFactory.h"
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/sets/ControlPointValueSetFactory.h"
@@ -175,8 +176,21 @@ TEST(MultiAddressSetTest, SizeSaturatesSoTheGuardHolds) {
   ASSERT_EQ(set.GetSubsets().AddTail(ConstControlPointAddressSetRef(new SizedAddressSet(0xFFFFFFF0u))), zorbel::kOK);
   ASSERT_EQ(set.GetSubsets().AddTail(ConstControlPointAddressSetRef(new SizedAddressSet(0x20))), zorbel::kOK);
   EXPECT_EQ(set.GetSize(), 0xFFFFFFFFu);  // a wrapping sum would be 0x10, under the limit
+  EXPECT_TRUE(set.IsTooLargeToCount());    // the held sum is not a count
   ControlPointAddressSetIteratorRef it;
   EXPECT_EQ(set.GetIterator(it), zorbel::kTimedOut);
+
+  // A subset too large to count (size 0) makes the whole too large, not a set of the others.
+  MultiAddressSet withHugeBlock;
+  BlockAddressSet* huge = new BlockAddressSet();
+  huge->SetCorners(ControlPointAddress(0x8000, 0x8000, 0x8000), ControlPointAddress(0x7FFF, 0x7FFF, 0x7FFF));
+  ASSERT_EQ(withHugeBlock.GetSubsets().AddTail(ConstControlPointAddressSetRef(huge)), zorbel::kOK);
+  ASSERT_EQ(withHugeBlock.GetSubsets().AddTail(ConstControlPointAddressSetRef(new SizedAddressSet(3))), zorbel::kOK);
+  EXPECT_EQ(withHugeBlock.GetSize(), 3u);
+  EXPECT_TRUE(withHugeBlock.HasMoreThan(100000));
+  EXPECT_EQ(withHugeBlock.GetIterator(it), zorbel::kTimedOut);
+  const FilterAddressSet filtered(ConstControlPointAddressSetRef(&withHugeBlock, false), ConstControlPointAddressFilterRef());
+  EXPECT_TRUE(filtered.IsTooLargeToCount());
 }
 
 TEST(MultiAddressSetTest, ReaderRefusalsAndNestingDepth) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "controlpoints/gateways/NetworkControlPointValueUpdateGateway.h"
+#include "controlpoints/sets/BlockAddressSet.h"
 #include "controlpoints/sets/SingleValueSet.h"
 #include "orvacommon/gateways/FakeTransmitter.h"
 #include "orvacommon/gateways/GatewayTestSupport.h"
@@ -287,6 +288,18 @@ TEST_F(NetworkGatewayTest, LargeSubscriptionsGoOutInChunks) {
   tx.answer = zorbel::kIOError;
   EXPECT_EQ(net.RemoveMixerSubscription(List(many), nullptr), zorbel::kIOError);
   EXPECT_EQ(tx.sends, 1);
+
+  // A block too large to count reads as size 0 but is no empty set: it is refused, not passed
+  // as done with nothing sent, nor sent whole.
+  tx.Clear();
+  tx.answer = zorbel::kOK;
+  orvacommon::BlockAddressSet huge;
+  huge.SetCorners(ControlPointAddress(orvacommon::CPK_Input, 0x8000, orvacommon::CPK_Level, 0x8000, 0x8000),
+                  ControlPointAddress(orvacommon::CPK_Input, 0x7FFF, orvacommon::CPK_Level, 0x7FFF, 0x7FFF));
+  EXPECT_EQ(net.AddMixerSubscription(huge, nullptr), zorbel::kTimedOut);
+  uint32 flags = 0;
+  EXPECT_EQ(net.SetControlPointValues(huge, Values({ControlPointValue(1.0f)}), nullptr, flags), zorbel::kTimedOut);
+  EXPECT_TRUE(tx.sent.empty());
 }
 
 TEST_F(NetworkGatewayTest, RemovalsStaySilentUntilTheFirstSubscriptionAfterAConnectionChange) {

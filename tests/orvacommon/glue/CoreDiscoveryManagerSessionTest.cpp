@@ -48,7 +48,10 @@ MessageRef Heard(const IPAddressAndPort& sender, int32 serialNumber, const char*
 
 /** A manager that is not attached to any server: its pulses and replies are driven by hand. */
 struct Harness {
-  Harness() : module(&mechanism), manager(module.GetImplementation(), kInterval), start(manager.GetNextPingTime()) {}
+  explicit Harness(uint32 maxKnownSystems = CoreDiscoveryModule::kDefaultMaxKnownSystems)
+      : module(&mechanism),
+        manager(module.GetImplementation(), kInterval, maxKnownSystems),
+        start(manager.GetNextPingTime()) {}
 
   struct Reply {
     uint64 atMillis;
@@ -168,6 +171,48 @@ TEST(CoreDiscoveryManagerSession, ReportsOnlyWhatChangedAndAtOnce) {
     Harness h;
     EXPECT_EQ(h.Drive(1400, c.replies), c.log);
   }
+}
+
+// Forged replies must not grow the tables without end: past the bound, replies of new systems
+// (and of a module that would move to one) are ignored with one warning, until some expire.
+TEST(CoreDiscoveryManagerSession, KnowsNoMoreSystemsThanItsBoundUntilSomeExpire) {
+  testsupport::LogCapture capture;
+  Harness h(2);
+  EXPECT_EQ(h.Drive(2200, {{10, kDestinationA, Heard(kSenderA, 7, "Stage")},
+                           {10, kDestinationA, Heard(kSenderA, 8, "Booth")},
+                           {10, kDestinationA, Heard(kSenderA, 9, "Hall")},    // a third system
+                           {20, kDestinationA, Heard(kSenderA, 10, "Stage")},  // a known one's module
+                           {30, kDestinationA, Heard(kSenderA, 8, "Hall")},    // a move to a third
+                           {2100, kDestinationA, Heard(kSenderA, 9, "Hall")}}),
+            "@10:Stage{7:m} Booth{8:m} @20:Stage{7:m,10:m} @2000:Stage- Booth- @2100:Hall{9:m}");
+  std::vector<std::string> warnings;
+  for (const std::string& line : capture.Lines())
+    if (line.find("ignoring replies") != std::string::npos) warnings.push_back(line);
+  EXPECT_EQ(warnings, std::vector<std::string>{"CoreDiscoveryManagerSession:  2 systems known already, ignoring "
+                                               "replies of further systems until some expire\n"});
+}
+
+TEST(CoreDiscoveryManagerSession, KeepsNoMoreRecordsThanItsBound) {
+  testsupport::LogCapture capture;
+  Harness h(1);
+  const uint32 most = CoreDiscoveryManagerSession::kRecordsPerSystem;
+  ASSERT_EQ(h.manager.GetMaxRecords(), most);
+  for (uint32 i = 0; i < most + 4; i++) {
+    // Records without a system name count as well.
+    h.manager.ReplyReceived(kDestinationA, kSenderA, Heard(kSenderA, int32(i), (i % 2) ? "Stage" : nullptr), h.start);
+  }
+  EXPECT_EQ(h.manager.GetRecords().GetCount(), most);
+  const uint32* stageRecords = h.manager.GetRecordsPerSystem().FindValue("Stage");
+  ASSERT_NE(stageRecords, nullptr);
+  EXPECT_EQ(*stageRecords, most / 2);
+  // A record already kept is still refreshed and changed.
+  h.manager.ReplyReceived(kDestinationA, kSenderA, Heard(kSenderA, 0, "Stage"), h.start);
+  EXPECT_EQ(*h.manager.GetRecordsPerSystem().FindValue("Stage"), most / 2 + 1);
+  int warnings = 0;
+  for (const std::string& line : capture.Lines())
+    warnings += (line == "CoreDiscoveryManagerSession:  16 module records kept already, ignoring replies of further "
+                         "modules until some expire\n");
+  EXPECT_EQ(warnings, 1);
 }
 
 TEST(CoreDiscoveryManagerSession, AReplyWithoutSystemNameKeepsItsRecordAlive) {

@@ -75,6 +75,13 @@ TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
   }
   EXPECT_EQ(ToVector(ParseIndexList(longText.c_str(), 1)), longExpected);
 
+  // A long text (its tokens then live in a heap copy sized to the text) that ends with a
+  // separator: the last, empty item sits on the copy's final NUL, and the reader must not look
+  // past it (AddressSanitizer reports the read where it would).
+  longText += ",";
+  longExpected.push_back(-1);
+  EXPECT_EQ(ToVector(ParseIndexList(longText.c_str(), 1)), longExpected);
+
   // A run to 32768 stops at the largest index instead of wrapping around.
   const zorbel::Queue<int16> big = ParseIndexList("1-32768", 1);
   ASSERT_EQ(big.GetNumItems(), 32768u);

@@ -68,11 +68,11 @@ TEST_F(AudioParameterProxyTest, HostThreadBurstBecomesOneCallWithTheNewestValue)
 }
 
 TEST_F(AudioParameterProxyTest, MessageThreadChangeCallsBeforeReturningAndDropsAPendingOne) {
-  parameter->setValueNotifyingHost(0.75f);
+  parameter->setValueNotifyingHost(0.8f);
   ASSERT_EQ(calls.size(), 1u);
-  EXPECT_FLOAT_EQ(calls[0].plain, 5.0f);
+  EXPECT_FLOAT_EQ(calls[0].plain, 6.0f);
   // The same value again is nothing new.
-  parameter->setValueNotifyingHost(0.75f);
+  parameter->setValueNotifyingHost(0.8f);
   EXPECT_EQ(calls.size(), 1u);
 
   // A host-thread change still pending is overtaken by a change on the message thread.
@@ -121,9 +121,13 @@ TEST_F(AudioParameterProxyTest, ValuesThePluginSetsReachTheHostButNotTheBoundFun
   }
 }
 
-TEST_F(AudioParameterProxyTest, FreshProxyReadsTheRangeStartWhateverTheDefault) {
+TEST_F(AudioParameterProxyTest, FreshProxyReadsTheParametersValueAndPassesOnAFirstChangeToTheRangeStart) {
   EXPECT_FLOAT_EQ(parameter->get(), 5.0f);
-  EXPECT_FLOAT_EQ(proxy->getValue(), -10.0f);
+  EXPECT_FLOAT_EQ(proxy->getValue(), 5.0f);
+  // Had the proxy started at normalised 0, this change would look like nothing new and be lost.
+  parameter->setValueNotifyingHost(0.0f);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_FLOAT_EQ(calls[0].plain, -10.0f);
 }
 
 TEST_F(AudioParameterProxyTest, DestroyedProxyCancelsItsUpdateAndHearsNoMore) {

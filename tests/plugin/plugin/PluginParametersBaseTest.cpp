@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -207,6 +208,8 @@ TEST(PluginParametersBaseTest, SavingTwiceReplacesTheCopyAndAHostThreadSaveWarns
 
   testsupport::SpdlogCapture log;
   parameters.getStateInformation(parent);
+  ASSERT_EQ(int(parent.getChild(0).getChildWithName(ids.audioProcessorParameters)[ids.mixSnapshots]), 1)
+      << "the derived hook ran before the copy";
   parameters.setSelectedChannelIndex(5, nullptr);
   std::thread host([&] { parameters.getStateInformation(parent); });
   host.join();
@@ -216,9 +219,53 @@ TEST(PluginParametersBaseTest, SavingTwiceReplacesTheCopyAndAHostThreadSaveWarns
   EXPECT_TRUE(saved.hasType(ids.pluginParameters));
   EXPECT_EQ(int(saved[ids.selectedChannelIndex]), 5);
   EXPECT_TRUE(bool(saved[ids.mixLevelEnabled]));
-  // The derived hook ran before each copy: the copy holds what it wrote the second time.
-  EXPECT_EQ(int(saved.getChildWithName(ids.audioProcessorParameters)[ids.mixSnapshots]), 2);
+  // Off the message thread the hook does not run (it would write the tree there): the copy holds
+  // the tree as the message thread left it.
+  EXPECT_EQ(parameters.saves, 1);
+  EXPECT_EQ(int(saved.getChildWithName(ids.audioProcessorParameters)[ids.mixSnapshots]), 1);
   EXPECT_EQ(log.Count(kSaveOffMessageThread), 1u);
+}
+
+TEST(PluginParametersBaseTest, HostThreadSavesWhileTheMessageThreadRestoresAreNeverTorn) {
+  const Ids& ids = PluginParametersBase::getIds();
+  // Two saved states that differ in every property and in the child; a restore replaces them all.
+  auto state = [&](int channel, bool on, int number) {
+    juce::ValueTree values(ids.pluginParameters);
+    values.setProperty(ids.selectedChannelIndex, channel, nullptr)
+        .setProperty(ids.mixSnapshotsEnabled, on, nullptr)
+        .setProperty(ids.channelSnapshotsEnabled, on, nullptr)
+        .setProperty(ids.systemSnapshotsEnabled, !on, nullptr)
+        .setProperty(on ? ids.mixLevelEnabled : ids.channelName, "a text long enough to live on the heap", nullptr);
+    values.appendChild(juce::ValueTree(ids.audioProcessorParameters).setProperty(ids.mixSnapshots, number, nullptr),
+                       nullptr);
+    juce::ValueTree parent("ZonegramControllerState");
+    parent.appendChild(values, nullptr);
+    return parent;
+  };
+  const juce::ValueTree states[] = {state(3, true, 11), state(17, false, 22)};
+
+  PluginParametersBase parameters;  // no hook: what it saves is exactly what was restored
+  // Every host-thread save warns; thousands of them are not worth printing.
+  const spdlog::level::level_enum level = spdlog::default_logger()->level();
+  spdlog::default_logger()->set_level(spdlog::level::err);
+  parameters.setStateInformation(states[0]);
+  std::atomic<bool> done{false};
+  std::atomic<int> saves{0};
+  std::atomic<int> torn{0};
+  std::thread host([&] {
+    while (!done.load()) {
+      juce::ValueTree parent("ZonegramControllerState");
+      parameters.getStateInformation(parent);
+      const juce::ValueTree saved = parent.getChild(0);
+      if (!saved.isEquivalentTo(states[0].getChild(0)) && !saved.isEquivalentTo(states[1].getChild(0))) ++torn;
+      ++saves;
+    }
+  });
+  for (int i = 0; (i < 4000) || (saves.load() < 200); i++) parameters.setStateInformation(states[i % 2]);
+  done = true;
+  host.join();
+  spdlog::default_logger()->set_level(level);
+  EXPECT_EQ(torn.load(), 0) << "of " << saves.load() << " saves";
 }
 
 TEST(PluginParametersBaseTest, RestoreOnTheMessageThreadCopiesTellsThenCallsTheHook) {

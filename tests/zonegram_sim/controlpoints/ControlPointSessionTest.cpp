@@ -280,13 +280,25 @@ TEST(ControlPointSessionTest, OversizedOrUnknownRequestsAreRefusedAndTheSessionG
   RunningSimulator sim(BaseScenario());
   ASSERT_EQ(sim.setupStatus, zorbel::kOK);
   auto c = sim.Connect(kControlPointChannel);
-  // 16 bytes on the wire that name 32768 x 32 addresses: refused whole, nothing stored.
-  BlockAddressSet huge;
-  huge.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 32767, CPK_Level, 31));
-  ASSERT_GT(huge.GetSize(), ControlPointService::kMaxAddressesPerRequest);
-  ASSERT_EQ(c->Send(CreateGatewayMessage(FourCC("qnt1"), &huge, nullptr, 0)), zorbel::kOK);
+  // 16 bytes on the wire that name 32768 x 32 addresses, or 2^48 (too many to count, so the
+  // block's size reads 0): each refused whole by the request limit itself, nothing stored.
+  struct Oversized {
+    ControlPointAddress corner0, corner1;
+  };
+  const Oversized kBlocks[] = {
+      {ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 32767, CPK_Level, 31)},
+      {ControlPointAddress(CPK_Input, 0x8000, CPK_Level, 0x8000, 0x8000),
+       ControlPointAddress(CPK_Input, 0x7FFF, CPK_Level, 0x7FFF, 0x7FFF)},
+  };
+  for (const Oversized& b : kBlocks) {
+    BlockAddressSet huge;
+    huge.SetCorners(b.corner0, b.corner1);
+    ASSERT_TRUE(huge.HasMoreThan(ControlPointService::kMaxAddressesPerRequest));
+    ASSERT_EQ(c->Send(CreateGatewayMessage(FourCC("qnt1"), &huge, nullptr, 0)), zorbel::kOK);
+  }
   ASSERT_EQ(c->Send(zorbel::GetMessageFromPool(FourCC("qnt9"))), zorbel::kOK);
   EXPECT_EQ(PairsOf(Subscribe(*c, {kPosition})).size(), 1u);
-  EXPECT_EQ(sim.CountLog("warn refused cp#"), 2) << sim.AllLog();
+  EXPECT_EQ(sim.CountLog("warn refused cp#"), 3) << sim.AllLog();
+  EXPECT_EQ(sim.CountLog("'qnt1' (Bad Data)"), 2) << sim.AllLog();
   EXPECT_FALSE(c->IsClosed());
 }

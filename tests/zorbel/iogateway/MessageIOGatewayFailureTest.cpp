@@ -12,6 +12,7 @@
 #include "system/SetupSystem.h"
 #include "zlib/ZLibCodec.h"
 #include "zorbel/message/LogCapture.h"
+#include "zorbel/zlib/ZLibTestBlocks.h"
 
 using namespace zorbel;
 using namespace testsupport;
@@ -109,6 +110,8 @@ TEST(MessageIOGatewayFailureTest, EveryFailureRule) {
   CompleteSetupSystem css;
   const Bytes goodBody = FlatBytes(*Sample()());
   Bytes badBlock = {0x62, 0x69, 0x6C, 0x7A, 50, 0, 0, 0, 1, 2, 3, 4, 5, 6};  // 'zlib', junk data
+  const Bytes statesTooMuch = IndependentDeflater(6).Block(Bytes(1001, 7), true);
+  const Bytes understates = IndependentDeflater(6).Block(Bytes(5000, 7), true, 100);
 
   const Row rows[] = {
       {"stream encoding word outside Enc0..Enc9",
@@ -116,13 +119,14 @@ TEST(MessageIOGatewayFailureTest, EveryFailureRule) {
          Stream s;
          ExpectStreamFails(s, Frame(uint32(goodBody.size()), kEnc0 + 10, goodBody));
        },
-       {BodyRangeLine("4294967295", "4294967295")}},
-      {"stream body size of 2^31",
+       {"MessageIOGateway <p>:  Unknown frame encoding word 456E633A (bodySize field " +
+        std::to_string(goodBody.size()) + ")\n"}},
+      {"stream body size of 2^31 (the limit named is the one that holds)",
        [&] {
          Stream s;
          ExpectStreamFails(s, Frame(0x80000000u, kEnc0, goodBody));
        },
-       {BodyRangeLine("2147483648", "4294967295")}},
+       {BodyRangeLine("2147483648", "2147483647")}},
       {"stream body size above the configured limit",
        [&] {
          Stream s;
@@ -158,6 +162,21 @@ TEST(MessageIOGatewayFailureTest, EveryFailureRule) {
          ExpectStreamFails(s, Frame(uint32(badBlock.size()), kEnc6, badBlock));
        },
        {kInflateLine}},
+      {"stream compressed body stating more than the inflated-size limit",
+       [&] {
+         Stream s;
+         s.gw()->SetMaxInflatedMessageSize(1000);
+         ExpectStreamFails(s, Frame(uint32(statesTooMuch.size()), kEnc6, statesTooMuch));
+       },
+       {"MessageIOGateway <p>:  Error inflating compressed byte buffer! It states 1001 inflated bytes, limit is "
+        "1000\n"}},
+      {"stream compressed body inflating past the size it states",
+       [&] {
+         Stream s;
+         ExpectStreamFails(s, Frame(uint32(understates.size()), kEnc6, understates));
+       },
+       {"MessageIOGateway <p>:  Error inflating compressed byte buffer! It inflates to more or fewer bytes than "
+        "the 100 it states\n"}},
       {"datagram compressed body that does not inflate: dropped",
        [&] {
          Packets p;

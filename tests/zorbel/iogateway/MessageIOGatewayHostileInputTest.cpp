@@ -54,9 +54,9 @@ Bytes BlockStating(const Bytes& raw, uint32 statedLength) {
 
 }  // namespace
 
-// Each case: the bytes a peer sends, the gateway's body limit, and whether the gateway refuses
-// them (fails) or is still waiting for the rest. None may make the gateway ask for a block of a
-// megabyte or more: only the bytes that came may cost memory.
+// Each case: the bytes a peer sends, the gateway's body and inflated-size limits, and whether the
+// gateway refuses them (fails) or is still waiting for the rest. None may make the gateway ask for
+// a block of a megabyte or more: only the bytes that came may cost memory.
 TEST(MessageIOGatewayHostileInputTest, ClaimedSizesCostNoMemoryBeforeTheBytesArrive) {
   CompleteSetupSystem css;
   const Bytes zeros(8 * kMiB, 0);
@@ -67,26 +67,33 @@ TEST(MessageIOGatewayHostileInputTest, ClaimedSizesCostNoMemoryBeforeTheBytesArr
   PutLE32(hugeClaim, 0x7FFFFFFF);
   hugeClaim.insert(hugeClaim.end(), {0x78, 0x9C, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14});
 
+  constexpr uint32 kDefaultInflated = MessageIOGateway::kDefaultMaxInflatedMessageSize;
   struct Case {
     const char* what;
     Bytes input;
     uint32 bodyLimit;
+    uint32 inflatedLimit;
     bool refused;
   };
   const Case cases[] = {
-      {"header claiming 2 GiB - 1, a little of it sent", Frame(0x7FFFFFFF, kEnc0, Bytes(10000, 1)), 0xFFFFFFFF, false},
-      {"header claiming 2 GiB", Frame(0x80000000u, kEnc0, Bytes(10000, 1)), 0xFFFFFFFF, true},
-      {"header over a 1 MiB limit", Frame(uint32(kMiB) + 1, kEnc0, Bytes(100, 1)), uint32(kMiB), true},
-      {"block claiming 2 GiB - 1 raw bytes", Frame(uint32(hugeClaim.size()), kEnc6, hugeClaim), 0xFFFFFFFF, true},
-      {"the same under a 1 MiB limit", Frame(uint32(hugeClaim.size()), kEnc6, hugeClaim), uint32(kMiB), true},
-      {"8 MiB bomb under a 1 MiB limit", Frame(uint32(bomb.size()), kEnc6, bomb), uint32(kMiB), true},
+      {"header claiming 2 GiB - 1, a little of it sent", Frame(0x7FFFFFFF, kEnc0, Bytes(10000, 1)), 0xFFFFFFFF,
+       kDefaultInflated, false},
+      {"header claiming 2 GiB", Frame(0x80000000u, kEnc0, Bytes(10000, 1)), 0xFFFFFFFF, kDefaultInflated, true},
+      {"header over a 1 MiB limit", Frame(uint32(kMiB) + 1, kEnc0, Bytes(100, 1)), uint32(kMiB), kDefaultInflated, true},
+      {"block claiming 2 GiB - 1 raw bytes", Frame(uint32(hugeClaim.size()), kEnc6, hugeClaim), 0xFFFFFFFF,
+       kDefaultInflated, true},
+      {"the same without an inflated-size limit", Frame(uint32(hugeClaim.size()), kEnc6, hugeClaim), 0xFFFFFFFF,
+       0xFFFFFFFF, true},
+      {"8 MiB bomb under a 1 MiB inflated-size limit", Frame(uint32(bomb.size()), kEnc6, bomb), 0xFFFFFFFF,
+       uint32(kMiB), true},
       {"8 MiB bomb stating 1000 bytes", Frame(uint32(understatedBomb.size()), kEnc6, understatedBomb), 0xFFFFFFFF,
-       true},
+       kDefaultInflated, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Stream s;
     s.gw()->SetMaxIncomingMessageSize(c.bodyLimit);
+    s.gw()->SetMaxInflatedMessageSize(c.inflatedLimit);
     s.io()->Feed(c.input);
     RecordingReceiver rec;
     int32 result = 0;
@@ -121,6 +128,77 @@ TEST(MessageIOGatewayHostileInputTest, LargeHonestFramesArriveWhole) {
   ASSERT_EQ(rec.messages.size(), 2u);
   EXPECT_TRUE(*rec.messages[0]() == *big());
   EXPECT_TRUE(*rec.messages[1]() == *Numbered(1)());
+}
+
+// Inside an input call the gateway stops once the receiver's slice is over, also halfway through
+// inflating one large body, and keeps what it read: every later call (each one here with its slice
+// ended at once) goes on where the last stopped, without new bytes, until all is delivered, each
+// Message once and in order. A stream and a datagram channel alike; outside an input call nothing
+// is sliced.
+TEST(MessageIOGatewayHostileInputTest, InputStopsAtTheEndOfTheSliceAndGoesOnWithoutNewBytes) {
+  MessageRef big = GetMessageFromPool(FourCC("big_"));
+  const Bytes zeros(6 * kMiB, 0);
+  ASSERT_TRUE(big()->AddData("d", kRawDataTypeCode, zeros.data(), uint32(zeros.size())).IsOK());
+  MessageIOGateway compressor(kEnc6);
+  const ByteBufferRef bigFrame = compressor.FlattenHeaderAndMessage(big);
+  ASSERT_NE(bigFrame(), nullptr);
+  Bytes stream(bigFrame()->GetBuffer(), bigFrame()->GetBuffer() + bigFrame()->GetNumBytes());
+  ASSERT_LT(stream.size(), 64 * 1024u);
+  for (uint32 i = 0; i < 5; i++) {
+    const Bytes f = PlainFrame(*Numbered(i)());
+    stream.insert(stream.end(), f.begin(), f.end());
+  }
+
+  struct Case {
+    const char* what;
+    bool sliced;
+    int leastCalls;  // calls until all six arrived, at least
+  };
+  // The body inflates 1 MiB per step, a step per sliced call; then one small frame a call.
+  const Case cases[] = {{"slices ended at once", true, 6 + 5}, {"outside an input call", false, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream s;
+    s.io()->Feed(stream);
+    RecordingReceiver rec;
+    int calls = 0, callsWithInputLeft = 0;
+    while ((rec.messages.size() < 6) && (calls < 100)) {
+      calls++;
+      const int readsBefore = s.io()->readCalls;
+      const bool inputLeft = s.gw()->HasBufferedInput();
+      const size_t deliveredBefore = rec.messages.size();
+      if (c.sliced) {
+        GatewayInputCallGuard call(rec);
+        rec.EndInputSlice();
+        ASSERT_GE(s.gw()->DoInput(rec), 0);
+      } else {
+        ASSERT_GT(s.gw()->DoInput(rec), 0);
+      }
+      if (c.sliced) { EXPECT_LE(rec.messages.size(), deliveredBefore + 1) << "a Message delivered after the slice was over"; }
+      if (inputLeft) {
+        callsWithInputLeft++;
+        EXPECT_EQ(s.io()->readCalls, readsBefore) << "a call with input left reads nothing new";
+      }
+    }
+    EXPECT_FALSE(s.gw()->HasBufferedInput());
+    EXPECT_GE(calls, c.leastCalls);
+    EXPECT_GE(callsWithInputLeft, c.leastCalls - 1);
+    if (!c.sliced) { EXPECT_EQ(calls, 1); }
+    ASSERT_EQ(rec.messages.size(), 6u);
+    EXPECT_TRUE(*rec.messages[0]() == *big());
+    for (uint32 i = 0; i < 5; i++) { EXPECT_TRUE(*rec.messages[i + 1]() == *Numbered(i)()); }
+  }
+
+  // Datagrams: one per sliced call, the rest wait in the channel.
+  Packets p;
+  for (uint32 i = 0; i < 3; i++) p.io()->incoming.emplace_back(PlainFrame(*Numbered(i)()), IPAddressAndPort());
+  RecordingReceiver rec;
+  for (size_t expected = 1; expected <= 3; expected++) {
+    GatewayInputCallGuard call(rec);
+    rec.EndInputSlice();
+    EXPECT_GT(p.gw()->DoInput(rec), 0);
+    EXPECT_EQ(rec.messages.size(), expected);
+  }
 }
 
 // Ten datagrams of one continuing compressed stream, with a forged datagram among them: from the

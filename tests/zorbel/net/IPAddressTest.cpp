@@ -38,6 +38,9 @@ TEST(IPAddressTest, SetFromStringTable) {
       {"hello", false, 0, 0, 0},
       {"", false, 0, 0, 0},
       {"fe80::1::2", false, 0, 0, 0},
+      {"::1@4294967297", false, 0, 0, 0},  // an index past 32 bits would wrap to 1
+      {"fe80::1@-4294967296", false, 0, 0, 0},
+      {"::1@4294967295", true, 1, 0, kNoInterfaceIndex},  // the largest index: none
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -156,6 +159,10 @@ TEST(IPAddressAndPortTest, EndpointParseAndPrintTable) {
       {"1.2.3.4:65537", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
       {"10.0.0.1:70000", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
       {"[::1]:4294967297", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"[::1]:-5", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},  // no default
+      {"[::1]:+5", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"10.0.0.1:-5", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"[::1@4294967297]:80", 9, kBadArgument, "::", kNoInterfaceIndex, 80, "[::]:80", "[::]:80"},  // host refused
       {"bad.host.text:80", 9, kBadArgument, "::", kNoInterfaceIndex, 80, "[::]:80", "[::]:80"},  // port kept
   };
   for (const Case& c : cases) {

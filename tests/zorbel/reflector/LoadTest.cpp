@@ -4,9 +4,6 @@
 #include <gtest/gtest.h>
 #include <malloc.h>
 #include <sys/resource.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,16 +37,6 @@ size_t BytesInUse() {
 #endif
 }
 
-/** Resident memory of the process, in bytes. */
-size_t ResidentBytes() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  long total = 0, resident = 0;
-  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
-  fclose(f);
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
 /** Makes sure the process may open numDescriptors more descriptors; false when it cannot. */
 bool RoomForDescriptors(rlim_t numDescriptors) {
   rlimit lim;
@@ -60,94 +47,6 @@ bool RoomForDescriptors(rlim_t numDescriptors) {
   lim.rlim_cur = wanted;
   return setrlimit(RLIMIT_NOFILE, &lim) == 0;
 }
-
-/** Accepts every connection with a session made by makeSession. */
-class Factory : public ReflectSessionFactory {
- public:
-  explicit Factory(std::function<AbstractReflectSessionRef()> makeSession) : mMake(std::move(makeSession)) {}
-  AbstractReflectSessionRef CreateSession(const String&, const IPAddressAndPort&) override { return mMake(); }
-
- private:
-  std::function<AbstractReflectSessionRef()> mMake;
-};
-
-/** A server on its own thread until Stop: it listens on ::1, and also serves the sockets handed
- *  to it with Serve, each with a session made by makeSession. */
-class ServerThread {
- public:
-  explicit ServerThread(std::function<AbstractReflectSessionRef()> makeSession) {
-    std::atomic<bool> listening(false);
-    mThread = std::thread([this, makeSession, &listening] {
-      ReflectServer server;
-      uint16 port = 0;
-      mStatus = server.PutAcceptFactory(0, ReflectSessionFactoryRef(new Factory(makeSession)), kLocalhostIPv6Address, &port);
-      mPort = port;
-      if (mStatus.IsOK()) {
-        mStatus = server.AddNewSession(AbstractReflectSessionRef(new ScriptSession(
-            10000,
-            [this, makeSession](ScriptSession& script) {
-              std::vector<ConstSocketRef> sockets;
-              {
-                std::lock_guard<std::mutex> lock(mMutex);
-                sockets.swap(mToServe);
-              }
-              for (const ConstSocketRef& socket : sockets) (void)script.AddNewSession(makeSession(), socket);
-              return !mStop.load();
-            },
-            120 * kSecond)));
-      }
-      listening = true;
-      if (mStatus.IsOK()) mStatus = server.ServerProcessLoop();
-      server.Cleanup();
-    });
-    while (!listening) SleepMicros(1000);
-  }
-  ~ServerThread() { Stop(); }
-
-  /** Ends the loop and waits for it; the server's status. */
-  status_t Stop() {
-    mStop = true;
-    if (mThread.joinable()) mThread.join();
-    return mStatus;
-  }
-  uint16 GetPort() const { return mPort; }
-
-  /** Hands a connected socket to the server (it attaches a session on it within 10 ms). */
-  void Serve(const ConstSocketRef& socket) {
-    std::lock_guard<std::mutex> lock(mMutex);
-    mToServe.push_back(socket);
-  }
-
- private:
-  std::mutex mMutex;
-  std::vector<ConstSocketRef> mToServe;  // guarded by mMutex
-  std::thread mThread;
-  std::atomic<bool> mStop{false};
-  status_t mStatus = kOK;
-  uint16 mPort = 0;
-};
-
-/** Answers every Message with replyBytes raw bytes under 'echo'. */
-class ReplyingSession : public AbstractReflectSession {
- public:
-  ReplyingSession(uint32 replyBytes, uint32 maxOutgoingBytes) : mReplyBytes(replyBytes), mMaxOutgoing(maxOutgoingBytes) {}
-
-  AbstractMessageIOGatewayRef CreateGateway() override {
-    AbstractMessageIOGatewayRef gateway = AbstractReflectSession::CreateGateway();
-    if (gateway()) gateway()->SetMaxOutgoingBytes(mMaxOutgoing);
-    return gateway;
-  }
-  void MessageReceivedFromGateway(const MessageRef&, void*) override {
-    MessageRef reply = GetMessageFromPool(RecordingSession::kEchoCode);
-    std::vector<uint8> payload(mReplyBytes, 0x5A);
-    (void)reply()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size()));
-    (void)AddOutgoingMessage(reply);
-  }
-
- private:
-  uint32 mReplyBytes;
-  uint32 mMaxOutgoing;
-};
 
 }  // namespace
 
@@ -195,19 +94,9 @@ TEST(LoadTest, APeerThatNeverReadsIsClosedAtTheLimitAndItsMemoryReturned) {
   ServerThread server([] { return AbstractReflectSessionRef(new ReplyingSession(kReplyBytes, kLimit)); });
   ASSERT_NE(server.GetPort(), 0);
 
-  // A small receive buffer on the peer's side (set before the connect, so that the window stays
-  // small), so that the answers pile up in the server.
-  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
-  const int small = 4096;
-  ASSERT_EQ(setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)), 0);
-  sockaddr_in6 to = {};
-  to.sin6_family = AF_INET6;
-  to.sin6_port = htons(server.GetPort());
-  to.sin6_addr = in6addr_loopback;
-  ASSERT_EQ(connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)), 0);
-  ConstSocketRef peer = GetSocketRefFromPool(fd);
-  ASSERT_TRUE(SetSocketBlockingEnabled(peer, false).IsOK());
+  // A small receive buffer on the peer's side, so that the answers pile up in the server.
+  ConstSocketRef peer = ConnectWithSmallReceiveBuffer(server.GetPort());
+  ASSERT_NE(peer(), nullptr);
 
   // Each request of 20 bytes is answered with 4 KB: without a limit the server grows by 200 times
   // what the peer sends, for as long as it sends.

@@ -1,10 +1,20 @@
 // Helpers of the reflect-server tests: log capture, a test-side framed peer, a scripted driver
-// session that runs the test's steps inside the loop, and a recording session.
+// session that runs the test's steps inside the loop, a recording session, and a server on a thread
+// of its own that serves sessions answering every request and measures its loop iterations.
 #ifndef TESTS_ZORBEL_REFLECTOR_REFLECTORTESTSUPPORT_H
 #define TESTS_ZORBEL_REFLECTOR_REFLECTORTESTSUPPORT_H
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dataio/TCPSocketDataIO.h"
@@ -115,9 +125,10 @@ class TestPeer {
     if (mGateway()->HasBytesToOutput()) (void)m.RegisterSocketForWrite(fd);
     uint64 wakeAt = GetRunTimeMicros() + 50000;
     if (wakeAt > deadline) wakeAt = deadline;
-    if (m.WaitForEvents(wakeAt) <= 0) return;
+    const bool buffered = mGateway()->HasBufferedInput();  // read already, not yet delivered
+    if ((m.WaitForEvents(buffered ? 0 : wakeAt) <= 0) && !buffered) return;
     if (m.IsSocketWriteReady(fd) && (mGateway()->DoOutput() < 0)) mClosed = true;
-    if (m.IsSocketReadReady(fd)) {
+    if (buffered || m.IsSocketReadReady(fd)) {
       GatewayInputCallGuard call(receiver);
       if (mGateway()->DoInput(receiver) < 0) mClosed = true;
     }
@@ -210,6 +221,153 @@ class RecordingSession : public AbstractReflectSession {
 };
 
 typedef Ref<RecordingSession> RecordingSessionRef;
+
+/** Resident memory of the process, in bytes. */
+inline size_t ResidentBytes() {
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  long total = 0, resident = 0;
+  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
+  fclose(f);
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+/** A non-blocking TCP connection to port on ::1 whose receive buffer is small (set before the
+ *  connect, so that the window stays small): what the server sends piles up on its side. */
+inline ConstSocketRef ConnectWithSmallReceiveBuffer(uint16 port) {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return ConstSocketRef();
+  const int small = 4096;
+  ConstSocketRef s = GetSocketRefFromPool(fd);
+  sockaddr_in6 to = {};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(port);
+  to.sin6_addr = in6addr_loopback;
+  if ((setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)) != 0) ||
+      (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) || SetSocketBlockingEnabled(s, false).IsError())
+    return ConstSocketRef();
+  return s;
+}
+
+/** Accepts every connection with a session made by makeSession. */
+class Factory : public ReflectSessionFactory {
+ public:
+  explicit Factory(std::function<AbstractReflectSessionRef()> makeSession) : mMake(std::move(makeSession)) {}
+  AbstractReflectSessionRef CreateSession(const String&, const IPAddressAndPort&) override { return mMake(); }
+
+ private:
+  std::function<AbstractReflectSessionRef()> mMake;
+};
+
+/** Answers every Message with replyBytes raw bytes under 'echo', after workMicros of work (a
+ *  request that costs the loop that much time). */
+class ReplyingSession : public AbstractReflectSession {
+ public:
+  ReplyingSession(uint32 replyBytes, uint32 maxOutgoingBytes, uint64 workMicros = 0)
+      : mReplyBytes(replyBytes), mMaxOutgoing(maxOutgoingBytes), mWorkMicros(workMicros) {}
+
+  AbstractMessageIOGatewayRef CreateGateway() override {
+    AbstractMessageIOGatewayRef gateway = AbstractReflectSession::CreateGateway();
+    if (gateway()) gateway()->SetMaxOutgoingBytes(mMaxOutgoing);
+    return gateway;
+  }
+  void MessageReceivedFromGateway(const MessageRef&, void*) override {
+    if (mWorkMicros > 0) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(mWorkMicros);
+      while (std::chrono::steady_clock::now() < until) {
+      }
+    }
+    MessageRef reply = GetMessageFromPool(RecordingSession::kEchoCode);
+    std::vector<uint8> payload(mReplyBytes, 0x5A);
+    (void)reply()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size()));
+    (void)AddOutgoingMessage(reply);
+  }
+
+ private:
+  uint32 mReplyBytes;
+  uint32 mMaxOutgoing;
+  uint64 mWorkMicros;
+};
+
+/** A server that keeps the length of its longest loop iteration, in microseconds of the steady
+ *  clock; an iteration's wait counts too, which the ServerThread's 10 ms script pulse bounds. */
+class TimedServer : public ReflectServer {
+ public:
+  void BeginLoopIteration() override { mBegan = std::chrono::steady_clock::now(); }
+  void EndLoopIteration() override {
+    const uint64 took =
+        uint64(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mBegan).count());
+    if (took > longestIterationMicros.load()) longestIterationMicros = took;
+  }
+
+  std::atomic<uint64> longestIterationMicros{0};  // read by other threads; reset to 0 by them
+
+ private:
+  std::chrono::steady_clock::time_point mBegan;
+};
+
+/** A server on its own thread until Stop: it listens on ::1, and also serves the sockets handed
+ *  to it with Serve, each with a session made by makeSession. */
+class ServerThread {
+ public:
+  explicit ServerThread(std::function<AbstractReflectSessionRef()> makeSession) {
+    std::atomic<bool> listening(false);
+    mThread = std::thread([this, makeSession, &listening] {
+      TimedServer server;
+      mServer = &server;
+      uint16 port = 0;
+      mStatus = server.PutAcceptFactory(0, ReflectSessionFactoryRef(new Factory(makeSession)), kLocalhostIPv6Address, &port);
+      mPort = port;
+      if (mStatus.IsOK()) {
+        mStatus = server.AddNewSession(AbstractReflectSessionRef(new ScriptSession(
+            10000,
+            [this, makeSession](ScriptSession& script) {
+              std::vector<ConstSocketRef> sockets;
+              {
+                std::lock_guard<std::mutex> lock(mMutex);
+                sockets.swap(mToServe);
+              }
+              for (const ConstSocketRef& socket : sockets) (void)script.AddNewSession(makeSession(), socket);
+              return !mStop.load();
+            },
+            120 * 1000000)));
+      }
+      listening = true;
+      if (mStatus.IsOK()) mStatus = server.ServerProcessLoop();
+      server.Cleanup();
+      mServer = nullptr;
+    });
+    while (!listening) SleepMicros(1000);
+  }
+  ~ServerThread() { Stop(); }
+
+  /** Ends the loop and waits for it; the server's status. */
+  status_t Stop() {
+    mStop = true;
+    if (mThread.joinable()) mThread.join();
+    return mStatus;
+  }
+  uint16 GetPort() const { return mPort; }
+
+  /** Hands a connected socket to the server (it attaches a session on it within 10 ms). */
+  void Serve(const ConstSocketRef& socket) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mToServe.push_back(socket);
+  }
+
+  /** The longest loop iteration since the last reset (microseconds). While the thread runs. */
+  uint64 GetLongestIterationMicros() const { return mServer.load()->longestIterationMicros.load(); }
+  void ResetLongestIteration() { mServer.load()->longestIterationMicros = 0; }
+
+ private:
+  std::mutex mMutex;
+  std::vector<ConstSocketRef> mToServe;  // guarded by mMutex
+  std::thread mThread;
+  std::atomic<bool> mStop{false};
+  std::atomic<TimedServer*> mServer{nullptr};
+  status_t mStatus = kOK;
+  uint16 mPort = 0;
+};
 
 }  // namespace reflectortest
 

@@ -189,6 +189,59 @@ TEST(ZLibCodecTest, InflatingTakesMemoryAsTheOutputComes) {
   EXPECT_EQ(Bytes(InflateVec(codec, b2)), second);
 }
 
+// Inflating in steps gives the same bytes as inflating at once, never more than a step's worth of
+// output per call, and refuses a block the moment its output passes what it states, at the step
+// where it passes, not at the end of a bomb. A continuing block after a stepped one still reads.
+TEST(ZLibCodecTest, SteppedInflationIsBoundedPerStepAndRefusesAsItPasses) {
+  constexpr uint32_t kStep = 64 * 1024;
+  const std::vector<uint8_t> raw = SampleBytes(1 << 20, 9), next = SampleBytes(3000, 2);
+  const std::vector<uint8_t> zeros(8 << 20, 0);
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> input;
+    int64_t stated;  // -1: the real length
+    status_t result;
+    uint32_t refusedAfter;  // the stated length a bomb is refused at (0 for a block that reads)
+  };
+  const Case cases[] = {
+      {"a megabyte of text", raw, -1, kOK, 0},
+      {"a bomb stating 200 KiB", zeros, 200 * 1024, kInflatedSizeMismatch, 200 * 1024},
+      {"a bomb stating more than the limit", zeros, 64 << 20, kInflatedSizeOutOfRange, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    IndependentDeflater peer(6);
+    const std::vector<uint8_t> block = peer.Block(c.input, false, c.stated), after = peer.Block(next);
+    ZLibCodec codec(6);
+    status_t r = codec.BeginInflate(block.data(), uint32_t(block.size()), 32 << 20);
+    if (c.result == kInflatedSizeOutOfRange) {
+      EXPECT_EQ(r, kInflatedSizeOutOfRange);
+      EXPECT_FALSE(codec.IsInflating());
+      continue;
+    }
+    ASSERT_EQ(r, kOK);
+    bool done = false;
+    uint32_t steps = 0, before = 0;
+    while (r.IsOK() && !done) {
+      before = codec.GetInflatedSoFar();
+      r = codec.ContinueInflate(kStep, done);
+      steps++;
+      if (r.IsOK()) { EXPECT_LE(codec.GetInflatedSoFar() - before, kStep); }
+    }
+    EXPECT_EQ(r, c.result);
+    if (r.IsOK()) {
+      EXPECT_EQ(steps, (raw.size() + kStep - 1) / kStep);
+      EXPECT_EQ(Bytes(codec.TakeInflated()), c.input);
+      EXPECT_EQ(Bytes(InflateVec(codec, after)), next);
+    } else {
+      EXPECT_LT(before, c.refusedAfter) << "refused in the step that passed the stated length";
+      EXPECT_LE(c.refusedAfter, before + kStep);
+      EXPECT_FALSE(codec.IsInflating());
+      EXPECT_EQ(codec.TakeInflated()(), nullptr);
+    }
+  }
+}
+
 // A copy of an inflate stream reads what the stream would read next: a caller can keep one to
 // go back to when a block turns out bad.
 TEST(ZLibCodecTest, ACopiedInflateStreamContinuesTheSame) {

@@ -1,5 +1,7 @@
 #include "iogateway/AbstractGatewayMessageReceiver.h"
 
+#include "system/TimeUtilityFunctions.h"
+
 namespace zorbel {
 
 void AbstractGatewayMessageReceiver::AfterMessageReceivedFromGateway(const MessageRef&, void*) {}
@@ -15,6 +17,15 @@ void AbstractGatewayMessageReceiver::DeliverMessageFromGateway(const MessageRef&
   }
   MessageReceivedFromGateway(msg, userData);
   AfterMessageReceivedFromGateway(msg, userData);
+}
+
+void AbstractGatewayMessageReceiver::BeginInputCall() {
+  if (!mInputCallCount.IsInBatch()) mInputSliceEndsAt = GetSliceClockMicros() + kInputSliceMicros;
+  mInputCallCount.Increment();
+}
+
+bool AbstractGatewayMessageReceiver::IsInputSliceOver() const {
+  return mInputCallCount.IsInBatch() && (GetSliceClockMicros() >= mInputSliceEndsAt);
 }
 
 void AbstractGatewayMessageReceiver::EndInputCall() {

@@ -8,6 +8,13 @@
 // (EndMessageReceivedFromGatewayBatch). So all Messages of one input call form one batch, nested
 // input calls do not split it, and a call that delivers nothing opens none.
 //
+// Input slice: the outermost input call also starts a slice of kInputSliceMicros. A gateway stops
+// delivering once the slice is over (IsInputSliceOver) and keeps what it has read for the next
+// call, so that one peer's input (its Messages and the work they cause) cannot hold an event loop
+// away from the other sessions. A receiver whose own work on a Message does not fit the slice
+// ends it (EndInputSlice), so that nothing more is delivered before that work is done. Outside an
+// input call no slice runs: a gateway called without one delivers all it can.
+//
 // Used on the thread of the event loop that owns the receiver; nothing here locks.
 #ifndef ZORBEL_IOGATEWAY_ABSTRACTGATEWAYMESSAGERECEIVER_H
 #define ZORBEL_IOGATEWAY_ABSTRACTGATEWAYMESSAGERECEIVER_H
@@ -19,7 +26,10 @@ namespace zorbel {
 
 class AbstractGatewayMessageReceiver {
  public:
-  AbstractGatewayMessageReceiver() : mInBatch(false) {}
+  /** Length of the input slice (microseconds of the slice clock, GetSliceClockMicros). */
+  static constexpr uint64 kInputSliceMicros = 8000;
+
+  AbstractGatewayMessageReceiver() : mInBatch(false), mInputSliceEndsAt(0) {}
   virtual ~AbstractGatewayMessageReceiver() {}
 
   /** One received Message (a signal gateway delivers a null one); userData is the gateway's
@@ -39,8 +49,9 @@ class AbstractGatewayMessageReceiver {
    *  MessageReceivedFromGateway and AfterMessageReceivedFromGateway. */
   void DeliverMessageFromGateway(const MessageRef& msg, void* userData);
 
-  /** Raises the input-call count for an input call run for this receiver. */
-  void BeginInputCall() { mInputCallCount.Increment(); }
+  /** Raises the input-call count for an input call run for this receiver; the outermost call
+   *  starts a new input slice. */
+  void BeginInputCall();
 
   /** Lowers it; when the outermost call ends with a batch open, closes the batch. */
   void EndInputCall();
@@ -49,9 +60,16 @@ class AbstractGatewayMessageReceiver {
   /** Nesting depth of the input calls running now (0 outside them). */
   uint32 GetInputCallDepth() const { return mInputCallCount.GetCount(); }
 
+  /** Inside an input call: whether its slice is used up (or was ended). Always false outside one. */
+  bool IsInputSliceOver() const;
+
+  /** Ends the current input slice at once: the gateway delivers nothing more in this call. */
+  void EndInputSlice() { mInputSliceEndsAt = 0; }
+
  private:
   bool mInBatch;
   NestCount mInputCallCount;
+  uint64 mInputSliceEndsAt;  // slice clock; 0: ended
 };
 
 /** Brackets one input call for a receiver (the receiver must outlive the guard). */

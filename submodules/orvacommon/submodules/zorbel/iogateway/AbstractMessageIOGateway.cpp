@@ -31,7 +31,7 @@ AbstractMessageIOGateway::~AbstractMessageIOGateway() { ClearOutgoingMessages();
 
 status_t AbstractMessageIOGateway::AddOutgoingMessage(const MessageRef& msg) {
   if (mFailed) return kBadObject;
-  const uint32 numBytes = msg() ? msg()->FlattenedSize() : 0;
+  const uint64 numBytes = uint64(msg() ? msg()->FlattenedSize() : 0) + kQueuedMessageOverheadBytes;
   if ((mMaxOutgoingBytes != kUnlimitedByteBudget) && (mOutgoingBytes + numBytes > mMaxOutgoingBytes)) {
     // The peer does not take what it is sent: keeping more would let it grow this process without
     // end. What is queued goes at once, and the connection with it (the loop closes it).
@@ -40,8 +40,8 @@ status_t AbstractMessageIOGateway::AddOutgoingMessage(const MessageRef& msg) {
     mFailed = true;
     return kOutgoingByteLimitExceeded;
   }
-  ZRETURN_ON_ERROR(mOutgoingMessages.AddTail(QueuedMessage{msg, numBytes}));
-  mOutgoingBytes += numBytes;
+  ZRETURN_ON_ERROR(mOutgoingMessages.AddTail(QueuedMessage{msg, uint32((numBytes > 0xFFFFFFFF) ? 0xFFFFFFFF : numBytes)}));
+  mOutgoingBytes += mOutgoingMessages.Tail().numBytes;
   return kOK;
 }
 
@@ -141,12 +141,14 @@ status_t AbstractMessageIOGateway::ExecuteSynchronousMessaging(AbstractGatewayMe
     if (GetRunTimeMicros() >= deadline) return kTimedOut;
     if (optReceiver) (void)multiplexer.RegisterSocketForRead(readFd);
     if (HasBytesToOutput()) (void)multiplexer.RegisterSocketForWrite(writeFd);
-    if (multiplexer.WaitForEvents(deadline) < 0) break;
+    // Input read but not yet delivered (the reply may be among it) must not wait for the socket.
+    const bool buffered = (optReceiver != nullptr) && HasBufferedInput();
+    if (multiplexer.WaitForEvents(buffered ? 0 : deadline) < 0) break;
 
     if (multiplexer.IsSocketWriteReady(writeFd)) {
       if (DoOutput(kUnlimitedByteBudget) < 0) break;
     }
-    if (multiplexer.IsSocketReadReady(readFd)) {
+    if (buffered || multiplexer.IsSocketReadReady(readFd)) {
       int32 read;
       {
         GatewayInputCallGuard guard(proxy);  // its end closes the proxy's batch, and so the receiver's

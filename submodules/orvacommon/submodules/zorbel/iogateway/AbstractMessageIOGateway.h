@@ -10,11 +10,17 @@
 // A gateway is itself a receiver: Messages delivered to it are queued for output, so one gateway
 // can be the receiver of another's input. It is also a pulse node that never asks for a pulse.
 //
-// The outgoing queue is bounded by bytes (the flattened sizes of the queued Messages): a peer
+// The outgoing queue is bounded by bytes: each queued Message counts with its flattened size plus
+// kQueuedMessageOverheadBytes, what a small Message costs in memory beyond its bytes (the object
+// and its field table), so that the limit bounds memory also for a flood of tiny answers. A peer
 // that asks and never reads must not grow its session's memory without end. A Message that would
 // take the queue past the limit fails the gateway instead of being queued: the queue is freed at
 // once, the gateway refuses everything until Reset, and IsOutgoingByteLimitExceeded tells the
 // event loop to close the connection.
+//
+// Input that a gateway has read but not yet delivered (an input call stops at the end of its
+// receiver's input slice, see AbstractGatewayMessageReceiver) is reported by HasBufferedInput: its
+// owner calls the input again without waiting for the DataIO to become readable.
 //
 // Made by its session's gateway factory, held by reference, used only on the thread of its
 // session's event loop; nothing here locks.
@@ -49,6 +55,12 @@ class AbstractMessageIOGateway : public RefCountable,
   /** Largest number of bytes the outgoing queue holds by default: generous for any honest peer
    *  of a control connection (64 MiB). */
   static constexpr uint32 kDefaultMaxOutgoingBytes = 64 * 1024 * 1024;
+  /** What each queued Message counts beyond its flattened size: about what a small Message takes
+   *  in memory besides its bytes. */
+  static constexpr uint32 kQueuedMessageOverheadBytes = 512;
+  /** An output call stops writing after this long (slice clock, GetSliceClockMicros), so that a
+   *  peer that takes all it is sent cannot hold the event loop away from the other sessions. */
+  static constexpr uint64 kOutputSliceMicros = 8000;
 
   /** Queues a Message for output: kBadObject when the gateway has failed, kOutOfMemory when the
    *  queue cannot grow (the Message is then not queued), kOutgoingByteLimitExceeded when it would
@@ -59,6 +71,10 @@ class AbstractMessageIOGateway : public RefCountable,
 
   /** Whether the gateway has anything to write now. */
   virtual bool HasBytesToOutput() const = 0;
+
+  /** Whether input already read waits to be delivered (false by default): the next input call
+   *  has work without the DataIO. */
+  virtual bool HasBufferedInput() const { return false; }
 
   /** The DataIO's output-stall limit in microseconds; kNever without a DataIO. */
   virtual uint64 GetOutputStallLimit() const;
@@ -104,7 +120,8 @@ class AbstractMessageIOGateway : public RefCountable,
 
   bool IsUnrecoverableErrorFlagSet() const { return mFailed; }
   uint32 GetNumOutgoingMessages() const { return mOutgoingMessages.GetNumItems(); }
-  /** Flattened bytes of the queued Messages (as they were when queued). */
+  /** Bytes the queued Messages count against the limit: their flattened sizes (as they were when
+   *  queued) plus kQueuedMessageOverheadBytes each. */
   uint64 GetNumOutgoingBytes() const { return mOutgoingBytes; }
 
   /** Byte limit of the outgoing queue; 0xFFFFFFFF means unlimited. */
@@ -150,7 +167,7 @@ class AbstractMessageIOGateway : public RefCountable,
  private:
   struct QueuedMessage {
     MessageRef msg;
-    uint32 numBytes;  // its flattened size when it was queued
+    uint32 numBytes;  // what it counts: its flattened size when it was queued, plus the overhead
   };
 
   Queue<QueuedMessage> mOutgoingMessages;  // oldest first

@@ -10,6 +10,7 @@
 #include "net/SocketFunctions.h"
 #include "support/ByteOrder.h"
 #include "syslog/SysLog.h"
+#include "system/TimeUtilityFunctions.h"
 #include "zlib/ZLibCodec.h"
 
 namespace zorbel {
@@ -20,10 +21,16 @@ constexpr char kRemoteLocationField[] = "_rl";
 constexpr char kReuseTagField[] = "_mrutag";
 constexpr char kSyncPingIDField[] = "_miosp";
 
-// Refusal reasons; the log lines put "MessageIOGateway <address>:  " in front.
+// Refusal reasons; the log lines put "MessageIOGateway <address>:  " in front. Each names what
+// arrived and, where there is one, the limit it passed.
 constexpr char kBodySizeOutOfRange[] = "bodySize %u is out of range, limit is %u";
+constexpr char kUnknownEncoding[] = "Unknown frame encoding word %08X (bodySize field %u)";
 constexpr char kUnexpectedSize[] = "Unexpected lhb size %u, expected %i";
 constexpr char kInflateFailed[] = "Error inflating compressed byte buffer!";
+constexpr char kInflatedSizeTooLarge[] =
+    "Error inflating compressed byte buffer! It states %u inflated bytes, limit is %u";
+constexpr char kInflatedSizeWrong[] =
+    "Error inflating compressed byte buffer! It inflates to more or fewer bytes than the %u it states";
 constexpr char kNotAMessage[] = "The body of a frame of %u bytes is no valid Message [%s]";
 constexpr char kRefusalLine[] = "MessageIOGateway %p:  %s\n";
 constexpr char kFirstRefusalLine[] =
@@ -34,6 +41,9 @@ const status_t kPingNotMade("CreateSynchronousPingMessage() failed");
 
 // Body sizes at or above 2^31 are refused whatever the limit.
 constexpr uint32 kLargestBodySize = 0x7FFFFFFF;
+
+static_assert(MessageIOGateway::kDefaultMaxInflatedMessageSize == kDefaultMaxInflatedMessageBytes,
+              "one default for every inflated Message");
 
 bool IsEncodingWord(uint32 word) { return word >= kMessageEncodingPlain && word <= kMessageEncodingLevel9; }
 
@@ -47,6 +57,10 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
       mReceiveStart(0),
       mReceiveEnd(0),
       mMaxIncomingBodySize(0xFFFFFFFF),
+      mMaxInflatedSize(kDefaultMaxInflatedMessageSize),
+      mInputPaused(false),
+      mInflatingFrame(false),
+      mInflatingFrameSize(0),
       mOutgoingEncoding(outgoingEncoding),
       mSendCodec(nullptr),
       mReceiveCodec(nullptr),
@@ -69,6 +83,8 @@ bool MessageIOGateway::HasBytesToOutput() const {
   return mOutgoingFrames.HasItems() || GetNumOutgoingMessages() > 0;
 }
 
+bool MessageIOGateway::HasBufferedInput() const { return mInputPaused && !IsUnrecoverableErrorFlagSet(); }
+
 void MessageIOGateway::Reset() {
   AbstractMessageIOGateway::Reset();
   delete mSendCodec;
@@ -83,6 +99,9 @@ void MessageIOGateway::Reset() {
   mOutgoingBytesWritten = 0;
   mOutgoingFrameBytes = 0;
   mReceiveStart = mReceiveEnd = 0;
+  mInputPaused = false;
+  mInflatingFrame = false;  // its codec is gone
+  mInflatingFrameSize = 0;
 }
 
 // ---- Codecs and refusals -----------------------------------------------------------------------
@@ -202,9 +221,6 @@ MessageRef MessageIOGateway::UnflattenHeaderAndMessage(const ConstByteBufferRef&
 
 MessageRef MessageIOGateway::UnflattenFrame(const uint8* bytes, uint32 numBytes, ZLibCodec*& codecSlot,
                                             const IPAddressAndPort* optSource) {
-  MessageRef msg = GetMessageFromPool(0);
-  if (msg() == nullptr) return MessageRef();
-
   // A datagram too short for a header has no size field to read: it is reported as 0.
   const uint32 bodySizeField = (numBytes >= kFrameHeaderSize) ? ReadLittleEndian32(bytes) : 0;
   const int64 actualBodySize = int64(numBytes) - int64(kFrameHeaderSize);
@@ -214,39 +230,61 @@ MessageRef MessageIOGateway::UnflattenFrame(const uint8* bytes, uint32 numBytes,
   }
 
   const uint8* body = bytes + kFrameHeaderSize;
-  uint32 bodySize = bodySizeField;
-  ByteBufferRef inflated;
   const uint32 encoding = ReadLittleEndian32(bytes + 4);
   ZLibCodec* codec = GetCodec(encoding, codecSlot);
-  if (codec) {
-    // A datagram that does not inflate must not spoil its sender's stream for the datagrams that
-    // follow: its inflate stream goes back to what it was before.
-    bool canGoBack = false;
-    if (optSource) {
-      if (mSpareCodec && (mSpareCodec->GetCompressionLevel() != codec->GetCompressionLevel())) {
-        delete mSpareCodec;
-        mSpareCodec = nullptr;
-      }
-      if (mSpareCodec == nullptr) mSpareCodec = new (std::nothrow) ZLibCodec(codec->GetCompressionLevel());
-      canGoBack = mSpareCodec && mSpareCodec->CopyInflateStateFrom(*codec).IsOK();
-    }
-    inflated = codec->Inflate(body, bodySize, mMaxIncomingBodySize);
-    if (inflated() == nullptr) {
-      if (canGoBack) std::swap(codecSlot, mSpareCodec);
-      LogRefusal(optSource, kInflateFailed);
-      return MessageRef();
-    }
-    body = inflated()->GetBuffer();
-    bodySize = inflated()->GetNumBytes();
-  } else if (IsEncodingWord(encoding) && encoding != kMessageEncodingPlain) {
-    return MessageRef();  // a compressed frame without a codec (out of memory, already reported)
+  if (codec == nullptr) {
+    if (IsEncodingWord(encoding) && encoding != kMessageEncodingPlain)
+      return MessageRef();  // a compressed frame without a codec (out of memory, already reported)
+    // 'Enc0', and any other encoding word that reaches this step: the body is the Message.
+    return UnflattenBody(body, bodySizeField, numBytes, optSource);
   }
-  const status_t ret = msg()->Unflatten(body, bodySize);
+
+  // A datagram that does not inflate must not spoil its sender's stream for the datagrams that
+  // follow: its inflate stream goes back to what it was before.
+  bool canGoBack = false;
+  if (optSource) {
+    if (mSpareCodec && (mSpareCodec->GetCompressionLevel() != codec->GetCompressionLevel())) {
+      delete mSpareCodec;
+      mSpareCodec = nullptr;
+    }
+    if (mSpareCodec == nullptr) mSpareCodec = new (std::nothrow) ZLibCodec(codec->GetCompressionLevel());
+    canGoBack = mSpareCodec && mSpareCodec->CopyInflateStateFrom(*codec).IsOK();
+  }
+  // A whole frame inflates at once: a datagram holds too few bytes to inflate for long.
+  status_t r = codec->BeginInflate(body, bodySizeField, mMaxInflatedSize);
+  bool done = false;
+  while (r.IsOK() && !done) r = codec->ContinueInflate(0xFFFFFFFF, done);
+  const ByteBufferRef inflated = r.IsOK() ? codec->TakeInflated() : ByteBufferRef();
+  if (inflated() == nullptr) {
+    if (canGoBack) std::swap(codecSlot, mSpareCodec);
+    LogInflateRefusal(r, body, bodySizeField, optSource);
+    return MessageRef();
+  }
+  return UnflattenBody(inflated()->GetBuffer(), inflated()->GetNumBytes(), numBytes, optSource);
+}
+
+MessageRef MessageIOGateway::UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes,
+                                           const IPAddressAndPort* optSource) {
+  MessageRef msg = GetMessageFromPool(0);
+  if (msg() == nullptr) return MessageRef();
+  const status_t ret = msg()->Unflatten(body, numBytes);
   if (ret.IsError()) {
-    LogRefusal(optSource, kNotAMessage, numBytes, ret.GetText());
+    LogRefusal(optSource, kNotAMessage, frameBytes, ret.GetText());
     return MessageRef();
   }
   return msg;
+}
+
+void MessageIOGateway::LogInflateRefusal(status_t r, const uint8* body, uint32 bodySize,
+                                         const IPAddressAndPort* optSource) {
+  const int32 stated = ZLibCodec::GetInflatedSize(body, bodySize);
+  if (r == kInflatedSizeOutOfRange) {
+    LogRefusal(optSource, kInflatedSizeTooLarge, uint32(stated), mMaxInflatedSize);
+  } else if (r == kInflatedSizeMismatch) {
+    LogRefusal(optSource, kInflatedSizeWrong, uint32(stated));
+  } else {
+    LogRefusal(optSource, kInflateFailed);
+  }
 }
 
 // ---- Synchronous exchange ---------------------------------------------------------------------
@@ -360,6 +398,7 @@ int32 MessageIOGateway::DoOutputImplementation(uint32 maxBytes) {
 
 int32 MessageIOGateway::DoStreamOutput(uint32 maxBytes) {
   uint32 total = 0;
+  const uint64 sliceEndsAt = GetSliceClockMicros() + kOutputSliceMicros;
   while (true) {
     if (IsUnrecoverableErrorFlagSet()) return -1;
     // Frames queued Messages ahead, so that one write takes many of them.
@@ -393,13 +432,17 @@ int32 MessageIOGateway::DoStreamOutput(uint32 maxBytes) {
     total += static_cast<uint32>(written);
     maxBytes -= static_cast<uint32>(written);
     if ((static_cast<uint32>(written) < offered) || (maxBytes == 0)) return static_cast<int32>(total);
+    // A peer that reads as fast as it is sent to must still leave the loop to the others.
+    if (GetSliceClockMicros() >= sliceEndsAt) return static_cast<int32>(total);
   }
 }
 
 int32 MessageIOGateway::DoPacketOutput(uint32 maxBytes) {
   uint32 total = 0;
+  const uint64 sliceEndsAt = GetSliceClockMicros() + kOutputSliceMicros;
   while (maxBytes > 0) {
     if (IsUnrecoverableErrorFlagSet()) return -1;
+    if ((total > 0) && (GetSliceClockMicros() >= sliceEndsAt)) break;
     if (mOutgoingFrames.IsEmpty()) {
       const int32 made = PrepareNextOutgoingFrame();
       if (made < 0) return -1;
@@ -432,28 +475,102 @@ int32 MessageIOGateway::DoInputImplementation(AbstractGatewayMessageReceiver& re
 }
 
 bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& receiver) {
-  while (!IsUnrecoverableErrorFlagSet() && (mReceiveEnd - mReceiveStart >= kFrameHeaderSize)) {
-    const uint8* frame = mReceiveBuffer()->GetBuffer() + mReceiveStart;
-    const uint32 bodySize = GetBodySize(frame);
-    if ((bodySize > kLargestBodySize) || (bodySize > mMaxIncomingBodySize)) {
-      LogRefusal(nullptr, kBodySizeOutOfRange, bodySize, mMaxIncomingBodySize);
-      SetUnrecoverableErrorFlag();
-      return false;
-    }
-    const uint32 frameSize = kFrameHeaderSize + bodySize;
-    if (mReceiveEnd - mReceiveStart < frameSize) return true;  // the rest is still to come
+  mInputPaused = false;
+  while (!IsUnrecoverableErrorFlagSet()) {
+    MessageRef msg;
+    if (mInflatingFrame) {
+      const int32 got = ContinueInflatingFrame(receiver, msg);
+      if (got < 0) return false;
+      if (got == 0) return true;  // the slice is over: the rest of the body next time
+    } else {
+      if (mReceiveEnd - mReceiveStart < kFrameHeaderSize) return true;
+      const uint8* frame = mReceiveBuffer()->GetBuffer() + mReceiveStart;
+      const uint32 encoding = ReadLittleEndian32(frame + 4);
+      const uint32 bodySize = GetBodySize(frame);
+      const uint32 limit = Min(mMaxIncomingBodySize, kLargestBodySize);
+      if (bodySize > limit) {
+        // An encoding word that names no encoding has no body size at all: said so, rather than
+        // as a size that would read like the limit itself.
+        if ((bodySize == 0xFFFFFFFF) && !IsEncodingWord(encoding))
+          LogRefusal(nullptr, kUnknownEncoding, encoding, ReadLittleEndian32(frame));
+        else
+          LogRefusal(nullptr, kBodySizeOutOfRange, bodySize, limit);
+        SetUnrecoverableErrorFlag();
+        return false;
+      }
+      const uint32 frameSize = kFrameHeaderSize + bodySize;
+      if (mReceiveEnd - mReceiveStart < frameSize) return true;  // the rest is still to come
 
-    // The frame is read where it lies; the buffer is not touched again before it is unframed.
-    MessageRef msg = UnflattenFrame(frame, frameSize, mReceiveCodec, nullptr);
-    mReceiveStart += frameSize;
-    if (msg() == nullptr) {
-      SetUnrecoverableErrorFlag();
-      return false;
+      // The frame is read where it lies; the buffer is not touched again before it is unframed.
+      const uint8* body = frame + kFrameHeaderSize;
+      if ((encoding >= kMessageEncodingLevel1) && (encoding <= kMessageEncodingLevel9)) {
+        ZLibCodec* codec = GetCodec(encoding, mReceiveCodec);
+        const status_t r = codec ? codec->BeginInflate(body, bodySize, mMaxInflatedSize) : kOutOfMemory;
+        if (r.IsError()) {
+          if (codec) LogInflateRefusal(r, body, bodySize, nullptr);  // out of memory was reported
+          SetUnrecoverableErrorFlag();
+          return false;
+        }
+        // Inflated in steps, and the frame stays in the buffer until its body is whole.
+        mInflatingFrame = true;
+        mInflatingFrameSize = frameSize;
+        continue;
+      }
+      msg = UnflattenBody(body, bodySize, frameSize, nullptr);
+      mReceiveStart += frameSize;
+      if (msg() == nullptr) {
+        SetUnrecoverableErrorFlag();
+        return false;
+      }
     }
     // The receiver may reset this gateway (a reconnect); the loop then finds the buffer empty.
     receiver.DeliverMessageFromGateway(msg, nullptr);
+    if (receiver.IsInputSliceOver()) {
+      mInputPaused = HasWholeFrameBuffered();
+      return !IsUnrecoverableErrorFlagSet();
+    }
   }
-  return !IsUnrecoverableErrorFlagSet();
+  return false;
+}
+
+bool MessageIOGateway::HasWholeFrameBuffered() const {
+  const uint32 pending = mReceiveEnd - mReceiveStart;
+  if (pending < kFrameHeaderSize) return false;
+  const uint32 bodySize = GetBodySize(mReceiveBuffer()->GetBuffer() + mReceiveStart);
+  // A header that will be refused is work too: the refusal needs no more bytes.
+  return (bodySize > Min(mMaxIncomingBodySize, kLargestBodySize)) || (pending - kFrameHeaderSize >= bodySize);
+}
+
+int32 MessageIOGateway::ContinueInflatingFrame(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg) {
+  ZLibCodec* codec = mReceiveCodec;  // the frame's codec: Reset, which deletes it, also ends the frame
+  const uint8* body = mReceiveBuffer()->GetBuffer() + mReceiveStart + kFrameHeaderSize;
+  const uint32 bodySize = mInflatingFrameSize - kFrameHeaderSize;
+  while (true) {
+    bool done = false;
+    const status_t r = codec->ContinueInflate(kInflateStepBytes, done);
+    if (r.IsError()) {
+      mInflatingFrame = false;
+      LogInflateRefusal(r, body, bodySize, nullptr);
+      SetUnrecoverableErrorFlag();
+      return -1;
+    }
+    if (done) break;
+    if (receiver.IsInputSliceOver()) {
+      mInputPaused = true;
+      return 0;
+    }
+  }
+  mInflatingFrame = false;
+  const ByteBufferRef inflated = codec->TakeInflated();
+  const uint32 frameSize = mInflatingFrameSize;
+  mReceiveStart += frameSize;
+  retMsg = inflated() ? UnflattenBody(inflated()->GetBuffer(), inflated()->GetNumBytes(), frameSize, nullptr)
+                      : MessageRef();
+  if (retMsg() == nullptr) {
+    SetUnrecoverableErrorFlag();
+    return -1;
+  }
+  return 1;
 }
 
 bool MessageIOGateway::MakeReceiveRoom(bool lastReadFilledTheRoom) {
@@ -490,6 +607,12 @@ bool MessageIOGateway::MakeReceiveRoom(bool lastReadFilledTheRoom) {
 
 int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) {
   if (maxBytes > kMaxInputBytesPerCall) maxBytes = kMaxInputBytesPerCall;
+  // What the last call left goes first: those bytes are here already, and the buffer must not
+  // move under a body that is half inflated.
+  if (mInputPaused) {
+    if (!DeliverBufferedFrames(receiver)) return -1;
+    if (mInputPaused || receiver.IsInputSliceOver()) return 0;
+  }
   uint32 total = 0;
   bool filled = false;
   while (true) {
@@ -513,7 +636,7 @@ int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, 
 
     if (!DeliverBufferedFrames(receiver)) return -1;
     // A short read means the stream has nothing more now.
-    if (!filled || (maxBytes == 0)) return static_cast<int32>(total);
+    if (!filled || (maxBytes == 0) || mInputPaused || receiver.IsInputSliceOver()) return static_cast<int32>(total);
   }
 }
 
@@ -556,6 +679,8 @@ int32 MessageIOGateway::DoPacketInput(AbstractGatewayMessageReceiver& receiver, 
       }
     }
     receiver.DeliverMessageFromGateway(msg, nullptr);
+    // The datagrams still waiting stay in the socket, which the loop sees readable.
+    if (receiver.IsInputSliceOver()) break;
   }
   return static_cast<int32>(total);
 }

@@ -17,7 +17,15 @@
 //
 // Memory follows the bytes that really arrive: the receive buffer grows (doubling) as a large
 // frame comes in, never ahead of it, and a compressed body is inflated into a buffer that grows
-// with zlib's output, refused past its stated length or the maximum incoming size.
+// with zlib's output, refused past its stated length or the maximum inflated size (64 MiB by
+// default, a bound of its own beside the body size limit: a body of a megabyte may inflate to a
+// gigabyte).
+//
+// Input is served in slices (see AbstractGatewayMessageReceiver): inside an input call the gateway
+// stops once the receiver's slice is over, also in the middle of inflating one large body, and
+// keeps what it has read; HasBufferedInput then tells the owner to call again without waiting for
+// the DataIO. Output stops after kOutputSliceMicros of writing. So one peer, however much it sends
+// or is sent, holds its event loop for a bounded time per turn.
 //
 // A bad stream frame fails the gateway (the byte stream can no longer be trusted); a bad datagram
 // is only dropped, and leaves the next good one readable: every sender of compressed datagrams has
@@ -61,6 +69,11 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** One input call reads at most this many bytes, so that a peer that keeps sending cannot hold
    *  the event loop away from the other sessions. */
   static constexpr uint32 kMaxInputBytesPerCall = 1024 * 1024;
+  /** Inflated bytes produced between two looks at the input slice while a large body inflates. */
+  static constexpr uint32 kInflateStepBytes = 1024 * 1024;
+  /** Largest inflated body taken by default (64 MiB, the codec's kDefaultMaxInflatedMessageBytes):
+   *  far above any honest Message of this system. */
+  static constexpr uint32 kDefaultMaxInflatedMessageSize = 64 * 1024 * 1024;
   /** Senders of compressed datagrams whose inflate streams a gateway keeps (the least recently
    *  heard one makes room for a new one). */
   static constexpr uint32 kMaxPacketCodecSources = 8;
@@ -76,6 +89,10 @@ class MessageIOGateway : public AbstractMessageIOGateway {
 
   /** False when failed; else whether a frame is under way or a Message is queued. */
   bool HasBytesToOutput() const override;
+
+  /** An input call stopped at the end of its slice with frames read but not delivered, or with a
+   *  body half inflated. */
+  bool HasBufferedInput() const override;
 
   /** The base's reset, then both codecs deleted and both frames dropped (a later compressed
    *  frame starts a new stream). */
@@ -97,8 +114,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** The complete frame of one Message; null on failure (also when compression fails). */
   virtual ByteBufferRef FlattenHeaderAndMessage(const MessageRef& msg);
 
-  /** The Message of one whole frame; null on failure (logged as a refusal). The input paths read
-   *  frames in place through UnflattenFrame, which this calls. */
+  /** The Message of one whole frame; null on failure (logged as a refusal). Datagrams are read
+   *  in place through UnflattenFrame, which this calls; stream input unframes in place too, a
+   *  compressed body in steps (see the class comment). */
   virtual MessageRef UnflattenHeaderAndMessage(const ConstByteBufferRef& frame);
 
   virtual uint32 GetHeaderSize() const { return kFrameHeaderSize; }
@@ -120,10 +138,15 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   virtual bool AreOutgoingMessagesIndependent() const { return false; }
 
   uint32 GetOutgoingEncoding() const { return mOutgoingEncoding; }
-  /** Largest accepted incoming body size in bytes, also for the inflated body of a compressed
-   *  frame; 0xFFFFFFFF (no limit) at construction. */
+  /** Largest accepted incoming body size in bytes, as it arrives (compressed or not); 0xFFFFFFFF
+   *  (no limit) at construction. Bodies of 2^31 bytes or more are refused whatever the limit. */
   uint32 GetMaxIncomingMessageSize() const { return mMaxIncomingBodySize; }
   void SetMaxIncomingMessageSize(uint32 maxBytes) { mMaxIncomingBodySize = maxBytes; }
+  /** Largest size in bytes a compressed body may inflate to (its flattened Message); a body that
+   *  states more is refused before anything is inflated. kDefaultMaxInflatedMessageSize at
+   *  construction. */
+  uint32 GetMaxInflatedMessageSize() const { return mMaxInflatedSize; }
+  void SetMaxInflatedMessageSize(uint32 maxBytes) { mMaxInflatedSize = maxBytes; }
 
  protected:
   int32 DoOutputImplementation(uint32 maxBytes) override;
@@ -131,11 +154,18 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** True while a synchronous ping awaits its reply. */
   bool IsStillAwaitingSynchronousMessagingReply() const override { return mPendingSyncPingID >= 0; }
 
-  /** The Message of the numBytes bytes of one whole frame, inflated with the codec in codecSlot
-   *  (made or replaced as the frame's level asks); null, logged as a refusal, on failure. optSource:
-   *  the datagram's sender, null for the stream's peer. */
+  /** The Message of the numBytes bytes of one whole frame, inflated at once with the codec in
+   *  codecSlot (made or replaced as the frame's level asks); null, logged as a refusal, on failure.
+   *  optSource: the datagram's sender, null for a frame unframed on its own. */
   virtual MessageRef UnflattenFrame(const uint8* frame, uint32 numBytes, ZLibCodec*& codecSlot,
                                     const IPAddressAndPort* optSource);
+
+  /** The Message of a frame's body (already inflated when it was compressed); null, logged as a
+   *  refusal, when the bytes are no Message. frameBytes: the frame's size, for the log. */
+  MessageRef UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes, const IPAddressAndPort* optSource);
+
+  /** Logs the refusal of a compressed body that codec refused with status r. */
+  void LogInflateRefusal(status_t r, const uint8* body, uint32 bodySize, const IPAddressAndPort* optSource);
 
   /** Logs one refusal of outside input (reason: printf-style, without the gateway prefix): at the
    *  debug level, and the gateway's first one also at the warning level with the peer. */
@@ -156,9 +186,15 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   int32 DoPacketOutput(uint32 maxBytes);
   int32 DoStreamInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes);
   int32 DoPacketInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes);
-  /** Unframes and delivers every complete frame in the receive buffer; false when the gateway
+  /** Unframes and delivers every complete frame in the receive buffer, until the receiver's input
+   *  slice is over (mInputPaused then says whether anything is left); false when the gateway
    *  failed (a refused frame). */
   bool DeliverBufferedFrames(AbstractGatewayMessageReceiver& receiver);
+  /** Whether the receive buffer holds a whole frame (or a header that is refused at once). */
+  bool HasWholeFrameBuffered() const;
+  /** Goes on inflating the compressed frame at the start of the receive buffer: 1 with its
+   *  Message in retMsg, 0 when the slice ended first, -1 when it was refused (the gateway failed). */
+  int32 ContinueInflatingFrame(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg);
   /** Makes room at the end of the receive buffer (see kMaxBatchReceiveBytes); false when memory
    *  ran out. */
   bool MakeReceiveRoom(bool lastReadFilledTheRoom);
@@ -182,6 +218,10 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   IPAddressAndPort mNextPacketDestination;  // invalid: the DataIO's own destinations
   ByteBufferRef mPacketReceiveBuffer;       // packet input; null until first needed
   uint32 mMaxIncomingBodySize;
+  uint32 mMaxInflatedSize;
+  bool mInputPaused;                        // the last input call left frames in the receive buffer
+  bool mInflatingFrame;                     // the frame at mReceiveStart is being inflated by mReceiveCodec
+  uint32 mInflatingFrameSize;               // its size, header included
   uint32 mOutgoingEncoding;
   Message mScratchMessage;                  // holds an outgoing Message's "_rl" while it is framed
   ZLibCodec* mSendCodec;                    // owned; null until first needed

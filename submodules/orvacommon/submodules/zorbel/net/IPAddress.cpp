@@ -32,6 +32,19 @@ uint32 ReadDecimal(const char* p) {
   return value;
 }
 
+/** The same, but false when the number does not fit in 32 bits (it would wrap into another). */
+bool ReadDecimal32(const char* p, uint32& retValue) {
+  uint64 value = 0;
+  for (; IsDigit(*p); p++) {
+    value = (value * 10) + uint64(*p - '0');
+    if (value > 0xFFFFFFFFull) return false;
+  }
+  retValue = uint32(value);
+  return true;
+}
+
+bool IsSign(char c) { return (c == '-') || (c == '+'); }
+
 void WriteLittleEndian(uint64 value, uint32 numBytes, uint8* out) {
   for (uint32 i = 0; i < numBytes; i++) out[i] = uint8(value >> (8 * i));
 }
@@ -126,7 +139,9 @@ status_t IPAddress::SetFromString(const String& text) {
       negative = !negative;
       p++;
     }
-    const uint32 magnitude = ReadDecimal(p);
+    // An index past 32 bits names no interface: taking it modulo 2^32 would quietly name another.
+    uint32 magnitude = 0;
+    if (!ReadDecimal32(p, magnitude)) return kBadArgument;
     interfaceIndex = negative ? (0u - magnitude) : magnitude;
   } else {
     addressText = text;
@@ -294,10 +309,15 @@ status_t IPAddressAndPort::SetFromString(const String& text, uint16 defaultPort,
     if (chars[closeBracket + 1] != '\0') {
       const int32 colon = text.IndexOf(':', uint32(closeBracket) + 1);
       if ((colon >= 0) && IsDigit(chars[colon + 1])) portText = chars + colon + 1;
+      // A signed number names no port: falling back to the default would quietly name another.
+      if ((colon >= 0) && IsSign(chars[colon + 1]) && IsDigit(chars[colon + 2])) return kBadArgument;
     }
   } else if ((firstColon >= 0) && (text.IndexOf(':', uint32(firstColon) + 1) < 0) && IsDigit(chars[firstColon + 1])) {
     (void)host.SetFromSubstring(text, 0, uint32(firstColon));
     portText = chars + firstColon + 1;
+  } else if ((firstColon >= 0) && (text.IndexOf(':', uint32(firstColon) + 1) < 0) && IsSign(chars[firstColon + 1]) &&
+             IsDigit(chars[firstColon + 2])) {
+    return kBadArgument;
   } else {
     host = text;
   }

@@ -61,7 +61,8 @@ class IPAddress {
   /** ff00::/8, or an IPv4 address (plain or mapped) in 224.0.0.0 .. 239.255.255.255. */
   bool IsMulticast() const;
 
-  /** Parses "addr", "addr@index" or a dotted quad; kBadArgument (address unchanged) otherwise. */
+  /** Parses "addr", "addr@index" or a dotted quad; kBadArgument (address unchanged) otherwise, also
+   *  for an index that does not fit in 32 bits. */
   status_t SetFromString(const String& text);
 
   /** The text form (see FormatIPAddress). */
@@ -121,8 +122,8 @@ class IPAddressAndPort {
 
   /** Reads "[addr]:port", "addr:port" (exactly one colon) or a bare address (default port). With
    *  allowHostNames the host part may be a name that the resolver looks up. kBadArgument for a
-   *  port above 65535 (nothing is changed then) and for an unusable host (which leaves the invalid
-   *  address; the port is still taken). */
+   *  port above 65535 or with a sign (nothing is changed then) and for an unusable host (which
+   *  leaves the invalid address; the port is still taken). */
   status_t SetFromString(const String& text, uint16 defaultPort, bool allowHostNames);
 
   /** "[addr]:port", or "a.b.c.d:port" for IPv4 with printIPv4Style; a port of 0 is never shown. */

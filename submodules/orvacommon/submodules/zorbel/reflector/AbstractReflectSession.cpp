@@ -108,6 +108,8 @@ bool AbstractReflectSession::HasBytesToOutput() const { return mGateway() ? mGat
 
 bool AbstractReflectSession::IsReadyForInput() const { return mGateway() ? mGateway()->IsReadyForInput() : false; }
 
+bool AbstractReflectSession::HasPendingInput() const { return mGateway() ? mGateway()->HasBufferedInput() : false; }
+
 int32 AbstractReflectSession::DoInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) {
   if (mGateway() == nullptr) return 0;
   // Keeps the gateway alive even when a delivered Message makes the session replace it.

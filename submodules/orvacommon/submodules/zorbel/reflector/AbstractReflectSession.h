@@ -58,9 +58,13 @@ class AbstractReflectSession : public ServerComponent, public AbstractGatewayMes
   /** The gateway's answers; false without a gateway. */
   virtual bool HasBytesToOutput() const;
   virtual bool IsReadyForInput() const;
+  /** Whether input work waits that needs no new bytes (the gateway's HasBufferedInput; false
+   *  without a gateway): the loop then calls DoInput again without waiting for the socket. A
+   *  session with work of its own left from an earlier input slice answers true as well. */
+  virtual bool HasPendingInput() const;
 
-  /** One input step through the gateway, the whole call one Message batch for the receiver: bytes
-   *  read, 0 without a gateway, negative on error. */
+  /** One input step through the gateway, the whole call one Message batch and one input slice for
+   *  the receiver: bytes read, 0 without a gateway, negative on error. */
   virtual int32 DoInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes);
 
   /** One output step through the gateway: bytes written, 0 without a gateway, negative on error. */

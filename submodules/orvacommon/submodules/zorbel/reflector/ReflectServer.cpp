@@ -238,6 +238,8 @@ void ReflectServer::RegisterForEvents(uint64& nextPulseAt) {
       if ((readFd >= 0) && !s.mConnectingAsync) {
         s.mInputChunkLimit = s.IsReadyForInput() ? kNoByteLimit : 0;
         if (s.mInputChunkLimit != 0) (void)mMultiplexer.RegisterSocketForRead(readFd);
+        // Input left over from the last slice is served in this turn: no waiting for it.
+        if ((s.mInputChunkLimit != 0) && s.HasPendingInput()) nextPulseAt = now;
       }
 
       const int32 writeFd = GetSocketDescriptor(s.GetSessionWriteSelectSocket());
@@ -283,9 +285,11 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
   // Before anything else reads or writes through it, so that the reason is what gets logged.
   CloseIfOutputLimitExceeded(s);
 
-  // Read step.
+  // Read step: also without new bytes when the last input slice left work.
   const int32 readFd = GetSocketDescriptor(s.GetSessionReadSelectSocket());
-  if ((readFd >= 0) && mMultiplexer.IsSocketReadReady(readFd) && (s.DoInput(s, s.mInputChunkLimit) < 0)) {
+  const bool wantsInput =
+      (readFd >= 0) && (mMultiplexer.IsSocketReadReady(readFd) || ((s.mInputChunkLimit != 0) && s.HasPendingInput()));
+  if (wantsInput && (s.DoInput(s, s.mInputChunkLimit) < 0)) {
     const bool wasConnecting = s.mConnectingAsync;
     WarnIfOutputLimitExceeded(s);  // answers queued while reading may be why the input call failed
     if (!DisconnectSession(s) && mDoLogging)

@@ -17,6 +17,12 @@
 // its connection with a warning; the memory such a flood took is handed back to the system at the
 // end of the iteration.
 //
+// Each session is served in slices: one input call per iteration, which the gateway ends once the
+// session's input slice is over (AbstractGatewayMessageReceiver::kInputSliceMicros), and one output
+// call, which ends after the gateway's output slice. Input left over (HasPendingInput) is served in
+// the next iteration without waiting for its socket. So no session waits much more than one slice
+// of each other session's input and output, however much one peer sends or is sent.
+//
 // Everything attached to a server is used only on the thread that runs ServerProcessLoop; nothing
 // here locks. Other threads reach sessions only through their own channels (sockets, queues).
 // Times are run-time clock microseconds; kNever means none.

@@ -53,6 +53,14 @@ uint64 GetRunTimeMicros() {
   return (s.wrapOffsetMillis + reading) * kMicrosPerMilli;
 }
 
+uint64 GetSliceClockMicros() {
+  // The coarse clock reads the kernel's last tick without asking the clock source: a few
+  // nanoseconds a call, at the tick's resolution.
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+  return uint64(ts.tv_sec) * kMicrosPerSecond + uint64(ts.tv_nsec) / 1000;
+}
+
 uint64 GetCurrentTimeMicros(uint32 timeType) {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -19,6 +19,11 @@ constexpr uint32 kTimeTypeUTC = 0;
  *  per wrap period (49.7 days). Never fails. */
 uint64 GetRunTimeMicros();
 
+/** Microseconds of a cheap monotonic clock of coarse resolution (a few milliseconds): for bounding
+ *  slices of work that read the time very often, where the run-time clock's lock would cost more
+ *  than the work it bounds. Not the run-time clock: never compare the two. Never fails. */
+uint64 GetSliceClockMicros();
+
 /** Microseconds since 1970-01-01 00:00:00, local time for kTimeTypeLocal, otherwise UTC. */
 uint64 GetCurrentTimeMicros(uint32 timeType = kTimeTypeUTC);
 

@@ -6,6 +6,9 @@
 
 namespace zorbel {
 
+const status_t kInflatedSizeOutOfRange("Inflated size out of range");
+const status_t kInflatedSizeMismatch("Inflated size differs from the stated size");
+
 namespace {
 
 // The zlib-format stream every codec uses: 15-bit window, memory level 8, default strategy.
@@ -100,14 +103,24 @@ ByteBufferRef ZLibCodec::Deflate(const uint8* rawBytes, uint32 numRaw, bool inde
 }
 
 ByteBufferRef ZLibCodec::Inflate(const uint8* blockBytes, uint32 numBytes, uint32 maxRawLength) {
+  status_t r = BeginInflate(blockBytes, numBytes, maxRawLength);
+  bool done = false;
+  while (r.IsOK() && !done) r = ContinueInflate(0xFFFFFFFF, done);
+  return r.IsOK() ? TakeInflated() : ByteBufferRef();
+}
+
+status_t ZLibCodec::BeginInflate(const uint8* blockBytes, uint32 numBytes, uint32 maxRawLength) {
+  AbandonInflate();
   bool independent = false;
   const int32 stated = GetInflatedSize(blockBytes, numBytes, &independent);
-  if (stated < 0 || uint32(stated) > maxRawLength || !PrepareInflater()) return ByteBufferRef();
+  if (stated < 0) return kZLibError;
+  if (uint32(stated) > maxRawLength) return kInflatedSizeOutOfRange;
+  if (!PrepareInflater()) return kZLibError;
   const uint32 rawLength = uint32(stated);
   if (independent && inflateReset(&mInflater) != Z_OK) {
     (void)inflateEnd(&mInflater);
     mInflateState = STREAM_BROKEN;
-    return ByteBufferRef();
+    return kZLibError;
   }
 
   // The buffer follows what zlib really produces: a small first room, doubled while zlib keeps
@@ -116,50 +129,85 @@ ByteBufferRef ZLibCodec::Inflate(const uint8* blockBytes, uint32 numBytes, uint3
   uint32 room = (compressedBytes > kFirstInflateRoom / 4) ? compressedBytes * 4 : kFirstInflateRoom;
   if (room < compressedBytes || room > rawLength) room = rawLength;  // also when the product wrapped
   ByteBufferRef buf = GetByteBufferFromPool(room);
-  if (buf() == nullptr) return ByteBufferRef();
+  if (buf() == nullptr) return kOutOfMemory;
 
-  uint8 probe = 0;  // also the output address for an empty buffer (zlib refuses a null one)
   mInflater.next_in = const_cast<Bytef*>(blockBytes + kBlockHeaderSize);
   mInflater.avail_in = compressedBytes;
-  uint32 produced = 0;
-  bool good = true;
-  while (true) {
-    mInflater.next_out = (room > 0) ? (buf()->GetBuffer() + produced) : &probe;
-    mInflater.avail_out = static_cast<uInt>(room - produced);
-    const int ret = inflate(&mInflater, Z_SYNC_FLUSH);
-    produced = room - static_cast<uint32>(mInflater.avail_out);
-    if ((ret != Z_OK) && (ret != Z_STREAM_END) && (ret != Z_BUF_ERROR)) {
-      good = false;
-      break;
-    }
-    // Room left over means zlib has given all it can from this block.
-    if ((produced < room) || (room == rawLength) || (ret == Z_STREAM_END)) break;
-    const uint32 grown = (room > rawLength / 2) ? rawLength : (room * 2);
-    if (buf()->Resize(grown, true).IsError()) {
-      good = false;
-      break;
-    }
-    room = grown;
-  }
-  good = good && (produced == rawLength);
+  mInflateJob.active = true;
+  mInflateJob.done = false;
+  mInflateJob.buffer = buf;
+  mInflateJob.rawLength = rawLength;
+  mInflateJob.produced = 0;
+  return kOK;
+}
 
-  if (good) {
-    // The buffer is full, but the block may hold more than it stated: inflate stops when its
-    // output is full and keeps the rest pending, and the next block would then inflate into the
-    // wrong bytes. One more byte of room must stay empty, and all input must be used up.
-    mInflater.next_out = &probe;
-    mInflater.avail_out = 1;
-    const int probeRet = inflate(&mInflater, Z_SYNC_FLUSH);
-    const bool producedMore = (mInflater.avail_out == 0);
-    const bool inputLeft = (mInflater.avail_in > 0);
-    good = !producedMore && !inputLeft &&
-           ((probeRet == Z_OK) || (probeRet == Z_BUF_ERROR) || (probeRet == Z_STREAM_END));
+status_t ZLibCodec::ContinueInflate(uint32 maxOutputBytes, bool& retDone) {
+  retDone = mInflateJob.done;
+  if (!mInflateJob.active) return kBadObject;
+  if (mInflateJob.done) return kOK;
+  InflateJob& job = mInflateJob;
+  const uint32 stepEnd =
+      (maxOutputBytes >= job.rawLength - job.produced) ? job.rawLength : (job.produced + maxOutputBytes);
+  while (job.produced < stepEnd) {
+    uint32 room = job.buffer()->GetNumBytes();
+    if (job.produced == room) {
+      room = (room > job.rawLength / 2) ? job.rawLength : (room * 2);
+      if (job.buffer()->Resize(room, true).IsError()) return EndInflateJob(kOutOfMemory);
+    }
+    const uint32 target = (room < stepEnd) ? room : stepEnd;
+    // The buffer may have moved when it grew: the output position is taken afresh every time.
+    mInflater.next_out = job.buffer()->GetBuffer() + job.produced;
+    mInflater.avail_out = static_cast<uInt>(target - job.produced);
+    const int ret = inflate(&mInflater, Z_SYNC_FLUSH);
+    job.produced = target - static_cast<uint32>(mInflater.avail_out);
+    if ((ret != Z_OK) && (ret != Z_STREAM_END) && (ret != Z_BUF_ERROR)) return EndInflateJob(kZLibError);
+    // Room left over means zlib has given all it can from this block.
+    if ((mInflater.avail_out > 0) || (ret == Z_STREAM_END)) return FinishInflate(retDone);
   }
+  if (job.produced == job.rawLength) return FinishInflate(retDone);
+  return kOK;
+}
+
+status_t ZLibCodec::FinishInflate(bool& retDone) {
+  if (mInflateJob.produced != mInflateJob.rawLength) return EndInflateJob(kInflatedSizeMismatch);
+  // The buffer is full, but the block may hold more than it stated: inflate stops when its output
+  // is full and keeps the rest pending, and the next block would then inflate into the wrong
+  // bytes. One more byte of room must stay empty, and all input must be used up.
+  uint8 probe = 0;
+  mInflater.next_out = &probe;
+  mInflater.avail_out = 1;
+  const int probeRet = inflate(&mInflater, Z_SYNC_FLUSH);
+  const bool producedMore = (mInflater.avail_out == 0);
+  const bool inputLeft = (mInflater.avail_in > 0);
+  if (producedMore || inputLeft) return EndInflateJob(kInflatedSizeMismatch);
+  if ((probeRet != Z_OK) && (probeRet != Z_BUF_ERROR) && (probeRet != Z_STREAM_END)) return EndInflateJob(kZLibError);
+  mInflateJob.done = true;
+  retDone = true;
+  return kOK;
+}
+
+status_t ZLibCodec::EndInflateJob(status_t result) {
   mInflater.next_in = nullptr;
   mInflater.next_out = nullptr;
   mInflater.avail_in = 0;
   mInflater.avail_out = 0;
-  return good ? buf : ByteBufferRef();
+  mInflateJob.active = false;
+  mInflateJob.done = false;
+  mInflateJob.buffer.Reset();  // a refused block's memory goes at once
+  mInflateJob.rawLength = 0;
+  mInflateJob.produced = 0;
+  return result;
+}
+
+ByteBufferRef ZLibCodec::TakeInflated() {
+  if (!mInflateJob.active || !mInflateJob.done) return ByteBufferRef();
+  ByteBufferRef raw = mInflateJob.buffer;
+  (void)EndInflateJob(kOK);
+  return raw;
+}
+
+void ZLibCodec::AbandonInflate() {
+  if (mInflateJob.active) (void)EndInflateJob(kOK);
 }
 
 }  // namespace zorbel

@@ -18,9 +18,19 @@
 // that length refuses the block at once. A caller's own limit refuses a block stating more before
 // anything is inflated.
 //
+// A block that inflates to many megabytes takes a while. A caller that must not spend that long
+// at once (an event loop serving other sessions) inflates in steps: BeginInflate, then
+// ContinueInflate until it reports the block done, each step producing a bounded number of bytes;
+// TakeInflated hands over the result. The block's bytes must stay where they are until then.
+//
 //   ZLibCodec codec(6);
 //   ByteBufferRef block = codec.Deflate(bytes, n, false);   // null on failure
 //   ByteBufferRef raw = peerCodec.Inflate(block()->GetBuffer(), block()->GetNumBytes());
+//
+//   bool done = false;                                       // the same block, in steps
+//   status_t r = peerCodec.BeginInflate(block()->GetBuffer(), block()->GetNumBytes(), limit);
+//   while (r.IsOK() && !done) r = peerCodec.ContinueInflate(1024 * 1024, done);
+//   if (r.IsOK()) raw = peerCodec.TakeInflated();
 //
 // A codec is used by one thread only (a gateway's thread, or the thread owning a thread codec).
 #ifndef ZORBEL_ZLIB_ZLIBCODEC_H
@@ -33,6 +43,16 @@
 #include "util/RefCount.h"
 
 namespace zorbel {
+
+/** The largest inflated Message taken by default where compressed Messages arrive from outside (a
+ *  gateway's compressed frames, InflateMessage): far above any honest Message of this system, and
+ *  small enough that a block which inflates without end (a "deflate bomb") is refused long before
+ *  it can exhaust the process's memory. */
+constexpr uint32 kDefaultMaxInflatedMessageBytes = 64 * 1024 * 1024;
+
+/** Refusals of a block, as the stepped inflation reports them. */
+extern const status_t kInflatedSizeOutOfRange;  // the block states more raw bytes than allowed
+extern const status_t kInflatedSizeMismatch;    // it inflates to more or fewer bytes than it states
 
 class ZLibCodec : public RefCountable, private NotCopyable {
  public:
@@ -62,6 +82,32 @@ class ZLibCodec : public RefCountable, private NotCopyable {
    *  that does not inflate, and for data that inflates to more or fewer bytes than stated. */
   ByteBufferRef Inflate(const uint8* blockBytes, uint32 numBytes, uint32 maxRawLength = 0xFFFFFFFF);
 
+  /** Starts inflating one block in steps (a block still being inflated is abandoned). The same
+   *  refusals as Inflate, as statuses: kZLibError for a bad header or an unusable stream,
+   *  kInflatedSizeOutOfRange for a stated length above maxRawLength (the stream is then not
+   *  touched), kOutOfMemory. The block's bytes must stay valid and unmoved until the block is
+   *  done, refused or abandoned. */
+  status_t BeginInflate(const uint8* blockBytes, uint32 numBytes, uint32 maxRawLength = 0xFFFFFFFF);
+
+  /** Inflates at most maxOutputBytes more of the block begun; retDone turns true once the whole
+   *  block is inflated and checked. kZLibError for data that does not inflate,
+   *  kInflatedSizeMismatch for data that inflates to more or fewer bytes than stated (refused the
+   *  moment the output passes the stated length), kOutOfMemory; the block is then over. kBadObject
+   *  when no block was begun. */
+  status_t ContinueInflate(uint32 maxOutputBytes, bool& retDone);
+
+  /** The raw bytes of the block once ContinueInflate reported it done; null otherwise. Ends it. */
+  ByteBufferRef TakeInflated();
+
+  /** Drops the block being inflated, if any (the stream keeps what it inflated so far). */
+  void AbandonInflate();
+
+  /** A block was begun and is neither done nor refused. */
+  bool IsInflating() const { return mInflateJob.active; }
+
+  /** Raw bytes inflated so far of the block being inflated. */
+  uint32 GetInflatedSoFar() const { return mInflateJob.produced; }
+
   /** Makes this codec's inflate stream a copy of source's (history and state), so that a caller
    *  can go back to the state before a block that turned out bad. kZLibError when it cannot. */
   status_t CopyInflateStateFrom(ZLibCodec& source);
@@ -76,6 +122,20 @@ class ZLibCodec : public RefCountable, private NotCopyable {
   /** Sets the stream up on first use: false when it is (or became) unusable. */
   bool PrepareInflater();
   bool PrepareDeflater();
+  /** The last checks of a block whose output is complete: exactly its stated length, and nothing
+   *  more pending in the stream. */
+  status_t FinishInflate(bool& retDone);
+  /** Ends the block being inflated with the status (its buffer is dropped on failure). */
+  status_t EndInflateJob(status_t result);
+
+  // The block being inflated in steps.
+  struct InflateJob {
+    bool active = false;
+    bool done = false;
+    ByteBufferRef buffer;  // the output; its size is the room zlib may fill
+    uint32 rawLength = 0;  // as the block states it
+    uint32 produced = 0;
+  };
 
   // Each stream: not yet set up, usable, or unusable for good.
   enum StreamState : uint8 { STREAM_UNSET = 0, STREAM_USABLE, STREAM_BROKEN };
@@ -85,6 +145,7 @@ class ZLibCodec : public RefCountable, private NotCopyable {
   z_stream mInflater;
   StreamState mDeflateState;
   z_stream mDeflater;
+  InflateJob mInflateJob;
 };
 
 typedef Ref<ZLibCodec> ZLibCodecRef;

@@ -43,7 +43,7 @@ ZLibCodec* GetThreadLocalZLibCodec(int32 level) {
   return codec;
 }
 
-MessageRef InflateMessage(const MessageRef& msg) {
+MessageRef InflateMessage(const MessageRef& msg, uint32 maxInflatedBytes) {
   if (msg() == nullptr) return MessageRef();
   FlatCountableRef item;
   if (msg()->FindFlat(kCompressedMessageField, 0, item).IsError()) return msg;
@@ -54,7 +54,7 @@ MessageRef InflateMessage(const MessageRef& msg) {
   if (inner() == nullptr) return MessageRef();
   ZLibCodec* codec = GetThreadLocalZLibCodec(kInflateMessageLevel);
   if (codec == nullptr) return MessageRef();
-  ByteBufferRef raw = codec->Inflate(block->GetBuffer(), block->GetNumBytes());
+  ByteBufferRef raw = codec->Inflate(block->GetBuffer(), block->GetNumBytes(), maxInflatedBytes);
   if (raw() == nullptr) return MessageRef();
   if (inner()->Unflatten(raw()->GetBuffer(), raw()->GetNumBytes()).IsError()) return MessageRef();
   inner()->SetWhat(msg()->What());

@@ -17,8 +17,9 @@ namespace zorbel {
 ZLibCodec* GetThreadLocalZLibCodec(int32 level);
 
 /** The inner Message of a compressed Message (with the outer Message's what code); the Message
- *  itself when it has no "_zlib" item; null for a null Message and when unpacking fails. */
-MessageRef InflateMessage(const MessageRef& msg);
+ *  itself when it has no "_zlib" item; null for a null Message and when unpacking fails, also when
+ *  the inner Message would inflate to more than maxInflatedBytes. */
+MessageRef InflateMessage(const MessageRef& msg, uint32 maxInflatedBytes = kDefaultMaxInflatedMessageBytes);
 
 }  // namespace zorbel
 

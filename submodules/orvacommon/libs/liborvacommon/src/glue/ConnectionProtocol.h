@@ -43,6 +43,11 @@ constexpr zorbel::uint64 kSystemPulseIntervalMicros = 50000;
  *  bodies of up to 16 MiB; a frame that claims more is refused before anything is allocated. */
 constexpr zorbel::uint32 kMaxIncomingMessageBytes = 16 * 1024 * 1024;
 
+/** The largest size a compressed body from the system may inflate to, by default: far above any
+ *  honest Message, and a bound of its own beside kMaxIncomingMessageBytes, since a body of a
+ *  megabyte may inflate to a gigabyte. */
+constexpr zorbel::uint32 kDefaultMaxInflatedBytes = 64 * 1024 * 1024;
+
 }  // namespace orvacommon
 
 #endif

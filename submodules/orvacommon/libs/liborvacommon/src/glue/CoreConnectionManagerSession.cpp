@@ -4,6 +4,7 @@
 
 #include "glue/ConnectionProtocol.h"
 #include "glue/CoreConnectionImplementation.h"
+#include "glue/CoreConnectionModule.h"
 #include "iogateway/SignalMessageIOGateway.h"
 #include "settings/CoreSettings.h"
 #include "syslog/SysLog.h"
@@ -43,6 +44,8 @@ status_t CoreConnectionManagerSession::StartSession(uint16 basePort, CoreConnect
 CoreConnectionSessionRef CoreConnectionManagerSession::CreateConnectionSession(uint16 basePort) {
   CoreConnectionSession* session = new (std::nothrow) CoreConnectionSession(mSystemName, mTarget, basePort, this);
   if (session == nullptr) ZWARN_OUT_OF_MEMORY;
+  if (session && mImplementation && mImplementation->GetModule())
+    session->SetMaxInflatedMessageSize(mImplementation->GetModule()->GetMaxInflatedMessageSize());
   return CoreConnectionSessionRef(session);
 }
 

@@ -1,17 +1,21 @@
 #include "glue/CoreConnectionModule.h"
 
+#include "glue/ConnectionProtocol.h"
+
 namespace orvacommon {
 
 using zorbel::status_t;
 
 CoreConnectionModule::CoreConnectionModule(zorbel::ICallbackMechanism* mechanism, const CoreConnectionTarget& target)
-    : zorbel::ICallbackSubscriber(mechanism), mTarget(target), mStarted(false), mImplementation(this) {}
+    : zorbel::ICallbackSubscriber(mechanism), mTarget(target), mStarted(false),
+      mMaxInflatedMessageSize(kDefaultMaxInflatedBytes), mImplementation(this) {}
 
 CoreConnectionModule::CoreConnectionModule(zorbel::ICallbackMechanism* mechanism, const zorbel::String& systemName)
     : zorbel::ICallbackSubscriber(mechanism),
       mSystemName(systemName),
       mTarget(),
       mStarted(false),
+      mMaxInflatedMessageSize(kDefaultMaxInflatedBytes),
       mImplementation(this) {}
 
 CoreConnectionModule::~CoreConnectionModule() {}

@@ -46,6 +46,12 @@ class CoreConnectionModule : public zorbel::ICallbackSubscriber, public zorbel::
   void Stop();
   bool IsStarted() const { return mStarted; }
 
+  /** Largest size a compressed Message from the system may inflate to (a frame whose body states
+   *  more is refused and its session reconnects); kDefaultMaxInflatedBytes (64 MiB) at
+   *  first. Read by the connection thread when it starts: set it before Start. */
+  void SetMaxInflatedMessageSize(zorbel::uint32 maxBytes) { mMaxInflatedMessageSize = maxBytes; }
+  zorbel::uint32 GetMaxInflatedMessageSize() const { return mMaxInflatedMessageSize; }
+
   /** Passes the bits (1 and 8) to the implementation unchanged. */
   void DispatchCallbacks(zorbel::uint32 eventBits) override;
 
@@ -64,6 +70,7 @@ class CoreConnectionModule : public zorbel::ICallbackSubscriber, public zorbel::
   const zorbel::String mSystemName;
   const CoreConnectionTarget mTarget;
   bool mStarted;
+  zorbel::uint32 mMaxInflatedMessageSize;
   CoreConnectionImplementation mImplementation;  // last: built once the fields above are set
 };
 

@@ -28,6 +28,8 @@ namespace {
 constexpr char kAppNapping[] = "CoreConnectSession %p:  app-napping detected; holding off on pings for now.\n";
 constexpr char kPingCheckerChange[] = "CoreConnectionSession %p:  %s ping-checker to server at %s\n";
 constexpr char kCouldNotAddPingChecker[] = "CoreConnectionSession:  Error adding PingCheckerSession! [%s]\n";
+constexpr char kForgedNotice[] =
+    "CoreConnectionSession %p:  Dropping a Message with the what code of a connection notice from the server at %s\n";
 constexpr char kActivating[] = "Activating";
 constexpr char kDeactivating[] = "Deactivating";
 
@@ -48,7 +50,9 @@ CoreConnectionSession::CoreConnectionSession(const zorbel::String& systemName, c
       mManager(manager),
       mNextKeepAliveTime(kNever),
       mPingCheckDeadline(kNever),
-      mPortKey(0) {
+      mPortKey(0),
+      mMaxInflatedMessageSize(kDefaultMaxInflatedBytes),
+      mForgedNoticeReported(false) {
   mKeepAlive = zorbel::GetMessageFromPool(kKeepAliveCode);
   if ((mKeepAlive() == nullptr) || mKeepAlive()->AddBool(kKeepAliveField, true).IsError()) {
     ZWARN_OUT_OF_MEMORY;
@@ -185,16 +189,29 @@ zorbel::AbstractMessageIOGatewayRef CoreConnectionSession::CreateGateway() {
   zorbel::AbstractMessageIOGatewayRef gateway = AbstractReflectSession::CreateGateway();
   // A peer's frame header may claim any body size; without a limit the gateway would grow its
   // buffer towards whatever it claims as the bytes come in.
-  if (zorbel::MessageIOGateway* framed = dynamic_cast<zorbel::MessageIOGateway*>(gateway()))
+  if (zorbel::MessageIOGateway* framed = dynamic_cast<zorbel::MessageIOGateway*>(gateway())) {
     framed->SetMaxIncomingMessageSize(kMaxIncomingMessageBytes);
+    framed->SetMaxInflatedMessageSize(mMaxInflatedMessageSize);
+  }
   return gateway;
 }
 
 void CoreConnectionSession::MessageReceivedFromGateway(const MessageRef& message, void* /*userData*/) {
   if ((mManager == nullptr) || (message() == nullptr)) return;
-  if (message()->What() == kKeepAliveReplyCode) {
+  const uint32 what = message()->What();
+  if (what == kKeepAliveReplyCode) {
     bool keepAlive = false;
     if (message()->FindBool(kKeepAliveField, keepAlive).IsOK() && keepAlive) return;
+  }
+  // The owner's queue carries this session's own 'cccc' and 'cccd' beside what the server sent:
+  // a server's Message with one of those codes would pass for a notice, move the owner's idea of
+  // the connection and make the stacks resubscribe everything. Such Messages go no further.
+  if ((what == kConnectedCode) || (what == kDisconnectedCode)) {
+    if (!mForgedNoticeReported)
+      ZLOG(zorbel::ZORBEL_LOG_WARNING, kForgedNotice, static_cast<void*>(this),
+           GetConnectDestination().ToString().GetChars());
+    mForgedNoticeReported = true;
+    return;
   }
   mManager->ReceiveMessageFromSession(*this, message, nullptr);
 }

@@ -7,7 +7,8 @@
 // below). Either way it reconnects by itself 500 ms after every loss, tells its manager 'cccc'
 // with the reached destination when the connection stands and 'cccd' when it breaks or a connect
 // fails, and hands every other Message it receives to the manager, except the system's answers to
-// its keep-alive. After each second without input it sends the keep-alive '!Pc9' {"ccs_kip":
+// its keep-alive and Messages that carry the what code of one of its own notices (dropped, the
+// first one of a session logged at warning level). After each second without input it sends the keep-alive '!Pc9' {"ccs_kip":
 // true}. A session by name also runs a ping checker (PingCheckerSession) after two seconds without
 // input; a session by address never does.
 //
@@ -55,6 +56,11 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
    *  none). */
   zorbel::uint32 GetPortKey() const { return mPortKey; }
 
+  /** Largest size a compressed body from the system may inflate to (kDefaultMaxInflatedBytes
+   *  at first); takes effect with the next gateway, so it is set before the session is added. */
+  void SetMaxInflatedMessageSize(zorbel::uint32 maxBytes) { mMaxInflatedMessageSize = maxBytes; }
+  zorbel::uint32 GetMaxInflatedMessageSize() const { return mMaxInflatedMessageSize; }
+
   /** Starts or ends the ping checker (only ever for a session by name) and re-arms the timers:
    *  connected without a checker, keep-alive in 1 s and ping-check deadline in 2 s; otherwise both
    *  never. */
@@ -79,7 +85,8 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   zorbel::ConstSocketRef CreateDefaultSocket() override;
   /** By name: CreateLookupDataIO; else the base's TCP data I/O. */
   zorbel::DataIORef CreateDataIO(const zorbel::ConstSocketRef& socket) override;
-  /** The base's framed gateway, refusing incoming bodies larger than kMaxIncomingMessageBytes. */
+  /** The base's framed gateway, refusing incoming bodies larger than kMaxIncomingMessageBytes and
+   *  compressed ones that would inflate to more than the maximum inflated size. */
   zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
   void MessageReceivedFromGateway(const zorbel::MessageRef& message, void* userData) override;
   zorbel::uint64 GetPulseTime(const zorbel::PulseTimes& times) override;
@@ -110,7 +117,9 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   zorbel::uint64 mPingCheckDeadline;
   zorbel::AbstractReflectSessionRef mPingChecker;
   zorbel::uint32 mPortKey;
+  zorbel::uint32 mMaxInflatedMessageSize;
   zorbel::MessageRef mKeepAlive;  // built once, sent as it is every time
+  bool mForgedNoticeReported;     // a server's 'cccc' or 'cccd' was dropped and logged
 };
 
 typedef zorbel::Ref<CoreConnectionSession> CoreConnectionSessionRef;

@@ -74,7 +74,7 @@ void CoreDiscoveryImplementation::InternalThreadEntry() {
     return;
   }
 
-  CoreDiscoveryManagerSession manager(this, GetQueryInterval());
+  CoreDiscoveryManagerSession manager(this, GetQueryInterval(), GetMaxKnownSystems());
   const status_t addedManager =
       server.AddNewSession(AbstractReflectSessionRef(&manager, false), GetInternalThreadWakeupSocket());
   if (addedManager.IsError()) {

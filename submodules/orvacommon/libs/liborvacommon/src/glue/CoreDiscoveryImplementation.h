@@ -56,6 +56,9 @@ class CoreDiscoveryImplementation : private zorbel::Thread {
   /** The module's query interval, fixed while the thread runs. */
   zorbel::uint64 GetQueryInterval() const { return mModule->GetQueryInterval(); }
 
+  /** The module's bound on systems known at once, fixed while the thread runs. */
+  zorbel::uint32 GetMaxKnownSystems() const { return mModule->mMaxKnownSystems; }
+
   /** The probe that chooses the discovery interfaces; null for the host's own. */
   IMulticastInterfaceProbe* GetInterfaceProbe() const { return mModule->GetInterfaceProbe(); }
 

@@ -35,12 +35,25 @@ constexpr char kInterfacesChanged[] =
     "CoreDiscoveryManagerSession:  NetworkInterfacesChanged!  Recreating CoreDiscoverySessions...\n";
 constexpr char kCouldNotCreateSession[] = "Could not create discovery session for [%s] [%s]\n";
 constexpr char kMessageFromOwner[] = "CoreDiscoveryManagerSession:  Got the following Message from the main thread:\n";
+constexpr char kSystemBoundReached[] =
+    "CoreDiscoveryManagerSession:  %u systems known already, ignoring replies of further systems until some "
+    "expire\n";
+constexpr char kRecordBoundReached[] =
+    "CoreDiscoveryManagerSession:  %u module records kept already, ignoring replies of further modules until some "
+    "expire\n";
 
 /** Expiry arithmetic: three intervals after the last reply. */
 constexpr uint64 kLifetimeInIntervals = 3;
 
 /** Each module of one system: serial number to its reply, in order of first appearance. */
 using ModuleReplyTable = Hashtable<uint32, MessageRef>;
+
+/** The reply's string "systemname"; null without one (or without a reply). */
+const String* SystemNameOf(const MessageRef& reply) {
+  const String* name = nullptr;
+  if ((reply() == nullptr) || reply()->FindString(kDiscoveryReplySystemNameField, 0, name).IsError()) return nullptr;
+  return name;
+}
 
 /** Whether two information Messages (either may be null) say the same. */
 bool SameInformation(const ConstMessageRef& a, const ConstMessageRef& b) {
@@ -51,9 +64,12 @@ bool SameInformation(const ConstMessageRef& a, const ConstMessageRef& b) {
 }  // namespace
 
 CoreDiscoveryManagerSession::CoreDiscoveryManagerSession(CoreDiscoveryImplementation* implementation,
-                                                         uint64 queryIntervalMicros)
+                                                         uint64 queryIntervalMicros, uint32 maxKnownSystems)
     : mImplementation(implementation),
       mQueryInterval(queryIntervalMicros),
+      mMaxKnownSystems(maxKnownSystems),
+      mWarnedOfSystemBound(false),
+      mWarnedOfRecordBound(false),
       mNextPingTime(zorbel::GetRunTimeMicros()),
       mChanged(false) {}
 
@@ -158,16 +174,62 @@ uint64 CoreDiscoveryManagerSession::ExpiryFor(uint64 time) const {
   return (time == kNever) ? kNever : time + kLifetimeInIntervals * mQueryInterval;
 }
 
+uint32 CoreDiscoveryManagerSession::GetMaxRecords() const {
+  const uint64 most = uint64(mMaxKnownSystems) * kRecordsPerSystem;
+  return (most > 0xFFFFFFFFull) ? 0xFFFFFFFFu : uint32(most);
+}
+
+void CoreDiscoveryManagerSession::CountSystemRecord(const String& systemName) {
+  uint32* count = mRecordsPerSystem.GetOrPut(systemName, 0);
+  if (count) (*count)++;  // out of memory: reported by the table, the system goes uncounted
+}
+
+void CoreDiscoveryManagerSession::UncountSystemRecord(const String& systemName) {
+  uint32* count = mRecordsPerSystem.FindValue(systemName);
+  if (count == nullptr) return;
+  if (--(*count) == 0) (void)mRecordsPerSystem.Remove(systemName);
+  if (mRecordsPerSystem.GetCount() < mMaxKnownSystems) mWarnedOfSystemBound = false;
+}
+
+bool CoreDiscoveryManagerSession::MayStore(bool isNewRecord, const String* optSystemName, const String* optStoredName) {
+  if (isNewRecord && (mRecords.GetCount() >= GetMaxRecords())) {
+    if (!mWarnedOfRecordBound) ZLOG(zorbel::ZORBEL_LOG_WARNING, kRecordBoundReached, unsigned(GetMaxRecords()));
+    mWarnedOfRecordBound = true;
+    return false;
+  }
+  const bool sameSystem = optSystemName && optStoredName && (*optSystemName == *optStoredName);
+  if (optSystemName && !sameSystem && !mRecordsPerSystem.ContainsKey(*optSystemName) &&
+      (mRecordsPerSystem.GetCount() >= mMaxKnownSystems)) {
+    if (!mWarnedOfSystemBound) ZLOG(zorbel::ZORBEL_LOG_WARNING, kSystemBoundReached, unsigned(mMaxKnownSystems));
+    mWarnedOfSystemBound = true;
+    return false;
+  }
+  return true;
+}
+
 void CoreDiscoveryManagerSession::ReplyReceived(const IPAddressAndPort& destination, const IPAddressAndPort& source,
                                                 const MessageRef& reply, uint64 now) {
   zorbel::int32 serialNumber = 0;
   if ((reply() == nullptr) || reply()->FindInt32(kDiscoveryReplySerialNumberField, serialNumber).IsError()) return;
 
-  DiscoveryRecord* record = mRecords.GetOrPut(DiscoveryRecordKey(destination, source, uint32(serialNumber)));
-  if (record == nullptr) return;  // out of memory: reported by the table
+  const DiscoveryRecordKey key(destination, source, uint32(serialNumber));
+  DiscoveryRecord* record = mRecords.FindValue(key);
+  const String* systemName = SystemNameOf(reply);
+  const String* storedName = record ? SystemNameOf(record->reply) : nullptr;
+  // Refused whole, the expiry too: a record that a refused reply would move to a new system
+  // keeps its old reply and expires unless that comes again.
+  if (!MayStore(record == nullptr, systemName, storedName)) return;
+  if (record == nullptr) {
+    record = mRecords.GetOrPut(key);
+    if (record == nullptr) return;  // out of memory: reported by the table
+  }
   record->expiryTime = ExpiryFor(now);
 
   if ((record->reply() == reply()) || (record->reply() && (*record->reply() == *reply()))) return;
+  if (!(systemName && storedName && (*systemName == *storedName))) {
+    if (storedName) UncountSystemRecord(*storedName);  // before the stored reply (and its name) goes
+    if (systemName) CountSystemRecord(*systemName);
+  }
   record->reply = reply;
   if (!mChanged) {
     mChanged = true;
@@ -180,10 +242,12 @@ bool CoreDiscoveryManagerSession::DropExpiredRecords(uint64 now) {
   for (HashtableIterator<DiscoveryRecordKey, DiscoveryRecord> it(mRecords); it.HasCurrentKey();
        it.IterateToNextEntry()) {
     if (now >= it.GetValue().expiryTime) {
+      if (const String* systemName = SystemNameOf(it.GetValue().reply)) UncountSystemRecord(*systemName);
       (void)mRecords.Remove(it.GetKey());
       dropped = true;
     }
   }
+  if (mRecords.GetCount() < GetMaxRecords()) mWarnedOfRecordBound = false;
   return dropped;
 }
 

@@ -9,7 +9,13 @@
 // drops a module. Whenever a record is added, changed or dropped, the records are merged into one
 // information Message per "systemname" (what code 0, the modules' replies under "modinfo") and
 // only the systems whose Message differs from the one last posted reach the module: found,
-// changed, or gone (a null Message).
+// changed, or gone (a null Message). The merge runs at most once per pass of the event loop, so
+// however many replies of one system a pass reads, the module hears of it once.
+//
+// The records are bounded, so that forged replies cannot grow them without end: at most the
+// module's number of known systems, and kRecordsPerSystem records for each of them. A reply that
+// would need one more system or record is ignored (one warning, until enough expire for it to
+// fit again); the replies of systems and records already kept still count.
 //
 // It rebuilds its UDP sessions when the network interfaces change (the records stay: those of the
 // destinations that remain are refreshed, the others expire), passes sleep and wake on to the
@@ -34,9 +40,14 @@ using DiscoveryRecordTable = zorbel::Hashtable<DiscoveryRecordKey, DiscoveryReco
 
 class CoreDiscoveryManagerSession : public zorbel::AbstractReflectSession, public zorbel::INetworkConfigChangesTarget {
  public:
-  /** Posts to implementation; pings every queryIntervalMicros (fixed for the session's life). The
-   *  first ping goes out at the first pulse. */
-  CoreDiscoveryManagerSession(CoreDiscoveryImplementation* implementation, zorbel::uint64 queryIntervalMicros);
+  /** Records kept at most per system that may be known: modules of a system, each heard on a few
+   *  interfaces and from a few sender addresses. */
+  static constexpr zorbel::uint32 kRecordsPerSystem = 16;
+
+  /** Posts to implementation; pings every queryIntervalMicros (fixed for the session's life) and
+   *  keeps at most maxKnownSystems systems. The first ping goes out at the first pulse. */
+  CoreDiscoveryManagerSession(CoreDiscoveryImplementation* implementation, zorbel::uint64 queryIntervalMicros,
+                              zorbel::uint32 maxKnownSystems = CoreDiscoveryModule::kDefaultMaxKnownSystems);
   ~CoreDiscoveryManagerSession() override;
 
   // ---- Server component and session ------------------------------------------------------------
@@ -72,7 +83,8 @@ class CoreDiscoveryManagerSession : public zorbel::AbstractReflectSession, publi
 
   /** Records a valid reply (see CoreDiscoverySession::ParseReply) heard by the session of
    *  destination from source, at run-time clock time now: the record's expiry becomes now + 3
-   *  intervals; a reply that differs from the stored one replaces it and asks for a report at once. */
+   *  intervals; a reply that differs from the stored one replaces it and asks for a report at once.
+   *  A reply that would make a record or a system beyond the bounds is ignored. */
   void ReplyReceived(const zorbel::IPAddressAndPort& destination, const zorbel::IPAddressAndPort& source,
                      const zorbel::MessageRef& reply, zorbel::uint64 now);
 
@@ -88,6 +100,11 @@ class CoreDiscoveryManagerSession : public zorbel::AbstractReflectSession, publi
   zorbel::uint64 GetNextPingTime() const { return mNextPingTime; }
   bool IsChangePending() const { return mChanged; }
   zorbel::uint64 GetQueryInterval() const { return mQueryInterval; }
+  zorbel::uint32 GetMaxKnownSystems() const { return mMaxKnownSystems; }
+  /** Most records kept: kRecordsPerSystem for each system that may be known. */
+  zorbel::uint32 GetMaxRecords() const;
+  /** The systems that the records name, each with its number of records. */
+  const zorbel::Hashtable<zorbel::String, zorbel::uint32>& GetRecordsPerSystem() const { return mRecordsPerSystem; }
 
   /** The records merged into one information Message per system name, systems in the order in
    *  which their first module comes in key order. A record without a string "systemname" counts
@@ -107,11 +124,21 @@ class CoreDiscoveryManagerSession : public zorbel::AbstractReflectSession, publi
   void EndDiscoverySessions();
   /** Merges, posts what differs from the last report, and keeps the merge as the new report. */
   void Report();
+  /** One more (or one fewer) record names the system. */
+  void CountSystemRecord(const zorbel::String& systemName);
+  void UncountSystemRecord(const zorbel::String& systemName);
+  /** Whether a reply naming optSystemName (none: no system) may be stored under a record that
+   *  names optStoredName now (none: no system, or a new record); warns once when not. */
+  bool MayStore(bool isNewRecord, const zorbel::String* optSystemName, const zorbel::String* optStoredName);
 
   DiscoveryRecordTable mRecords;
+  zorbel::Hashtable<zorbel::String, zorbel::uint32> mRecordsPerSystem;  // the records' systems, counted
   DiscoveredSystemTable mReported;              // the information Message last posted per system
   CoreDiscoveryImplementation* mImplementation;  // not owned; outlives the session
   const zorbel::uint64 mQueryInterval;
+  const zorbel::uint32 mMaxKnownSystems;
+  bool mWarnedOfSystemBound;                     // until the systems fall below the bound again
+  bool mWarnedOfRecordBound;                     // until the records fall below the bound again
   zorbel::MessageRef mPing;                      // built at attachment, shared by every send
   zorbel::uint64 mNextPingTime;
   bool mChanged;                                 // a record changed since the last report

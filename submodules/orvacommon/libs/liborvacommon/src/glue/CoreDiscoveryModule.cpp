@@ -15,7 +15,12 @@ using zorbel::uint32;
 using zorbel::uint64;
 
 CoreDiscoveryModule::CoreDiscoveryModule(zorbel::ICallbackMechanism* mechanism, IMulticastInterfaceProbe* optProbe)
-    : zorbel::ICallbackSubscriber(mechanism), mQueryInterval(0), mProbe(optProbe), mImplementation(nullptr) {
+    : zorbel::ICallbackSubscriber(mechanism),
+      mQueryInterval(0),
+      mMaxKnownSystemsSetting(kDefaultMaxKnownSystems),
+      mMaxKnownSystems(kDefaultMaxKnownSystems),
+      mProbe(optProbe),
+      mImplementation(nullptr) {
   mImplementation = new (std::nothrow) CoreDiscoveryImplementation(this);
   if (mImplementation == nullptr) ZWARN_OUT_OF_MEMORY;
 }
@@ -37,6 +42,7 @@ CoreDiscoveryModule::~CoreDiscoveryModule() {
 status_t CoreDiscoveryModule::Start(uint64 queryIntervalMicros) {
   if (mImplementation == nullptr) return zorbel::kOutOfMemory;
   const uint64 previousInterval = mQueryInterval;
+  const uint32 previousMaxKnownSystems = mMaxKnownSystems;
 
   // The thread reads the interval once when it starts, so it may change only while none runs.
   mImplementation->ShutdownInternalThread(true);
@@ -45,10 +51,14 @@ status_t CoreDiscoveryModule::Start(uint64 queryIntervalMicros) {
   mKnownSystems.Clear(false);  // the targets are not told: the systems found again come as updates
 
   mQueryInterval = queryIntervalMicros;
+  mMaxKnownSystems = mMaxKnownSystemsSetting;
   mImplementation->ShutdownInternalThread(true);
   mImplementation->ClearPendingUpdates();
   const status_t started = mImplementation->StartInternalThread();
-  if (started.IsError()) mQueryInterval = previousInterval;
+  if (started.IsError()) {
+    mQueryInterval = previousInterval;
+    mMaxKnownSystems = previousMaxKnownSystems;
+  }
   return started;
 }
 

@@ -37,6 +37,10 @@ using DiscoveredSystemTable = zorbel::Hashtable<zorbel::String, zorbel::ConstMes
 
 class CoreDiscoveryModule : public zorbel::ICallbackSubscriber, public zorbel::RefCountable {
  public:
+  /** Systems known at once by default: far above any show network, so that only a flood of
+   *  forged replies meets the bound. */
+  static constexpr zorbel::uint32 kDefaultMaxKnownSystems = 256;
+
   /** Event bits of the module. Sleep and wake each clear the other when requested. */
   enum : zorbel::uint32 {
     kEventUpdatesWaiting = 1,  // the hand-over table holds updates, or a new target waits
@@ -65,6 +69,13 @@ class CoreDiscoveryModule : public zorbel::ICallbackSubscriber, public zorbel::R
   /** The interval of the running (or last) thread; 0 before the first Start. */
   zorbel::uint64 GetQueryInterval() const { return mQueryInterval; }
 
+  /** Most systems known at once (kDefaultMaxKnownSystems until set). Replies of further systems
+   *  are ignored, with one warning, until known ones expire, so that forged replies cannot grow
+   *  the tables or the owner's work without end. Owner thread; a new bound takes effect at the
+   *  next Start. */
+  void SetMaxKnownSystems(zorbel::uint32 maxKnownSystems) { mMaxKnownSystemsSetting = maxKnownSystems; }
+  zorbel::uint32 GetMaxKnownSystems() const { return mMaxKnownSystemsSetting; }
+
   /** The systems as last reported to the targets, in the order of their first report. */
   const DiscoveredSystemTable& GetKnownSystems() const { return mKnownSystems; }
 
@@ -88,6 +99,8 @@ class CoreDiscoveryModule : public zorbel::ICallbackSubscriber, public zorbel::R
   void ForEachTarget(const Call& call);
 
   zorbel::uint64 mQueryInterval;  // 0 until Start; read by the thread once at its start
+  zorbel::uint32 mMaxKnownSystemsSetting;  // the owner's; copied by Start while no thread runs
+  zorbel::uint32 mMaxKnownSystems;         // the running thread's; read by it once at its start
   // Attached targets in attach order; true while one still waits for the known systems.
   zorbel::Hashtable<IDiscoveryNotificationTarget*, bool> mTargets;
   DiscoveredSystemTable mKnownSystems;  // never holds a null Message

@@ -97,8 +97,10 @@ Queue<int16> ParseIndexList(const String& text, uint16 offset) {
                                 kIndexListSoftSeparators);
   while (const char* item = items.NextToken()) {
     // A "-" only in front is the sign of a single number. An empty item is a number too (0, so
-    // -1 with the usual offset): spaces turn into separators, so "1, 2" names three indices.
-    if (strchr(item + 1, '-') == nullptr) {
+    // -1 with the usual offset): spaces turn into separators, so "1, 2" names three indices. The
+    // search starts behind the first character only when there is one: an empty item is the
+    // tokenizer's final NUL, and nothing behind it belongs to the text.
+    if ((item[0] == '\0') || (strchr(item + 1, '-') == nullptr)) {
       if (list.AddTail(IndexForNumber(ParseLeadingDecimal(item), offset)).IsError()) break;
       continue;
     }

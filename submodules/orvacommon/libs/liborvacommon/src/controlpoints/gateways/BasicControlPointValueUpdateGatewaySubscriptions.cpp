@@ -158,7 +158,7 @@ void BasicControlPointValueUpdateGateway::DisposeOfRecord(const CallbackRecordRe
 
 status_t BasicControlPointValueUpdateGateway::RemoveMixerSubscription(const IControlPointAddressSet& addresses,
                                                                       IControlPointValueSubscriber* subscriber) {
-  if (addresses.GetSize() == 0) return zorbel::kOK;
+  if (!addresses.HasMoreThan(0)) return zorbel::kOK;  // too large to count is not empty
   const SubscriberTables* tables = mRegisteredSubscribersTable.FindValue(subscriber);
   if (tables == nullptr || tables->mSubscribedCPs() == nullptr) return zorbel::kDataNotFound;
   const zorbel::Ref<SubscribedCPsTable> subscribed = tables->mSubscribedCPs;

@@ -131,9 +131,9 @@ status_t NetworkControlPointValueUpdateGateway::Transmit(const zorbel::MessageRe
 }
 
 status_t NetworkControlPointValueUpdateGateway::SendInChunks(uint32 what, const IControlPointAddressSet& addresses) {
-  const uint32 size = addresses.GetSize();
-  if (size == 0) return zorbel::kOK;
-  if (size <= mMaxAddressesPerMessage) return SendSetRequest(what, &addresses, nullptr, 0);
+  // A set too large to count is not empty: the splitting below refuses it.
+  if (!addresses.HasMoreThan(0)) return zorbel::kOK;
+  if (!addresses.HasMoreThan(mMaxAddressesPerMessage)) return SendSetRequest(what, &addresses, nullptr, 0);
   // The set is borrowed for the call: pieces that are the set itself must not count it.
   zorbel::Queue<ConstControlPointAddressSetRef> chunks;
   ZRETURN_ON_ERROR(OptimizeAddressSet(ConstControlPointAddressSetRef(&addresses, false), chunks,
@@ -184,7 +184,7 @@ status_t NetworkControlPointValueUpdateGateway::SetControlPointValues(const ICon
                                                                       uint32& flags) {
   if (mTransmitter == nullptr) return zorbel::kBadObject;
   if (flags & CPV_WRITE_FLAG_STRAIGHT_UPSTREAM) return SendSetRequest(kSetValuesCode, &addresses, &values, flags);
-  if (addresses.GetSize() == 0) return zorbel::kOK;
+  if (!addresses.HasMoreThan(0)) return zorbel::kOK;  // too large to count is not empty
   if (flags & CPV_WRITE_FLAG_AFTER_PENDING_WRITES) {
     FlushPendingWrites();
     return SendSetRequest(kSetValuesCode, &addresses, &values, flags);

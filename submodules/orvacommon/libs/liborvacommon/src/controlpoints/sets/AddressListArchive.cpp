@@ -19,7 +19,7 @@ status_t SaveAddressSetToArchive(const IControlPointAddressSet& set, zorbel::Mes
   // Refused before the buffer is sized: a set too large to iterate would otherwise first claim up
   // to 4 GiB (or, its size times 16 wrapping, a buffer too small for the announced count) only
   // to be turned away by the iteration guard. GetIterator logs and answers the refusal.
-  if (set.GetSize() > IControlPointAddressSet::kMaxIterableSize) {
+  if (set.HasMoreThan(IControlPointAddressSet::kMaxIterableSize)) {
     ControlPointAddressSetIteratorRef refused;
     return set.GetIterator(refused);
   }

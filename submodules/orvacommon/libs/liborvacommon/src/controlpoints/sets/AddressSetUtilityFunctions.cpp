@@ -190,8 +190,11 @@ status_t SplitByIteration(const IControlPointAddressSet& set, PieceQueue& output
 status_t SplitAddressSet(const ConstControlPointAddressSetRef& set, PieceQueue& output, uint32 maxPieceSize) {
   const IControlPointAddressSet* s = set();
   if (s == nullptr) return zorbel::kOK;
-  if (s->GetSize() <= maxPieceSize) return output.AddTail(set);
+  if (!s->HasMoreThan(maxPieceSize)) return output.AddTail(set);
   if (maxPieceSize == 0) return zorbel::kBadArgument;
+  // Its pieces would be too large to count as well, and there would be more of them than any
+  // queue holds: such a set is refused like one too large to walk.
+  if (s->IsTooLargeToCount()) return zorbel::kTimedOut;
 
   if (const ListAddressSet* list = AsKind<ListAddressSet>(s)) return SplitList(*list, output, maxPieceSize);
   if (const BlockAddressSet* block = AsKind<BlockAddressSet>(s)) return SplitBlock(*block, output, maxPieceSize);

@@ -8,6 +8,7 @@
 #include "controlpoints/sets/AddressListForm.h"
 #include "controlpoints/sets/BlockAddressSetIteratorImplementation.h"
 #include "controlpoints/CoreAddressProtocolTranslator.h"
+#include "support/ByteOrder.h"
 #include "support/HashFunctions.h"
 #include "util/Queue.h"
 
@@ -27,10 +28,6 @@ const char* const kCorner0Label = "BlockAddressSet:  corner[0] is: ";
 const char* const kCorner1Label = "                  corner[1] is: ";
 const char* const kRangeSeparator = "-";
 const char* const kOneBasedZeroText = "0";
-
-void WriteLE32(uint8* p, uint32 v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8(v >> (8 * i));
-}
 
 // Number of tokens up to and including the last non-zero one.
 uint32 GetUsedLength(const ControlPointAddress& a) {
@@ -58,16 +55,23 @@ void AppendTokenText(zorbel::String& out, uint16 token) {
 
 }  // namespace
 
-uint32 BlockAddressSet::GetSize() const {
+uint64 BlockAddressSet::CountUpToOverflow() const {
   uint64 product = 1;
   for (int32 t = ControlPointAddress::kNumTokens - 1; t >= 0; t--) {
     const int32 a = int16(mCorners[0].GetToken(t));
     const int32 b = int16(mCorners[1].GetToken(t));
     product *= uint64((a > b) ? (a - b) : (b - a)) + 1;  // at most 2^32 × 2^16: no 64-bit overflow
-    if (product > 0xFFFFFFFFull) return 0;
+    if (product > 0xFFFFFFFFull) return product;
   }
-  return uint32(product);
+  return product;
 }
+
+uint32 BlockAddressSet::GetSize() const {
+  const uint64 count = CountUpToOverflow();
+  return (count > 0xFFFFFFFFull) ? 0 : uint32(count);
+}
+
+bool BlockAddressSet::IsTooLargeToCount() const { return CountUpToOverflow() > 0xFFFFFFFFull; }
 
 void BlockAddressSet::PrintToStream() const {
   printf("%s", kCorner0Label);
@@ -90,7 +94,7 @@ uint32 BlockAddressSet::CalculateChecksum() const {
 }
 
 ControlPointAddressSetIteratorRef BlockAddressSet::CreateIteratorImplementation() const {
-  if (GetSize() == 0) return ControlPointAddressSetIteratorRef();
+  if (IsTooLargeToCount()) return ControlPointAddressSetIteratorRef();
   return BlockAddressSetIteratorImplementation::Obtain(mCorners[0], mCorners[1]);
 }
 
@@ -118,8 +122,8 @@ zorbel::status_t BlockAddressSet::MergeWith(const BlockAddressSet& other) {
     bounds.mCorners[0].SetToken(t, uint16(*std::min_element(std::begin(tokens), std::end(tokens))));
     bounds.mCorners[1].SetToken(t, uint16(*std::max_element(std::begin(tokens), std::end(tokens))));
   }
+  if (bounds.IsTooLargeToCount()) return zorbel::kTimedOut;
   const uint32 boundsSize = bounds.GetSize();
-  if (boundsSize == 0) return zorbel::kTimedOut;
 
   // The union fills the bounding block exactly when |this| + |other| - |overlap| equals its size.
   // Summed in 64 bits: two blocks of billions of addresses must not wrap into a false refusal.
@@ -157,7 +161,7 @@ uint32 BlockAddressSet::FlattenedSize() const { return GetAddressListFlattenedSi
 zorbel::status_t BlockAddressSet::FlattenWithStatus(uint8* buffer) const {
   // The corners, not the block's addresses: a block of millions still travels in 36 bytes.
   const uint32 count = HasDistinctCorners() ? 2 : 1;
-  WriteLE32(buffer, count);
+  zorbel::WriteLittleEndian32(buffer, count);
   for (uint32 i = 0; i < count; i++)
     mCorners[i].Flatten(buffer + kAddressListCountSize + i * ControlPointAddress::kFlattenedSize);
   return zorbel::kOK;

@@ -70,8 +70,10 @@ class BlockAddressSet : public IControlPointAddressSet {
   zorbel::status_t MergeWith(const BlockAddressSet& other);
 
   /** The product over the eight positions of the span (|difference| + 1); 0 when the product
-   *  does not fit in 32 bits. */
+   *  does not fit in 32 bits (a block is never empty, so that 0 always means too large). */
   zorbel::uint32 GetSize() const override;
+  /** Whether the product passes 32 bits. */
+  bool IsTooLargeToCount() const override;
   /** "BlockAddressSet:  corner[0] is: " and "                  corner[1] is: ", each followed by
    *  the corner's address line (zero-based). */
   void PrintToStream() const override;
@@ -99,6 +101,9 @@ class BlockAddressSet : public IControlPointAddressSet {
   zorbel::status_t Unflatten(const zorbel::uint8* buffer, zorbel::uint32 numBytes) override;
 
  private:
+  /** The product of the spans, stopped as soon as it passes 32 bits. */
+  zorbel::uint64 CountUpToOverflow() const;
+
   ControlPointAddress mCorners[2];
   const ControlPointValue* mAssociatedValue;
 };

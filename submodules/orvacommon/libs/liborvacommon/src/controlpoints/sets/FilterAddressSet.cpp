@@ -30,6 +30,8 @@ uint32 FilterAddressSet::GetSize() const {
   return n;
 }
 
+bool FilterAddressSet::IsTooLargeToCount() const { return (mSource() != nullptr) && mSource()->IsTooLargeToCount(); }
+
 const char* FilterAddressSet::GetTypeName() const { return kTypeName; }
 
 uint32 FilterAddressSet::CalculateChecksum() const {

@@ -30,6 +30,9 @@ class FilterAddressSet : public IControlPointAddressSet {
 
   /** The cached count; first counted as the source's size (no filter) or by walking (filter). */
   zorbel::uint32 GetSize() const override;
+  /** Whether the source is too large to count: its addresses cannot be walked to count the ones
+   *  that pass, nor be counted without a filter. */
+  bool IsTooLargeToCount() const override;
   const char* GetTypeName() const override;
   /** Type code plus the source's checksum (the filter does not count). */
   zorbel::uint32 CalculateChecksum() const override;

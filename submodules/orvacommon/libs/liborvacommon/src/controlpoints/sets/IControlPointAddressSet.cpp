@@ -18,6 +18,8 @@ const char* const kArchiveField = "cpas";
 const char* const kTooLargeToIterate =
     "%s::GetIterator:  AddressSet size (%u) is too large to iterate over, GetIterator() failing to avoid denial of "
     "service!\n";
+const char* const kTooLargeToCount =
+    "%s::GetIterator:  AddressSet size is too large to count, GetIterator() failing to avoid denial of service!\n";
 
 }  // namespace
 
@@ -40,6 +42,11 @@ status_t IControlPointAddressSet::SetFromArchive(const zorbel::Message& archive)
 }
 
 status_t IControlPointAddressSet::GetIterator(ControlPointAddressSetIteratorRef& out) const {
+  // Asked first: such a set reports a size of 0, which would pass for small.
+  if (IsTooLargeToCount()) {
+    ZLOG(zorbel::ZORBEL_LOG_ERROR, kTooLargeToCount, GetTypeName());
+    return zorbel::kTimedOut;
+  }
   const uint32 n = GetSize();
   if (n > kMaxIterableSize) {
     ZLOG(zorbel::ZORBEL_LOG_ERROR, kTooLargeToIterate, GetTypeName(), n);

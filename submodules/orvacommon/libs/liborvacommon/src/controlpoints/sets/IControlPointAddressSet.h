@@ -44,7 +44,15 @@ class IControlPointAddressSet : public zorbel::FlatCountable {
   /** "Type Mismatch" for another what code or when "cpas" holds no byte buffer; without "cpas"
    *  the set is unflattened from zero bytes. */
   virtual zorbel::status_t SetFromArchive(const zorbel::Message& archive);
+  /** The number of addresses; 0 for an empty set and also for one too large to count in 32 bits
+   *  (IsTooLargeToCount tells the two apart). */
   virtual zorbel::uint32 GetSize() const = 0;
+  /** True when the set holds more addresses than 32 bits can count, so that GetSize's 0 (or a
+   *  sum that stopped growing) does not mean few. Sets made of countable parts never are. */
+  virtual bool IsTooLargeToCount() const { return false; }
+  /** The test for every limit on a set's size: more than limit addresses, or too many to count.
+   *  A size read from a peer's set must be bounded through this, never through GetSize alone. */
+  bool HasMoreThan(zorbel::uint32 limit) const { return IsTooLargeToCount() || (GetSize() > limit); }
   /** Header and every address (zero-based text) to standard output. */
   virtual void PrintToStream() const;
   virtual const char* GetTypeName() const = 0;
@@ -66,8 +74,8 @@ class IControlPointAddressSet : public zorbel::FlatCountable {
    *  then. SaveToArchive uses it. */
   virtual zorbel::status_t FlattenWithStatus(zorbel::uint8* buffer) const;
 
-  /** A new iterator in out. More than kMaxIterableSize addresses: logged and "Timed Out"; no
-   *  iterator: "Out of Memory". out is untouched on failure. */
+  /** A new iterator in out. More than kMaxIterableSize addresses (too many to count included):
+   *  logged and "Timed Out"; no iterator: "Out of Memory". out is untouched on failure. */
   zorbel::status_t GetIterator(ControlPointAddressSetIteratorRef& out) const;
 };
 

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "controlpoints/sets/IndexedBlockAddressSetIteratorImplementation.h"
+#include "support/ByteOrder.h"
 #include "syslog/SysLog.h"
 
 namespace orvacommon {
@@ -18,14 +19,6 @@ namespace {
 const char* const kTypeName = "IndexedBlockAddressSet";
 const char* const kSizeOverflow = "IndexedBlockAddressSet::GetSize():  multiplication overflow error!\n";
 const char* const kPositionSeparator = " ";
-
-void WriteLE32(uint8* p, uint32 v) {
-  for (int i = 0; i < 4; i++) p[i] = uint8(v >> (8 * i));
-}
-
-uint32 ReadLE32(const uint8* p) {
-  return uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
-}
 
 // True when every position can be walked: at most kMaxPositions of them and no range whose first
 // lies above its last (which the count and the walk would read differently).
@@ -55,6 +48,27 @@ uint32 IndexedBlockAddressSet::GetSize() const {
   return product;
 }
 
+bool IndexedBlockAddressSet::IsTooLargeToCount() const {
+  const uint32 n = mPositions.GetNumItems();
+  if (n == 0 || !IsWalkable(mPositions)) return false;
+  // An empty position makes the whole set empty, however large the others.
+  for (uint32 i = 0; i < n; i++)
+    if (mPositions[i].IsEmpty()) return false;
+  // Counted in 64 bits and stopped at 2^32: a position's own count wraps in 32 bits once its
+  // ranges (which may overlap) span 2^32 indices together, and would then pass for few.
+  zorbel::uint64 product = 1;
+  for (uint32 i = 0; i < n; i++) {
+    const IndexRangeSet& position = mPositions[i];
+    zorbel::uint64 count = 0;
+    for (uint32 r = 0; (r < position.GetNumRanges()) && (count <= 0xFFFFFFFFull); r++)
+      count += zorbel::uint64(position.GetRangeAt(r).GetNumIndices());
+    if (count > 0xFFFFFFFFull) return true;
+    product *= count;  // both factors at most 2^32: no 64-bit overflow
+    if (product > 0xFFFFFFFFull) return true;
+  }
+  return false;
+}
+
 void IndexedBlockAddressSet::PrintToStream() const { printf("%s\n", ToString(true, true).GetChars()); }
 
 const char* IndexedBlockAddressSet::GetTypeName() const { return kTypeName; }
@@ -82,14 +96,8 @@ ControlPointAddress IndexedBlockAddressSet::GetLastAddress() const {
 }
 
 ControlPointAddressSetIteratorRef IndexedBlockAddressSet::CreateIteratorImplementation() const {
-  // A set whose size overflows (reported 0 by GetSize) is too large to walk; a set that cannot be
-  // walked at all (GetSize 0 as well) gets an iterator that yields nothing.
-  if (!IsWalkable(mPositions)) return ControlPointAddressSetIteratorRef();
-  if (GetSize() == 0) {
-    bool anyEmpty = false;
-    for (uint32 i = 0; i < mPositions.GetNumItems(); i++) anyEmpty |= mPositions[i].IsEmpty();
-    if (!anyEmpty && mPositions.HasItems()) return ControlPointAddressSetIteratorRef();  // overflow
-  }
+  // A set that cannot be walked, or whose size overflows (GetSize 0 for both), gets no iterator.
+  if (!IsWalkable(mPositions) || IsTooLargeToCount()) return ControlPointAddressSetIteratorRef();
   IndexedBlockAddressSetIteratorImplementation* it = new (std::nothrow) IndexedBlockAddressSetIteratorImplementation(this);
   if (it == nullptr) ZWARN_OUT_OF_MEMORY;
   return ControlPointAddressSetIteratorRef(it);
@@ -111,11 +119,11 @@ uint32 IndexedBlockAddressSet::FlattenedSize() const {
 }
 
 zorbel::status_t IndexedBlockAddressSet::FlattenWithStatus(uint8* buffer) const {
-  WriteLE32(buffer, mPositions.GetNumItems());
+  zorbel::WriteLittleEndian32(buffer, mPositions.GetNumItems());
   buffer += 4;
   for (uint32 i = 0; i < mPositions.GetNumItems(); i++) {
     const IndexRangeSet& rs = mPositions[i];
-    WriteLE32(buffer, rs.GetFlattenedSize());
+    zorbel::WriteLittleEndian32(buffer, rs.GetFlattenedSize());
     buffer += 4;
     for (uint32 r = 0; r < rs.GetNumRanges(); r++, buffer += IndexRange::kFlattenedSize) rs.GetRangeAt(r).Flatten(buffer);
   }
@@ -127,7 +135,7 @@ status_t IndexedBlockAddressSet::Unflatten(const uint8* buffer, uint32 numBytes)
     mPositions.Clear();
     return zorbel::kOK;
   }
-  const uint32 n = ReadLE32(buffer);
+  const uint32 n = zorbel::ReadLittleEndian32(buffer);
   buffer += 4;
   uint32 left = numBytes - 4;
   // Every position needs at least its 4-byte length, and an address has room for 8 of them:
@@ -137,7 +145,7 @@ status_t IndexedBlockAddressSet::Unflatten(const uint8* buffer, uint32 numBytes)
   ZRETURN_ON_ERROR(mPositions.EnsureSize(n, true));
   for (uint32 i = 0; i < n; i++) {
     if (left < 4) return zorbel::kBadData;
-    const uint32 len = ReadLE32(buffer);
+    const uint32 len = zorbel::ReadLittleEndian32(buffer);
     buffer += 4;
     left -= 4;
     if (len > left || (len % IndexRange::kFlattenedSize) != 0) return zorbel::kBadData;

@@ -36,6 +36,8 @@ class IndexedBlockAddressSet : public IControlPointAddressSet {
   /** Product of the positions' index counts; 0 without positions, and 0 (logged) when the
    *  product does not fit in 32 bits or a position counts less than nothing. */
   zorbel::uint32 GetSize() const override;
+  /** Whether no position is empty and the product passes 32 bits. */
+  bool IsTooLargeToCount() const override;
   void PrintToStream() const override;
   const char* GetTypeName() const override;
   /** Type code plus every position's range checksum, wrapping. */

@@ -35,6 +35,18 @@ uint32 MultiAddressSet::GetSize() const {
   return sum;
 }
 
+bool MultiAddressSet::IsTooLargeToCount() const {
+  zorbel::uint64 sum = 0;
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
+    const IControlPointAddressSet* subset = mSubsets[i]();
+    if (subset == nullptr) continue;
+    if (subset->IsTooLargeToCount()) return true;
+    sum += subset->GetSize();
+    if (sum > 0xFFFFFFFFull) return true;
+  }
+  return false;
+}
+
 void MultiAddressSet::PrintToStream() const {
   PrintMultiSet(static_cast<const void*>(this), mSubsets, kPrintHeader, kPrintEnd);
 }

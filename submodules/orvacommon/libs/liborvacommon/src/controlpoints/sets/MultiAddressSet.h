@@ -28,6 +28,8 @@ class MultiAddressSet : public IControlPointAddressSet {
   /** Sum of the subsets' sizes, held at 0xFFFFFFFF instead of wrapping (so that the iteration
    *  guard sees a sum that large). */
   zorbel::uint32 GetSize() const override;
+  /** Whether a subset is too large to count, or the sum of their sizes passes 32 bits. */
+  bool IsTooLargeToCount() const override;
   /** Header line, each subset's own print, end line. */
   void PrintToStream() const override;
   const char* GetTypeName() const override;

@@ -1,0 +1,52 @@
+#!/usr/bin/env python3
+"""Writes the seed inputs of fuzz_NetworkGatewayReplyFuzzer into fuzz/corpus/network_gateway_replies/.
+
+An input is one flags byte (bit 0: disconnected, bit 1: batch endings for the restless
+subscriber), then Messages, each as a little-endian uint16 length and its flattened bytes; a
+length of 0 ends a delivery. In a "k" string @1 and @2 name the subscribers' identities and @T the
+hub's time-base key (see fuzz/orvacommon/NetworkGatewayReplyFuzzer.cpp). The Messages are those
+of the gateway's tests: value reports, request replies and event reports."""
+import struct
+
+from seedforms import (FAULT, INPUT, LEVEL, MATRIX_ROW, METER, MUTE, NAME, POSITION, SYSTEM, TIME_BASE,
+                       address, address_set, gateway_message, list_value_set, message, records, single_value_set,
+                       strings, value_bool, value_float, value_int64, value_string, write_seeds)
+
+
+def value_point(x, y):
+    return bytes([0x25]) + struct.pack("<ff", x, y)
+
+
+LEVEL_3 = address(INPUT, LEVEL, 3)
+REPORT_ONE = gateway_message("qnr1", address_set("csi6", LEVEL_3), single_value_set(value_float(-10.0)))
+REPORT_MANY = gateway_message(
+    "qnr1",
+    address_set("csi1", address(INPUT, LEVEL, 0), address(INPUT, MUTE, 1), address(INPUT, NAME, 3),
+                address(MATRIX_ROW, POSITION, 3), address(SYSTEM, TIME_BASE), address(SYSTEM, METER, FAULT)),
+    list_value_set(value_float(0.0), value_bool(True), value_string("Kick"), value_point(0.25, -0.5),
+                   value_int64(5000000000000), value_bool(False)))
+REPORT_BLOCK = gateway_message("qnr1", address_set("csi2", address(INPUT, LEVEL, 0), address(INPUT, LEVEL, 7)),
+                               single_value_set(value_float(-3.5)))
+REPORT_SHORT_VALUES = gateway_message("qnr1", address_set("csi1", address(INPUT, LEVEL, 0), LEVEL_3),
+                                      list_value_set(value_float(1.0), repeat=0, reported=1))
+REQUEST_REPLY = gateway_message("qnr2", address_set("csi1", address(INPUT, LEVEL, 0), LEVEL_3),
+                                list_value_set(value_float(-1.0), value_float(-2.0)), strings("k", "@1:k1"))
+RESTLESS_REPLY = gateway_message("qnr2", address_set("csi6", address(MATRIX_ROW, POSITION, 3)),
+                                 single_value_set(value_point(0.5, 0.5)), strings("k", "@2:k2"))
+TIME_BASE_REPLY = gateway_message("qnr2", address_set("csi6", address(SYSTEM, TIME_BASE)),
+                                  single_value_set(value_int64(7000000000000)), strings("k", "@T"))
+STRANGER_REPLY = gateway_message("qnr2", address_set("csi6", LEVEL_3), single_value_set(value_float(0.0)),
+                                 strings("k", "AAAAAAAAAAAAAAAB:k1"))
+EVENTS = message("qnr5", strings("evn", "cue5", "mix1"))
+
+SEEDS = {
+    "one_report": bytes([0]) + records(REPORT_ONE, None),
+    "reports": bytes([0]) + records(REPORT_MANY, REPORT_BLOCK, None, REPORT_SHORT_VALUES, None),
+    "request_replies": bytes([0]) + records(REQUEST_REPLY, RESTLESS_REPLY, TIME_BASE_REPLY, None),
+    "stranger_and_events": bytes([2]) + records(STRANGER_REPLY, EVENTS, None, RESTLESS_REPLY, RESTLESS_REPLY, None),
+    "disconnected": bytes([1]) + records(REPORT_MANY, REQUEST_REPLY, EVENTS, None),
+    "unknown_reply": bytes([0]) + records(message("qnr9", strings("k", "@1:k1")), message("qnr1"), None),
+}
+
+if __name__ == "__main__":
+    write_seeds("network_gateway_replies", SEEDS)

@@ -1,0 +1,126 @@
+#include "plugin/PluginProcessor.h"
+
+#include <spdlog/spdlog.h>
+
+#include <new>
+
+#include "common/PluginIds.h"
+#include "plugin/StandInEditor.h"
+#include "plugin/ValueTreeStreamCheck.h"
+
+namespace {
+
+constexpr char kPluginName[] = "Zonegram Live Plugin";
+constexpr char kInputBusName[] = "Input";
+constexpr char kOutputBusName[] = "Output";
+
+constexpr char kRunningAs[] = "Running as: {} (ORVA_AVID_VENUE)";
+constexpr char kSaveOffMessageThread[] = "getStateInformation called from other than Message thread";
+constexpr char kRestoredStateInvalid[] = "Restored state invalid";
+constexpr char kInvalidStateType[] = "Invalid type for restored state (expected: {}, got: {})";
+
+}  // namespace
+
+PluginProcessor::PluginProcessor()
+    : juce::AudioProcessor(BusesProperties()
+                               .withInput(kInputBusName, juce::AudioChannelSet::stereo(), true)
+                               .withOutput(kOutputBusName, juce::AudioChannelSet::stereo(), true)),
+      mSetupSystem(false),
+      mClient(),
+      mParameters(*this, mClient),
+      mProgramName() {
+  suspendProcessing(true);
+  getLoggingSetup().registerPluginInstance();
+  SPDLOG_INFO(kRunningAs, juce::AudioProcessor::getWrapperTypeDescription(wrapperType));
+  mClient.startDiscovery();
+}
+
+PluginProcessor::~PluginProcessor() { getLoggingSetup().unregisterPluginInstance(); }
+
+LoggingSetup& PluginProcessor::getLoggingSetup() {
+  static LoggingSetup setup;
+  return setup;
+}
+
+// ======== The framework's operations
+
+const juce::String PluginProcessor::getName() const { return kPluginName; }
+
+void PluginProcessor::prepareToPlay(double, int) { suspendProcessing(false); }
+
+void PluginProcessor::releaseResources() {}
+
+void PluginProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&) {
+  juce::ScopedNoDenormals noDenormals;
+  const int inputs = getTotalNumInputChannels();
+  const int outputs = getTotalNumOutputChannels();
+  for (int channel = inputs; channel < outputs; ++channel) buffer.clear(channel, 0, buffer.getNumSamples());
+}
+
+double PluginProcessor::getTailLengthSeconds() const { return 0.0; }
+
+bool PluginProcessor::acceptsMidi() const { return false; }
+
+bool PluginProcessor::producesMidi() const { return false; }
+
+bool PluginProcessor::hasEditor() const { return true; }
+
+juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new StandInEditor(*this); }
+
+int PluginProcessor::getNumPrograms() { return 1; }
+
+int PluginProcessor::getCurrentProgram() { return 0; }
+
+void PluginProcessor::setCurrentProgram(int) {}
+
+const juce::String PluginProcessor::getProgramName(int) { return mProgramName; }
+
+void PluginProcessor::changeProgramName(int, const juce::String& newName) { mProgramName = newName; }
+
+bool PluginProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const {
+  return layouts.getMainInputChannelSet() == layouts.getMainOutputChannelSet();
+}
+
+juce::int32 PluginProcessor::getAAXPluginIDForMainBusConfig(const juce::AudioChannelSet& mainInputLayout,
+                                                            const juce::AudioChannelSet& mainOutputLayout,
+                                                            bool idForAudioSuite) const {
+  return PluginIds::getPluginIdForMainBusConfig(mainInputLayout, mainOutputLayout,
+                                                idForAudioSuite ? PluginIds::kOffline : PluginIds::kNative);
+}
+
+// ======== Saved state
+
+void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) {
+  // Off the message thread both parts come from copies the message thread keeps current under
+  // small locks of their own, so the state is whole even while the message thread changes it.
+  if (!juce::MessageManager::existsAndIsCurrentThread()) SPDLOG_WARN(kSaveOffMessageThread);
+  juce::ValueTree state(kStateType);
+  mParameters.getStateInformation(state);
+  mClient.getStateInformation(state);
+  juce::MemoryOutputStream out(destData, false);
+  state.writeToStream(out);
+  out.flush();
+}
+
+void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
+  if (sizeInBytes <= 0) return;
+  // A damaged chunk must not reach the framework's reader, which trusts the counts it reads.
+  if (!ValueTreeStreamCheck::isReadable(data, size_t(sizeInBytes))) {
+    SPDLOG_ERROR(kRestoredStateInvalid);
+    return;
+  }
+  const juce::ValueTree state = juce::ValueTree::readFromData(data, size_t(sizeInBytes));
+  if (!state.isValid()) {
+    SPDLOG_ERROR(kRestoredStateInvalid);
+    return;
+  }
+  if (!state.hasType(kStateType)) {
+    SPDLOG_ERROR(kInvalidStateType, kStateType, state.getType().toString().toStdString());
+    return;
+  }
+  mClient.setStateInformation(state);
+  mParameters.setStateInformation(state);
+}
+
+// ============================================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new (std::nothrow) PluginProcessor(); }

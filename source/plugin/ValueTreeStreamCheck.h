@@ -1,0 +1,26 @@
+// ValueTreeStreamCheck: decides whether bytes in the framework's value-tree stream form may be
+// handed to juce::ValueTree::readFromData. That reader trusts its input: a count in the bytes
+// makes it reserve room or loop that many times whatever follows, a binary value reserves its
+// stated size, and nesting recurses without a limit, so a damaged state chunk from a host or a
+// show file could exhaust memory, stall the host or overflow the stack. The check walks the bytes
+// the way the reader does and accepts only what a writer produces: every count within the bytes
+// that follow (each item starts before the end), every type and name a terminated, non-empty UTF-8
+// text, every compressed number in its four bytes, and nesting at most kMaxDepth deep. Accepted
+// bytes are read by the framework in time and memory that follow their length.
+//
+// Pure function; any thread.
+#ifndef PLUGIN_VALUETREESTREAMCHECK_H
+#define PLUGIN_VALUETREESTREAMCHECK_H
+
+#include <cstddef>
+
+class ValueTreeStreamCheck {
+ public:
+  /** Deepest nesting of trees and array values accepted; saved states are three trees deep. */
+  static constexpr int kMaxDepth = 32;
+
+  /** True when the reader may be given these bytes (null or empty: false). */
+  static bool isReadable(const void* data, std::size_t size);
+};
+
+#endif

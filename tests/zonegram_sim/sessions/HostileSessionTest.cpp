@@ -1,0 +1,171 @@
+// The simulator against a hostile client: requests of 50,000 addresses sent without reading the
+// answers leave the other sessions answered all the while, and a transaction of 200,000 pings that
+// is never read ends its session at the output limit and leaves the simulator near the memory it
+// started with. The timing bound is loose (a loaded machine may preempt the loop for a while);
+// bench/zonegram_sim/SimulatorBenchmark.cpp measures the real figure.
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "../SimTestSupport.h"
+#include "controlpoints/sets/BlockAddressSet.h"
+#include "net/SocketFunctions.h"
+#include "system/TimeUtilityFunctions.h"
+
+using namespace simtest;
+using namespace orvacommon;
+
+namespace {
+
+constexpr uint64 kMaxAnswerMicros = 500000;  // loose: the fault it catches takes seconds
+
+Scenario QuietClock() {
+  Scenario s;
+  s.clockPushMicros = 0;
+  return s;
+}
+
+MessageRef KeepAlive() {
+  MessageRef m = zorbel::GetMessageFromPool(FourCC("!Pc9"));
+  (void)m()->AddBool("ccs_kip", true);
+  return m;
+}
+
+/** The bytes of the frames of msg, repeated. */
+std::vector<zorbel::uint8> Frames(const MessageRef& msg, int times) {
+  zorbel::MessageIOGateway framing;
+  const zorbel::ByteBufferRef one = framing.FlattenHeaderAndMessage(msg);
+  std::vector<zorbel::uint8> out;
+  for (int i = 0; i < times; i++) out.insert(out.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+  return out;
+}
+
+/** A TCP connection to the port on ::1 whose receive buffer is small (set before the connect, so
+ *  that the window stays small): what the simulator answers piles up on its side. */
+zorbel::ConstSocketRef ConnectDeaf(zorbel::uint16 port) {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return zorbel::ConstSocketRef();
+  zorbel::ConstSocketRef s = zorbel::GetSocketRefFromPool(fd);
+  const int small = 4096;
+  sockaddr_in6 to = {};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(port);
+  to.sin6_addr = in6addr_loopback;
+  if ((setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)) != 0) ||
+      (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) ||
+      zorbel::SetSocketBlockingEnabled(s, false).IsError())
+    return zorbel::ConstSocketRef();
+  return s;
+}
+
+/** Writes all bytes, waiting while the socket is full; false once it breaks or stop is set. */
+bool SendAll(const zorbel::ConstSocketRef& s, const std::vector<zorbel::uint8>& bytes, const std::atomic<bool>& stop) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    if (stop) return false;
+    const zorbel::int32 n = zorbel::SendData(s, bytes.data() + sent, uint32(bytes.size() - sent), false);
+    if (n < 0) return false;
+    sent += size_t(n);
+    if (n == 0) zorbel::SleepMicros(1000);
+  }
+  return true;
+}
+
+size_t ResidentBytes() {
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  long total = 0, resident = 0;
+  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
+  fclose(f);
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+}  // namespace
+
+// Each request of the flood names 50,000 addresses (some tens of milliseconds of work); the flood
+// never reads its answers. The control session's keep-alives are answered all the while.
+TEST(HostileSessionTest, AControlSessionIsAnsweredWhileAnotherFloodsWithoutReading) {
+  RunningSimulator sim(QuietClock(), true, false);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  auto control = sim.Connect(kControlPointChannel);
+  ASSERT_EQ(control->Send(KeepAlive()), zorbel::kOK);
+  ASSERT_NE(control->ReceiveWhat(FourCC("!Pr5"), kReplyWait)(), nullptr);
+
+  BlockAddressSet block;
+  block.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 1562, CPK_Level, 31));
+  ASSERT_EQ(block.GetSize(), 50016u);
+  const std::vector<zorbel::uint8> burst = Frames(CreateGatewayMessage(FourCC("qnt1"), &block, nullptr, 0), 20);
+  const zorbel::ConstSocketRef flooder = ConnectDeaf(sim.Sim().GetControlPointPort());
+  ASSERT_NE(flooder(), nullptr);
+  std::atomic<bool> stop{false};
+  std::atomic<int> bursts{0};
+  std::thread flood([&] {
+    while (SendAll(flooder, burst, stop)) bursts++;
+  });
+  while (bursts.load() < 2) zorbel::SleepMicros(1000);  // forty requests wait: more than a second of work
+
+  uint64 longest = 0;
+  bool answered = true;
+  const uint64 until = zorbel::GetRunTimeMicros() + 1200000;
+  while (answered && (zorbel::GetRunTimeMicros() < until)) {
+    const auto asked = std::chrono::steady_clock::now();
+    answered = (control->Send(KeepAlive()) == zorbel::kOK) && (control->ReceiveWhat(FourCC("!Pr5"), kReplyWait)() != nullptr);
+    const uint64 took =
+        uint64(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count());
+    longest = std::max(longest, took);
+    zorbel::SleepMicros(5000);
+  }
+  EXPECT_TRUE(answered) << "no answer within 2 s";
+  stop = true;
+  (void)shutdown(zorbel::GetSocketDescriptor(flooder), SHUT_RDWR);
+  flood.join();
+  EXPECT_LT(longest, kMaxAnswerMicros);
+}
+
+// A transaction of 200,000 pings, never read: its answers pass the output limit (each counts with
+// what it costs in memory, not only with its bytes), the simulator ends the session by itself,
+// and gives the memory back.
+TEST(HostileSessionTest, AnUnreadTransactionEndsItsSessionAndItsMemoryIsGivenBack) {
+  RunningSimulator sim(QuietClock(), true, false);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  auto warmUp = sim.Connect(kAutomationChannel);
+  ASSERT_EQ(warmUp->Send(KeepAlive()), zorbel::kOK);
+  ASSERT_NE(warmUp->ReceiveWhat(FourCC("!Pr5"), kReplyWait)(), nullptr);
+
+  std::vector<zorbel::uint8> transaction;
+  {
+    MessageRef tx = zorbel::GetMessageFromPool(FourCC("!Pc="));
+    MessageRef ping = zorbel::GetMessageFromPool(FourCC("!Pc9"));
+    ASSERT_EQ(ping()->AddInt32("sub_src", 7), zorbel::kOK);
+    for (int i = 0; i < 200000; i++) ASSERT_EQ(tx()->AddMessage("!SnKy", ping), zorbel::kOK);
+    transaction = Frames(tx, 1);
+  }
+  const size_t before = ResidentBytes();
+  const zorbel::ConstSocketRef deaf = ConnectDeaf(sim.Sim().GetAutomationPort());
+  ASSERT_NE(deaf(), nullptr);
+  std::atomic<bool> stop{false};
+  EXPECT_TRUE(SendAll(deaf, transaction, stop));
+  std::vector<zorbel::uint8>().swap(transaction);
+
+  EXPECT_TRUE(sim.WaitForLog("closed: the client leaves too much of its output unread", 10000000)) << sim.AllLog();
+  EXPECT_TRUE(sim.WaitForLog("close auto#", 10000000)) << sim.AllLog();
+  // The session is gone at the end of the loop's iteration; its memory with it.
+  ASSERT_EQ(warmUp->Send(KeepAlive()), zorbel::kOK);
+  ASSERT_NE(warmUp->ReceiveWhat(FourCC("!Pr5"), kReplyWait)(), nullptr);
+  const size_t after = ResidentBytes();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers' allocators keep freed memory aside by design.
+  EXPECT_LT(after, before + 32 * 1024 * 1024) << "the simulator kept what the hostile session took";
+#else
+  (void)before;
+  (void)after;
+#endif
+  EXPECT_EQ(warmUp->IsClosed(), false) << "the other session stays";
+}

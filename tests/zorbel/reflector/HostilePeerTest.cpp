@@ -1,0 +1,235 @@
+// The event loop with the framed gateway at its default settings against a hostile peer: a deflate
+// bomb is refused at the inflate bound with memory to match, and a peer that floods requests
+// without reading its answers holds the loop for a slice per iteration only. Meanwhile a control
+// session keeps being answered. The figures here are loose (a loaded machine may preempt the loop
+// for a while); bench/zorbel/HostilePeerBenchmark.cpp measures the real ones.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ReflectorTestSupport.h"
+#include "support/ByteOrder.h"
+
+using namespace zorbel;
+using namespace reflectortest;
+
+namespace {
+
+constexpr uint64 kSecond = 1000000;
+constexpr uint32 kRequestCode = 0x72657175;  // 'requ'
+// The loose bounds: the faults they catch take seconds.
+constexpr uint64 kMaxIterationMicros = 500000;
+constexpr uint64 kMaxAnswerMicros = 500000;
+constexpr size_t kMaxExtraResidentBytes = 100 * 1024 * 1024;
+
+/** A compressed frame ('Enc9', a 'zlib' block stating statedLength) of a deflate stream that
+ *  inflates to 1 GiB of zeros: about a megabyte. Made from one 1 MiB block of the stream repeated,
+ *  which a full flush makes the same every time, so that it costs milliseconds to build. */
+std::vector<uint8> DeflateBombFrame(uint32 statedLength) {
+  std::vector<uint8> frame(16, 0);
+  z_stream z = {};
+  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
+  const std::vector<uint8> zeros(1 << 20, 0);
+  std::vector<uint8> first, repeated;
+  for (std::vector<uint8>* out : {&first, &repeated}) {
+    std::vector<uint8> room(deflateBound(&z, uLong(zeros.size())) + 64);
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = uInt(zeros.size());
+    z.next_out = room.data();
+    z.avail_out = uInt(room.size());
+    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
+    room.resize(room.size() - z.avail_out);
+    *out = room;
+  }
+  (void)deflateEnd(&z);
+  frame.insert(frame.end(), first.begin(), first.end());
+  for (int i = 1; i < 1024; i++) frame.insert(frame.end(), repeated.begin(), repeated.end());
+  WriteLittleEndian32(frame.data(), uint32(frame.size() - 8));
+  WriteLittleEndian32(frame.data() + 4, kMessageEncodingLevel9);
+  WriteLittleEndian32(frame.data() + 8, 0x7A6C6962);  // 'zlib'
+  WriteLittleEndian32(frame.data() + 12, statedLength);
+  return frame;
+}
+
+/** Writes all bytes to a non-blocking socket, waiting while it is full; false when it breaks. */
+bool SendAll(const ConstSocketRef& s, const std::vector<uint8>& bytes) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    const int32 n = SendData(s, bytes.data() + sent, uint32(bytes.size() - sent), false);
+    if (n < 0) return false;
+    sent += size_t(n);
+    if (n == 0) SleepMicros(1000);
+  }
+  return true;
+}
+
+/** Whether the other end closed the stream within the wait (what arrives is read and dropped). */
+bool ClosedWithin(const ConstSocketRef& s, uint64 timeoutMicros) {
+  const uint64 deadline = GetRunTimeMicros() + timeoutMicros;
+  uint8 sink[4096];
+  while (GetRunTimeMicros() < deadline) {
+    const int32 n = ReceiveData(s, sink, sizeof(sink), false);
+    if (n < 0) return true;
+    if (n == 0) SleepMicros(2000);
+  }
+  return false;
+}
+
+/** Samples the process's resident memory every millisecond while it lives; keeps the peak. */
+class ResidentPeak {
+ public:
+  ResidentPeak() : mPeak(ResidentBytes()) {
+    mThread = std::thread([this] {
+      while (!mStop) {
+        const size_t now = ResidentBytes();
+        if (now > mPeak) mPeak = now;
+        SleepMicros(1000);
+      }
+    });
+  }
+  ~ResidentPeak() {
+    mStop = true;
+    mThread.join();
+  }
+  size_t Peak() const { return mPeak; }
+
+ private:
+  std::atomic<bool> mStop{false};
+  std::atomic<size_t> mPeak;
+  std::thread mThread;
+};
+
+/** The control client: asks again and again while keepAsking answers true, and keeps the longest
+ *  time an answer took. False when one did not come within the wait. */
+bool AskWhile(TestPeer& control, const std::function<bool()>& keepAsking, uint64& longestAnswerMicros) {
+  longestAnswerMicros = 0;
+  while (keepAsking()) {
+    const auto asked = std::chrono::steady_clock::now();
+    control.Send(GetMessageFromPool(kRequestCode));
+    if (!control.PumpUntil(control.receiver.messages.size() + 1, 5 * kSecond)) return false;
+    const uint64 took =
+        uint64(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count());
+    longestAnswerMicros = std::max(longestAnswerMicros, took);
+    SleepMicros(5000);
+  }
+  return true;
+}
+
+std::function<AbstractReflectSessionRef()> Replying(uint64 workMicros = 0) {
+  return [workMicros] {
+    return AbstractReflectSessionRef(
+        new ReplyingSession(16, AbstractMessageIOGateway::kDefaultMaxOutgoingBytes, workMicros));
+  };
+}
+
+}  // namespace
+
+// A frame of about a megabyte whose body inflates to 1 GiB: refused at the 64 MiB inflate bound,
+// whether it states its size (refused before anything is inflated) or states the bound itself
+// (refused the moment the output passes it, inflated over several iterations until then). The
+// process grows by the bound at most, and the control session is answered all the while.
+TEST(HostilePeerTest, ADeflateBombIsRefusedAtTheInflateBoundWhileOthersAreServed) {
+  constexpr uint32 kBound = MessageIOGateway::kDefaultMaxInflatedMessageSize;
+  struct Case {
+    const char* what;
+    uint32 stated;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"stating the gigabyte", 1u << 30,
+       "It states 1073741824 inflated bytes, limit is " + std::to_string(kBound)},
+      {"stating the bound", kBound,
+       "It inflates to more or fewer bytes than the " + std::to_string(kBound) + " it states"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<uint8> bomb = DeflateBombFrame(c.stated);
+    ASSERT_LT(bomb.size(), 1200000u);
+    LogCapture log;
+    ServerThread server(Replying());
+    ConstSocketRef mine, theirs;
+    ASSERT_TRUE(CreateConnectedSocketPair(mine, theirs, false).IsOK());
+    server.Serve(theirs);
+    theirs.Reset();
+    TestPeer control(mine);
+    control.Send(GetMessageFromPool(kRequestCode));
+    ASSERT_TRUE(control.PumpUntil(1, 5 * kSecond));
+
+    ConstSocketRef hostile, hostileTheirs;
+    ASSERT_TRUE(CreateConnectedSocketPair(hostile, hostileTheirs, false).IsOK());
+    server.Serve(hostileTheirs);
+    hostileTheirs.Reset();  // the server's end only: its session closes it
+    size_t peak = 0;
+    const size_t before = ResidentBytes();
+    uint64 longestAnswer = 0;
+    {
+      ResidentPeak sampler;
+      server.ResetLongestIteration();
+      ASSERT_TRUE(SendAll(hostile, bomb));
+      std::atomic<bool> closed{false};
+      std::thread watcher([&] { closed = ClosedWithin(hostile, 30 * kSecond); });
+      EXPECT_TRUE(AskWhile(control, [&] { return !closed.load(); }, longestAnswer)) << "an answer did not come";
+      watcher.join();
+      EXPECT_TRUE(closed.load()) << "the bomb's session was not closed";
+      peak = sampler.Peak();
+    }
+    EXPECT_LT(server.GetLongestIterationMicros(), kMaxIterationMicros);
+    EXPECT_LT(longestAnswer, kMaxAnswerMicros);
+    EXPECT_TRUE(server.Stop().IsOK());
+    EXPECT_TRUE(log.Contains(c.refusal)) << log.All();
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+    // The sanitizers' allocators keep freed memory aside by design.
+    EXPECT_LT(peak, before + kMaxExtraResidentBytes) << "the bomb was inflated past the bound";
+#else
+    (void)peak;
+    (void)before;
+#endif
+  }
+}
+
+// A peer that sends requests and never reads the answers, each request costing the loop 100 us of
+// work: the loop still serves every other session within a slice of the flood per iteration.
+TEST(HostilePeerTest, AControlSessionIsAnsweredWhileAnotherFloodsWithoutReading) {
+  constexpr uint64 kWorkMicros = 100;
+  ServerThread server(Replying(kWorkMicros));
+  ASSERT_NE(server.GetPort(), 0);
+  ConstSocketRef mine, theirs;
+  ASSERT_TRUE(CreateConnectedSocketPair(mine, theirs, false).IsOK());
+  server.Serve(theirs);
+  theirs.Reset();
+  TestPeer control(mine);
+  control.Send(GetMessageFromPool(kRequestCode));
+  ASSERT_TRUE(control.PumpUntil(1, 5 * kSecond));
+
+  const ConstSocketRef flooder = ConnectWithSmallReceiveBuffer(server.GetPort());
+  ASSERT_NE(flooder(), nullptr);
+  MessageIOGateway framer;
+  const ByteBufferRef one = framer.FlattenHeaderAndMessage(GetMessageFromPool(kRequestCode));
+  std::vector<uint8> burst;
+  for (int i = 0; i < 4096; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+  std::atomic<bool> stop{false};
+  std::atomic<uint64> sent{0};
+  std::thread flood([&] {
+    while (!stop && SendAll(flooder, burst)) sent += 4096;
+  });
+  // The flood is well under way: far more requests wait than one iteration could serve before.
+  while (sent.load() < 20000) SleepMicros(1000);
+
+  server.ResetLongestIteration();
+  const uint64 until = GetRunTimeMicros() + 1500000;
+  uint64 longestAnswer = 0;
+  EXPECT_TRUE(AskWhile(control, [&] { return GetRunTimeMicros() < until; }, longestAnswer)) << "an answer did not come";
+  const uint64 longestIteration = server.GetLongestIterationMicros();
+  stop = true;
+  (void)shutdown(GetSocketDescriptor(flooder), SHUT_RDWR);  // ends a send that waits for room
+  flood.join();
+  EXPECT_TRUE(server.Stop().IsOK());
+  EXPECT_LT(longestAnswer, kMaxAnswerMicros);
+  EXPECT_LT(longestIteration, kMaxIterationMicros);
+}
