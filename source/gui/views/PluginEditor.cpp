@@ -1,8 +1,9 @@
 #include "gui/views/PluginEditor.h"
 
 #include "gui/views/EditorStyle.h"
+#include "plugin/PluginProcessor.h"
 
-PluginEditor::PluginEditor(juce::AudioProcessor& processor, PluginParametersBase& parameters, ZonegramClient& client)
+PluginEditor::PluginEditor(PluginProcessor& processor, PluginParametersBase& parameters, ZonegramClient& client)
     : juce::AudioProcessorEditor(processor), owner(processor), rootView(parameters, client) {
   const auto& style = EditorStyle::get();
   setSize(style.width, style.height);

@@ -11,10 +11,12 @@
 
 #include "gui/views/RootView.h"
 
+class PluginProcessor;
+
 class PluginEditor : public juce::AudioProcessorEditor {
  public:
   /** parameters and client are the processor's own; both must outlive the editor. */
-  PluginEditor(juce::AudioProcessor& processor, PluginParametersBase& parameters, ZonegramClient& client);
+  PluginEditor(PluginProcessor& processor, PluginParametersBase& parameters, ZonegramClient& client);
   /** The root view, and with it every view and its subscriptions, goes before the base. */
   ~PluginEditor() override;
 
@@ -23,7 +25,7 @@ class PluginEditor : public juce::AudioProcessorEditor {
   void resized() override;
 
  private:
-  juce::AudioProcessor& owner;
+  PluginProcessor& owner;
   RootView rootView;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(PluginEditor)

@@ -14,6 +14,7 @@
 #include "plugin/gui/PageTestSupport.h"
 #include "plugin/gui/ViewSnapshot.h"
 #include "gui/views/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 #include "gui/views/ViewTreeDescription.h"
 #include "support/plugin/SpdlogCapture.h"
 #include "zonegram/ZonegramClient.h"
@@ -38,27 +39,6 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = kWaitMs) {
   }
   return true;
 }
-
-/** An audio processor that owns nothing: the editor only hands it to the framework's base. */
-class BareProcessor : public juce::AudioProcessor {
- public:
-  const juce::String getName() const override { return "bare"; }
-  void prepareToPlay(double, int) override {}
-  void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-  double getTailLengthSeconds() const override { return 0.0; }
-  bool acceptsMidi() const override { return false; }
-  bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return true; }
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return {}; }
-  void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
-};
 
 /** Keeps the client's latest connection module, to look at its gateways. */
 class ModuleWatch : public IZonegramClientSubscriber {
@@ -118,15 +98,27 @@ class EditorOnSystemTest : public ::testing::Test {
   static void SetUpTestSuite() { setenv("JUCE_FONT_PATH", "/usr/share/fonts/truetype/dejavu", 0); }
   void SetUp() override {
     if (!guiloopback::gInPrivateNetwork) GTEST_SKIP() << "no private network namespace (needs root): skipped";
-    client = std::make_unique<ZonegramClient>();
-    client->addListener(&watch);
+    newInstance();
   }
   void TearDown() override {
-    editor.reset();
-    if (client) client->removeListener(&watch);
-    client.reset();
+    closeInstance();
     sim.reset();
   }
+
+  /** A new plug-in instance, its client watched. */
+  void newInstance() {
+    closeInstance();
+    processor = std::make_unique<PluginProcessor>();
+    watch = ModuleWatch();
+    client().addListener(&watch);
+  }
+  void closeInstance() {
+    pageFollower.release();
+    editor.reset();
+    if (processor) client().removeListener(&watch);
+    processor.reset();
+  }
+  ZonegramClient& client() { return processor->getZonegramClient(); }
 
   /** Starts the simulated system; with a refused channel, once it refuses. */
   void startSystem(zorbel::uint32 refusedChannel = zonegramsim::kNumSimChannels) {
@@ -137,8 +129,12 @@ class EditorOnSystemTest : public ::testing::Test {
     ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
     if (refusedChannel < zonegramsim::kNumSimChannels) ASSERT_TRUE(sim->WaitForLog("refuseSessions on"));
   }
+  /** The editor as the host wrapper asks for it (the processor's active editor until it goes). */
   void openEditor() {
-    editor = std::make_unique<PluginEditor>(processor, parameters, *client);
+    pageFollower.release();
+    editor.reset();
+    editor.reset(dynamic_cast<PluginEditor*>(processor->createEditorIfNeeded()));
+    ASSERT_NE(editor, nullptr);
     pages.clear();
     pageFollower = root().getWindowContext().selectedPage.add([this](Page p) { pages.push_back(p); });
   }
@@ -150,10 +146,8 @@ class EditorOnSystemTest : public ::testing::Test {
   DiscoveredSystemsListView& list() { return root().getDiscoveryView().getList(); }
 
   std::unique_ptr<simtest::RunningSimulator> sim;
-  std::unique_ptr<ZonegramClient> client;
+  std::unique_ptr<PluginProcessor> processor;
   ModuleWatch watch;
-  BareProcessor processor;
-  pagetest::CountingParameters parameters;
   std::unique_ptr<PluginEditor> editor;
   std::vector<Page> pages;  // every page set since the editor opened (the first: the page it opened on)
   TouchHandle pageFollower;
@@ -161,7 +155,7 @@ class EditorOnSystemTest : public ::testing::Test {
 
 TEST_F(EditorOnSystemTest, AnEditorOpenedWhileAModuleExistsStartsOnTheSingleChannelPage) {
   // Not connected: nothing listens on [::1].
-  ASSERT_TRUE(client->connectWithIpAddress("::1"));
+  ASSERT_TRUE(client().connectWithIpAddress("::1"));
   openEditor();
   EXPECT_EQ(shownPage(), Page::SingleChannel);
   EXPECT_EQ(root().getWindowContext().connectedSystemName.get(), "::1");
@@ -170,8 +164,8 @@ TEST_F(EditorOnSystemTest, AnEditorOpenedWhileAModuleExistsStartsOnTheSingleChan
 
   // Connected.
   startSystem();
-  ASSERT_TRUE(client->connectWithIpAddress("::1"));
-  ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); })) << sim->AllLog();
+  ASSERT_TRUE(client().connectWithIpAddress("::1"));
+  ASSERT_TRUE(PumpUntil([&] { return client().isConnected(); })) << sim->AllLog();
   openEditor();
   EXPECT_EQ(shownPage(), Page::SingleChannel);
   EXPECT_EQ(pages, std::vector<Page>{Page::SingleChannel});
@@ -195,7 +189,7 @@ TEST_F(EditorOnSystemTest, ThePageFollowsBothGatewaysConnectionStates) {
     startSystem(c.refused);
     openEditor();
     EXPECT_EQ(shownPage(), Page::Discovery) << "no module yet";
-    ASSERT_TRUE(client->connectWithIpAddress("::1"));
+    ASSERT_TRUE(client().connectWithIpAddress("::1"));
     EXPECT_EQ(shownPage(), Page::SingleChannel) << "a new module shows the single-channel page at once";
     ASSERT_TRUE(PumpUntil([&] {
       return watch.mixerConnected() == c.mixer && watch.automationConnected() == c.automation && shownPage() == c.page;
@@ -212,13 +206,7 @@ TEST_F(EditorOnSystemTest, ThePageFollowsBothGatewaysConnectionStates) {
       EXPECT_FALSE(watch.mixerConnected() && watch.automationConnected());
       EXPECT_NE(watch.module, nullptr) << "the editor deletes no module";
     }
-    pageFollower.release();
-    editor.reset();
-    client->removeListener(&watch);
-    client = std::make_unique<ZonegramClient>();
-    client->addListener(&watch);
-    watch.module = nullptr;
-    watch.created = 0;
+    newInstance();
     sim.reset();
   }
 }
@@ -233,7 +221,7 @@ TEST_F(EditorOnSystemTest, ARowClickConnectsByNameAndSwitchesWhateverTheConnecti
   EXPECT_EQ(juce::String(watch.module->GetSystemName().GetChars()), "Balcony");
   EXPECT_EQ(root().getWindowContext().connectedSystemName.get(), "Balcony");
   // Nothing answers the name here: the page stays until a gateway reports a state change.
-  EXPECT_FALSE(client->isConnected());
+  EXPECT_FALSE(client().isConnected());
 
   // Back on the discovery page, the same row again: the client keeps its module, the page
   // switches all the same.
@@ -281,7 +269,7 @@ TEST_F(EditorOnSystemTest, TheManualAddress) {
     EXPECT_EQ(shownPage(), c.connects ? Page::SingleChannel : Page::Discovery);
     if (c.logged) EXPECT_TRUE(log.Contains(c.logged, spdlog::level::err)) << c.logged;
   }
-  ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); })) << sim->AllLog();
+  ASSERT_TRUE(PumpUntil([&] { return client().isConnected(); })) << sim->AllLog();
   EXPECT_EQ(shownPage(), Page::SingleChannel);
   EXPECT_EQ(root().getWindowContext().connectedSystemName.get(), "::1");
 }
@@ -289,12 +277,12 @@ TEST_F(EditorOnSystemTest, TheManualAddress) {
 TEST_F(EditorOnSystemTest, ReconnectingMovesTheEditorToTheNewGateways) {
   startSystem();
   openEditor();
-  ASSERT_TRUE(client->connectWithIpAddress("::1"));
-  ASSERT_TRUE(PumpUntil([&] { return client->isConnected() && shownPage() == Page::SingleChannel; }));
+  ASSERT_TRUE(client().connectWithIpAddress("::1"));
+  ASSERT_TRUE(PumpUntil([&] { return client().isConnected() && shownPage() == Page::SingleChannel; }));
   ASSERT_EQ(watch.created, 1);
-  ASSERT_TRUE(client->connectWithIpAddress("::1"));  // by address: always a new module
+  ASSERT_TRUE(client().connectWithIpAddress("::1"));  // by address: always a new module
   ASSERT_EQ(watch.created, 2);
-  ASSERT_TRUE(PumpUntil([&] { return client->isConnected() && shownPage() == Page::SingleChannel; }));
+  ASSERT_TRUE(PumpUntil([&] { return client().isConnected() && shownPage() == Page::SingleChannel; }));
   auto* value = (const orvacommon::IControlPointValueSubscriber*)&root();
   auto* automation = (orvacommon::IAutomationSubscriber*)&root();
   EXPECT_TRUE(watch.module->GetMixerGateway()->IsSubscriberRegistered(value));
@@ -306,10 +294,10 @@ TEST_F(EditorOnSystemTest, ReconnectingMovesTheEditorToTheNewGateways) {
 
 TEST_F(EditorOnSystemTest, AClosedEditorLeavesNothingThatALaterChangeCouldReach) {
   startSystem();
-  const int listenersBefore = client->getNumListeners();
+  const int listenersBefore = client().getNumListeners();
   openEditor();
-  ASSERT_TRUE(client->connectWithIpAddress("::1"));
-  ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); })) << sim->AllLog();
+  ASSERT_TRUE(client().connectWithIpAddress("::1"));
+  ASSERT_TRUE(PumpUntil([&] { return client().isConnected(); })) << sim->AllLog();
   orvacommon::CoreConnectionModule& module = *watch.module;
   auto* rootValue = (const orvacommon::IControlPointValueSubscriber*)&root();
   auto* rootAutomation = (orvacommon::IAutomationSubscriber*)&root();
@@ -322,21 +310,21 @@ TEST_F(EditorOnSystemTest, AClosedEditorLeavesNothingThatALaterChangeCouldReach)
 
   pageFollower.release();
   editor.reset();
-  EXPECT_EQ(client->getNumListeners(), listenersBefore);
+  EXPECT_EQ(client().getNumListeners(), listenersBefore);
   EXPECT_FALSE(module.GetMixerGateway()->IsSubscriberRegistered(rootValue));
   EXPECT_FALSE(module.GetAutomationGateway()->IsAutomationSubscriberRegistered(rootAutomation));
   EXPECT_FALSE(module.GetMixerGateway()->IsSubscriberRegistered(paneValue));
   EXPECT_FALSE(module.GetAutomationGateway()->IsAutomationSubscriberRegistered(paneAutomation));
-  EXPECT_TRUE(client->isConnected()) << "the connection outlives the editor";
+  EXPECT_TRUE(client().isConnected()) << "the connection outlives the editor";
 
   // State changes and a new module reach no destroyed view (the sanitizer build checks).
   sim->Stop();
-  ASSERT_TRUE(PumpUntil([&] { return !client->isConnected(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !client().isConnected(); }));
   startSystem();
-  ASSERT_TRUE(client->connectWithIpAddress("::1"));
-  ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); })) << sim->AllLog();
-  client->DiscoveryUpdate("Stage", zorbel::ConstMessageRef());
-  parameters.PluginParametersBase::setSelectedChannelIndex(3, nullptr);
+  ASSERT_TRUE(client().connectWithIpAddress("::1"));
+  ASSERT_TRUE(PumpUntil([&] { return client().isConnected(); })) << sim->AllLog();
+  client().DiscoveryUpdate("Stage", zorbel::ConstMessageRef());
+  processor->getPluginParameters().setSelectedChannelIndex(3, nullptr);
 
   // A new editor opens on the live connection.
   openEditor();
@@ -345,14 +333,14 @@ TEST_F(EditorOnSystemTest, AClosedEditorLeavesNothingThatALaterChangeCouldReach)
 
 TEST_F(EditorOnSystemTest, SnapshotsOfTheConnectedSingleChannelPage) {
   startSystem(ShowingChannelThree(), zonegramsim::kNumSimChannels);
-  parameters.PluginParametersBase::setSelectedChannelIndex(2, nullptr);
+  processor->getPluginParameters().setSelectedChannelIndex(2, nullptr);
   openEditor();
-  ASSERT_TRUE(client->connectWithIpAddress("::1"));
+  ASSERT_TRUE(client().connectWithIpAddress("::1"));
   const char* const selector = "RootView/SingleChannelView/ControlPaneView/ChannelSelectorView/juce::ComboBox";
   const char* const mapName = "RootView/SingleChannelView/ControlPaneView/ZonegramSelectionView";
   ASSERT_TRUE(PumpUntil([&] {
     const Node t = ViewTreeDescription::describe(*editor);
-    return client->isConnected() && shownPage() == Page::SingleChannel &&
+    return client().isConnected() && shownPage() == Page::SingleChannel &&
            t.find(selector)->fact("text") == "3: Lead Vocal" && t.find(mapName)->fact("mapAName") == "Stage";
   })) << ViewTreeDescription::describeAsText(*editor);
   const Node tree = ViewTreeDescription::describe(*editor);
