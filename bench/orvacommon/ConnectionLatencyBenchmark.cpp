@@ -10,8 +10,14 @@
 //                       is 0) and those of the write call alone (allocs_in_write_call).
 //   SystemToSubscriber  the system sending its 'qnr1' (another console's write) until the
 //                       subscriber's ControlPointValueUpdated.
+//   WriteToRawReceiver  a write through the basic gateway, the network gateway and the channel
+//                       until a raw receiver that only reads (no parse, no log) has the whole
+//                       'qnt4' frame, beside raw TCP one-way of the same frame bytes (a send on one
+//                       thread until the receiving thread has them), one sample of each in turn;
+//                       also the allocations per write in steady state.
 //
-// Goals: median under 1 ms and p99 under 5 ms each way.
+// Goals: median under 1 ms and p99 under 5 ms each way; a write with at most one allocation and
+// within 2 x raw one-way.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,6 +25,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <sys/socket.h>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +35,7 @@
 #include "controlpoints/records/CallbackRecordFactory.h"
 #include "controlpoints/sets/SingleAddressSet.h"
 #include "controlpoints/sets/SingleValueSet.h"
+#include "glue/ConnectionProtocol.h"
 #include "glue/CoreConnectionModule.h"
 #include "iogateway/MessageIOGateway.h"
 #include "net/SocketFunctions.h"
@@ -313,6 +321,195 @@ void BM_SystemToSubscriber(benchmark::State& state) {
   Report(state, samples);
 }
 BENCHMARK(BM_SystemToSubscriber)->Iterations(2000)->UseRealTime()->Unit(benchmark::kMicrosecond);
+
+// ---- A write until a raw receiver has it --------------------------------------------------------
+
+/** Accepts the module's two sessions on the ports of processor index 1 and only reads them, noting
+ *  when each 'qnt4' frame is complete on the control point session. */
+class RawReceiver {
+ public:
+  bool Start() {
+    const zorbel::uint16 cpPort = CoreConnectionTarget::SessionPortFor(kControlPointSessionBasePort, 1);
+    const zorbel::uint16 dbPort = CoreConnectionTarget::SessionPortFor(kAutomationSessionBasePort, 1);
+    mControlPointListener = zorbel::CreateAcceptingSocket(cpPort, 1, nullptr, &zorbel::kLocalhostIPv6Address);
+    mAutomationListener = zorbel::CreateAcceptingSocket(dbPort, 1, nullptr, &zorbel::kLocalhostIPv6Address);
+    if (!mControlPointListener() || !mAutomationListener()) return false;
+    mControlPointThread = std::thread([this] { Serve(mControlPointListener, true); });
+    mAutomationThread = std::thread([this] { Serve(mAutomationListener, false); });
+    return true;
+  }
+  void Stop() {
+    mStopping = true;
+    for (const zorbel::ConstSocketRef* s : {&mControlPointListener, &mAutomationListener}) {
+      if ((*s)()) ::shutdown((*s)()->GetFileDescriptor(), SHUT_RDWR);
+    }
+    for (const zorbel::ConstSocketRef* s : {&mControlPointSession, &mAutomationSession}) {
+      if ((*s)()) ::shutdown((*s)()->GetFileDescriptor(), SHUT_RDWR);
+    }
+    if (mControlPointThread.joinable()) mControlPointThread.join();
+    if (mAutomationThread.joinable()) mAutomationThread.join();
+  }
+
+  std::atomic<uint32> writesSeen{0};
+  std::atomic<uint64> lastWriteAt{0};
+
+ private:
+  void Serve(const zorbel::ConstSocketRef& listener, bool controlPoints) {
+    const zorbel::ConstSocketRef session = zorbel::Accept(listener);
+    if (!session()) return;
+    (controlPoints ? mControlPointSession : mAutomationSession) = session;
+    std::vector<zorbel::uint8> stream;
+    std::vector<zorbel::uint8> chunk(65536);
+    while (!mStopping) {
+      const ssize_t n = ::recv(session()->GetFileDescriptor(), chunk.data(), chunk.size(), 0);
+      if (n <= 0) return;
+      const uint64 now = NowMicros();
+      if (!controlPoints) continue;
+      stream.insert(stream.end(), chunk.begin(), chunk.begin() + n);
+      size_t at = 0;
+      while (stream.size() - at >= zorbel::MessageIOGateway::kFrameHeaderSize) {
+        const uint32 body = zorbel::ReadLittleEndian32(stream.data() + at);
+        if (stream.size() - at < zorbel::MessageIOGateway::kFrameHeaderSize + body) break;
+        const zorbel::uint8* message = stream.data() + at + zorbel::MessageIOGateway::kFrameHeaderSize;
+        if (body >= 8 && zorbel::ReadLittleEndian32(message + 4) == FourCC("qnt4")) {
+          lastWriteAt = now;
+          writesSeen++;
+        }
+        at += zorbel::MessageIOGateway::kFrameHeaderSize + body;
+      }
+      stream.erase(stream.begin(), stream.begin() + at);
+    }
+  }
+
+  zorbel::ConstSocketRef mControlPointListener, mAutomationListener;
+  zorbel::ConstSocketRef mControlPointSession, mAutomationSession;
+  std::thread mControlPointThread, mAutomationThread;
+  std::atomic<bool> mStopping{false};
+};
+
+/** Raw TCP one-way of one frame: a send on this thread until the receiving thread has all of it. */
+class RawOneWay {
+ public:
+  bool Start(uint32 frameSize) {
+    zorbel::uint16 port = 0;
+    const zorbel::ConstSocketRef listener =
+        zorbel::CreateAcceptingSocket(0, 1, &port, &zorbel::kLocalhostIPv6Address);
+    if (!listener()) return false;
+    mSender = zorbel::Connect(zorbel::kLocalhostIPv6Address, port);
+    mReceiver = zorbel::Accept(listener);
+    if (!mSender() || !mReceiver()) return false;
+    mThread = std::thread([this, frameSize] {
+      std::vector<zorbel::uint8> chunk(65536);
+      uint64 got = 0;
+      for (;;) {
+        const ssize_t n = ::recv(mReceiver()->GetFileDescriptor(), chunk.data(), chunk.size(), 0);
+        if (n <= 0) return;
+        got += uint64(n);
+        if (got % frameSize == 0) {
+          arrivedAt = NowMicros();
+          arrivals++;
+        }
+      }
+    });
+    return true;
+  }
+  /** One sample: microseconds from the send call until the frame is all there. */
+  double Sample(const std::vector<zorbel::uint8>& frame) {
+    const uint32 before = arrivals;
+    const uint64 t0 = NowMicros();
+    if (zorbel::SendData(mSender, frame.data(), uint32(frame.size()), true) != zorbel::int32(frame.size())) return -1;
+    while (arrivals == before) {
+      if (NowMicros() > t0 + 1000000) return -1;
+      std::this_thread::yield();  // as the write's wait below: the receiver may need this core
+    }
+    return double(arrivedAt - t0);
+  }
+  void Stop() {
+    if (mSender()) ::shutdown(mSender()->GetFileDescriptor(), SHUT_RDWR);
+    if (mThread.joinable()) mThread.join();
+  }
+
+  std::atomic<uint32> arrivals{0};
+  std::atomic<uint64> arrivedAt{0};
+
+ private:
+  zorbel::ConstSocketRef mSender, mReceiver;
+  std::thread mThread;
+};
+
+void BM_WriteToRawReceiver(benchmark::State& state) {
+  if (!gInPrivateNetwork) {
+    state.SkipWithError("no private network namespace (run as root)");
+    return;
+  }
+  zorbel::CompleteSetupSystem setup;
+  SignallingMechanism mechanism;
+  RawReceiver receiver;
+  RawOneWay raw;
+  const std::vector<zorbel::uint8> frame = WriteFrame();
+  if (!receiver.Start() || !raw.Start(uint32(frame.size()))) {
+    state.SkipWithError("the raw receivers did not come up");
+    return;
+  }
+  std::unique_ptr<CoreConnectionModule> module(
+      new CoreConnectionModule(&mechanism, CoreConnectionTarget(zorbel::kLocalhostIPv6Address, 0x10000)));
+  module->GetMixerGateway()->SetCallbackRecordFactory(&PlainRecords);
+  TimingSubscriber subscriber;
+  subscriber.ChangeGateway(module->GetMixerGateway(), false);
+  bool ready = module->Start().IsOK();
+  // Connected once a write gets through.
+  const uint64 deadline = zorbel::GetRunTimeMicros() + 5000000;
+  for (uint32 n = 0; ready && receiver.writesSeen == 0; n++) {
+    if (zorbel::GetRunTimeMicros() > deadline) ready = false;
+    const SingleAddressSet a(kPosition);
+    const SingleValueSet v{ControlPointValue(zorbel::Point(0.1f * float(n % 5), 0.5f))};
+    uint32 flags = 0;
+    (void)subscriber.GetGateway()->SetControlPointValues(a, v, &subscriber, flags);
+    mechanism.WaitAndDispatch(zorbel::GetRunTimeMicros() + 10000);
+  }
+
+  std::vector<double> samples, rawSamples;
+  uint64 allocations = 0;
+  uint32 n = 0;
+  for (auto _ : state) {
+    if (!ready) {
+      state.SkipWithError("the module did not connect to the raw receiver");
+      break;
+    }
+    rawSamples.push_back(raw.Sample(frame));
+    const uint32 before = receiver.writesSeen;
+    const SingleAddressSet a(kPosition);
+    const SingleValueSet v{ControlPointValue(zorbel::Point((n++ % 2) ? -0.3f : -0.4f, 0.5f))};
+    uint32 flags = 0;
+    testsupport::AllocationCounter counter;
+    const uint64 t0 = NowMicros();
+    const uint64 runTime0 = zorbel::GetRunTimeMicros();
+    (void)subscriber.GetGateway()->SetControlPointValues(a, v, &subscriber, flags);
+    mechanism.WaitAndDispatch(runTime0 + 100000);  // the write leaves at this dispatch
+    allocations += counter.Allocations();
+    while ((receiver.writesSeen == before) && (NowMicros() < t0 + 1000000)) std::this_thread::yield();
+    if (receiver.writesSeen == before) {
+      state.SkipWithError("the raw receiver did not get the write");
+      break;
+    }
+    samples.push_back(double(receiver.lastWriteAt - t0));
+  }
+  module->Stop();
+  subscriber.ChangeGateway(nullptr, false);
+  module.reset();
+  receiver.Stop();
+  raw.Stop();
+
+  const Percentiles p = Summarize(samples);
+  const Percentiles r = Summarize(rawSamples);
+  state.counters["median_us"] = p.median;
+  state.counters["p99_us"] = p.p99;
+  state.counters["raw_one_way_median_us"] = r.median;
+  state.counters["raw_one_way_p99_us"] = r.p99;
+  state.counters["median_vs_raw_one_way"] = (r.median > 0) ? p.median / r.median : 0;
+  state.counters["allocs_per_write"] = double(allocations) / double(std::max<size_t>(1, samples.size()));
+}
+BENCHMARK(BM_WriteToRawReceiver)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -1,7 +1,8 @@
 // A console reporter for benchmarks that measure the project's code beside a peer or a limit in the
 // same program (msgpack-c, memcpy, raw TCP), or beside itself on a smaller input (for how it
-// grows): after the usual table it prints, for each pair it was given, the ratio of the two
-// per-iteration CPU times and the target that ratio is held to.
+// grows): after the usual table it prints, for each pair it was given, the median per-iteration
+// CPU time of each side with the range of its repetitions, the ratio of the medians and the
+// target that ratio is held to.
 //
 //   int main(int argc, char** argv) {
 //     benchmarksupport::WithRepetitionsByDefault args(argc, argv, 15, 0.1);
@@ -10,10 +11,10 @@
 //     benchmark::RunSpecifiedBenchmarks(&reporter);
 //   }
 //
-// With --benchmark_repetitions the fastest repetition of each benchmark is used when the benchmark
-// computes the "min" statistic (AddMinStatistic), else the median: on a shared machine the fastest
-// run is the one least disturbed by other work. A pair whose benchmarks did not run (filtered
-// out, or failed) is reported as missing.
+// The figures come from the repetitions themselves (with --benchmark_repetitions; a single run
+// otherwise), never from the fastest one alone: a ratio of two fastest repetitions hides how much
+// a shared machine disturbed either side, which the range shows. A pair whose benchmarks did not
+// run (filtered out, or failed) is reported as missing.
 //
 // WithRepetitionsByDefault gives a program that is run without any repetition flag interleaved
 // repetitions: the repetitions of all benchmarks run in a random order, so that a spell in which
@@ -23,6 +24,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -37,7 +39,8 @@ struct PeerRatio {
                       // printed for information only
 };
 
-/** Lets a benchmark report its fastest repetition as the aggregate "min" (for ->Apply). */
+/** Adds the fastest repetition to a benchmark's aggregates (for ->Apply), for the table; the
+ *  ratios use the medians whatever a benchmark computes. */
 inline void AddMinStatistic(benchmark::internal::Benchmark* b) {
   b->ComputeStatistics("min", [](const std::vector<double>& v) {
     double m = v.empty() ? 0.0 : v[0];
@@ -81,24 +84,32 @@ class WithRepetitionsByDefault {
   int mArgc = 0;
 };
 
+/** The median and the range of a set of per-iteration times (seconds). */
+struct Spread {
+  double median = 0, lowest = 0, highest = 0;
+  size_t count = 0;
+};
+
+inline Spread SpreadOf(std::vector<double> v) {
+  Spread s;
+  if (v.empty()) return s;
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  s.median = (n % 2) ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+  s.lowest = v.front();
+  s.highest = v.back();
+  s.count = n;
+  return s;
+}
+
 class PeerRatioReporter : public benchmark::ConsoleReporter {
  public:
   explicit PeerRatioReporter(std::vector<PeerRatio> ratios) : mRatios(std::move(ratios)) {}
 
   void ReportRuns(const std::vector<Run>& runs) override {
     for (const Run& run : runs) {
-      if (run.error_occurred) continue;
-      // Rank: a single run 0, the median 1, the fastest repetition 2; the highest seen wins.
-      const int rank = (run.run_type != Run::RT_Aggregate) ? 0
-                       : (run.aggregate_name == "median") ? 1
-                       : (run.aggregate_name == "min")    ? 2
-                                                          : -1;
-      if (rank < 0) continue;
-      const std::string name = NameOf(run);
-      const auto seen = mRanks.find(name);
-      if (seen != mRanks.end() && seen->second > rank) continue;
-      mRanks[name] = rank;
-      mTimes[name] = Seconds(run);
+      if (run.error_occurred || run.run_type != Run::RT_Iteration) continue;
+      mTimes[NameOf(run)].push_back(Seconds(run));  // one repetition (interleaved runs come one by one)
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -106,18 +117,24 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
   void Finalize() override {
     ConsoleReporter::Finalize();
     std::FILE* out = stdout;
-    std::fprintf(out, "\n%-40s %-40s %8s %8s\n", "ours", "peer or limit", "ratio", "target");
+    std::fprintf(out, "\nmedian per iteration over the repetitions, with their range (lowest..highest)\n");
+    std::fprintf(out, "%-36s %-30s %-36s %-30s %7s %7s\n", "ours", "median (range)", "peer or limit",
+                 "median (range)", "ratio", "target");
     for (const PeerRatio& r : mRatios) {
       const auto o = mTimes.find(r.ours);
       const auto p = mTimes.find(r.peer);
       char target[16] = "-";
       if (r.target > 0.0) std::snprintf(target, sizeof(target), "%.2f", r.target);
-      if (o == mTimes.end() || p == mTimes.end() || p->second <= 0.0) {
-        std::fprintf(out, "%-40s %-40s %8s %8s\n", r.ours.c_str(), r.peer.c_str(), "missing", target);
+      if (o == mTimes.end() || p == mTimes.end()) {
+        std::fprintf(out, "%-36s %-30s %-36s %-30s %7s %7s\n", r.ours.c_str(), "", r.peer.c_str(), "",
+                     "missing", target);
         continue;
       }
-      const double ratio = o->second / p->second;
-      std::fprintf(out, "%-40s %-40s %8.2f %8s%s\n", r.ours.c_str(), r.peer.c_str(), ratio, target,
+      const Spread so = SpreadOf(o->second);
+      const Spread sp = SpreadOf(p->second);
+      const double ratio = (sp.median > 0.0) ? so.median / sp.median : 0.0;
+      std::fprintf(out, "%-36s %-30s %-36s %-30s %7.2f %7s%s\n", r.ours.c_str(), Text(so).c_str(), r.peer.c_str(),
+                   Text(sp).c_str(), ratio, target,
                    (r.target <= 0.0 || ratio <= r.target) ? "" : "  (above target)");
     }
   }
@@ -133,9 +150,18 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
     return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
   }
 
+  // "412 ns (398..455)", in the unit that suits the median.
+  static std::string Text(const Spread& s) {
+    const double scale = (s.median < 1e-6) ? 1e9 : (s.median < 1e-3) ? 1e6 : (s.median < 1.0) ? 1e3 : 1.0;
+    const char* unit = (scale == 1e9) ? "ns" : (scale == 1e6) ? "us" : (scale == 1e3) ? "ms" : "s";
+    char text[64];
+    std::snprintf(text, sizeof(text), "%.4g %s (%.4g..%.4g)", s.median * scale, unit, s.lowest * scale,
+                  s.highest * scale);
+    return text;
+  }
+
   std::vector<PeerRatio> mRatios;
-  std::map<std::string, double> mTimes;  // CPU seconds per iteration, by benchmark name
-  std::map<std::string, int> mRanks;      // which figure mTimes holds, see ReportRuns
+  std::map<std::string, std::vector<double>> mTimes;  // CPU seconds per iteration of each repetition
 };
 
 }  // namespace benchmarksupport

@@ -3,11 +3,19 @@
 // moving the same frame bytes in the same run: one frame per send call (the limit the channel is
 // held to) and 64 frames per call.
 //
+// Two ways of use side by side:
+//   BM_Channel          the sender keeps 256 Messages queued; the limit is raw TCP with one frame
+//                       per call whose receiver only counts bytes.
+//   BM_ChannelBatched   the sender queues 64 Messages each time its queue has gone out (one write
+//                       of 64); the limit is raw TCP with 64 frames per call whose receiver reads
+//                       each frame into one reused Message, as a reader that keeps its Message
+//                       does (BM_RawTcpBatchedReusedReader). Goal: at least 0.5 of that.
+//
 // Reported per benchmark: Messages per second, system calls per Message (both ends together,
 // counted around the C library's socket and wait calls, which this program interposes), and for
-// the channel its throughput as a ratio to raw TCP with one frame per call, measured right before
-// it in the same iteration. Run pinned to two cores for stable figures, for instance
-//   taskset -c 2,3 build/bench/bench_ChannelBenchmark
+// the channel its throughput as a ratio to its limit, measured right before it in the same
+// iteration. Run pinned to two cores for stable figures, for instance
+//   taskset -c 6,7 build/bench/bench_ChannelBenchmark
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
@@ -26,6 +34,7 @@
 #include "iogateway/MessageIOGateway.h"
 #include "net/SocketFunctions.h"
 #include "reflector/ReflectServer.h"
+#include "support/ByteOrder.h"
 #include "system/SetupSystem.h"
 
 using namespace zorbel;
@@ -105,7 +114,30 @@ struct RunResult {
 
 // ---- Raw TCP -----------------------------------------------------------------------------------
 
-RunResult RunRawTcp(uint32 framesPerCall) {
+/** Reads the frames of the stream into one Message again and again; false on a frame that does
+ *  not read. */
+class ReusedMessageReader {
+ public:
+  bool Take(const uint8* bytes, size_t n) {
+    mStream.insert(mStream.end(), bytes, bytes + n);
+    size_t at = 0;
+    while (mStream.size() - at >= MessageIOGateway::kFrameHeaderSize) {
+      const uint32 body = ReadLittleEndian32(mStream.data() + at);
+      if (mStream.size() - at < MessageIOGateway::kFrameHeaderSize + body) break;
+      if (mMessage.Unflatten(mStream.data() + at + MessageIOGateway::kFrameHeaderSize, body).IsError()) return false;
+      benchmark::DoNotOptimize(mMessage.What());
+      at += MessageIOGateway::kFrameHeaderSize + body;
+    }
+    mStream.erase(mStream.begin(), mStream.begin() + at);
+    return true;
+  }
+
+ private:
+  std::vector<uint8> mStream;
+  Message mMessage;
+};
+
+RunResult RunRawTcp(uint32 framesPerCall, bool readIntoMessage = false) {
   ConstSocketRef tx, rx;
   if (!MakeConnection(tx, rx)) return RunResult{0, 0};
   MessageIOGateway framer;
@@ -119,11 +151,13 @@ RunResult RunRawTcp(uint32 framesPerCall) {
   const auto start = std::chrono::steady_clock::now();
   std::thread receiver([&] {
     std::vector<uint8> buffer(65536);
+    ReusedMessageReader reader;
     uint64 got = 0;
     while (got < totalBytes) {
       const ssize_t r = recv(rx()->GetFileDescriptor(), buffer.data(), buffer.size(), 0);
       if (r <= 0) break;
       got += uint64(r);  // the frames are counted by their bytes: all have the same size
+      if (readIntoMessage && !reader.Take(buffer.data(), size_t(r))) break;
     }
   });
   for (uint32 sent = 0; sent < kMessagesPerRun; sent += framesPerCall) {
@@ -147,11 +181,19 @@ RunResult RunRawTcp(uint32 framesPerCall) {
  *  its server once all is written. */
 class SendingSession : public AbstractReflectSession {
  public:
+  /** batch 0: keeps kQueuedAhead Messages queued; else queues batch Messages whenever the queue
+   *  has gone out. */
+  explicit SendingSession(uint32 batch = 0) : mBatch(batch) {}
   bool HasBytesToOutput() const override { return (mQueued < kMessagesPerRun) || AbstractReflectSession::HasBytesToOutput(); }
   int32 DoOutput(uint32 maxBytes) override {
     const AbstractMessageIOGatewayRef& gw = GetGateway();
-    while ((mQueued < kMessagesPerRun) && (gw()->GetNumOutgoingMessages() < kQueuedAhead))
-      (void)AddOutgoingMessage(mMessages[mQueued++ % mMessages.size()]);
+    if (mBatch == 0) {
+      while ((mQueued < kMessagesPerRun) && (gw()->GetNumOutgoingMessages() < kQueuedAhead))
+        (void)AddOutgoingMessage(mMessages[mQueued++ % mMessages.size()]);
+    } else if (gw()->GetNumOutgoingMessages() == 0) {
+      for (uint32 i = 0; (i < mBatch) && (mQueued < kMessagesPerRun); i++)
+        (void)AddOutgoingMessage(mMessages[mQueued++ % mMessages.size()]);
+    }
     const int32 written = AbstractReflectSession::DoOutput(maxBytes);
     if ((mQueued == kMessagesPerRun) && !AbstractReflectSession::HasBytesToOutput()) EndServer();
     return written;
@@ -159,6 +201,7 @@ class SendingSession : public AbstractReflectSession {
   void MessageReceivedFromGateway(const MessageRef&, void*) override {}
 
  private:
+  const uint32 mBatch;
   uint32 mQueued = 0;
   std::vector<MessageRef> mMessages = [] {
     std::vector<MessageRef> v;
@@ -192,10 +235,10 @@ void RunServer(const ConstSocketRef& socket, Ref<SessionType> session) {
   server.Cleanup();
 }
 
-RunResult RunChannel(uint32& received) {
+RunResult RunChannel(uint32& received, uint32 batch = 0) {
   ConstSocketRef tx, rx;
   if (!MakeConnection(tx, rx)) return RunResult{0, 0};
-  Ref<SendingSession> sending(new SendingSession);
+  Ref<SendingSession> sending(new SendingSession(batch));
   Ref<ReceivingSession> receiving(new ReceivingSession);
   const uint64_t callsBefore = gSystemCalls.load();
   const auto start = std::chrono::steady_clock::now();
@@ -253,11 +296,41 @@ void BM_Channel(benchmark::State& state) {
   state.counters["vs_raw_tcp_one_frame_per_call"] = rawSeconds / seconds;  // throughput ratio
 }
 
+void BM_RawTcpBatchedReusedReader(benchmark::State& state) {
+  double seconds = 0;
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    const RunResult r = RunRawTcp(kFramesPerBatch, true);
+    seconds += r.seconds;
+    calls += r.systemCalls;
+    state.SetIterationTime(r.seconds);
+  }
+  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
+}
+
+void BM_ChannelBatched(benchmark::State& state) {
+  double seconds = 0, rawSeconds = 0;
+  uint64_t calls = 0;
+  for (auto _ : state) {
+    rawSeconds += RunRawTcp(kFramesPerBatch, true).seconds;  // the limit, next to each run
+    uint32 received = 0;
+    const RunResult r = RunChannel(received, kFramesPerBatch);
+    if (received != kMessagesPerRun) state.SkipWithError("the channel lost Messages");
+    seconds += r.seconds;
+    calls += r.systemCalls;
+    state.SetIterationTime(r.seconds);
+  }
+  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
+  state.counters["vs_raw_batched_reused_reader"] = rawSeconds / seconds;  // throughput ratio
+}
+
 }  // namespace
 
 BENCHMARK(BM_RawTcpOneFramePerCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawTcpBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_Channel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RawTcpBatchedReusedReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChannelBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 int main(int argc, char** argv) {
   CompleteSetupSystem setup;  // sessions need it

@@ -2,21 +2,27 @@
 // data, in one program, so that the ratios printed at the end compare runs of one machine state.
 //
 // Small: a control point reply of ten fields, one of them a nested Message (about 330 bytes in
-// our form). Our side reads into one Message again and again, the way a reader that keeps its
-// Message does, and writes with FlattenedSize() plus Flatten() into one buffer. msgpack-c packs
-// the same map with its packer into a cleared sbuffer, and unpacks with msgpack::unpack into an
-// object_handle (its usual use) and, for comparison, into one zone that is cleared each time.
+// our form). Reading is measured both ways on each side, the usual use beside the fair variant:
+//   ours, fresh from the pool   GetMessageFromPool(bytes) and letting it go again, as a gateway
+//                               reads each Message and hands it on (the usual use);
+//   ours, reused                reading again and again into one Message that is kept;
+//   msgpack-c, fresh zone       msgpack::unpack into an object_handle (its usual use);
+//   msgpack-c, reused zone      into one zone that is cleared each time.
+// Writing: FlattenedSize() plus Flatten() into one buffer against msgpack-c's packer into a cleared
+// sbuffer.
 //
 // Large: 8 MiB of arrays (a million int32 and half a million double items). The limit is memcpy of
 // as many bytes as our form takes.
 //
-// Targets: small unflatten and small flatten at or below msgpack-c's usual unpack and pack (ratio
-// <= 1.0); large flatten and unflatten within 1.6 x memcpy. Run without flags, the program runs 15
-// repetitions of 0.1 s of each benchmark in random interleaving and the ratios use each
-// benchmark's fastest repetition: on a shared machine a spell of contention then slows both
-// sides of a ratio rather than one. Any repetition flag given replaces that default.
+// Targets: a fresh pooled read at or below msgpack-c's usual fresh-zone unpack, a reused read at
+// or below its reused-zone unpack, small flatten at or below its pack (ratio <= 1.0); large flatten
+// and unflatten within 1.6 x memcpy. Run without flags, the program runs 15 repetitions of 0.1 s
+// of each benchmark in random interleaving, and the ratios are those of the medians, printed with
+// the range of the repetitions: on a shared machine a spell of contention then slows both sides of
+// a ratio rather than one, and shows in the range. Any repetition flag given replaces that default.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -24,6 +30,7 @@
 #include <msgpack.hpp>  // built with MSGPACK_NO_BOOST
 
 #include "message/Message.h"
+#include "support/CountingAllocator.h"
 #include "support/PeerRatioReporter.h"
 
 namespace {
@@ -183,17 +190,19 @@ void Unflatten(benchmark::State& state, const Message& m) {
 void BM_OurFlattenSmall(benchmark::State& state) { Flatten(state, *SmallMessage()()); }
 void BM_OurUnflattenSmall(benchmark::State& state) { Unflatten(state, *SmallMessage()()); }
 
-// A fresh pooled Message per read, as a gateway hands each read Message on. Printed beside
-// msgpack-c for information, with no target: a Message given back to the pool is reset and lets
-// go of what its fields held, so this read makes its arrays, long Strings, buffers and nested
-// Message anew, where msgpack-c puts everything into one zone.
+// A fresh pooled Message per read, as a gateway hands each read Message on: a Message given back
+// to the pool is reset and lets go of what its fields held, so each read makes its field table,
+// long Strings, arrays, buffers and nested Message anew, where msgpack-c puts everything into one
+// zone. Also counts the heap allocations per read.
 void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) {
   const std::vector<uint8> bytes = Flattened(*SmallMessage()());
+  testsupport::AllocationCounter counter;
   for (auto _ : state) {
     MessageRef m = GetMessageFromPool(bytes.data(), uint32(bytes.size()));
     if (m() == nullptr) state.SkipWithError("unflatten failed");
     benchmark::DoNotOptimize(m());
   }
+  state.counters["allocs_per_read"] = double(counter.Allocations()) / double(std::max<int64_t>(1, state.iterations()));
 }
 
 void BM_OurFlattenLarge(benchmark::State& state) { Flatten(state, *LargeMessage()()); }
@@ -263,17 +272,17 @@ void BM_MemcpyLarge(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_OurFlattenSmall)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_MsgpackPackSmall)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_OurUnflattenSmall)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_OurUnflattenSmallIntoPooled)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_MsgpackUnpackSmall)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_MsgpackUnpackSmallReusedZone)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_OurFlattenLarge)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_OurUnflattenLarge)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_MemcpyLarge)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_MsgpackPackLarge)->Apply(benchmarksupport::AddMinStatistic);
-BENCHMARK(BM_MsgpackUnpackLarge)->Apply(benchmarksupport::AddMinStatistic);
+BENCHMARK(BM_OurFlattenSmall);
+BENCHMARK(BM_MsgpackPackSmall);
+BENCHMARK(BM_OurUnflattenSmall);
+BENCHMARK(BM_OurUnflattenSmallIntoPooled);
+BENCHMARK(BM_MsgpackUnpackSmall);
+BENCHMARK(BM_MsgpackUnpackSmallReusedZone);
+BENCHMARK(BM_OurFlattenLarge);
+BENCHMARK(BM_OurUnflattenLarge);
+BENCHMARK(BM_MemcpyLarge);
+BENCHMARK(BM_MsgpackPackLarge);
+BENCHMARK(BM_MsgpackUnpackLarge);
 
 int main(int argc, char** argv) {
   benchmarksupport::WithRepetitionsByDefault args(argc, argv, 15, 0.1);
@@ -281,9 +290,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(args.Argc(), args.Argv())) return 1;
   benchmarksupport::PeerRatioReporter reporter({
       {"BM_OurFlattenSmall", "BM_MsgpackPackSmall", 1.0},
-      {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmall", 1.0},
-      {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmallReusedZone", 1.0},
-      {"BM_OurUnflattenSmallIntoPooled", "BM_MsgpackUnpackSmall", 0.0},  // for information
+      {"BM_OurUnflattenSmallIntoPooled", "BM_MsgpackUnpackSmall", 1.0},  // both sides' usual use
+      {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmallReusedZone", 1.0},  // both reusing
+      {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmall", 0.0},            // for information
       {"BM_OurFlattenLarge", "BM_MemcpyLarge", 1.6},
       {"BM_OurUnflattenLarge", "BM_MemcpyLarge", 1.6},
   });

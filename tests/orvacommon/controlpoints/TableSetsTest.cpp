@@ -9,6 +9,7 @@
 #include "controlpoints/sets/PointerTableAddressSet.h"
 #include "controlpoints/sets/TableAddressSet.h"
 #include "controlpoints/sets/TableValueSet.h"
+#include "support/CountingAllocator.h"
 #include "support/Void.h"
 
 using namespace orvacommon;
@@ -184,4 +185,35 @@ TEST(TableSetsTest, CopiesHoldTheViewedEntriesAndResetsEmptyThem) {
   uint32 n = 9;
   EXPECT_EQ(valueCopy.GetSize(n), zorbel::kOK);
   EXPECT_EQ(n, 0u);
+}
+
+// Walks of table sets come from pools: once warm, walking (and cloning a walk part-way) allocates
+// nothing, and a walk given back and taken again starts afresh on its new table.
+TEST(TableAddressSetTest, WalksComeFromAPoolAndStartAfresh) {
+  PendingTable first, second;
+  ASSERT_EQ(first.Put(kX, CPV(1.0f)), zorbel::kOK);
+  ASSERT_EQ(first.Put(kY, CPV(2.0f)), zorbel::kOK);
+  ASSERT_EQ(second.Put(kZ, CPV(3.0f)), zorbel::kOK);
+  const TableAddressSet<ControlPointValue> a(&first), b(&second);
+  const TableValueSet<ControlPointAddress> v(&first);
+  (void)settest::Walk(a);  // warm-up: the pools get their slabs
+  ControlPointValueSetIteratorRef warmValues;
+  ASSERT_EQ(v.GetIterator(warmValues), zorbel::kOK);
+
+  testsupport::AllocationCounter counter;
+  for (int i = 0; i < 10; i++) {
+    ControlPointAddressSetIteratorRef it;
+    ASSERT_EQ(a.GetIterator(it), zorbel::kOK);
+    EXPECT_EQ(*it()->GetNext(), kX);
+    const ControlPointAddressSetIteratorRef copy = it()->Clone();
+    ASSERT_NE(copy(), nullptr);
+    EXPECT_EQ(*copy()->GetNext(), kY);  // from where the original stood
+    EXPECT_EQ(*it()->GetNext(), kY);
+    ControlPointValueSetIteratorRef vi;
+    ASSERT_EQ(v.GetIterator(vi), zorbel::kOK);
+    EXPECT_EQ(vi()->GetNext()->GetFloat(), 1.0f);
+  }
+  EXPECT_EQ(counter.Allocations(), 0u);
+  EXPECT_EQ(settest::Walk(b), std::vector<ControlPointAddress>({kZ}));
+  EXPECT_EQ(settest::Walk(a), std::vector<ControlPointAddress>({kX, kY}));
 }

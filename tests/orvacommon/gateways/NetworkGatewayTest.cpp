@@ -8,9 +8,11 @@
 
 #include "controlpoints/gateways/NetworkControlPointValueUpdateGateway.h"
 #include "controlpoints/sets/BlockAddressSet.h"
+#include "controlpoints/sets/SingleAddressSet.h"
 #include "controlpoints/sets/SingleValueSet.h"
 #include "orvacommon/gateways/FakeTransmitter.h"
 #include "orvacommon/gateways/GatewayTestSupport.h"
+#include "support/CountingAllocator.h"
 
 namespace gwtest {
 namespace {
@@ -193,6 +195,26 @@ TEST_F(NetworkGatewayTest, WritesCoalesceIntoOneRequestInFirstWriteOrder) {
   EXPECT_EQ(tx.dataRequests, 1);
   ASSERT_EQ(Write({Level(1)}, {ControlPointValue(5.0f)}), zorbel::kOK);
   EXPECT_EQ(tx.dataRequests, 2);
+}
+
+// The write the plug-in makes most, one value at a time: its request, the walks of the pending
+// table that build it and the byte buffers of its set archives come from pools, so in steady
+// state a write and its flush allocate nothing.
+TEST_F(NetworkGatewayTest, AFlushedWriteAllocatesNothingInSteadyState) {
+  tx.keep = false;
+  const orvacommon::SingleAddressSet address(Level(1));
+  auto writeAndFlush = [&](int i) {
+    const orvacommon::SingleValueSet value{ControlPointValue(float(i))};
+    uint32 flags = 0;
+    ASSERT_EQ(net.SetControlPointValues(address, value, nullptr, flags), zorbel::kOK);
+    net.GenerateData();
+  };
+  for (int i = 0; i < 3; i++) writeAndFlush(i);  // pools and the pending table get their memory
+
+  testsupport::AllocationCounter counter;
+  for (int i = 0; i < 20; i++) writeAndFlush(i);
+  EXPECT_EQ(counter.Allocations(), 0u);
+  EXPECT_EQ(tx.sends, 23);
 }
 
 TEST_F(NetworkGatewayTest, GenerateDataWaitsForAReadyTransmitterAndAFailedFlushIsForgotten) {

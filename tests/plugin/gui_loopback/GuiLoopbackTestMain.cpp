@@ -5,10 +5,8 @@
 // processors' log file are the test's own; the process's logging set-up is made before the first
 // test, so that log captures attach to the logger the processors log to.
 #include <gtest/gtest.h>
-#include <spdlog/spdlog.h>
 #include <stdlib.h>
 
-#include <chrono>
 #include <filesystem>
 
 #include "plugin/PluginProcessor.h"
@@ -26,12 +24,7 @@ namespace {
 
 class LoggingEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    (void)PluginProcessor::getLoggingSetup();
-    // Its periodic flusher walks the default logger's sinks once a second, while the tests' log
-    // captures add and remove theirs unsynchronised: no periodic flush here.
-    spdlog::flush_every(std::chrono::seconds::zero());
-  }
+  void SetUp() override { (void)PluginProcessor::getLoggingSetup(); }
 };
 
 }  // namespace

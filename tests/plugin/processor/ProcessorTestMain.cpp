@@ -28,12 +28,7 @@ namespace {
 
 class LoggingEnvironment : public ::testing::Environment {
  public:
-  void SetUp() override {
-    (void)PluginProcessor::getLoggingSetup();
-    // Its periodic flusher walks the default logger's sinks once a second, while the tests' log
-    // captures add and remove theirs unsynchronised: no periodic flush here (errors still flush).
-    spdlog::flush_every(std::chrono::seconds::zero());
-  }
+  void SetUp() override { (void)PluginProcessor::getLoggingSetup(); }
 };
 
 }  // namespace

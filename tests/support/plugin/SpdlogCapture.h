@@ -1,6 +1,8 @@
 // testsupport::SpdlogCapture: while it lives, every line that plug-in code logs through spdlog's
 // default logger is also kept in memory (message text and level), so a test can look for an exact
-// log text. The default logger's own sinks stay in place; the capture is removed on destruction.
+// log text. The default logger is replaced by a copy of itself with one more sink (so its own
+// sinks still get every line) and put back on destruction. The logger's sink list itself is never
+// changed: spdlog's periodic flusher walks it on its own thread without a lock.
 //
 //   testsupport::SpdlogCapture log;
 //   client.connectWithSystemName("Stage");
@@ -28,16 +30,15 @@ class SpdlogCapture {
   };
 
   SpdlogCapture() : mSink(std::make_shared<Sink>()) {
-    mLogger = spdlog::default_logger();
-    mPreviousLevel = mLogger->level();
-    mLogger->set_level(spdlog::level::trace);
-    mLogger->sinks().push_back(mSink);
+    mPrevious = spdlog::default_logger();
+    std::vector<spdlog::sink_ptr> sinks = mPrevious->sinks();
+    sinks.push_back(mSink);
+    auto capturing = std::make_shared<spdlog::logger>(mPrevious->name(), sinks.begin(), sinks.end());
+    capturing->set_level(spdlog::level::trace);
+    capturing->flush_on(mPrevious->flush_level());
+    spdlog::set_default_logger(capturing);
   }
-  ~SpdlogCapture() {
-    auto& sinks = mLogger->sinks();
-    sinks.erase(std::remove(sinks.begin(), sinks.end(), mSink), sinks.end());
-    mLogger->set_level(mPreviousLevel);
-  }
+  ~SpdlogCapture() { spdlog::set_default_logger(mPrevious); }
   SpdlogCapture(const SpdlogCapture&) = delete;
   SpdlogCapture& operator=(const SpdlogCapture&) = delete;
 
@@ -87,8 +88,7 @@ class SpdlogCapture {
   };
 
   std::shared_ptr<Sink> mSink;
-  std::shared_ptr<spdlog::logger> mLogger;
-  spdlog::level::level_enum mPreviousLevel;
+  std::shared_ptr<spdlog::logger> mPrevious;
 };
 
 }  // namespace testsupport

@@ -3,6 +3,7 @@
 
 #include <ostream>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -54,7 +55,8 @@ TEST(ByteBufferTest, SizesAfterSetBufferResizeAndShrink) {
       {1000, kSet, 500, 500, 1000, true},    // exactly half stays
       {1000, kSet, 1001, 1001, 1001, false}, // too small: exact new block
       {1000, kSet, 0, 0, 0, false},          // nothing wanted frees the block
-      {1, kSet, 0, 0, 1, true},              // a one-byte block is not worth giving back
+      {1, kSet, 0, 0, 0, false},             // none is less than half of one byte: freed too
+      {3, kSet, 1, 1, 1, false},             // one is less than half of three: exact new block
       {100, kResizeKeep, 50, 50, 100, true},
       {100, kResizeKeep, 300, 300, 300, false},
       {100, kResizeDrop, 300, 300, 300, false},
@@ -216,6 +218,52 @@ TEST(ByteBufferTest, PooledBuffersGoBackEmpty) {
 
   EXPECT_EQ(GetEmptyByteBufferRef()()->GetNumBytes(), 0u);
   EXPECT_FALSE(GetEmptyByteBufferRef().IsRefCounting());
+}
+
+// Small blocks are kept for the next buffer: buffers of up to 256 bytes taken and given back again
+// allocate nothing once warm, and moving a buffer's bytes between the size classes and heap
+// blocks keeps every byte both sizes hold.
+TEST(ByteBufferTest, SmallBlocksAreKeptAndBytesSurviveTheChangeOfBlock) {
+  const std::vector<uint8> p = Pattern(4000);
+  { ByteBufferRef warm = GetByteBufferFromPool(20, p.data()); }
+  { ByteBufferRef warm = GetByteBufferFromPool(100, p.data()); }
+  testsupport::AllocationCounter counter;
+  for (int i = 0; i < 20; i++) {
+    ByteBufferRef buf = GetByteBufferFromPool(uint32(1 + i * 10), p.data());
+    ASSERT_NE(buf(), nullptr);
+    EXPECT_EQ(memcmp(buf()->GetBuffer(), p.data(), buf()->GetNumBytes()), 0);
+  }
+  EXPECT_EQ(counter.Allocations(), 0u);
+
+  struct Step {
+    const char* label;
+    uint32 resizeTo;  // with the old bytes kept
+    bool shrink;      // ShrinkToFit afterwards
+  };
+  const Step steps[] = {
+      {"small, growing within its block", 48, false},
+      {"to the largest of the first class", 64, false},
+      {"to one byte past it: the second class", 65, false},
+      {"to the largest small size", 256, false},
+      {"to one byte past it: a heap block", 257, false},
+      {"heap block, shrunk to a small size", 30, true},
+      {"small to a large heap block", 3000, false},
+      {"and back", 12, true},
+  };
+  ByteBuffer b(16, p.data());
+  uint32 intact = 16;  // leading bytes that still hold the pattern
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.label);
+    ASSERT_EQ(b.Resize(s.resizeTo, true), kOK);
+    if (s.shrink) {
+      ASSERT_EQ(b.ShrinkToFit(), kOK);
+    }
+    intact = std::min(intact, s.resizeTo);
+    EXPECT_EQ(memcmp(b.GetBuffer(), p.data(), intact), 0);
+    // Fill the rest with the pattern, as a writer would, so that more bytes are checked next.
+    memcpy(b.GetBuffer(), p.data(), s.resizeTo);
+    intact = s.resizeTo;
+  }
 }
 
 // Keeps every live block with the size it was given for, and can refuse the next request.

@@ -727,3 +727,69 @@ TEST(HashtableTest, WalkInAnyOrderVisitsEveryLiveEntryOnceAndStopsWhenAsked) {
   }
   EXPECT_TRUE(IntTable().ForEachEntryInAnyOrderUntil([](uint32, uint32) { return false; }));
 }
+
+// ======== Finding or appending by a key in another form, and the bucket of a hash
+
+TEST(HashtableTest, FindOrAppendTakesTheKeyOnlyWhenItIsNew) {
+  Hashtable<String, uint32> t;
+  ASSERT_EQ(t.Put("present", 1), kOK);
+  struct Case {
+    const char* label;
+    const char* key;
+    status_t keyStatus;  // what writing the key in place answers
+    bool found;
+    uint32 count;        // entries afterwards
+  };
+  const Case cases[] = {
+      {"present: found, the key is not written", "present", kOK, true, 1},
+      {"absent: a new entry, last in order", "new", kOK, false, 2},
+      {"absent, the key cannot be written: nothing stays", "refused", kOutOfMemory, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    const String probe(c.key);
+    bool wasNew = true, keyWritten = false;
+    status_t status;
+    uint32* value = t.FindOrAppend(
+        Hashtable<String, uint32>::ComputeKeyHash(probe), [&](const String& k) { return k == probe; },
+        [&](String& k) {
+          keyWritten = true;
+          if (c.keyStatus.IsOK()) k = probe;
+          return c.keyStatus;
+        },
+        wasNew, status);
+    EXPECT_EQ(keyWritten, !c.found);
+    EXPECT_EQ(wasNew, !c.found && c.keyStatus.IsOK());
+    EXPECT_EQ(status, c.keyStatus);
+    EXPECT_EQ(value != nullptr, c.keyStatus.IsOK());
+    if (value && !c.found) {
+      EXPECT_EQ(*value, 0u);  // a new entry's value is the default one
+    }
+    EXPECT_EQ(t.GetCount(), c.count);
+  }
+  EXPECT_EQ(Keys(t), (std::vector<String>{"present", "new"}));
+  EXPECT_EQ(t.FindValue("refused"), nullptr);
+
+  // Appending to a full table grows it and keeps every entry findable.
+  Hashtable<String, uint32> full;
+  for (uint32 k = 0; k < 20; k++) {
+    const String key(std::to_string(k).c_str());
+    bool wasNew = false;
+    status_t status;
+    uint32* value = full.FindOrAppend(
+        Hashtable<String, uint32>::ComputeKeyHash(key), [&](const String& s) { return s == key; },
+        [&](String& s) { return s.SetFromChars(key.GetChars()); }, wasNew, status);
+    ASSERT_NE(value, nullptr);
+    *value = k;
+  }
+  EXPECT_EQ(full.GetCount(), 20u);
+  for (uint32 k = 0; k < 20; k++) EXPECT_EQ(*full.FindValue(std::to_string(k).c_str()), k);
+}
+
+TEST(HashtableTest, BucketOfAHashIsItsRemainder) {
+  const uint32 hashes[] = {0u, 1u, 6u, 7u, 8u, 254u, 255u, 256u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFEu, 0xFFFFFFFFu, 123456789u};
+  const uint32 capacities[] = {1u, 2u, 7u, 10u, 14u, 100u, 254u, 255u, 256u, 65534u, 65535u, 1000003u};
+  for (uint32 capacity : capacities) {
+    for (uint32 hash : hashes) EXPECT_EQ(hashtable_detail::BucketOf(hash, capacity), hash % capacity) << hash << " % " << capacity;
+  }
+}

@@ -34,6 +34,12 @@ Message& Message::operator=(const Message& other) {
 status_t Message::AssignFrom(const Message& source) {
   if (this == &source) return kOK;
   mWhat = source.mWhat;
+  if (source.mFields.IsEmpty()) {
+    // The pool's reset of every returned Message: as the table's assignment from an empty table,
+    // without walking the (no) copied fields.
+    mFields.Clear(mFields.GetCapacity() > MessageFieldTable::kDefaultCapacity);
+    return kOK;
+  }
   mFields = source.mFields;  // shares the arrays, which EnsurePrivate then clones
   status_t ret = (mFields.GetCount() == source.mFields.GetCount()) ? kOK : kOutOfMemory;
   for (MessageFieldTable::IteratorType it(mFields); ret.IsOK() && it.HasCurrentKey(); it.IterateToNextEntry()) {

@@ -39,6 +39,17 @@ typedef ConstRef<Message> ConstMessageRef;
 /** The field table of a Message: field names to fields, in creation order. */
 typedef Hashtable<String, zorbel_message_imp::MessageField> MessageFieldTable;
 
+namespace hashtable_detail {
+/** Resetting a field releases what it holds into other Messages and pools, never into the table
+ *  that held it: a Message's fields are cleared at once. */
+template <>
+struct ClearsInBulk<String, zorbel_message_imp::MessageField> : std::true_type {};
+/** Messages read from the network are made and let go many times a second, often with more
+ *  fields than a new table has room for. */
+template <>
+struct CachesArrays<String, zorbel_message_imp::MessageField> : std::true_type {};
+}  // namespace hashtable_detail
+
 class Message : public FlatCountable, public Cloneable {
  public:
   typedef zorbel_message_imp::MessageField MessageField;

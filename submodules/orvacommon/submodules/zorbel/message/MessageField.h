@@ -91,6 +91,15 @@ class MessageField {
 
   /** Releases the items; the field becomes empty. */
   void Clear();
+  /** Releases the items and forgets the type code: a default field, as assigning one would make
+   *  it (what a container does to the slot a field leaves). */
+  void ResetToDefaultState() {
+    // Only Strings and references (items, or the array) need releasing; the rest is plain data.
+    if (mState == kStateArray || mInlineKind >= kKindString) DestroyStorage();
+    mState = kStateEmpty;
+    mInlineKind = kKindNone;
+    mTypeCode = 0;
+  }
   /** Releases the items and gives the field another type code; the field becomes empty. */
   void ResetToEmpty(uint32 typeCode) {
     DestroyStorage();

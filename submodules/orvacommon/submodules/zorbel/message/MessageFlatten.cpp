@@ -9,6 +9,7 @@
 #include "message/FlatCountableRefDataArray.h"
 #include "message/Message.h"
 #include "message/MessageByteFormat.h"
+#include "support/HashFunctions.h"
 #include "syslog/SysLog.h"
 #include "util/NestCount.h"
 
@@ -356,10 +357,21 @@ void MessageField::ReadFixedInlineItem(const uint8* buffer, uint32 size) {
 }
 
 status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
-  // The common case first: one bool, number, Point or Rect read again over the one there is.
+  // The common cases first: one bool, number, Point or Rect read again over the one there is, or
+  // into a new field.
   if (mState == kStateInline) {
     const uint32 size = kFixedKindFlatSize[mInlineKind];
     if (size != 0 && numBytes >= size && numBytes < 2 * size) {
+      ReadFixedInlineItem(buffer, size);
+      return kOK;
+    }
+  } else if (mState == kStateEmpty && mTypeCode != kPointerTypeCode) {  // pointers are never read
+    const uint32 size = FixedItemFlatSize(mTypeCode);
+    if (size != 0 && numBytes >= size && numBytes < 2 * size) {
+      mInlineKind = GetKindForTypeCode(mTypeCode);
+      if (mInlineKind == kKindPoint) new (&mStorage.point) Point();
+      if (mInlineKind == kKindRect) new (&mStorage.rect) Rect();
+      mState = kStateInline;
       ReadFixedInlineItem(buffer, size);
       return kOK;
     }
@@ -422,9 +434,10 @@ status_t MessageField::SingleUnflatten(const uint8* buffer, uint32 numBytes) {
         return kOutOfMemory;
       }
       Clear();
-      const MessageRef nested = GetMessageFromPool(buffer + 4, numBytes - 4);
+      MessageRef nested = GetMessageFromPool(buffer + 4, numBytes - 4);
       if (nested() == nullptr) return kOutOfMemory;
-      SetInlineItem(&nested, sizeof(nested));
+      PrepareInlineItem();
+      mStorage.message = std::move(nested);  // no second count to take and drop
       return kOK;
     }
     case kStringTypeCode: {
@@ -590,6 +603,21 @@ class EntryReader {
   uint32 mOffset = zorbel_message_imp::kMessageHeaderSize;
 };
 
+// The number of characters of the entry's name: up to its first NUL, all of them when there is none.
+inline uint32 NameLength(const EntryHead& head) {
+  if (head.nameFieldLength <= 8) {
+    // Most names are short: their first NUL is found in one word of eight bytes (an entry's name
+    // is followed by eight bytes of type code and data length).
+    uint64 word;
+    memcpy(&word, head.name, 8);
+    const uint64 zeroBytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    const uint32 firstNul = zeroBytes ? uint32(__builtin_ctzll(zeroBytes) / 8) : 8;
+    return firstNul < head.nameFieldLength ? firstNul : head.nameFieldLength;
+  }
+  const void* nul = memchr(head.name, 0, head.nameFieldLength);
+  return nul ? uint32(static_cast<const char*>(nul) - head.name) : head.nameFieldLength;
+}
+
 // Whether the entry's name (its characters up to the first NUL, all of them when there is none)
 // is name. Most names are short and end with their NUL: those are compared as one word of eight
 // bytes (a String always has that many to read, and an entry's name is followed by eight bytes of
@@ -699,14 +727,47 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
   if (ret.IsError()) return ret;
 
   // The remaining entries, as new fields (or again into a field of a name read before).
-  String name;  // holds a name until the table takes it over
   for (; i < numEntries; i++) {
     EntryHead head;
     const bool whole = reader.TryReadEntry(head);
-    if (!whole) ZRETURN_ON_ERROR(reader.ReadName(i, head));
+    if (whole) {
+      // The usual entry: its name is looked up, and stored, straight from the bytes.
+      const char* chars = head.name;
+      const uint32 length = NameLength(head);
+      const uint32 hash = MessageFieldTable::StoredHashOf(MurmurHash2(chars, length, 0));  // as String::HashCode
+      bool isNew = false, nameRefused = false;
+      status_t status;
+      MessageField* field = mFields.FindOrAppend(
+          hash, [&](const String& key) { return key.Length() == length && memcmp(key.GetChars(), chars, length) == 0; },
+          [&](String& key) {
+            if (length < 8) {  // eight bytes follow every entry's name
+              key.SetShortFromPaddedChars(chars, length);
+              return status_t(kOK);
+            }
+            const status_t stored = key.SetFromChars(chars, length);
+            nameRefused = stored.IsError();
+            return stored;
+          },
+          isNew, status);
+      if (field == nullptr) return nameRefused ? reader.RefuseName(i, head, status) : reader.RefuseField(i, head);
+      if (isNew) {
+        field->ResetToEmpty(head.typeCode);
+      } else if (field->TypeCode() != head.typeCode) {
+        return reader.RefuseField(i, head);
+      }
+      ret = field->Unflatten(head.data, head.dataLength);
+      if (ret.IsError()) {
+        reader.RefuseData(i, head, ret);
+        mFields.Clear();
+        return ret;
+      }
+      continue;
+    }
+    ZRETURN_ON_ERROR(reader.ReadName(i, head));
+    String name;  // holds the name until the table takes it over
     ret = name.SetFromChars(head.name, head.nameFieldLength);
     if (ret.IsError()) return reader.RefuseName(i, head, ret);
-    if (!whole) ZRETURN_ON_ERROR(reader.ReadTypeAndData(i, head));
+    ZRETURN_ON_ERROR(reader.ReadTypeAndData(i, head));
 
     // A repeated name of the same type is read again in place; of another type it is refused.
     bool isNew = false;

@@ -4,7 +4,6 @@
 #include <cerrno>
 #include <ctime>
 
-#include "system/Mutex.h"
 
 namespace zorbel {
 
@@ -25,18 +24,15 @@ uint32 SystemMillisecondCounter() {
 
 std::atomic<MillisecondCounterFunc> gMillisecondCounter{&SystemMillisecondCounter};
 
-// The wrap state with its own mutex. Built on first use, so a static initialiser elsewhere may
-// read the clock before this file's statics would have been built.
-struct RunTimeClockState {
-  Mutex mutex;
-  uint32 lastReading = 0;
-  uint64 wrapOffsetMillis = 0;
-};
-
-RunTimeClockState& GetRunTimeClockState() {
-  static RunTimeClockState sState;
-  return sState;
-}
+// The wrap state: the last reading in the low 32 bits, the accumulated wrap offset (a multiple
+// of 2^32 milliseconds) above them, as one word. It is constant-initialised, so a static
+// initialiser elsewhere may read the clock before this file's statics would have been built.
+// Every worker thread reads the clock at each of its wake-ups, often at the same instant (the
+// pulses of all connections fall on the same instants): a mutex here would put them to sleep on
+// one another. The word is changed by compare-and-swap instead, the counter read again on each
+// retry, so a reading is never older than the one it follows and only a real step back of the
+// counter counts as a wrap, as under a lock.
+std::atomic<uint64> gRunTimeMillis{0};
 
 }  // namespace
 
@@ -45,12 +41,19 @@ void SetMillisecondCounterForTesting(MillisecondCounterFunc counter) {
 }
 
 uint64 GetRunTimeMicros() {
-  RunTimeClockState& s = GetRunTimeClockState();
-  MutexGuard mg(s.mutex);
-  const uint32 reading = gMillisecondCounter.load()();
-  if (reading < s.lastReading) s.wrapOffsetMillis += (uint64(1) << 32);
-  s.lastReading = reading;
-  return (s.wrapOffsetMillis + reading) * kMicrosPerMilli;
+  uint64 seen = gRunTimeMillis.load(std::memory_order_acquire);
+  for (;;) {
+    const uint32 reading = gMillisecondCounter.load()();
+    const uint32 last = static_cast<uint32>(seen);
+    uint64 offset = seen - last;
+    if (reading < last) offset += (uint64(1) << 32);
+    const uint64 now = offset + reading;
+    // Most reads fall in the millisecond of the one before: nothing to store.
+    if (now == seen ||
+        gRunTimeMillis.compare_exchange_weak(seen, now, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      return now * kMicrosPerMilli;
+    }
+  }
 }
 
 uint64 GetSliceClockMicros() {

@@ -1,7 +1,9 @@
 #include "util/ByteBuffer.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 #include "syslog/SysLog.h"
@@ -12,6 +14,66 @@ namespace {
 
 constexpr char kReadOffEndText[] =
     "ByteBuffer::SetBuffer();  Attempted to read %u bytes off the end of our internal buffer!\n";
+
+// Small blocks (the archives of the sets in every request, the frames of small Messages, short raw
+// fields of every reply) are made and dropped many times a second. The buffers that have no
+// strategy of their own take every block of up to kLargestBytes from here, in two size classes:
+// each block is one malloc block of exactly its class's size, and the process keeps up to
+// kMaxKept of each class that buffers gave back, for the next buffer that needs one. A buffer
+// still gives its block back when the pool resets it, so a spare buffer holds no memory.
+class SmallBlocks {
+ public:
+  static constexpr uint32 kClassBytes[2] = {64, 256};
+  static constexpr uint32 kLargestBytes = 256;
+  static constexpr uint32 kMaxKept = 256;
+
+  /** The real size of the block that holds numBytes (1 .. kLargestBytes). */
+  static uint32 BlockBytes(uint32 numBytes) { return kClassBytes[ClassOf(numBytes)]; }
+
+  static uint8* Take(uint32 numBytes) {
+    const uint32 c = ClassOf(numBytes);
+    if (!sGone.load(std::memory_order_relaxed)) {
+      if (uint8* kept = Get().Pop(c)) return kept;
+    }
+    return static_cast<uint8*>(malloc(kClassBytes[c]));
+  }
+  static void Give(uint8* block, uint32 numBytes) {
+    if (sGone.load(std::memory_order_relaxed) || !Get().Push(ClassOf(numBytes), block)) free(block);
+  }
+
+  ~SmallBlocks() {
+    std::lock_guard<std::mutex> guard(mMutex);
+    for (uint32 c = 0; c < 2; c++) {
+      for (uint32 i = 0; i < mCount[c]; i++) free(mBlocks[c][i]);
+      mCount[c] = 0;
+    }
+    sGone.store(true, std::memory_order_relaxed);  // buffers destroyed later free their own blocks
+  }
+
+ private:
+  static uint32 ClassOf(uint32 numBytes) { return (numBytes <= kClassBytes[0]) ? 0 : 1; }
+  static SmallBlocks& Get() {
+    static SmallBlocks blocks;
+    return blocks;
+  }
+  uint8* Pop(uint32 c) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    return (mCount[c] > 0) ? mBlocks[c][--mCount[c]] : nullptr;
+  }
+  bool Push(uint32 c, uint8* block) {
+    std::lock_guard<std::mutex> guard(mMutex);
+    if (mCount[c] == kMaxKept) return false;
+    mBlocks[c][mCount[c]++] = block;
+    return true;
+  }
+
+  static inline std::atomic<bool> sGone{false};  // plain memory, still readable after destruction
+  std::mutex mMutex;
+  uint8* mBlocks[2][kMaxKept] = {};
+  uint32 mCount[2] = {};
+};
+
+bool IsSmallBlock(uint32 numBytes) { return numBytes > 0 && numBytes <= SmallBlocks::kLargestBytes; }
 
 }  // namespace
 
@@ -27,21 +89,38 @@ ByteBuffer::ByteBuffer(const ByteBuffer& other)
   *this = other;
 }
 
+// Without a strategy a block whose recorded size is small is always a small block (of
+// the real size of its class), and every other block a malloc block of its recorded size.
 uint8* ByteBuffer::AllocateBlock(uint32 numBytes) const {
-  return static_cast<uint8*>(mStrategy ? mStrategy->Allocate(numBytes) : malloc(numBytes));
+  if (mStrategy) return static_cast<uint8*>(mStrategy->Allocate(numBytes));
+  return IsSmallBlock(numBytes) ? SmallBlocks::Take(numBytes) : static_cast<uint8*>(malloc(numBytes));
 }
 
 uint8* ByteBuffer::ReallocateBlock(uint32 numBytes) const {
-  return static_cast<uint8*>(mStrategy ? mStrategy->Reallocate(mBytes, numBytes, mNumAllocatedBytes, true)
-                                       : realloc(mBytes, numBytes));
+  if (mStrategy) return static_cast<uint8*>(mStrategy->Reallocate(mBytes, numBytes, mNumAllocatedBytes, true));
+  const bool wasSmall = IsSmallBlock(mNumAllocatedBytes);
+  const bool isSmall = IsSmallBlock(numBytes);
+  if (wasSmall && isSmall && SmallBlocks::BlockBytes(mNumAllocatedBytes) == SmallBlocks::BlockBytes(numBytes))
+    return mBytes;  // the block has room for either size
+  if (!wasSmall && !isSmall) return static_cast<uint8*>(realloc(mBytes, numBytes));
+  // Between kinds or size classes: a new block, the bytes both sizes hold copied over.
+  uint8* block = AllocateBlock(numBytes);
+  if (block == nullptr) return nullptr;
+  const uint32 kept = (numBytes < mNumAllocatedBytes) ? numBytes : mNumAllocatedBytes;
+  if (mBytes && kept > 0) memcpy(block, mBytes, kept);
+  ReleaseBlock();
+  return block;
 }
 
 void ByteBuffer::ReleaseBlock() const {
   if (mBytes == nullptr) return;
-  if (mStrategy)
+  if (mStrategy) {
     mStrategy->Release(mBytes, mNumAllocatedBytes);
-  else
+  } else if (IsSmallBlock(mNumAllocatedBytes)) {
+    SmallBlocks::Give(mBytes, mNumAllocatedBytes);
+  } else {
     free(mBytes);
+  }
 }
 
 ByteBuffer::~ByteBuffer() { Clear(true); }
@@ -70,7 +149,7 @@ status_t ByteBuffer::SetBuffer(uint32 numBytes, const uint8* optBytes) {
   if (optBytes && mBytes && optBytes >= mBytes && optBytes < mBytes + mNumAllocatedBytes)
     return SetBufferFromOwnBlock(numBytes, optBytes);
 
-  if (numBytes < mNumAllocatedBytes / 2) {
+  if (2 * uint64(numBytes) < mNumAllocatedBytes) {  // less than half of the block wanted (none of one byte too)
     ReleaseBlock();
     mBytes = nullptr;
     mNumAllocatedBytes = 0;
@@ -94,7 +173,7 @@ status_t ByteBuffer::SetBufferFromOwnBlock(uint32 numBytes, const uint8* source)
     return kBadArgument;
   }
 
-  if (offset < mNumValidBytes || numBytes >= mNumAllocatedBytes / 2) {
+  if (offset < mNumValidBytes || 2 * uint64(numBytes) >= mNumAllocatedBytes) {
     if (offset > 0) memmove(mBytes, source, numBytes);
     mNumValidBytes = numBytes;  // never beyond the block: numBytes <= available
     return kOK;

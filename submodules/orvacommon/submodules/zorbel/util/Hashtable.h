@@ -22,6 +22,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -103,11 +104,34 @@ void StoreIntoFreeEntry(T& dst, T&& src) {
   }
 }
 
+/** Whether Clear may reset all entries and then free all positions at once (true), rather than
+ *  remove the entries one by one. Only when resetting a key or value cannot call back into the
+ *  table being cleared: plain data, and the types that say so by specialising this. */
+template <class K, class V>
+struct ClearsInBulk
+    : std::bool_constant<std::is_trivially_copyable<K>::value && std::is_trivially_copyable<V>::value> {};
+
+/** Whether the tables of these types keep a few given-up small arrays per thread for reuse (see
+ *  Hashtable::ArrayCache): for the tables that are filled and emptied many times a second. */
+template <class K, class V>
+struct CachesArrays : std::false_type {};
+
 /** What a vacated entry's key or value is set to, so that what it held is released at once.
  *  Plain data is left alone: it holds nothing. */
+template <class T, class = void>
+struct HasResetToDefaultState : std::false_type {};
+template <class T>
+struct HasResetToDefaultState<T, std::void_t<decltype(std::declval<T&>().ResetToDefaultState())>> : std::true_type {};
+
+/** A type whose default state is cheaper to reach than by assigning the default object says so
+ *  with a ResetToDefaultState() member, whose result must equal that assignment's. */
 template <class T>
 void ResetToDefault(T& item) {
-  if constexpr (!std::is_trivially_copyable<T>::value) item = GetDefaultObject<T>();
+  if constexpr (HasResetToDefaultState<T>::value) {
+    item.ResetToDefaultState();
+  } else if constexpr (!std::is_trivially_copyable<T>::value) {
+    item = GetDefaultObject<T>();
+  }
 }
 
 }  // namespace hashtable_detail
@@ -216,6 +240,36 @@ class Hashtable {
     return &e->mValue;
   }
 
+  /** For a reader that holds a key in another form than K (its characters in a buffer), so that
+   *  no K is made only to be looked up: the value of the entry of that stored hash whose key
+   *  matches(key) accepts, else a new entry at the end of the order whose key setKey(K&) writes
+   *  in place (the entry's key is a default K until then) and whose value is a default V. hash
+   *  must be ComputeKeyHash of the key that setKey writes (StoredHashOf its rule's hash). wasNew tells which. Null on failure,
+   *  with status kOutOfMemory when the table cannot grow, or setKey's status when that fails (the
+   *  new entry is removed again). */
+  template <class M, class S>
+  V* FindOrAppend(uint32 hash, M&& matches, S&& setKey, bool& wasNew, status_t& status) {
+    wasNew = false;
+    status = kOK;
+    if (Entry* e = GetEntryIf(hash, matches)) return &e->mValue;
+    if ((mCount == mCapacity && EnsureSize(mCapacity * 2).IsError()) || EnsureTableAllocated().IsError()) {
+      status = kOutOfMemory;
+      return nullptr;
+    }
+    const uint32 pos = LinkNewEntry(hash);
+    Entry* e = EntryAt(pos);
+    if constexpr (std::is_trivially_copyable<V>::value) e->mValue = V();
+    AppendIterationEntry(pos);
+    ++mCount;
+    status = setKey(e->mKey);
+    if (status.IsError()) {
+      (void)RemoveEntry(e, nullptr);
+      return nullptr;
+    }
+    wasNew = true;
+    return &e->mValue;
+  }
+
   // ======== Looking up
 
   const V* FindValue(const K& key) const {
@@ -262,9 +316,13 @@ class Hashtable {
    *  array and the capacity stay for reuse; with it the array is freed and the capacity is 7. */
   void Clear(bool releaseCachedData = false) {
     DetachIterators();
-    while (mIterHead != kNoPosition) RemoveEntry(EntryAt(mIterHead), nullptr);
+    if constexpr (hashtable_detail::ClearsInBulk<K, V>::value) {
+      if (mIterHead != kNoPosition) ClearEntriesInBulk();
+    } else {
+      while (mIterHead != kNoPosition) RemoveEntry(EntryAt(mIterHead), nullptr);
+    }
     if (releaseCachedData) {
-      if (mArray) FreeArray(mArray, mIndexWidth);
+      if (mArray) FreeArray(mArray, mIndexWidth, mCapacity);
       mArray = nullptr;
       mFreeHead = kNoPosition;
       mCapacity = kDefaultCapacity;
@@ -406,10 +464,9 @@ class Hashtable {
 
   /** The key's hash as the table stores it: the key type's rule, with 0xFFFFFFFF (the mark of a
    *  free entry) replaced by 0. */
-  static uint32 ComputeKeyHash(const K& key) {
-    const uint32 h = H::Hash(key);
-    return h == kFreeEntryHash ? 0 : h;
-  }
+  static uint32 ComputeKeyHash(const K& key) { return StoredHashOf(H::Hash(key)); }
+  /** A hash given by the key type's rule, as the table stores it. */
+  static uint32 StoredHashOf(uint32 hash) { return hash == kFreeEntryHash ? 0 : hash; }
 
  private:
   friend IteratorType;
@@ -450,19 +507,93 @@ class Hashtable {
 
   static void* AllocateArray(uint32 capacity, uint32 width) {
     if (hashtable_detail::TakeInjectedAllocationFailure()) return nullptr;
+    if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
+      if (void* cached = ArrayCache::Take(capacity, width)) return cached;
+    }
     switch (width) {
       case kIndexWidth8: return new (std::nothrow) Entry8[capacity];
       case kIndexWidth16: return new (std::nothrow) Entry16[capacity];
       default: return new (std::nothrow) Entry32[capacity];
     }
   }
-  static void FreeArray(void* array, uint32 width) {
+  /** Frees an array whose every key and value is in its default state (all entries removed or
+   *  handed over). */
+  static void FreeArray(void* array, uint32 width, uint32 capacity) {
+    if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
+      if (ArrayCache::Keep(array, capacity, width)) return;
+    }
+    DeleteArray(array, width);
+  }
+  static void DeleteArray(void* array, uint32 width) {
     switch (width) {
       case kIndexWidth8: delete[] static_cast<Entry8*>(array); break;
       case kIndexWidth16: delete[] static_cast<Entry16*>(array); break;
       default: delete[] static_cast<Entry32*>(array); break;
     }
   }
+
+  // For tables that are filled and emptied many times a second with more entries than a new one
+  // has room for (a Message read from the network): the process keeps a few small arrays that such
+  // tables gave up, all their entries free and in their default state, for the next table of the
+  // same capacity on any thread. Making and destroying an array's keys and values costs more than
+  // the heap does. A process-wide object rather than one per thread: a per-thread object with a
+  // destructor would keep a loaded module from being unloaded while its threads live.
+  class ArrayCache {
+   public:
+    static constexpr uint32 kSlots = 16;
+    static constexpr uint32 kMaxCapacity = 64;
+
+    /** An array of that capacity and width, or null when none is kept. */
+    static void* Take(uint32 capacity, uint32 width) {
+      if (width != kIndexWidth8 || capacity > kMaxCapacity || sGone.load(std::memory_order_relaxed)) return nullptr;
+      return Get().TakeLocked(capacity);
+    }
+    /** Keeps the array (true), or leaves it to the caller to free (false). */
+    static bool Keep(void* array, uint32 capacity, uint32 width) {
+      if (width != kIndexWidth8 || capacity > kMaxCapacity || sGone.load(std::memory_order_relaxed)) return false;
+      return Get().KeepLocked(array, capacity);
+    }
+
+    ~ArrayCache() {
+      std::lock_guard<std::mutex> guard(mMutex);
+      for (uint32 i = 0; i < mCount; i++) DeleteArray(mArrays[i], kIndexWidth8);
+      mCount = 0;
+      sGone.store(true, std::memory_order_relaxed);  // tables destroyed later in the process's end free their own arrays
+    }
+
+   private:
+    static ArrayCache& Get() {
+      static ArrayCache cache;
+      return cache;
+    }
+    void* TakeLocked(uint32 capacity) {
+      std::lock_guard<std::mutex> guard(mMutex);
+      for (uint32 i = mCount; i-- > 0;) {
+        if (mCapacities[i] != capacity) continue;
+        void* array = mArrays[i];
+        --mCount;
+        mArrays[i] = mArrays[mCount];
+        mCapacities[i] = mCapacities[mCount];
+        return array;
+      }
+      return nullptr;
+    }
+    bool KeepLocked(void* array, uint32 capacity) {
+      std::lock_guard<std::mutex> guard(mMutex);
+      if (mCount == kSlots) return false;
+      mArrays[mCount] = array;
+      mCapacities[mCount] = capacity;
+      ++mCount;
+      return true;
+    }
+
+    static inline std::atomic<bool> sGone{false};  // plain memory, still readable after the cache is destroyed
+    std::mutex mMutex;
+    void* mArrays[kSlots] = {};
+    uint32 mCapacities[kSlots] = {};
+    uint32 mCount = 0;
+  };
+
   static uint32 EntrySize(uint32 width) {
     switch (width) {
       case kIndexWidth8: return uint32(sizeof(Entry8));
@@ -548,10 +679,35 @@ class Hashtable {
     }
   }
 
+  /** Clear's removal of every entry when resetting a key or value cannot reach back into this
+   *  table (ClearsInBulk): each entry's key and value are reset in iteration order, then every
+   *  position is made free at once, as in a new array, instead of being unlinked one by one. */
+  void ClearEntriesInBulk() {
+    switch (mIndexWidth) {
+      case kIndexWidth8: ClearEntriesIn(static_cast<Entry8*>(mArray)); break;
+      case kIndexWidth16: ClearEntriesIn(static_cast<Entry16*>(mArray)); break;
+      default: ClearEntriesIn(static_cast<Entry32*>(mArray)); break;
+    }
+    mCount = 0;
+    mIterHead = mIterTail = kNoPosition;
+    mFreeHead = mCapacity > 0 ? 0 : kNoPosition;
+  }
+  template <class L>
+  void ClearEntriesIn(LinkedEntry<L>* array) {
+    const L none = L(kNoPosition);
+    for (L p = L(mIterHead); p != none;) {
+      LinkedEntry<L>& e = array[p];
+      p = e.mLinks[kIterNext];
+      hashtable_detail::ResetToDefault(e.mKey);
+      hashtable_detail::ResetToDefault(e.mValue);
+    }
+    InitialiseArray(array, mCapacity);
+  }
+
   /** Frees the array of a table whose keys and values were handed over (resizing): no entry is
    *  removed one by one and no iterator is looked at. */
   void DiscardArray() {
-    if (mArray) FreeArray(mArray, mIndexWidth);
+    if (mArray) FreeArray(mArray, mIndexWidth, mCapacity);
     mArray = nullptr;
     mCount = 0;
     mIterHead = mIterTail = mFreeHead = kNoPosition;
@@ -559,9 +715,11 @@ class Hashtable {
 
   // ======== Buckets
 
+  // A bucket maps to its chain's head, and buckets map to positions one to one: the position a
+  // bucket maps to is either free, its chain's head, or a later member of another chain. Only a
+  // head is in use with no bucket predecessor, so no modulo is needed to tell.
   bool IsBucketHead(uint32 pos) const {
-    const uint32 h = EntryAt(pos)->mHash;
-    return h != kFreeEntryHash && h % mCapacity == GetLink(pos, kOwningBucket);
+    return EntryAt(pos)->mHash != kFreeEntryHash && GetLink(pos, kBucketPrev) == kNoPosition;
   }
   void SwapBucketHeads(uint32 bucketA, uint32 bucketB) {
     const uint32 a = GetLink(bucketA, kBucketEntry);
@@ -571,27 +729,41 @@ class Hashtable {
     SetLink(b, kOwningBucket, bucketA);
     SetLink(a, kOwningBucket, bucketB);
   }
-  /** Unlinks pos from a doubly linked chain (a bucket chain or the free list) and returns the
-   *  chain's head afterwards. */
-  uint32 UnlinkChainEntry(uint32 pos, uint32 listHead) {
-    const uint32 prev = GetLink(pos, kBucketPrev);
-    const uint32 next = GetLink(pos, kBucketNext);
-    if (prev != kNoPosition) SetLink(prev, kBucketNext, next);
-    if (next != kNoPosition) SetLink(next, kBucketPrev, prev);
-    SetLink(pos, kBucketPrev, kNoPosition);
-    SetLink(pos, kBucketNext, kNoPosition);
-    return pos == listHead ? next : listHead;
-  }
-
   Entry* GetEntry(uint32 hash, const K& key) const {
     if (mCount == 0) return nullptr;
-    uint32 p = GetLink(hash % mCapacity, kBucketEntry);
-    if (!IsBucketHead(p)) return nullptr;
-    for (; p != kNoPosition; p = GetLink(p, kBucketNext)) {
-      Entry* e = EntryAt(p);
-      if (e->mHash == hash && H::AreKeysEqual(e->mKey, key)) return e;
+    const uint32 bucket = hashtable_detail::BucketOf(hash, mCapacity);
+    switch (mIndexWidth) {
+      case kIndexWidth8: return FindInChain(static_cast<Entry8*>(mArray), bucket, hash, key);
+      case kIndexWidth16: return FindInChain(static_cast<Entry16*>(mArray), bucket, hash, key);
+      default: return FindInChain(static_cast<Entry32*>(mArray), bucket, hash, key);
     }
-    return nullptr;
+  }
+  // The look-up at one link width, the width's switch taken once per call rather than per link.
+  template <class L>
+  static Entry* FindInChain(LinkedEntry<L>* array, uint32 bucket, uint32 hash, const K& key) {
+    return FindInChainIf(array, bucket, hash, [&key](const K& stored) { return H::AreKeysEqual(stored, key); });
+  }
+  template <class L, class M>
+  static Entry* FindInChainIf(LinkedEntry<L>* array, uint32 bucket, uint32 hash, const M& matches) {
+    const L none = L(kNoPosition);
+    L p = array[bucket].mLinks[kBucketEntry];
+    if (array[p].mHash == kFreeEntryHash || array[p].mLinks[kBucketPrev] != none) return nullptr;  // empty bucket
+    for (;;) {
+      LinkedEntry<L>& e = array[p];
+      if (e.mHash == hash && matches(static_cast<const K&>(e.mKey))) return &e;
+      p = e.mLinks[kBucketNext];
+      if (p == none) return nullptr;
+    }
+  }
+  template <class M>
+  Entry* GetEntryIf(uint32 hash, const M& matches) const {
+    if (mCount == 0) return nullptr;
+    const uint32 bucket = hashtable_detail::BucketOf(hash, mCapacity);
+    switch (mIndexWidth) {
+      case kIndexWidth8: return FindInChainIf(static_cast<Entry8*>(mArray), bucket, hash, matches);
+      case kIndexWidth16: return FindInChainIf(static_cast<Entry16*>(mArray), bucket, hash, matches);
+      default: return FindInChainIf(static_cast<Entry32*>(mArray), bucket, hash, matches);
+    }
   }
 
   template <class VT, class Table, class F>
@@ -641,29 +813,55 @@ class Hashtable {
   /** Takes a free position for a new key of that hash and links it into its bucket; its key and
    *  value are still the free entry's defaults. Needs a free position. */
   uint32 LinkNewEntry(uint32 hash) {
-    const uint32 bucket = hash % mCapacity;
-    uint32 pos = GetLink(bucket, kBucketEntry);
-    if (IsBucketHead(pos)) {
+    switch (mIndexWidth) {
+      case kIndexWidth8: return LinkNewEntryIn(static_cast<Entry8*>(mArray), hash);
+      case kIndexWidth16: return LinkNewEntryIn(static_cast<Entry16*>(mArray), hash);
+      default: return LinkNewEntryIn(static_cast<Entry32*>(mArray), hash);
+    }
+  }
+  template <class L>
+  uint32 LinkNewEntryIn(LinkedEntry<L>* array, uint32 hash) {
+    const L none = L(kNoPosition);
+    const uint32 bucket = hashtable_detail::BucketOf(hash, mCapacity);
+    uint32 pos = array[bucket].mLinks[kBucketEntry];
+    LinkedEntry<L>& mapped = array[pos];
+    const bool busy = mapped.mHash != kFreeEntryHash;
+    if (busy && mapped.mLinks[kBucketPrev] == none) {
       // The bucket has entries: the new one goes behind its head, at the free head.
       const uint32 head = pos;
       pos = mFreeHead;
-      mFreeHead = UnlinkChainEntry(pos, mFreeHead);
-      const uint32 next = GetLink(head, kBucketNext);
-      SetLink(pos, kBucketPrev, head);
-      SetLink(pos, kBucketNext, next);
-      if (next != kNoPosition) SetLink(next, kBucketPrev, pos);
-      SetLink(head, kBucketNext, pos);
+      mFreeHead = UnlinkChainEntryIn(array, pos, mFreeHead);
+      LinkedEntry<L>& e = array[pos];
+      const L next = mapped.mLinks[kBucketNext];
+      e.mLinks[kBucketPrev] = L(head);
+      e.mLinks[kBucketNext] = next;
+      if (next != none) array[next].mLinks[kBucketPrev] = L(pos);
+      mapped.mLinks[kBucketNext] = L(pos);
     } else {
-      if (EntryAt(pos)->mHash != kFreeEntryHash) {
+      if (busy) {
         // The bucket is empty but maps to an entry of another chain: let it map to the free head
         // instead. The bucket that takes over the busy entry was empty and stays so.
-        SwapBucketHeads(bucket, GetLink(mFreeHead, kOwningBucket));
+        SwapBucketHeads(bucket, array[mFreeHead].mLinks[kOwningBucket]);
         pos = mFreeHead;
       }
-      mFreeHead = UnlinkChainEntry(pos, mFreeHead);
+      mFreeHead = UnlinkChainEntryIn(array, pos, mFreeHead);
     }
-    EntryAt(pos)->mHash = hash;
+    array[pos].mHash = hash;
     return pos;
+  }
+  /** UnlinkChainEntry at one link width. */
+  template <class L>
+  static uint32 UnlinkChainEntryIn(LinkedEntry<L>* array, uint32 pos, uint32 listHead) {
+    const L none = L(kNoPosition);
+    LinkedEntry<L>& e = array[pos];
+    const L prev = e.mLinks[kBucketPrev];
+    const L next = e.mLinks[kBucketNext];
+    if (prev != none) array[prev].mLinks[kBucketNext] = next;
+    if (next != none) array[next].mLinks[kBucketPrev] = prev;
+    e.mLinks[kBucketPrev] = none;
+    e.mLinks[kBucketNext] = none;
+    if (pos != listHead) return listHead;
+    return next == none ? kNoPosition : uint32(next);
   }
 
   template <class KA, class VA>
@@ -753,7 +951,25 @@ class Hashtable {
       mIterTail = pos;
     }
   }
-  void AppendIterationEntry(uint32 pos) { InsertIterationEntryAfter(pos, mIterTail); }
+  void AppendIterationEntry(uint32 pos) {
+    switch (mIndexWidth) {
+      case kIndexWidth8: AppendIterationEntryIn(static_cast<Entry8*>(mArray), pos); break;
+      case kIndexWidth16: AppendIterationEntryIn(static_cast<Entry16*>(mArray), pos); break;
+      default: AppendIterationEntryIn(static_cast<Entry32*>(mArray), pos); break;
+    }
+  }
+  template <class L>
+  void AppendIterationEntryIn(LinkedEntry<L>* array, uint32 pos) {
+    const uint32 tail = mIterTail;
+    array[pos].mLinks[kIterPrev] = L(tail);  // none when the table was empty
+    array[pos].mLinks[kIterNext] = L(kNoPosition);
+    if (tail != kNoPosition) {
+      array[tail].mLinks[kIterNext] = L(pos);
+    } else {
+      mIterHead = pos;
+    }
+    mIterTail = pos;
+  }
 
   /** Moves every registered iterator standing on e to e's neighbour in its direction (each keeps
    *  a copy of e's key and value until it advances), then unlinks e from the iteration order. */

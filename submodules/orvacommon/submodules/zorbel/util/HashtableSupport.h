@@ -21,6 +21,29 @@ void InjectHashtableAllocationFailures(uint32 numFailures);
 namespace hashtable_detail {
 /** True (and one injected failure used up) when the calling thread asked for a failure. */
 bool TakeInjectedAllocationFailure();
+
+/** Capacities below this find their buckets by a multiplication instead of a division. */
+constexpr uint32 kFastBucketCapacities = 256;
+
+/** 2^64 / d rounded up, for each small divisor d: with it, h % d is the high half of the 128-bit
+ *  product of (M * h mod 2^64) and d, for every 32-bit h. */
+struct BucketMultipliers {
+  uint64 m[kFastBucketCapacities];
+  constexpr BucketMultipliers() : m() {
+    for (uint32 d = 1; d < kFastBucketCapacities; d++) m[d] = ~uint64(0) / d + 1;
+  }
+};
+inline constexpr BucketMultipliers kBucketMultipliers{};
+
+/** hash % capacity. A division takes tens of cycles and stands between a key's hash and every
+ *  look-up; small tables, the most common, need two multiplications instead. */
+inline uint32 BucketOf(uint32 hash, uint32 capacity) {
+  if (capacity < kFastBucketCapacities) {
+    const uint64 low = kBucketMultipliers.m[capacity] * uint64(hash);
+    return uint32((static_cast<unsigned __int128>(low) * capacity) >> 64);
+  }
+  return hash % capacity;
+}
 }  // namespace hashtable_detail
 
 }  // namespace zorbel

@@ -18,6 +18,8 @@
 #ifndef ZORBEL_UTIL_STRING_H
 #define ZORBEL_UTIL_STRING_H
 
+#include <cstring>
+
 #include "support/ZorbelSupport.h"
 
 namespace zorbel {
@@ -59,9 +61,28 @@ class String {
 
   /** Empties the String (a heap block is kept for reuse). */
   void Clear() { SetFromChars(nullptr); }
+  /** For readers of byte forms: takes the first length characters of chars, which hold no NUL,
+   *  where length is below 8 and 8 bytes may be read at chars. The String must be inline (a new,
+   *  empty or reset one): the characters then go in as one copy, with no length scan. */
+  void SetShortFromPaddedChars(const char* chars, uint32 length) {
+    uint64 word;
+    std::memcpy(&word, chars, 8);
+    word &= (uint64(1) << (8 * length)) - 1;  // the terminator and the rest of the buffer zero
+    std::memcpy(mChars.inlineChars, &word, 8);
+    mLength = length;
+  }
+  /** Empties the String and frees a heap block: what assigning the empty String to it gives a
+   *  container's vacated slot, at less cost. */
+  void ResetToDefaultState() {
+    if (!IsInline()) BecomeInlineEmpty();
+    mChars.heapChars = nullptr;  // all eight inline bytes zero, as in a new String
+    mLength = 0;
+  }
 
   uint32 Length() const { return mLength; }
   bool IsEmpty() const { return mLength == 0; }
+  /** Whether the characters live in the inline buffer (no heap block). */
+  bool IsInline() const { return mBufferSize <= kInlineBytes; }
   bool HasChars() const { return mLength > 0; }
   /** Bytes available for characters including the terminator; 8 while inline. */
   uint32 GetBufferSize() const { return mBufferSize; }
@@ -203,7 +224,6 @@ class String {
 
   static constexpr uint32 kInlineBytes = 8;  // 7 characters + terminator
 
-  bool IsInline() const { return mBufferSize <= kInlineBytes; }
   char* WritableChars() { return IsInline() ? mChars.inlineChars : mChars.heapChars; }
   /** Block size for a request of numBytes under the growth policy; 0 when it cannot be had. */
   uint32 GrownBufferSize(uint32 numBytes) const;

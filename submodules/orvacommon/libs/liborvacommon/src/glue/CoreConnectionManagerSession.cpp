@@ -14,7 +14,6 @@ namespace orvacommon {
 
 using zorbel::kNever;
 using zorbel::MessageRef;
-using zorbel::PulseTimes;
 using zorbel::status_t;
 using zorbel::uint16;
 using zorbel::uint64;
@@ -25,12 +24,21 @@ CoreConnectionManagerSession::CoreConnectionManagerSession(const zorbel::String&
     : mSystemName(systemName),
       mTarget(target),
       mImplementation(implementation),
-      mNextPulseTime(IsSystemTimePulseDisabled() ? kNever : zorbel::GetRunTimeMicros()) {}
+      mPulsing(!IsSystemTimePulseDisabled()),
+      mPulseTimerJoined(false) {}
 
-CoreConnectionManagerSession::~CoreConnectionManagerSession() {}
+CoreConnectionManagerSession::~CoreConnectionManagerSession() {
+  // A session that never detached (its server failed to add it after it attached) still leaves.
+  if (mPulseTimerJoined) SystemPulseTimer::GetInstance().RemoveTarget(this);
+}
 
 status_t CoreConnectionManagerSession::AttachedToServer() {
   ZRETURN_ON_ERROR(AbstractReflectSession::AttachedToServer());
+  if (mPulsing) {
+    mImplementation->RequestSystemPulse();  // the first pulse comes at once
+    ZRETURN_ON_ERROR(SystemPulseTimer::GetInstance().AddTarget(this));
+    mPulseTimerJoined = true;
+  }
   ZRETURN_ON_ERROR(StartSession(kControlPointSessionBasePort, mControlPointSession));
   return StartSession(kAutomationSessionBasePort, mAutomationSession);
 }
@@ -56,6 +64,8 @@ status_t CoreConnectionManagerSession::AddConnectionSession(const CoreConnection
 }
 
 void CoreConnectionManagerSession::AboutToDetachFromServer() {
+  if (mPulseTimerJoined) SystemPulseTimer::GetInstance().RemoveTarget(this);
+  mPulseTimerJoined = false;
   if (mAutomationSession()) mAutomationSession()->EndSession();
   if (mControlPointSession()) mControlPointSession()->EndSession();
   AbstractReflectSession::AboutToDetachFromServer();
@@ -89,17 +99,6 @@ void CoreConnectionManagerSession::ReceiveMessageFromSession(zorbel::AbstractRef
   (void)mImplementation->QueueIncomingMessage(&from == mAutomationSession(), message);
 }
 
-uint64 CoreConnectionManagerSession::GetPulseTime(const PulseTimes& times) {
-  const uint64 base = AbstractReflectSession::GetPulseTime(times);
-  return (mNextPulseTime < base) ? mNextPulseTime : base;
-}
-
-void CoreConnectionManagerSession::Pulse(const PulseTimes& times) {
-  AbstractReflectSession::Pulse(times);
-  if (times.callTime < mNextPulseTime) return;
-  // Spaced from when the pulse runs, not from when it was due: a late pulse does not bunch up.
-  mNextPulseTime = times.callTime + kSystemPulseIntervalMicros;
-  mImplementation->RequestSystemPulse();
-}
+void CoreConnectionManagerSession::SystemPulseBeat() { mImplementation->RequestSystemPulse(); }
 
 }  // namespace orvacommon

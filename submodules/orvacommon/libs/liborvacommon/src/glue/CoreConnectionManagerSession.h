@@ -6,8 +6,10 @@
 //     ends the event loop;
 //   - hands what the TCP sessions receive (and their 'cccc' and 'cccd') to the owner's incoming
 //     queue of that session;
-//   - asks the module for the system pulse (bit 8) every 50 ms, unless "disable_system_time_pulse"
-//     exists (then never).
+//   - asks the module for the system pulse (bit 8) at once when it attaches and then every 50 ms,
+//     unless "disable_system_time_pulse" exists (then never). The beats after the first come from
+//     the process's one SystemPulseTimer, so that the connection thread sleeps between them; the
+//     timer calls SystemPulseBeat on its own thread, which only asks for the callback.
 //
 // Made on the connection thread's stack by CoreConnectionImplementation::InternalThreadEntry and
 // attached by a non-counting reference. Lives on the connection thread only.
@@ -16,23 +18,24 @@
 
 #include "glue/CoreConnectionSession.h"
 #include "glue/CoreConnectionTarget.h"
+#include "glue/SystemPulseTimer.h"
 #include "reflector/AbstractReflectSession.h"
 
 namespace orvacommon {
 
 class CoreConnectionImplementation;
 
-class CoreConnectionManagerSession : public zorbel::AbstractReflectSession {
+class CoreConnectionManagerSession : public zorbel::AbstractReflectSession, private ISystemPulseTarget {
  public:
-  /** The first pulse is due at once (never with the marker). */
+  /** Pulses from attaching on (never with the marker). */
   CoreConnectionManagerSession(const zorbel::String& systemName, const CoreConnectionTarget& target,
                                CoreConnectionImplementation* implementation);
   ~CoreConnectionManagerSession() override;
 
-  /** Creates and adds the control point session, then the automation session; the first error
-   *  is returned. */
+  /** Asks for the first pulse and joins the pulse timer; creates and adds the control point
+   *  session, then the automation session; the first error is returned. */
   zorbel::status_t AttachedToServer() override;
-  /** Ends the automation session, then the control point session. */
+  /** Leaves the pulse timer; ends the automation session, then the control point session. */
   void AboutToDetachFromServer() override;
   /** From a TCP session: into that session's incoming queue of the owner. */
   void ReceiveMessageFromSession(zorbel::AbstractReflectSession& from, const zorbel::MessageRef& message,
@@ -40,8 +43,6 @@ class CoreConnectionManagerSession : public zorbel::AbstractReflectSession {
   zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
   /** A wake-up: drains the owner's queue. */
   void MessageReceivedFromGateway(const zorbel::MessageRef& message, void* userData) override;
-  zorbel::uint64 GetPulseTime(const zorbel::PulseTimes& times) override;
-  void Pulse(const zorbel::PulseTimes& times) override;
 
   const CoreConnectionSessionRef& GetControlPointSession() const { return mControlPointSession; }
   const CoreConnectionSessionRef& GetAutomationSession() const { return mAutomationSession; }
@@ -56,13 +57,16 @@ class CoreConnectionManagerSession : public zorbel::AbstractReflectSession {
 
  private:
   zorbel::status_t StartSession(zorbel::uint16 basePort, CoreConnectionSessionRef& into);
+  /** A beat of the pulse timer, on its thread. */
+  void SystemPulseBeat() override;
 
   const zorbel::String mSystemName;
   const CoreConnectionTarget mTarget;
   CoreConnectionImplementation* const mImplementation;
   CoreConnectionSessionRef mAutomationSession;
   CoreConnectionSessionRef mControlPointSession;
-  zorbel::uint64 mNextPulseTime;  // kNever: no pulse at all
+  const bool mPulsing;      // false with the marker: no pulse at all
+  bool mPulseTimerJoined;  // the timer beats this session
 };
 
 }  // namespace orvacommon

@@ -3,41 +3,42 @@
 // what Pick::From takes from the current entry (its key, the address its key points to, or its
 // value), then moves on.
 //
-// A heap object, one per walk, made with the non-throwing new; it is registered with the table, so
-// entries may be removed while it runs. The table must outlive it. Used on the table's thread.
+// Pooled like the other set iterators (one pool per instantiation), because a gateway walks its
+// table of pending writes with them several times for every request it sends. It is registered
+// with the table, so entries may be removed while it runs. The table must outlive it. Used on the
+// table's thread.
 #ifndef ORVACOMMON_CONTROLPOINTS_SETS_TABLESETITERATOR_H
 #define ORVACOMMON_CONTROLPOINTS_SETS_TABLESETITERATOR_H
 
-#include <new>
 #include <utility>
 
+#include "controlpoints/sets/PooledSetIterator.h"
 #include "support/ZorbelSupport.h"
 #include "util/RefCount.h"
 
 namespace orvacommon {
 
 template <class Base, class Table, class Pick>
-class TableSetIterator : public Base {
+class TableSetIterator : public PooledSetIterator<TableSetIterator<Base, Table, Pick>, Base> {
+  typedef PooledSetIterator<TableSetIterator<Base, Table, Pick>, Base> PooledBase;
+
  public:
   typedef zorbel::Ref<Base> RefType;
   typedef decltype(std::declval<Base&>().GetNext()) ItemPointer;
 
-  /** Yields nothing. */
+  /** Yields nothing: the state of a pooled iterator while it waits. */
   TableSetIterator() = default;
-  explicit TableSetIterator(const Table& table) : mIt(table) {}
-  explicit TableSetIterator(const typename Table::IteratorType& it) : mIt(it) {}
 
-  /** A new walk over table (null: one that yields nothing); null (reported) when memory runs out. */
+  /** A walk over table (null: one that yields nothing); null (reported by the pool) when memory
+   *  runs out. */
   static RefType Create(const Table* table) {
-    TableSetIterator* it = table ? new (std::nothrow) TableSetIterator(*table) : new (std::nothrow) TableSetIterator();
-    if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-    return RefType(it);
+    return PooledBase::ObtainPrepared([table](TableSetIterator& it) {
+      if (table) it.mIt = typename Table::IteratorType(*table);
+    });
   }
 
   RefType Clone() const override {
-    TableSetIterator* it = new (std::nothrow) TableSetIterator(mIt);
-    if (it == nullptr) ZWARN_OUT_OF_MEMORY;
-    return RefType(it);
+    return PooledBase::ObtainPrepared([this](TableSetIterator& it) { it.mIt = mIt; });
   }
 
   ItemPointer GetNext() override {

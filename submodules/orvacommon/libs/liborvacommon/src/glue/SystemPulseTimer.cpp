@@ -1,0 +1,71 @@
+#include "glue/SystemPulseTimer.h"
+
+#include <algorithm>
+#include <chrono>
+#include <new>
+
+#include "glue/ConnectionProtocol.h"
+
+namespace orvacommon {
+
+SystemPulseTimer& SystemPulseTimer::GetInstance() {
+  static SystemPulseTimer sTimer;
+  return sTimer;
+}
+
+SystemPulseTimer::~SystemPulseTimer() {
+  // Every connection removed its target when its thread ended; a thread still here has none left.
+  std::thread thread;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mGeneration;
+    thread.swap(mThread);
+    mWake.notify_all();
+  }
+  if (thread.joinable()) thread.join();
+}
+
+zorbel::status_t SystemPulseTimer::AddTarget(ISystemPulseTarget* target) {
+  std::lock_guard<std::mutex> lock(mMutex);
+  try {
+    mTargets.push_back(target);
+    if (!mThread.joinable()) {
+      const zorbel::uint64 generation = ++mGeneration;
+      mThread = std::thread([this, generation] { Run(generation); });
+    }
+  } catch (...) {  // no memory for the table or the thread
+    mTargets.erase(std::remove(mTargets.begin(), mTargets.end(), target), mTargets.end());
+    ZWARN_OUT_OF_MEMORY;
+    return zorbel::kOutOfMemory;
+  }
+  return zorbel::kOK;
+}
+
+void SystemPulseTimer::RemoveTarget(ISystemPulseTarget* target) {
+  std::thread finished;
+  {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mTargets.erase(std::remove(mTargets.begin(), mTargets.end(), target), mTargets.end());
+    if (!mTargets.empty()) return;
+    ++mGeneration;  // ends the running thread, even should a new target start another meanwhile
+    finished.swap(mThread);
+    mWake.notify_all();
+  }
+  if (finished.joinable()) finished.join();
+}
+
+void SystemPulseTimer::Run(zorbel::uint64 generation) {
+  using Clock = std::chrono::steady_clock;
+  const auto interval = std::chrono::microseconds(kSystemPulseIntervalMicros);
+  std::unique_lock<std::mutex> lock(mMutex);
+  const auto ended = [this, generation] { return mGeneration != generation; };
+  while (!ended()) {
+    // The next multiple of the interval: a late beat does not bunch the following ones up.
+    const auto now = Clock::now().time_since_epoch();
+    const Clock::time_point next((now / interval + 1) * interval);
+    if (mWake.wait_until(lock, next, ended)) break;
+    for (ISystemPulseTarget* target : mTargets) target->SystemPulseBeat();
+  }
+}
+
+}  // namespace orvacommon

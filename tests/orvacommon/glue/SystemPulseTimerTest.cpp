@@ -1,0 +1,73 @@
+// The process's one system pulse timer: it beats every added target on the multiples of the
+// interval, nothing reaches a target once it is removed, and it stops and starts again with its
+// targets.
+#include "glue/SystemPulseTimer.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+using orvacommon::ISystemPulseTarget;
+using orvacommon::SystemPulseTimer;
+
+namespace {
+
+class CountingTarget : public ISystemPulseTarget {
+ public:
+  void SystemPulseBeat() override { beats++; }
+  std::atomic<int> beats{0};
+};
+
+/** Waits (generously) until target has at least n beats. */
+bool WaitForBeats(const CountingTarget& target, int n) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (target.beats < n) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(SystemPulseTimerTest, BeatsItsTargetsUntilTheyAreRemoved) {
+  SystemPulseTimer& timer = SystemPulseTimer::GetInstance();
+  CountingTarget a, b;
+  ASSERT_EQ(timer.AddTarget(&a), zorbel::kOK);
+  ASSERT_EQ(timer.AddTarget(&b), zorbel::kOK);
+  ASSERT_TRUE(WaitForBeats(a, 3));
+  ASSERT_TRUE(WaitForBeats(b, 3));
+
+  timer.RemoveTarget(&a);
+  const int afterRemoval = a.beats;
+  ASSERT_TRUE(WaitForBeats(b, b.beats + 3));
+  EXPECT_EQ(a.beats, afterRemoval);  // none after RemoveTarget returned
+
+  // The last target's removal stops the thread; the next target starts one again.
+  timer.RemoveTarget(&b);
+  const int bAfter = b.beats;
+  CountingTarget c;
+  ASSERT_EQ(timer.AddTarget(&c), zorbel::kOK);
+  ASSERT_TRUE(WaitForBeats(c, 3));
+  EXPECT_EQ(b.beats, bAfter);
+  timer.RemoveTarget(&c);
+}
+
+TEST(SystemPulseTimerTest, RemovingTheLastAndAddingAgainAtOnceLeavesOneRunningTimer) {
+  SystemPulseTimer& timer = SystemPulseTimer::GetInstance();
+  for (int round = 0; round < 20; round++) {
+    CountingTarget t;
+    ASSERT_EQ(timer.AddTarget(&t), zorbel::kOK);
+    timer.RemoveTarget(&t);
+  }
+  CountingTarget last;
+  ASSERT_EQ(timer.AddTarget(&last), zorbel::kOK);
+  ASSERT_TRUE(WaitForBeats(last, 4));
+  // One timer: beats come once per interval, not twice (20 intervals take a second).
+  const int before = last.beats;
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_LE(last.beats - before, 21 + 2);
+  timer.RemoveTarget(&last);
+}

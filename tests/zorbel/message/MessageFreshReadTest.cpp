@@ -1,0 +1,139 @@
+// Reading into a Message fresh from the pool, as a gateway reads each Message it hands on: the
+// entries' names are looked up and stored straight from the bytes, the field table is made once at
+// its final size, and the Message given back leaves nothing behind for the next one.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "FlatBytes.h"
+#include "MessageTestUtil.h"
+#include "message/Message.h"
+#include "support/CountingAllocator.h"
+
+using namespace zorbel;
+using testsupport::FlatBytes;
+using testsupport::FlattenChecked;
+
+namespace {
+
+MessageRef ReadFresh(const FlatBytes& bytes) { return GetMessageFromPool(bytes.Data(), bytes.Size()); }
+
+}  // namespace
+
+// Names as the reader reads them: up to the first NUL, all of their bytes when there is none; the
+// short ones are stored in one copy of eight bytes, so lengths around eight are the edges.
+TEST(MessageFreshRead, NamesReadUpToTheirFirstNul) {
+  struct Case {
+    const char* label;
+    std::string nameBytes;  // the bytes of the entry's name
+    std::string readAs;
+  };
+  const Case cases[] = {
+      {"usual", std::string("ab\0", 3), "ab"},
+      {"empty", std::string("\0", 1), ""},
+      {"no NUL at all", "abc", "abc"},
+      {"NUL in the middle", std::string("a\0bc", 4), "a"},
+      {"seven characters", std::string("abcdefg\0", 8), "abcdefg"},
+      {"seven, no NUL", "abcdefg", "abcdefg"},
+      {"eight characters", std::string("abcdefgh\0", 9), "abcdefgh"},
+      {"eight, no NUL", "abcdefgh", "abcdefgh"},
+      {"NUL after eight bytes of a longer name", std::string("abcdefgh\0xyz", 12), "abcdefgh"},
+      {"twenty characters", std::string("abcdefghijklmnopqrst\0", 21), "abcdefghijklmnopqrst"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    FlatBytes input = FlatBytes().Header(2, 2).U32(uint32(c.nameBytes.size()));
+    input.Chars(c.nameBytes).Code("LONG").U32(4).U32(7);
+    input.Entry("z", "LONG", FlatBytes().U32(8));
+    const MessageRef m = ReadFresh(input);
+    ASSERT_NE(m(), nullptr);
+    EXPECT_EQ(m()->CountFields(), 2u);
+    int32 value = 0;
+    EXPECT_EQ(m()->FindInt32(c.readAs.c_str(), value), kOK);
+    EXPECT_EQ(value, 7);
+    EXPECT_EQ(m()->GetFieldTable().GetFirstKey()->Length(), uint32(c.readAs.size()));
+    // The stored name is a String like any other: it compares and writes as its characters.
+    EXPECT_EQ(*m()->GetFieldTable().GetFirstKey(), String(c.readAs.c_str()));
+    const std::vector<uint8_t> written = FlattenChecked(*m());
+    const MessageRef again = GetMessageFromPool(written.data(), uint32(written.size()));
+    ASSERT_NE(again(), nullptr);
+    EXPECT_TRUE(*again() == *m());
+  }
+}
+
+// More fields than a new table has room for, and names that collide in their buckets: the order
+// is that of the entries, a repeated name of the same type replaces the items in its place, and
+// another type is refused with the fields before it kept.
+TEST(MessageFreshRead, ManyFieldsKeepTheirOrderAndRepeatedNamesTheirRules) {
+  FlatBytes many = FlatBytes().Header(1, 40);
+  for (int i = 0; i < 40; i++) many.Entry("f" + std::to_string(i), "LONG", FlatBytes().U32(uint32(i)));
+  const MessageRef m = ReadFresh(many);
+  ASSERT_NE(m(), nullptr);
+  ASSERT_EQ(m()->CountFields(), 40u);
+  int i = 0;
+  for (MessageFieldIterator it = m()->GetFieldIterator(); it.HasData(); it++, i++) {
+    EXPECT_EQ(it.GetFieldName(), String(("f" + std::to_string(i)).c_str()));
+    int32 value = -1;
+    EXPECT_EQ(m()->FindInt32(it.GetFieldName(), value), kOK);
+    EXPECT_EQ(value, i);
+  }
+
+  const FlatBytes repeated = FlatBytes()
+                                 .Header(1, 3)
+                                 .Entry("a", "LONG", FlatBytes().U32(1))
+                                 .Entry("b", "LONG", FlatBytes().U32(2))
+                                 .Entry("a", "LONG", FlatBytes().U32(3).U32(4));
+  const MessageRef r = ReadFresh(repeated);
+  ASSERT_NE(r(), nullptr);
+  EXPECT_EQ(r()->CountFields(), 2u);
+  EXPECT_EQ(*r()->GetFieldTable().GetFirstKey(), String("a"));
+  EXPECT_EQ(r()->CountFieldItems("a"), 2u);
+
+  const FlatBytes mismatch = FlatBytes()
+                                 .Header(1, 3)
+                                 .Entry("a", "LONG", FlatBytes().U32(1))
+                                 .Entry("b", "LONG", FlatBytes().U32(2))
+                                 .Entry("a", "FLOT", FlatBytes().U32(3));
+  Message target;
+  EXPECT_EQ(target.Unflatten(mismatch.Data(), mismatch.Size()), kBadData);
+  EXPECT_EQ(target.CountFields(), 2u);
+}
+
+// A Message of more fields than a new table holds, read fresh and given back again and again,
+// allocates nothing once its items need no heap memory of their own (short names, numbers): the
+// table it gives back goes to the next read.
+TEST(MessageFreshRead, SteadyStateOfAWideMessageAllocatesNothing) {
+  FlatBytes wide = FlatBytes().Header(1, 12);
+  for (int i = 0; i < 12; i++) wide.Entry("f" + std::to_string(i), "LLNG", FlatBytes().U32(uint32(i)).U32(0));
+  { const MessageRef warmUp = ReadFresh(wide); }
+
+  testsupport::AllocationCounter counter;
+  for (int i = 0; i < 20; i++) {
+    const MessageRef m = ReadFresh(wide);
+    ASSERT_NE(m(), nullptr);
+    ASSERT_EQ(m()->CountFields(), 12u);
+  }
+  EXPECT_EQ(counter.Allocations(), 0u);
+}
+
+// What the pool hands out after a fresh read was given back is the empty Message again.
+TEST(MessageFreshRead, AMessageGivenBackHoldsNothing) {
+  FlatBytes bytes = FlatBytes().Header(5, 10);
+  for (int i = 0; i < 9; i++) bytes.Entry("name number " + std::to_string(i), "CSTR",
+                                          FlatBytes().U32(1).U32(18).Chars("a long string val").Bytes({0}));
+  bytes.Entry("n", "MSGG", FlatBytes().Sized(FlatBytes().Header(6, 1).Entry("x", "LONG", FlatBytes().U32(1))));
+  Message* address = nullptr;
+  {
+    const MessageRef m = ReadFresh(bytes);
+    ASSERT_NE(m(), nullptr);
+    ASSERT_EQ(m()->CountFields(), 10u);
+    address = m();
+  }
+  const MessageRef next = GetMessageFromPool(0);
+  ASSERT_EQ(next(), address);  // the last given back is the first taken
+  EXPECT_EQ(next()->What(), 0u);
+  EXPECT_EQ(next()->CountFields(), 0u);
+  EXPECT_EQ(next()->GetFieldTable().GetCapacity(), MessageFieldTable::kDefaultCapacity);
+  EXPECT_FALSE(next()->GetFieldTable().IsArrayAllocated());
+}
