@@ -1,6 +1,7 @@
 // aaxhost::ScriptRunner: runs the steps of a host script (HostScript.h) on a TestHost and writes
 // one line per step to its output: "step N <text>: ok <result>", "FAILED ..." or "skipped ...",
-// with the registration transcript after each register step. Runs on the host's main thread.
+// with the registration transcript after each register step and the view's description after
+// each "view describe" without a file, each line of them as "  | <line>". Runs on the host's main thread.
 #ifndef AAXHOST_SCRIPTRUNNER_H
 #define AAXHOST_SCRIPTRUNNER_H
 
@@ -37,12 +38,15 @@ class ScriptRunner {
   /** The plug-in's result checked against expect= (default 0). */
   Outcome Checked(const ScriptStep& step, int32_t result, const std::string& detail = std::string()) const;
   HostInstance* Current(Outcome& failure);
+  /** The view steps (view open, close, size, scale, snapshot, describe, click, type, wait). */
+  Outcome ViewStep(const ScriptStep& step, HostInstance& instance);
 
   TestHost& mHost;
   FILE* mOut;
   bool mPrintTranscripts;
   std::string mCurrent;
   std::vector<SavedChunk> mSaved;
+  std::vector<std::string> mPendingLines;  // printed after the step's own line (a description)
   int mPasses = 0;
   int mFailures = 0;
   int mSkips = 0;
