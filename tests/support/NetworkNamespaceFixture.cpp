@@ -87,19 +87,26 @@ bool NetworkNamespaceFixture::AddLinkedVethPair(const char* nameA, const char* n
     return false;
   if (optIndexA) *optIndexA = indexA;
   if (optIndexB) *optIndexB = indexB;
-  return WaitForLinkLocalAddress(indexA) && WaitForLinkLocalAddress(indexB);
+  return AwaitLinkLocalAddresses({indexA, indexB});
 }
 
-bool NetworkNamespaceFixture::WaitForLinkLocalAddress(zorbel::uint32 interfaceIndex, zorbel::uint64 timeoutMicros) {
-  for (const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + timeoutMicros; zorbel::GetRunTimeMicros() < deadline;
+bool NetworkNamespaceFixture::AwaitLinkLocalAddresses(std::initializer_list<zorbel::uint32> indices) {
+  constexpr zorbel::uint64 kAddressWait = 10000000;
+  for (const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + kAddressWait; zorbel::GetRunTimeMicros() < deadline;
        zorbel::SleepMicros(20000)) {
     zorbel::Queue<zorbel::NetworkInterfaceInfo> infos;
     (void)zorbel::GetNetworkInterfaceInfos(
         infos, zorbel::GNIIFlags(zorbel::GNII_INCLUDE_IPV6, zorbel::GNII_INCLUDE_NON_LOOPBACK, zorbel::GNII_INCLUDE_ENABLED));
-    for (zorbel::uint32 i = 0; i < infos.GetNumItems(); i++) {
-      const zorbel::IPAddress& a = infos[i].GetLocalAddress();
-      if (((a.GetHighBits() >> 48) == 0xFE80) && (a.GetInterfaceIndex() == interfaceIndex)) return true;
+    bool foundAll = true;
+    for (const zorbel::uint32 index : indices) {
+      bool found = false;
+      for (zorbel::uint32 i = 0; !found && (i < infos.GetNumItems()); i++) {
+        const zorbel::IPAddress& a = infos[i].GetLocalAddress();
+        found = ((a.GetHighBits() >> 48) == 0xFE80) && (a.GetInterfaceIndex() == index);
+      }
+      foundAll = foundAll && found;
     }
+    if (foundAll) return true;
   }
   return false;
 }

@@ -62,14 +62,15 @@ class NetworkNamespaceFixture {
   /** Brings lo up and adds the veth pair nameA/nameB, both up, with duplicate address detection off
    *  (so that their link-local addresses are usable at once); waits until both link-local
    *  addresses exist, as the interface choice of multicast needs them. False when any of it failed
-   *  or the addresses did not come within three seconds. */
+   *  or the addresses did not come within ten seconds. */
   bool AddLinkedVethPair(const char* nameA, const char* nameB, zorbel::uint32* optIndexA = nullptr,
                          zorbel::uint32* optIndexB = nullptr) const;
 
-  /** Waits until the interface of this index has its IPv6 link-local address (a veth end gets it
-   *  only once both ends are up), as the interface choice of multicast needs it; false when it did
-   *  not come within timeoutMicros. */
-  static bool WaitForLinkLocalAddress(zorbel::uint32 interfaceIndex, zorbel::uint64 timeoutMicros = 3000000);
+  /** Waits until each of these interfaces has its link-local address, which the kernel gives an
+   *  interface only once its link is up at both ends (a veth end whose peer is still down has none,
+   *  and the interface choice of multicast leaves it out); false when they did not all come within
+   *  ten seconds. Duplicate address detection must be off, or the addresses stay tentative. */
+  static bool AwaitLinkLocalAddresses(std::initializer_list<zorbel::uint32> indices);
 
   /** Writes value to the sysctl file at path (inside the namespace for net/ entries). */
   static bool WriteSysctl(const char* path, const char* value);

@@ -103,7 +103,9 @@ TEST_F(CoreConnectionByNameTest, AnswersWithAnotherTagAreIgnoredUntilTheTagIsRig
   ASSERT_TRUE(sim->WaitForLog("action lookups on wrongTag"));  // before the first lookup
   StartModule("Stage");
 
-  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected(); }, 6000000)) << sim->AllLog();
+  // The module may hear of its connection before the simulator's thread has logged accepting it.
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && (sim->CountLog("open cp#") > 0); }, 6000000))
+      << sim->AllLog();
   const std::string all = sim->AllLog();
   const std::vector<double> rightAt = TimesOf(all, {"action lookups on"});
   ASSERT_EQ(rightAt.size(), 2u) << all;
@@ -140,7 +142,10 @@ TEST_F(CoreConnectionByNameTest, WithoutAnAnswerEachLookupGivesUpShortlyAfter2Se
     if (q.front() > 3.0) continue;  // a lookup the test's end cut short
     EXPECT_GE(q.size(), 3u) << l.first;
     EXPECT_LE(q.size(), 4u) << l.first;
-    EXPECT_LT(q.back() - q.front(), 2.0) << l.first;
+    // The last ping is due at 1.8 to 2.0 s; the simulator logs each query when its thread reads it,
+    // which on a loaded machine may be a little later. A ping past the deadline would come at
+    // least 0.8 s after that last one.
+    EXPECT_LT(q.back() - q.front(), 2.25) << l.first;
   }
   std::sort(starts.begin(), starts.end());
   ASSERT_GE(starts.size(), 4u) << "two sessions, each at least twice " << sim->AllLog();

@@ -84,7 +84,10 @@ TEST_F(CoreConnectionSimulatorTest, ConnectsControlPointsFirstAndCarriesBothKind
   uint32 flags = 0;
   ASSERT_EQ(values.GetGateway()->SetControlPointValues(SingleAddressSet(kPosition), SingleValueSet(v), &values, flags),
             zorbel::kOK);
-  ASSERT_TRUE(DispatchUntil(mechanism, [&] { return sim.CountLog("'qnt4'") > 0; })) << sim.AllLog();
+  // The two sessions are read in whatever order their input becomes ready: wait for both.
+  ASSERT_TRUE(DispatchUntil(mechanism, [&] {
+    return (sim.CountLog("'qnt4'") > 0) && !LinesWith(sim.AllLog(), {"recv auto#", "SUBSCRIBE:"}).empty();
+  })) << sim.AllLog();
   EXPECT_EQ(LinesWith(sim.AllLog(), {"recv cp#", "'qnt4'"}).size(), 1u);
   EXPECT_EQ(LinesWith(sim.AllLog(), {"recv auto#", "SUBSCRIBE:kqproj/default/maps/*"}).size(), 1u) << sim.AllLog();
   EXPECT_EQ(sim.CountLog("ccce"), 0);

@@ -97,9 +97,9 @@ int RunSystemSide(const NetworkNamespaceFixture& ns, const Pipe& control, const 
   char moved = 0;
   if (!ReadAll(linkMoved.ReadEnd(), &moved, 1) ||
       !ns.Ip({"link set lo up", "addr add fd5a::2/64 dev zglb nodad", "link set zglb up"}) ||
-      // The system answers discovery on the interfaces that have a link-local address, which
-      // zglb gets only once the other side has brought zgla up too.
-      !NetworkNamespaceFixture::WaitForLinkLocalAddress(if_nametoindex("zglb"))) {
+      // The link is up once the child has brought its end up too; until then the interface choice
+      // of multicast leaves zglb out and there is nothing to answer discovery on.
+      !NetworkNamespaceFixture::AwaitLinkLocalAddresses({if_nametoindex("zglb")})) {
     (void)WriteAll(control.WriteEnd(), &failed, 1);
     return 1;
   }
@@ -210,6 +210,8 @@ int RunEndToEnd(const NetworkNamespaceFixture& ns, int resultFd) {
       !WriteAll(linkMoved.WriteEnd(), &moved, 1) || !ns.Ip({"addr add fd5a::1/64 dev zgla nodad", "link set zgla up"}))
     return NetworkNamespaceFixture::kLinkSetupFailed;
   if (!ReadAll(control.ReadEnd(), &state, 1) || (state != 'S')) return kSystemSideFailed;
+  if (!NetworkNamespaceFixture::AwaitLinkLocalAddresses({if_nametoindex("zgla")}))
+    return NetworkNamespaceFixture::kLinkSetupFailed;
 
   TestCallbackMechanism mechanism;
   CoreDiscoveryModule module(&mechanism);
