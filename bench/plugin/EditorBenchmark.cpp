@@ -88,8 +88,10 @@ zonegramsim::Scenario ShowScenario() {
   serve(row(CPK_Trajectory, CPK_Rate), ControlPointValue(1.0f));
   serve(row(CPK_Trajectory, CPK_ID), ControlPointValue(zorbel::int32(1)));
   serve(row(CPK_Trajectory, CPK_Status), ControlPointValue(zorbel::int32(2)));
-  for (zorbel::uint16 r = 0; r < 32; r++)
-    serve(ControlPointAddress(CPK_MatrixRow, CPK_Name, r), ControlPointValue(("Input " + std::to_string(r + 1)).c_str()));
+  for (zorbel::uint16 r = 0; r < 32; r++) {
+    const std::string name = "Input " + std::to_string(r + 1);
+    serve(ControlPointAddress(CPK_MatrixRow, CPK_Name, r), ControlPointValue(name.c_str()));
+  }
   for (auto [path, name] : {std::pair<const char*, const char*>{"default/maps/1", "Stage"},
                             {"default/maps/2", "Hall Surround"},
                             {"default/traj/1", "Circle left"}}) {

@@ -64,6 +64,7 @@ class AAX_IDiagnosticsService : public AAX_IObject {
 };
 
 /** Class id of the diagnostics service {3E9B51D4-7C2A-4B86-A1F0-5D38C6E2970B}. */
-constexpr AAX_UID AAX_kClassID_DiagnosticsService = {0x3E9B51D4, 0x7C2A, 0x4B86, {0xA1, 0xF0, 0x5D, 0x38, 0xC6, 0xE2, 0x97, 0x0B}};
+constexpr AAX_UID AAX_kClassID_DiagnosticsService = {0x3E9B51D4, 0x7C2A, 0x4B86,
+                                                     {0xA1, 0xF0, 0x5D, 0x38, 0xC6, 0xE2, 0x97, 0x0B}};
 
 #endif

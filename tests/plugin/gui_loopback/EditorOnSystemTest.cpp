@@ -1,5 +1,5 @@
-// The whole editor over a client connected by address to the simulated system on the namespace's
-// [::1]: the page follows the connection module and both gateways' connection states, a row click
+// The editor of a whole plug-in instance whose client connects by address to the simulated system
+// on the namespace's [::1]: the page follows the connection module and both gateways' connection states, a row click
 // connects by name and switches the page whatever the connection does, the manual address box
 // connects, refuses and ignores, and an editor closed while connected leaves nothing behind that
 // a later connection change or module could reach. The connected page's snapshots at scale 1 and 2.
@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "controlpoints/TrajectoryPlaybackTimeBaseObjectPool.h"
+#include "gui/views/PluginEditor.h"
+#include "gui/views/ViewTreeDescription.h"
+#include "plugin/PluginProcessor.h"
 #include "plugin/gui/PageTestSupport.h"
 #include "plugin/gui/ViewSnapshot.h"
-#include "gui/views/PluginEditor.h"
-#include "plugin/PluginProcessor.h"
-#include "gui/views/ViewTreeDescription.h"
 #include "support/plugin/SpdlogCapture.h"
 #include "zonegram/ZonegramClient.h"
 #include "zonegram_sim/SimTestSupport.h"
