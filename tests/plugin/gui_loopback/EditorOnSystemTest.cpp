@@ -1,8 +1,9 @@
 // The editor of a whole plug-in instance whose client connects by address to the simulated system
-// on the namespace's [::1]: the page follows the connection module and both gateways' connection states, a row click
-// connects by name and switches the page whatever the connection does, the manual address box
-// connects, refuses and ignores, and an editor closed while connected leaves nothing behind that
-// a later connection change or module could reach. The connected page's snapshots at scale 1 and 2.
+// on the namespace's [::1]: the page follows the connection module and both gateways' connection
+// states, a row click connects by name and switches the page whatever the connection does, the
+// manual address box connects, refuses and ignores, and an editor closed while connected leaves
+// nothing behind that a later connection change or module could reach. The connected page's
+// snapshots at scale 1 and 2.
 #include <gtest/gtest.h>
 
 #include <functional>
