@@ -569,6 +569,101 @@ void JuceAAX_Processor::audioProcessorChanged(AudioProcessor*, const ChangeDetai
 }
 
 // ================================================================================================
+// The state chunk
+
+AAX_Result JuceAAX_Processor::GetNumberOfChunks(int32_t* outCount) {
+  if (outCount == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+  *outCount = stateChunkIndex + 1;
+  return AAX_SUCCESS;
+}
+
+AAX_Result JuceAAX_Processor::GetChunkIDFromIndex(int32_t index, uint32_t* outChunkId) {
+  if (index != stateChunkIndex) return AAX_CEffectParameters::GetChunkIDFromIndex(index, outChunkId);
+  if (outChunkId == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+  *outChunkId = kStateChunkID;
+  return AAX_SUCCESS;
+}
+
+AAX_Result JuceAAX_Processor::GetChunkSize(uint32_t chunkId, uint32_t* outSize) {
+  if (chunkId != kStateChunkID) return AAX_CEffectParameters::GetChunkSize(chunkId, outSize);
+  if (outSize == nullptr) return invalidArgument("AAXClasses::JuceAAX_Processor::GetChunkSize", __LINE__);
+  // Serialised here, once: the fetch that follows delivers these very bytes, so the room the host
+  // makes for the size it is told always fits them.
+  ChunkMemoryBlock& block = chunkBlocks.get();
+  block.data.reset();
+  block.isValid = false;
+  pluginInstance->getStateInformation(block.data);
+  block.isValid = true;
+  *outSize = static_cast<uint32_t>(block.data.getSize());
+  return AAX_SUCCESS;
+}
+
+AAX_Result JuceAAX_Processor::GetChunk(uint32_t chunkId, AAX_SPlugInChunk* outChunk) {
+  if (chunkId != kStateChunkID) return AAX_CEffectParameters::GetChunk(chunkId, outChunk);
+  if (outChunk == nullptr) return invalidArgument("AAXClasses::JuceAAX_Processor::GetChunk", __LINE__);
+  ChunkMemoryBlock& block = chunkBlocks.get();
+  if (!block.isValid) return AAX_RESULT_NO_PENDING_CHUNK_DATA;
+  outChunk->fChunkID = kStateChunkID;
+  outChunk->fSize = static_cast<int32_t>(block.data.getSize());
+  if (block.data.getSize() > 0) std::memcpy(outChunk->Data(), block.data.getData(), block.data.getSize());
+  block.isValid = false;
+  return AAX_SUCCESS;
+}
+
+AAX_Result JuceAAX_Processor::SetChunk(uint32_t chunkId, const AAX_SPlugInChunk* chunk) {
+  // A base chunk handed back goes to the base, whose answer is returned: reporting success for a
+  // restore that never happened would hide the loss from the host.
+  if (chunkId != kStateChunkID) return AAX_CEffectParameters::SetChunk(chunkId, chunk);
+  if (chunk == nullptr) return invalidArgument("AAXClasses::JuceAAX_Processor::SetChunk", __LINE__);
+  pluginInstance->setStateInformation(chunk->Data(), chunk->fSize);
+  // The host parameters follow what the processor holds now. The processor-side setter finds each
+  // value unchanged, so nothing reaches the processor's listeners; parameters the processor
+  // applies later, on the message thread, reach the host as the processor's own changes.
+  for (int index = 0; (index < parameterList.size()) && (index < parameterIds.size()); index++)
+    SetParameterNormalizedValue(parameterIds[index].toRawUTF8(), parameterList[index]->getValue());
+  return AAX_SUCCESS;
+}
+
+AAX_Result JuceAAX_Processor::CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* outIsEqual) {
+  if (chunk == nullptr) return invalidArgument("AAXClasses::JuceAAX_Processor::CompareActiveChunk", __LINE__);
+  if (chunk->fChunkID != kStateChunkID) return AAX_CEffectParameters::CompareActiveChunk(chunk, outIsEqual);
+  if (outIsEqual == nullptr) return invalidArgument("AAXClasses::JuceAAX_Processor::CompareActiveChunk", __LINE__);
+  const ChunkMemoryBlock& block = chunkBlocks.get();
+  if (!block.isValid) return AAX_RESULT_NO_PENDING_CHUNK_DATA;
+  // Bytes as well as size: two states of the same size (another channel selected, say) differ.
+  const size_t size = block.data.getSize();
+  *outIsEqual = (chunk->fSize >= 0) && (static_cast<size_t>(chunk->fSize) == size) &&
+                ((size == 0) || (std::memcmp(chunk->Data(), block.data.getData(), size) == 0));
+  return AAX_SUCCESS;
+}
+
+// ================================================================================================
+// The native audio procedure
+
+void JuceAAX_Processor::algorithmProcessCallback(void* const* contextsBegin, void* const* contextsEnd) {
+  for (void* const* each = contextsBegin; each < contextsEnd; each++) {
+    const auto* context = static_cast<const AlgorithmContext*>(*each);
+    if ((context == nullptr) || (context->bufferLength == nullptr) || (context->inputChannelCount == nullptr) ||
+        (context->outputChannelCount == nullptr) || (context->outputChannels == nullptr))
+      continue;
+    const int32_t numSamples = *context->bufferLength;
+    if (numSamples <= 0) continue;
+    const size_t bytes = static_cast<size_t>(numSamples) * sizeof(float);
+    const int32_t numOutputs = *context->outputChannelCount;
+    const int32_t numCommon =
+        (context->inputChannels != nullptr) ? std::min(*context->inputChannelCount, numOutputs) : 0;
+    int32_t channel = 0;
+    for (; channel < numCommon; channel++) {
+      const float* input = context->inputChannels[channel];
+      float* output = context->outputChannels[channel];
+      // The same buffer both ways (the host renders in place) is already the copy.
+      if (input != output) std::memmove(output, input, bytes);
+    }
+    for (; channel < numOutputs; channel++) std::memset(context->outputChannels[channel], 0, bytes);
+  }
+}
+
+// ================================================================================================
 // Lookups of the editor window
 
 const char* JuceAAX_Processor::getParameterIdForIndex(int index) const {

@@ -13,6 +13,15 @@
 // SetParameterNormalizedValue, TouchParameter and ReleaseParameter. A per-thread mark keeps a
 // host write from coming back to the host as the processor's change.
 //
+// The processor's saved state travels as one chunk of its own, 'orva', after the base's chunks:
+// the size query serialises the state into a record of the calling thread and the fetch on the
+// same thread delivers exactly those bytes, so the room the host made always fits; a restore
+// hands the bytes to the processor and then pushes every host parameter's current value.
+//
+// algorithmProcessCallback is the native audio procedure of every component: it passes the input
+// channels through and silences the surplus outputs, reading nothing but its contexts, so it may
+// run on the host's render thread at any time, even after the adapter has gone.
+//
 // Threads: the host calls from its threads (Initialize and Uninitialize overlap no other call);
 // processor notices come on whatever thread changed a parameter, the message thread for the
 // proxies and the editor. The parameter lists are written only by EffectInit and read without a
@@ -60,6 +69,15 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   static constexpr int32_t kDefaultBufferSize = 1024;
   /** Room the (never filled) MIDI buffer gets on preparation. */
   static constexpr int kMidiBufferBytes = 2048;
+  /** The id of the chunk that carries the processor's saved state (its bytes, nothing else). */
+  static constexpr uint32_t kStateChunkID = AAX_FourCharCode("orva");
+
+  /** The native audio procedure: for each algorithm context of [contextsBegin, contextsEnd)
+   *  (AlgorithmContext), copies the first min(inputs, outputs) input channels to the outputs and
+   *  zeroes the remaining outputs, for the context's sample count; a count of 0 or less changes
+   *  nothing. The channel counts are the ones the adapter wrote into fields 4 and 5, never taken
+   *  from the buffers. Touches nothing but the contexts: no allocation, no lock, no adapter. */
+  static void algorithmProcessCallback(void* const* contextsBegin, void* const* contextsEnd);
 
   /** The host's factory procedure (effect parameters): the wrapper type set to AAX, the
    *  AudioSuite question installed the first time, then a new adapter; null when the processor
@@ -103,6 +121,20 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   AAX_Result UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) override;
   AAX_Result ResetFieldData(AAX_CFieldIndex field, void* data, uint32_t size) override;
   AAX_Result GetNumberOfChanges(int32_t* outChanges) override;
+
+  // ---- The state chunk (the base's chunks keep their indices; 'orva' comes after them)
+  AAX_Result GetNumberOfChunks(int32_t* outCount) override;
+  AAX_Result GetChunkIDFromIndex(int32_t index, uint32_t* outChunkId) override;
+  /** 'orva': serialises the processor's state into the calling thread's record. */
+  AAX_Result GetChunkSize(uint32_t chunkId, uint32_t* outSize) override;
+  /** 'orva': delivers the calling thread's pending bytes once (20700 when none are pending). */
+  AAX_Result GetChunk(uint32_t chunkId, AAX_SPlugInChunk* outChunk) override;
+  /** 'orva': restores the processor, then pushes every host parameter; 0 even when the processor
+   *  finds the state invalid (it says so in its log). Another id: the base's restore. */
+  AAX_Result SetChunk(uint32_t chunkId, const AAX_SPlugInChunk* chunk) override;
+  /** 'orva': equal when size and bytes match the calling thread's pending bytes (20700 when none
+   *  are pending). */
+  AAX_Result CompareActiveChunk(const AAX_SPlugInChunk* chunk, bool* outIsEqual) override;
   AAX_Result GetCurveData(uint32_t curveType, const float* inValues, uint32_t count, float* outValues) override;
   AAX_Result GetCurveDataMeterIds(uint32_t curveType, uint32_t* outXMeterId, uint32_t* outYMeterId) override;
   AAX_Result GetCurveDataDisplayRange(uint32_t curveType, float* outXMin, float* outXMax, float* outYMin,
@@ -175,6 +207,16 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   std::unique_ptr<juce::AudioParameterBool> ownedBypassParameter;
   /** Parameters of a meter category: they get no host parameter. */
   juce::Array<juce::AudioProcessorParameter*> meterParameters;
+
+  /** One thread's pending state chunk: the bytes its last size query serialised, valid until a
+   *  fetch on the same thread has delivered them. */
+  struct ChunkMemoryBlock {
+    juce::MemoryBlock data;
+    bool isValid = false;
+  };
+  /** The calling thread's record is found by thread identity; a thread's first use links a new
+   *  record in without a lock (compare-and-swap). Records live as long as the adapter. */
+  juce::ThreadLocalValue<ChunkMemoryBlock> chunkBlocks;
 
   HostChangeMark inHostChange;
   /** Host updates received through UpdateParameterNormalizedValue (wrapping). */

@@ -3,6 +3,9 @@
 // by the message-loop service in the host's idle time. The start-up holds one of the library's
 // counted initialisers, like every live instance does, so the framework stops at the later of the
 // last shut-down and the last instance's deletion, never under a live instance.
+//
+// Loading the library runs nothing but the static initialisers: on this system the framework needs
+// no module handle from a load-time entry (its window hooks are the only user, see WindowHooks).
 #include <juce_events/juce_events.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -62,6 +62,22 @@ bool AdapterTestProcessor::isBusesLayoutSupported(const BusesLayout& layouts) co
   return true;
 }
 
+juce::AudioProcessorEditor* AdapterTestProcessor::createEditor() {
+  return options.withEditor ? new TestEditor(*this) : nullptr;
+}
+
+void AdapterTestProcessor::getStateInformation(juce::MemoryBlock& destData) {
+  // Appended rather than assigned: the framework's copy of an empty block copies from null.
+  destData.reset();
+  if (state.getSize() > 0) destData.append(state.getData(), state.getSize());
+  stateSaves++;
+}
+
+void AdapterTestProcessor::setStateInformation(const void* data, int sizeInBytes) {
+  restoredStates.emplace_back(data, static_cast<size_t>(juce::jmax(0, sizeInBytes)));
+  if (restoreSetsGain >= 0.0f) getParameters()[0]->setValue(restoreSetsGain);
+}
+
 void AdapterTestProcessor::updateTrackProperties(const TrackProperties& properties) {
   trackName = properties.name;
   trackNameCalls++;
@@ -87,6 +103,19 @@ void AdapterTestProcessor::parameterValueChanged(int, float) {
   if ((channelSetsGain >= 0.0f) && juce::MessageManager::existsAndIsCurrentThread())
     getParameters()[0]->setValueNotifyingHost(channelSetsGain);
 }
+
+TestEditor::TestEditor(juce::AudioProcessor& processor) : juce::AudioProcessorEditor(processor) {
+  addAndMakeVisible(gainControl);
+  addAndMakeVisible(label);
+  gainControl.setBounds(10, 10, 100, 20);
+  label.setBounds(10, 40, 100, 20);
+  setResizeLimits(kMinSize, kMinSize, kMaxSize, kMaxSize);
+  setSize(kWidth, kHeight);
+}
+
+int TestEditor::getControlParameterIndex(juce::Component& component) { return (&component == &gainControl) ? 0 : -1; }
+
+void TestEditor::setControlHighlight(ParameterControlHighlightInfo info) { highlights.push_back(info); }
 
 }  // namespace adaptertest
 

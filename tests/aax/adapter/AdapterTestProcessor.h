@@ -13,7 +13,10 @@
 //   7 "channel"   int 0..32; while a test arms it, a change of it on the message thread sets
 //                 "gain" at once, as a change of channel delivers the new channel's values
 //
-// It records what the adapter does to it. Lives on the message thread, like a plug-in's.
+// Its saved state is whatever bytes a test gives it; a restore is recorded and may set "gain"
+// quietly, as a processor that applies restored values at once. With an editor it makes a
+// TestEditor (below). It records what the adapter does to it. Lives on the message thread, like a
+// plug-in's.
 #ifndef AAXADAPTERTEST_ADAPTERTESTPROCESSOR_H
 #define AAXADAPTERTEST_ADAPTERTESTPROCESSOR_H
 
@@ -40,6 +43,28 @@ struct TestProcessorOptions {
   int latencySamples = 0;
   /** Parameters "Aa" and "BB" (equal hashes) in place of the usual ones. */
   bool collidingIds = false;
+  /** createEditor makes a TestEditor. */
+  bool withEditor = false;
+};
+
+/** The test processor's editor: kWidth x kHeight, resizable between kMinSize and kMaxSize, with a
+ *  control for "gain" (its parameter index 0) and a label that controls nothing. It records the
+ *  highlights the host asks for. */
+class TestEditor : public juce::AudioProcessorEditor {
+ public:
+  static constexpr int kWidth = 400;
+  static constexpr int kHeight = 300;
+  static constexpr int kMinSize = 100;
+  static constexpr int kMaxSize = 1000;
+
+  explicit TestEditor(juce::AudioProcessor& processor);
+
+  int getControlParameterIndex(juce::Component& component) override;
+  void setControlHighlight(ParameterControlHighlightInfo info) override;
+
+  juce::Slider gainControl;
+  juce::Label label;
+  std::vector<ParameterControlHighlightInfo> highlights;
 };
 
 /** A parameter without an identifier (not a hosted parameter), with a settable name. */
@@ -80,6 +105,13 @@ class AdapterTestProcessor : public juce::AudioProcessor, private juce::AudioPro
   juce::String trackName = "(none)";
   int trackNameCalls = 0;
 
+  /** The bytes getStateInformation gives, how often it was asked, the restores received, and the
+   *  value a restore gives "gain" (quietly; none while negative). */
+  juce::MemoryBlock state;
+  int stateSaves = 0;
+  std::vector<juce::MemoryBlock> restoredStates;
+  float restoreSetsGain = -1.0f;
+
   /** Arms "channel": its changes on the message thread set "gain" to this value at once. */
   void armChannelFollowsGain(float gainValue) { channelSetsGain = gainValue; }
 
@@ -95,15 +127,15 @@ class AdapterTestProcessor : public juce::AudioProcessor, private juce::AudioPro
   double getTailLengthSeconds() const override { return 0.0; }
   bool acceptsMidi() const override { return false; }
   bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return false; }
+  juce::AudioProcessorEditor* createEditor() override;
+  bool hasEditor() const override { return options.withEditor; }
   int getNumPrograms() override { return 1; }
   int getCurrentProgram() override { return 0; }
   void setCurrentProgram(int) override {}
   const juce::String getProgramName(int) override { return {}; }
   void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
+  void getStateInformation(juce::MemoryBlock& destData) override;
+  void setStateInformation(const void* data, int sizeInBytes) override;
   void updateTrackProperties(const TrackProperties& properties) override;
   juce::AudioProcessorParameter* getBypassParameter() const override;
   CurveData getResponseCurve(CurveData::Type type) const override;
