@@ -30,9 +30,13 @@ namespace {
 using Page = WindowContext::SelectedPage;
 
 constexpr char kList[] = "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView";
-constexpr char kRow[] = "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView/DiscoveredSystemsListView::Row";
+constexpr char kRow[] =
+    "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView/DiscoveredSystemsListView::Row";
 constexpr char kConnectManually[] = "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView/CustomTextButton";
 constexpr char kAddressBox[] = "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView/TextBox";
+constexpr char kSystemButton[] = "PluginEditor/RootView/SingleChannelView/SystemConfigPaneView/CustomTextButton";
+constexpr char kChannelSnapshots[] =
+    "PluginEditor/RootView/SingleChannelView/SetlistControlsPaneView/juce::TextButton#1";
 
 /** A GUI object of the layer whose view is a plain component holding the processor's editor, as
  *  the host wrapper's content holds it; the content exists while hasContent is set. */
@@ -174,8 +178,8 @@ TEST_F(DiagnosticsServiceTest, SnapshotsAtScaleOneAndTwo) {
   EXPECT_LT(file.getSize(), 4 << 20);
   EXPECT_TRUE(juce::ImageFileFormat::loadFrom(file).isValid());
   // A folder that does not exist.
-  EXPECT_EQ(service->WriteViewSnapshot(gui.get(), folder.getChildFile("no/such/folder.png").getFullPathName().toRawUTF8(), 1),
-            AAX_ERROR_WRITE_FAILED);
+  const juce::String nowhere = folder.getChildFile("no/such/folder.png").getFullPathName();
+  EXPECT_EQ(service->WriteViewSnapshot(gui.get(), nowhere.toRawUTF8(), 1), AAX_ERROR_WRITE_FAILED);
 }
 
 TEST_F(DiagnosticsServiceTest, TheDescriptionIsTheViewTestsFormAndTheHostReadsItBack) {
@@ -216,8 +220,7 @@ TEST_F(DiagnosticsServiceTest, ClicksReachButtonsAndOtherComponentsThatAreShownA
   EXPECT_EQ(root().getWindowContext().connectedSystemName.get(), "Balcony");
 
   // Back with the system button of the single-channel page.
-  ASSERT_EQ(service->ClickComponent(gui.get(), "PluginEditor/RootView/SingleChannelView/SystemConfigPaneView/CustomTextButton"),
-            AAX_SUCCESS);
+  ASSERT_EQ(service->ClickComponent(gui.get(), kSystemButton), AAX_SUCCESS);
   EXPECT_EQ(shownPage(), Page::Discovery);
 
   struct Case {
@@ -230,8 +233,7 @@ TEST_F(DiagnosticsServiceTest, ClicksReachButtonsAndOtherComponentsThatAreShownA
       {"no such step", "PluginEditor/RootView/NoSuchView", AAX_ERROR_NO_SUCH_COMPONENT},
       {"the close icon of the hidden address box", std::string(kAddressBox) + "/TransportButton",
        AAX_ERROR_COMPONENT_UNAVAILABLE},
-      {"a button of the hidden page", "PluginEditor/RootView/SingleChannelView/SystemConfigPaneView/CustomTextButton",
-       AAX_ERROR_COMPONENT_UNAVAILABLE},
+      {"a button of the hidden page", kSystemButton, AAX_ERROR_COMPONENT_UNAVAILABLE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -240,8 +242,7 @@ TEST_F(DiagnosticsServiceTest, ClicksReachButtonsAndOtherComponentsThatAreShownA
   }
   // A disabled button: channel snapshots while mix snapshots are off.
   root().getWindowContext().selectedPage.set(Page::SingleChannel);
-  EXPECT_EQ(service->ClickComponent(gui.get(), "PluginEditor/RootView/SingleChannelView/SetlistControlsPaneView/juce::TextButton#1"),
-            AAX_ERROR_COMPONENT_UNAVAILABLE);
+  EXPECT_EQ(service->ClickComponent(gui.get(), kChannelSnapshots), AAX_ERROR_COMPONENT_UNAVAILABLE);
   EXPECT_FALSE(processor->getPluginParameters().getTree()[PluginParametersBase::getIds().channelSnapshotsEnabled]);
   root().getWindowContext().selectedPage.set(Page::Discovery);
 

@@ -205,4 +205,39 @@ TEST(HostProgram, TheViewStepsGoThroughTheLibrarysDiagnosticsService) {
   aaxhosttest::RunCommand(std::string("rm -rf ") + folder);
 }
 
+TEST(HostProgram, AScriptDrivesThePlugInsEditor) {
+  REQUIRE_PRIVATE_NETWORK();
+  char folder[] = "/tmp/aax-host-editor-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string snapshot = std::string(folder) + "/editor.png";
+  const std::string list = "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView";
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\nregister\ncreate a\ninit stereo stereo\n"
+      "view open\n"
+      "view scale 2\n"
+      "view size\n"
+      "view scale 1\n"
+      "view wait PluginEditor/RootView/DiscoveryView visible=1\n"
+      "view type " + list + "/TextBox ::1 expect=-20908\n"  // hidden until asked for
+      "view click " + list + "/CustomTextButton\n"
+      "view type " + list + "/TextBox ::1\n"
+      "view wait PluginEditor/RootView/SingleChannelView visible=1\n"
+      "view wait PluginEditor/RootView/SingleChannelView/SystemConfigPaneView/CustomTextButton text=::1\n"
+      "view snapshot " + snapshot + " scale=2\n"
+      "view close\ndestroy\nshutdown\n",
+      AAX_REAL_PLUGIN_PATH);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  const char* const expectedLines[] = {
+      "step 5 view open: ok result 0, view 800 x 512\n",
+      "step 7 view size: ok result 0, view 1600 x 1024\n",
+      "steps: 18 passed, 0 failed, 0 skipped\n",
+  };
+  for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  std::ifstream png(snapshot, std::ios::binary);
+  char signature[8] = {};
+  png.read(signature, sizeof(signature));
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  aaxhosttest::RunCommand(std::string("rm -rf ") + folder);
+}
+
 }  // namespace
