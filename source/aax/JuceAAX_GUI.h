@@ -12,7 +12,8 @@
 // process's window hooks.
 //
 // Only a window handle container (type 3) shows the content: for any other container, the test
-// host's offscreen one among them, the content is built and measured but never put on screen.
+// host's offscreen one among them, the content is built and measured but never put on screen; the
+// library's diagnostics service reaches it there (ViewContentProvider).
 //
 // Lives on the message thread, like everything the host does with views.
 #ifndef AAX_JUCEAAX_GUI_H
@@ -25,6 +26,7 @@
 
 #include "aax/ModifierKeyProvider.h"
 #include "aax/ScopedFrameworkInitialiser.h"
+#include "aax/ViewContentProvider.h"
 #include "aax/WindowHooks.h"
 #include "aax/sdk/AAX_CEffectGUI.h"
 
@@ -32,7 +34,7 @@ namespace AAXClasses {
 
 class JuceAAX_Processor;
 
-class JuceAAX_GUI : public AAX_CEffectGUI, public ModifierKeyProvider {
+class JuceAAX_GUI : public AAX_CEffectGUI, public ModifierKeyProvider, public ViewContentProvider {
  public:
   /** The content shown in the host's window: the processor's editor, filled black around it. */
   class ContentWrapperComponent : public juce::Component {
@@ -98,6 +100,8 @@ class JuceAAX_GUI : public AAX_CEffectGUI, public ModifierKeyProvider {
 
   /** Null until the content is built, and after it is taken down. */
   ContentWrapperComponent* getContent() const { return content.get(); }
+  /** The content, for the diagnostics service. */
+  juce::Component* getViewContent() override { return content.get(); }
   /** The instance's adapter; null when the effect parameters are not this library's adapter. */
   JuceAAX_Processor* getAdapter() const;
 

@@ -20,6 +20,14 @@
 //   render SAMPLES                            the native procedure over the instance's context
 //   chunk save|restore [thread=T]             every chunk out to the host's store, or back
 //   view open|close                           the GUI in an offscreen container, or closed
+//   view size                                 GetViewSize
+//   view scale FACTOR                         the framework's global scale factor (diagnostics)
+//   view snapshot FILE [scale=1|2]            a PNG of the view (diagnostics)
+//   view describe [FILE]                      the view-tree description, printed or written
+//   view click PATH                           a click on the component at PATH (diagnostics)
+//   view type PATH TEXT                       TEXT typed into the text box at PATH, then Return
+//   view wait PATH [FIELD=VALUE ...] [timeout=MS]
+//                                             pumps until the component at PATH shows the fields
 //   events [ID ...]                           the host record's events since the last events step
 //                                             (of those parameters), with their times and threads
 //   section NAME [TITLE ...]                  a heading: runs nothing (a reader groups the steps)

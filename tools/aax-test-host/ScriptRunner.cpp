@@ -6,10 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
 #include "StemFormatNames.h"
+#include "ViewInspector.h"
 #include "aax/sdk/AAX_Types.h"
 
 namespace aaxhost {
@@ -357,20 +360,7 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
                 static_cast<char>(chunk.chunkId) + "' " + std::to_string(chunk.data.size()) + " bytes";
     return Checked(step, result, detail.empty() ? "no chunks" : detail);
   }
-  if (step.verb == "view") {
-    if ((args.size() != 1) || ((args[0] != "open") && (args[0] != "close"))) return usage("open|close");
-    if (args[0] == "close") return Checked(step, instance->CloseView());
-    const AAX_Result result = instance->OpenView(mHost.GUIProc());
-    std::string detail;
-    if ((result == AAX_SUCCESS) && instance->GUI()) {
-      AAX_Point size;
-      const AAX_Result sizeResult = instance->GUI()->GetViewSize(&size);
-      detail = (sizeResult == AAX_SUCCESS)
-                   ? "view " + std::to_string(static_cast<int>(size.horz)) + " x " + std::to_string(static_cast<int>(size.vert))
-                   : "view size " + ResultText(sizeResult);
-    }
-    return Checked(step, result, detail);
-  }
+  if (step.verb == "view") return ViewStep(step, *instance);
   return {Outcome::kFailed, "unknown step"};
 }
 
@@ -391,6 +381,85 @@ ScriptRunner::Outcome ScriptRunner::EventsStep(const ScriptStep& step, HostInsta
     mPendingLines.push_back(line);
   }
   return {Outcome::kOk, std::to_string(mPendingLines.size()) + " event(s)"};
+}
+
+ScriptRunner::Outcome ScriptRunner::ViewStep(const ScriptStep& step, HostInstance& instance) {
+  const std::vector<std::string>& args = step.arguments;
+  const std::string what = args.empty() ? std::string() : args[0];
+  auto usage = [](const char* form) { return Outcome{Outcome::kFailed, std::string("usage: view ") + form}; };
+  auto sizeText = [&instance](AAX_Result* outResult) {
+    AAX_Point size;
+    *outResult = instance.GUI() ? instance.GUI()->GetViewSize(&size) : AAX_ERROR_NULL_OBJECT;
+    return (*outResult == AAX_SUCCESS) ? "view " + std::to_string(static_cast<int>(size.horz)) + " x " +
+                                             std::to_string(static_cast<int>(size.vert))
+                                       : "view size " + ResultText(*outResult);
+  };
+
+  if ((what == "open") && (args.size() == 1)) {
+    const AAX_Result result = instance.OpenView(mHost.GUIProc());
+    AAX_Result sizeResult = AAX_SUCCESS;
+    const std::string detail = ((result == AAX_SUCCESS) && instance.GUI()) ? sizeText(&sizeResult) : std::string();
+    return Checked(step, result, detail);
+  }
+  if ((what == "close") && (args.size() == 1)) return Checked(step, instance.CloseView());
+  if ((what == "size") && (args.size() == 1)) {
+    AAX_Result result = AAX_SUCCESS;
+    const std::string detail = sizeText(&result);
+    return Checked(step, result, result == AAX_SUCCESS ? detail : std::string());
+  }
+  if (what == "scale") {
+    double factor = 0;
+    if ((args.size() != 2) || !ParseDouble(args[1], &factor)) return usage("scale FACTOR");
+    if (mHost.Diagnostics() == nullptr) return {Outcome::kFailed, "the library has no diagnostics service"};
+    return Checked(step, mHost.Diagnostics()->SetGlobalScaleFactor(static_cast<float>(factor)));
+  }
+
+  ViewInspector view(mHost.Diagnostics(), instance.GUI());
+  if (mHost.Diagnostics() == nullptr) return {Outcome::kFailed, "the library has no diagnostics service"};
+  if (what == "snapshot") {
+    long long scale = 1;
+    if ((args.size() != 2) || (step.Has("scale") && !ParseInt(step.Option("scale"), &scale)))
+      return usage("snapshot FILE [scale=1|2]");
+    return Checked(step, view.Snapshot(args[1], static_cast<int32_t>(scale)), args[1]);
+  }
+  if (what == "describe") {
+    if (args.size() > 2) return usage("describe [FILE]");
+    std::string text;
+    const AAX_Result result = view.Describe(text);
+    if ((result == AAX_SUCCESS) && (args.size() == 2)) {
+      std::ofstream out(args[1]);
+      out << text;
+      if (!out) return {Outcome::kFailed, "cannot write " + args[1]};
+      return Checked(step, result, args[1]);
+    }
+    mPendingLines.clear();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) mPendingLines.push_back(line);
+    return Checked(step, result, std::to_string(mPendingLines.size()) + " line(s)");
+  }
+  if (what == "click") {
+    if (args.size() != 2) return usage("click PATH");
+    return Checked(step, view.Click(args[1]));
+  }
+  if (what == "type") {
+    if (args.size() != 3) return usage("type PATH TEXT");
+    return Checked(step, view.Type(args[1], args[2]));
+  }
+  if (what == "wait") {
+    long long timeout = kDefaultWaitMilliseconds;
+    if ((args.size() != 2) || (step.Has("timeout") && !ParseInt(step.Option("timeout"), &timeout)))
+      return usage("wait PATH [FIELD=VALUE ...] [timeout=MS]");
+    std::map<std::string, std::string> fields;
+    for (const auto& option : step.options)
+      if ((option.first != "timeout") && (option.first != "expect") && (option.first != "ifeffect"))
+        fields[option.first] = option.second;
+    const auto start = std::chrono::steady_clock::now();
+    if (!view.WaitFor(args[1], fields, static_cast<int>(timeout), mHost.Pumper()))
+      return {Outcome::kFailed, "not shown within " + std::to_string(timeout) + " ms"};
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return {Outcome::kOk, "after " + std::to_string(waited.count()) + " ms"};
+  }
+  return usage("open|close|size|scale F|snapshot FILE|describe [FILE]|click PATH|type PATH TEXT|wait PATH");
 }
 
 }  // namespace aaxhost

@@ -1,9 +1,10 @@
 // aaxhost::ScriptRunner: runs the steps of a host script (HostScript.h) on a TestHost and writes
 // one line per step to its output: "step N <text>: ok <result>", "FAILED ..." or "skipped ...",
-// with the registration transcript after each register step and the events after each events
-// step, each line of them as "  | <line>". With times on, every step line ends in
-// " (t=START..END)": when the step's plug-in call began (on its thread) and when the step ended,
-// in seconds of the steady clock. Runs on the host's main thread.
+// with the registration transcript after each register step, the events after each events step
+// and the view's description after each "view describe" without a file, each line of them as
+// "  | <line>". With times on, every step line ends in " (t=START..END)": when the step's plug-in
+// call began (on its thread) and when the step ended, in seconds of the steady clock. Runs on the
+// host's main thread.
 #ifndef AAXHOST_SCRIPTRUNNER_H
 #define AAXHOST_SCRIPTRUNNER_H
 
@@ -49,13 +50,15 @@ class ScriptRunner {
   HostInstance* Current(Outcome& failure);
   /** The events step: the record's events since the instance's last one, as pending lines. */
   Outcome EventsStep(const ScriptStep& step, HostInstance& instance);
+  /** The view steps (view open, close, size, scale, snapshot, describe, click, type, wait). */
+  Outcome ViewStep(const ScriptStep& step, HostInstance& instance);
 
   TestHost& mHost;
   FILE* mOut;
   bool mPrintTranscripts;
   std::string mCurrent;
   std::vector<SavedChunk> mSaved;
-  std::vector<std::string> mPendingLines;  // printed after the step's own line
+  std::vector<std::string> mPendingLines;  // printed after the step's own line (events, a description)
   bool mPrintTimes = false;
   int mSignalTarget = 0;
   int mSignalsSent = 0;

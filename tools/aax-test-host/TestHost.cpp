@@ -40,10 +40,12 @@ AAX_Result TestHost::Startup(AAX_Result* outServiceResult) {
   AAX_Result serviceResult = AAX_SUCCESS;
   mMessageLoop.reset(mLibrary.CreateMessageLoopService(&serviceResult));
   if (outServiceResult) *outServiceResult = serviceResult;
+  mDiagnostics.reset(mLibrary.CreateDiagnosticsService(nullptr));
   return result;
 }
 
 AAX_Result TestHost::Shutdown() {
+  mDiagnostics.reset();
   mMessageLoop.reset();
   mStarted = false;
   return mLibrary.Shutdown();

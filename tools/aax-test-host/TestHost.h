@@ -56,10 +56,13 @@ class TestHost {
   /** The plug-in's HOME while the host lives (empty when left alone). */
   const std::string& HomeFolder() const { return mHome.Folder(); }
 
-  /** ACFStartup, then the library's message-loop service (outServiceResult: its result). */
+  /** ACFStartup, then the library's message-loop service (outServiceResult: its result) and its
+   *  diagnostics service, when it offers one. */
   AAX_Result Startup(AAX_Result* outServiceResult = nullptr);
-  /** Deletes the service, then ACFShutdown. */
+  /** Deletes the services, then ACFShutdown. */
   AAX_Result Shutdown();
+  /** The library's diagnostics service while started; null when it offers none. */
+  AAX_IDiagnosticsService* Diagnostics() { return mDiagnostics.get(); }
   bool IsStarted() const { return mStarted; }
 
   /** A registration with a new recording collection, kept until the next one. */
@@ -96,6 +99,7 @@ class TestHost {
   PlugInLibrary mLibrary;
   bool mStarted = false;
   std::unique_ptr<AAX_IMessageLoopService> mMessageLoop;
+  std::unique_ptr<AAX_IDiagnosticsService> mDiagnostics;
   std::unique_ptr<RecordingCollection> mRegistration;
   std::map<std::string, std::unique_ptr<HostInstance>> mInstances;
   std::map<std::string, std::unique_ptr<HostThread>> mThreads;

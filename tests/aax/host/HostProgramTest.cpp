@@ -224,4 +224,100 @@ TEST(HostProgram, TheControllersAndTransportsFactsComeFromTheScript) {
   EXPECT_EQ(transport.GetTimeCodeInfo(&timeCodeRate, &origin), AAX_ERROR_UNIMPLEMENTED);
 }
 
+TEST(HostProgram, TheViewStepsGoThroughTheLibrarysDiagnosticsService) {
+  REQUIRE_PRIVATE_NETWORK();
+  char folder[] = "/tmp/aax-host-view-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string snapshot = std::string(folder) + "/view.png";
+  const std::string described = std::string(folder) + "/view.txt";
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\nregister\ncreate a\ninit stereo stereo\n"
+      "view describe expect=-20004\n"  // no view yet
+      "view open\n"
+      "view size\n"
+      "view scale 2\n"
+      "view size\n"
+      "view scale 9 expect=-20910\n"
+      "view scale 1\n"
+      "view describe\n"
+      "view click ok\n"
+      "view wait ok clicks=1 timeout=2000\n"
+      "view type field hello\n"
+      "view wait field text=hello returns=1 timeout=2000\n"
+      "view wait field text=other timeout=100 expect=any\n"
+      "view click hidden expect=-20908\n"
+      "view click nothing expect=-20907\n"
+      "view type ok text expect=-20907\n"
+      "view snapshot " + snapshot + " scale=2\n"
+      "view snapshot " + snapshot + " scale=3 expect=-20910\n"
+      "view describe " + described + "\n"
+      "view close\n"
+      "view click ok expect=-20004\n"
+      "destroy\nshutdown\n");
+  EXPECT_EQ(run.exitStatus, 1) << "the one wait that must fail" << run.output;
+  const char* const expectedLines[] = {
+      "step 5 view describe expect=-20004: ok result -20004",
+      "step 6 view open: ok result 0, view 400 x 300\n",
+      "step 7 view size: ok result 0, view 400 x 300\n",
+      "step 9 view size: ok result 0, view 800 x 600\n",
+      "step 10 view scale 9 expect=-20910: ok result -20910\n",
+      "step 12 view describe: ok result 0, 4 line(s)\n"
+      "  | FakeGUI \"\" bounds=0,0,400,300 visible=1 enabled=1\n"
+      "  |   FakeButton \"ok\" bounds=10,10,80,20 visible=1 enabled=1 clicks=0\n",
+      "step 13 view click ok: ok result 0\n",
+      "step 14 view wait ok clicks=1 timeout=2000: ok after ",
+      "step 16 view wait field text=hello returns=1 timeout=2000: ok after ",
+      "step 17 view wait field text=other timeout=100 expect=any: FAILED not shown within 100 ms\n",
+      "step 18 view click hidden expect=-20908: ok result -20908\n",
+      "step 19 view click nothing expect=-20907: ok result -20907\n",
+      "step 20 view type ok text expect=-20907: ok result -20907\n",
+      "step 25 view click ok expect=-20004: ok result -20004\n",
+      "steps: 26 passed, 1 failed, 0 skipped\n",
+  };
+  for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  std::ifstream picture(snapshot);
+  std::string first;
+  std::getline(picture, first);
+  EXPECT_EQ(first, "fake view 800 x 600");
+  std::ifstream text(described);
+  std::getline(text, first);
+  EXPECT_EQ(first, "FakeGUI \"\" bounds=0,0,400,300 visible=1 enabled=1");
+  aaxhosttest::RunCommand(std::string("rm -rf ") + folder);
+}
+
+TEST(HostProgram, AScriptDrivesThePlugInsEditor) {
+  REQUIRE_PRIVATE_NETWORK();
+  char folder[] = "/tmp/aax-host-editor-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string snapshot = std::string(folder) + "/editor.png";
+  const std::string list = "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView";
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\nregister\ncreate a\ninit stereo stereo\n"
+      "view open\n"
+      "view scale 2\n"
+      "view size\n"
+      "view scale 1\n"
+      "view wait PluginEditor/RootView/DiscoveryView visible=1\n"
+      "view type " + list + "/TextBox ::1 expect=-20908\n"  // hidden until asked for
+      "view click " + list + "/CustomTextButton\n"
+      "view type " + list + "/TextBox ::1\n"
+      "view wait PluginEditor/RootView/SingleChannelView visible=1\n"
+      "view wait PluginEditor/RootView/SingleChannelView/SystemConfigPaneView/CustomTextButton text=::1\n"
+      "view snapshot " + snapshot + " scale=2\n"
+      "view close\ndestroy\nshutdown\n",
+      AAX_REAL_PLUGIN_PATH);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  const char* const expectedLines[] = {
+      "step 5 view open: ok result 0, view 800 x 512\n",
+      "step 7 view size: ok result 0, view 1600 x 1024\n",
+      "steps: 18 passed, 0 failed, 0 skipped\n",
+  };
+  for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  std::ifstream png(snapshot, std::ios::binary);
+  char signature[8] = {};
+  png.read(signature, sizeof(signature));
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  aaxhosttest::RunCommand(std::string("rm -rf ") + folder);
+}
+
 }  // namespace
