@@ -64,7 +64,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (command() == nullptr) continue;
     log.LogMessage("recv", "auto#1", *command());
-    (void)service.HandleCommand(session, *command());
+    (void)service.HandleCommand(session, command);
   }
   for (uint32 s = 1; s <= kNumSessions; s++) service.SessionClosed(s);
   return 0;

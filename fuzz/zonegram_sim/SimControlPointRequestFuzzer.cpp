@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (request() == nullptr) continue;
     log.LogMessage("recv", "cp#1", *request());
-    (void)service.HandleRequest(session, *request());
+    (void)service.HandleRequest(session, request);
   }
   for (uint32 s = 1; s <= kNumSessions; s++) service.SessionClosed(s);
   return 0;
