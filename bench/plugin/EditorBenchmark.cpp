@@ -35,10 +35,14 @@
 #include "support/PrivateNetworkNamespace.h"
 #include "support/TimeTargetReporter.h"
 #include "system/SetupSystem.h"
+#include "support/SimScenarioValues.h"
 
 using namespace orvacommon;
 
 namespace {
+
+using testsupport::RowAtRest;
+using testsupport::NamedRecord;
 
 constexpr double kOpenLimit = 50e-3;
 constexpr double kRepaintLimit = 16e-3;
@@ -47,19 +51,6 @@ constexpr zorbel::uint16 kChannel = 0;
 bool gInPrivateNetwork = false;
 
 enum class Shown { Discovery, SingleChannel };
-
-ControlPointValue RowAtRest(float x, float y) {
-  TrajectoryPlaybackTimeBase tb;
-  tb.SetPosition(zorbel::Point(x, y));
-  tb.SetCreationTime(1);
-  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
-}
-
-zorbel::MessageRef Named(const char* name) {
-  zorbel::MessageRef m = zorbel::GetMessageFromPool(CoreStub::kTypeCode);
-  (void)m()->AddString("o_name", name);
-  return m;
-}
 
 zorbel::ConstMessageRef OnlineInfo(const char* model) {
   zorbel::MessageRef info = zorbel::GetMessageFromPool(0);
@@ -73,12 +64,7 @@ zorbel::ConstMessageRef OnlineInfo(const char* model) {
 zonegramsim::Scenario ShowScenario() {
   zonegramsim::Scenario s;
   s.clockPushMicros = 0;
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) { testsupport::ServeValue(s, a, v); };
   auto row = [](zorbel::uint16 k0, zorbel::uint16 k1) { return ControlPointAddress(CPK_MatrixRow, k0, k1, kChannel); };
   serve(row(CPK_Trajectory, CPK_TimeBase), RowAtRest(250.0f, -500.0f));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, kChannel), ControlPointValue(zorbel::int32(1)));
@@ -97,7 +83,7 @@ zonegramsim::Scenario ShowScenario() {
                             {"default/traj/1", "Circle left"}}) {
     zonegramsim::ScenarioEntry e;
     e.path = path;
-    e.data = Named(name);
+    e.data = NamedRecord(name);
     (void)s.entries.AddTail(e);
   }
   return s;

@@ -45,10 +45,14 @@
 #include "system/SetupSystem.h"
 #include "util/GatewayMessageFunctions.h"
 #include "zonegram/ZonegramClient.h"
+#include "support/SimScenarioValues.h"
 
 using namespace orvacommon;
 
 namespace {
+
+using testsupport::RowAtRest;
+using testsupport::NamedRecord;
 
 constexpr double kPaintLimit = 8e-3;
 constexpr double kBusyLimit = 0.1;  // CPU seconds of the message thread per second of reports
@@ -68,29 +72,11 @@ ControlPointAddress Row(zorbel::uint16 k0, zorbel::uint16 k1) {
   return ControlPointAddress(CPK_MatrixRow, k0, k1, kChannel);
 }
 
-ControlPointValue RowAtRest(float x, float y) {
-  TrajectoryPlaybackTimeBase tb;
-  tb.SetPosition(zorbel::Point(x, y));
-  tb.SetCreationTime(1);
-  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
-}
-
-zorbel::MessageRef Named(const char* name) {
-  zorbel::MessageRef m = zorbel::GetMessageFromPool(CoreStub::kTypeCode);
-  (void)m()->AddString("o_name", name);
-  return m;
-}
-
 /** A channel with both maps and a playing trajectory, the first rows named. */
 zonegramsim::Scenario ShowScenario() {
   zonegramsim::Scenario s;
   s.clockPushMicros = 0;
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) { testsupport::ServeValue(s, a, v); };
   serve(Row(CPK_Trajectory, CPK_TimeBase), RowAtRest(250.0f, -500.0f));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, kChannel), ControlPointValue(zorbel::int32(1)));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_B, kChannel), ControlPointValue(zorbel::int32(2)));
@@ -107,7 +93,7 @@ zonegramsim::Scenario ShowScenario() {
                             {"default/traj/1", "Circle left"}}) {
     zonegramsim::ScenarioEntry e;
     e.path = path;
-    e.data = Named(name);
+    e.data = NamedRecord(name);
     (void)s.entries.AddTail(e);
   }
   return s;
@@ -158,9 +144,9 @@ void BM_PagePaint(benchmark::State& state) {
   parameters.setMixLevelEnabled(true);
   Editor editor(parameters, client);
   auto& pane = *dynamic_cast<ControlPaneView*>(editor.page.getChildComponent(0));
-  pane.AutomationEntryUpdated("default/maps/1", Named("Stage"));
-  pane.AutomationEntryUpdated("default/maps/2", Named("Hall Surround"));
-  pane.AutomationEntryUpdated("default/traj/1", Named("Circle left"));
+  pane.AutomationEntryUpdated("default/maps/1", NamedRecord("Stage"));
+  pane.AutomationEntryUpdated("default/maps/2", NamedRecord("Hall Surround"));
+  pane.AutomationEntryUpdated("default/traj/1", NamedRecord("Circle left"));
   for (const auto& [address, value] : std::initializer_list<std::pair<ControlPointAddress, ControlPointValue>>{
            {ControlPointAddress(CPK_MatrixRow, CPK_Position, 1), ControlPointValue(zorbel::Point(300.0f, 450.0f))},
            {ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, 1), ControlPointValue(zorbel::int32(1))},
