@@ -32,6 +32,7 @@
 #include "support/PeerRatioReporter.h"
 #include "support/PluginBenchSupport.h"
 #include "support/PrivateNetworkNamespace.h"
+#include "support/ScopedTemporaryHome.h"
 #include "support/TimeTargetReporter.h"
 #include "system/SetupSystem.h"
 
@@ -194,7 +195,7 @@ BENCHMARK_CAPTURE(BM_FullRepaint, singleChannel@2x, Shown::SingleChannel, 2.0f)-
 
 int main(int argc, char** argv) {
   gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
-  const benchmarksupport::ScopedBenchHome home;
+  const testsupport::ScopedTemporaryHome home("zgl-bench-home");
   {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmarksupport::WithRepetitionsByDefault args(argc, argv, 9, 0.1);

@@ -40,6 +40,7 @@
 #include "support/PeerRatioReporter.h"
 #include "support/PluginBenchSupport.h"
 #include "support/PrivateNetworkNamespace.h"
+#include "support/ScopedTemporaryHome.h"
 #include "support/TimeTargetReporter.h"
 #include "system/SetupSystem.h"
 #include "util/GatewayMessageFunctions.h"
@@ -255,7 +256,7 @@ BENCHMARK(BM_PositionReports)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
-  const benchmarksupport::ScopedBenchHome home;
+  const testsupport::ScopedTemporaryHome home("zgl-bench-home");
   {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmarksupport::WithRepetitionsByDefault args(argc, argv, 9, 0.05);

@@ -1,22 +1,16 @@
 // What the plug-in's benchmarks share: the simulated system of a show (a channel with both maps, a
-// playing trajectory and the first rows named), the message loop pumped until a condition holds,
-// and a home folder of the program's own, so that a benchmark writes no settings or log files into
-// the user's home. All of it on the benchmark's main thread (the JUCE message thread).
+// playing trajectory and the first rows named) and the message loop pumped until a condition
+// holds. On the benchmark's main thread (the JUCE message thread).
 #ifndef BENCH_SUPPORT_PLUGINBENCHSUPPORT_H
 #define BENCH_SUPPORT_PLUGINBENCHSUPPORT_H
 
-#include <stdlib.h>
-
 #include <juce_events/juce_events.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
-#include <system_error>
 #include <utility>
 
 #include "Scenario.h"
-#include "settings/CoreSettings.h"
 #include "support/SimScenarioValues.h"
 
 namespace benchmarksupport {
@@ -60,29 +54,6 @@ inline bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
   }
   return true;
 }
-
-/** HOME pointed at a fresh temporary folder for the object's life (the settings read afresh), and
- *  the folder removed at the end. Where no folder can be made, HOME stays as it was. */
-class ScopedBenchHome {
- public:
-  ScopedBenchHome() {
-    char pattern[] = "/tmp/zgl-bench-home-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    mHome = pattern;
-    (void)setenv("HOME", pattern, 1);
-    orvacommon::ResetSettingsForTesting(nullptr);
-  }
-  ~ScopedBenchHome() {
-    if (mHome.empty()) return;
-    std::error_code ignored;
-    std::filesystem::remove_all(mHome, ignored);
-  }
-  ScopedBenchHome(const ScopedBenchHome&) = delete;
-  ScopedBenchHome& operator=(const ScopedBenchHome&) = delete;
-
- private:
-  std::string mHome;
-};
 
 }  // namespace benchmarksupport
 
