@@ -32,7 +32,7 @@
 // the two processes compare. Not a test: run by hand, pinned to two cores, for instance
 //   taskset -c 4,5 build/bench/bench_ScaleBenchmark [--idle-seconds=S] [--burst-seconds=S]
 // The plug-in's own console output goes to /dev/null (--plugin-output=FILE keeps it); --only=N
-// runs one count (for a profiler).
+// runs one count (for a profiler); --system-log=FILE keeps the system's log.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -389,6 +389,7 @@ void PrintTable(const std::vector<Figures>& all) {
 int main(int argc, char** argv) {
   const bool inPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
   std::string pluginOutput = "/dev/null";
+  std::string systemLog;
   for (int i = 1; i < argc; i++) {
     if (std::strncmp(argv[i], "--idle-seconds=", 15) == 0) {
       gIdleSeconds = std::atof(argv[i] + 15);
@@ -396,10 +397,12 @@ int main(int argc, char** argv) {
       gBurstSeconds = std::atof(argv[i] + 16);
     } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
       gOnly = std::atoi(argv[i] + 7);
+    } else if (std::strncmp(argv[i], "--system-log=", 13) == 0) {
+      systemLog = argv[i] + 13;
     } else if (std::strncmp(argv[i], "--plugin-output=", 16) == 0) {
       pluginOutput = argv[i] + 16;
     } else {
-      std::fprintf(stderr, "usage: %s [--idle-seconds=S] [--burst-seconds=S] [--only=N] [--plugin-output=FILE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--idle-seconds=S] [--burst-seconds=S] [--only=N] [--system-log=FILE] [--plugin-output=FILE]\n", argv[0]);
       return 2;
     }
   }
@@ -434,5 +437,12 @@ int main(int argc, char** argv) {
   }
   PrintTable(all);
   system.Stop();
+  if (!systemLog.empty()) {
+    FILE* f = std::fopen(systemLog.c_str(), "w");
+    const std::string log = system.Log();
+    if ((f == nullptr) || (std::fwrite(log.data(), 1, log.size(), f) != log.size()))
+      std::fprintf(gOut, "cannot write %s\n", systemLog.c_str());
+    if (f) std::fclose(f);
+  }
   return 0;
 }
