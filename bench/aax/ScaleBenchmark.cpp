@@ -28,12 +28,14 @@
 // The host parameter selects channels 1 to 32, so past 32 instances two share each channel: the
 // system moves min(N, 32) rows and every instance gets 50 values a second all the same.
 //
-// Both clocks are CLOCK_MONOTONIC (the system logs with --log-clock monotonic), so that times of
+// The system's process stands for another machine: it runs on the processors this program is not
+// pinned to. Both clocks are CLOCK_MONOTONIC (the system logs with --log-clock monotonic), so that times of
 // the two processes compare. Not a test: run by hand, pinned to two cores, for instance
 //   taskset -c 4,5 build/bench/bench_ScaleBenchmark [--idle-seconds=S] [--burst-seconds=S]
 // The plug-in's own console output goes to /dev/null (--plugin-output=FILE keeps it); --only=N
 // runs one count (for a profiler); --system-log=FILE keeps the system's log.
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -178,6 +180,25 @@ double Percentile(std::vector<double> v, double p) {
   return v[at];
 }
 
+/** Moves every thread of the system's process to the processors this program may not use (the
+ *  system stands for another machine); where this program may use them all, nothing changes. */
+void MoveSystemOffHostProcessors(pid_t system) {
+  cpu_set_t host;
+  if (sched_getaffinity(0, sizeof(host), &host) != 0) return;
+  cpu_set_t others;
+  CPU_ZERO(&others);
+  const long processors = sysconf(_SC_NPROCESSORS_ONLN);
+  for (long i = 0; (i < processors) && (i < CPU_SETSIZE); i++)
+    if (!CPU_ISSET(i, &host)) CPU_SET(i, &others);
+  if (CPU_COUNT(&others) == 0) return;
+  const std::string tasks = "/proc/" + std::to_string(system) + "/task";
+  if (DIR* dir = opendir(tasks.c_str())) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') (void)sched_setaffinity(pid_t(std::atoi(e->d_name)), sizeof(others), &others);
+    closedir(dir);
+  }
+}
+
 // ---- The system's log -----------------------------------------------------------------------------------
 
 struct LogLine {
@@ -308,8 +329,10 @@ Figures Measure(int count, aaxhosttest::SystemOnVeth& system) {
   for (int k = 0; k < count; k++) {
     const int n = row(k);
     std::vector<bool> seen(kMoveSteps, false);  // a value the plug-in pushes again is not a new one
+    double previous = gRowX[size_t(n)];
     for (const aaxhost::ParameterEvent& e : instances[size_t(k)]->ParameterRecord().EventsSince(marks[size_t(k)])) {
-      if ((e.kind != aaxhost::ParameterEvent::kValue) || (e.id != kX)) continue;
+      if ((e.kind != aaxhost::ParameterEvent::kValue) || (e.id != kX) || (std::fabs(e.value - previous) < 1e-6)) continue;
+      previous = e.value;
       const int m = int(std::lround(e.value * kMoveSteps));
       const int run = (((m - kMoveRowStride * n) % kMoveSteps) + kMoveSteps) % kMoveSteps;
       const auto sent = runTimes.find(run);
@@ -427,6 +450,7 @@ int main(int argc, char** argv) {
     std::fprintf(gOut, "the simulated system did not start: %s\n", system.Error().c_str());
     return 2;
   }
+  MoveSystemOffHostProcessors(system.Pid());
   for (int n = 0; n < kSystemChannels; n++) gRowX.push_back(RestingX(n));
   std::vector<Figures> all;
   for (const int count : Counts()) {
