@@ -22,6 +22,9 @@
 //                  value once per instance), and the process's CPU time, in % of one core
 //   and the idle CPU time by thread name, to tell where it goes.
 //
+// --repetitions=R runs the whole sequence of counts R times (interleaved) and holds the medians
+// over the repetitions, printed with their range, to the targets.
+//
 // Targets: idle with 64 instances under 2 % of one core, growing no faster than N; under 4 MB per
 // added instance; no thread per instance beyond its discovery and connection threads; 64
 // instances connected within 5 s; burst median under 2 ms, p99 under 10 ms, CPU under 25 %.
@@ -47,6 +50,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <functional>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -76,6 +80,7 @@ constexpr auto kSettle = std::chrono::seconds(2);
 double gIdleSeconds = 20.0;
 double gBurstSeconds = 5.0;
 int gOnly = 0;  // one count only (for a profiler), 0: all
+int gRepetitions = 1;  // of the whole sequence of counts, interleaved
 FILE* gOut = stdout;
 
 using Clock = std::chrono::steady_clock;
@@ -110,7 +115,9 @@ std::string Scenario() {
   }
   s << "], \"actions\": [";
   const int runs = int(std::lround(gBurstSeconds * kMovesPerSecond));
-  const std::vector<int> counts = Counts();
+  std::vector<int> counts;
+  for (int r = 0; r < gRepetitions; r++)
+    for (const int count : Counts()) counts.push_back(count);
   for (size_t i = 0; i < counts.size(); i++) {
     s << (i ? ", " : "") << "{\"afterSignal\": {\"count\": " << (i + 1) << "}, \"do\": \"movePositions\", \"every\": "
       << (1.0 / kMovesPerSecond) << ", \"times\": " << runs << ", \"channels\": "
@@ -222,6 +229,7 @@ std::vector<LogLine> LinesBetween(const std::string& log, double from, double to
 
 struct Figures {
   int count = 0;
+  int repetition = 1;
   int threads = 0, baseThreads = 0;
   double rss = 0, baseRss = 0;
   double connectSeconds = NAN, createAndConnectSeconds = NAN;
@@ -341,10 +349,12 @@ Figures Measure(int count, aaxhosttest::SystemOnVeth& system) {
       latencies.push_back((Seconds(e.time) - sent->second) * 1000.0);
     }
   }
-  // A run that leaves a row where it was changes nothing and sends no value.
+  // A first run that leaves a row where it was changes nothing and sends no value (later runs
+  // always change it: consecutive runs put a row on different points).
   size_t expected = 0;
-  for (int k = 0; k < count; k++)
-    for (const auto& r : runTimes) expected += (std::fabs(MovedX(r.first, row(k)) - gRowX[size_t(row(k))]) > 1e-9) ? 1 : 0;
+  for (int k = 0; (k < count) && !runTimes.empty(); k++)
+    expected += runTimes.size() -
+                ((std::fabs(MovedX(runTimes.begin()->first, row(k)) - gRowX[size_t(row(k))]) < 1e-9) ? 1 : 0);
   f.burstMedianMs = Percentile(latencies, 0.5);
   f.burstP99Ms = Percentile(latencies, 0.99);
   f.burstArrived = expected ? double(latencies.size()) / double(expected) * 100.0 : NAN;
@@ -354,57 +364,74 @@ Figures Measure(int count, aaxhosttest::SystemOnVeth& system) {
 }
 
 void PrintTable(const std::vector<Figures>& all) {
-  std::fprintf(gOut, "\n%-4s %8s %9s %8s %8s %9s %9s %8s %10s %10s %9s %9s %8s %9s\n", "N", "threads", "thr/inst", "rss_mb",
+  std::fprintf(gOut, "\n%-3s %-4s %8s %9s %8s %8s %9s %9s %8s %10s %10s %9s %9s %8s %9s\n", "rep", "N", "threads", "thr/inst", "rss_mb",
                "mb/inst", "connect_s", "create+con", "idle_cpu%", "idle_msg/s", "msg/s/inst", "burst_med", "burst_p99", "arrived%",
                "burst_cpu%");
   for (const Figures& f : all) {
     if (!f.error.empty()) {
-      std::fprintf(gOut, "%-4d %s\n", f.count, f.error.c_str());
+      std::fprintf(gOut, "%-3d %-4d %s\n", f.repetition, f.count, f.error.c_str());
       continue;
     }
-    std::fprintf(gOut, "%-4d %8d %9.2f %8.1f %8.2f %9.3f %9.3f %9.3f %10.1f %10.2f %9.3f %9.3f %8.1f %9.2f\n", f.count,
-                 f.threads, double(f.threads - f.baseThreads) / f.count, f.rss, (f.rss - f.baseRss) / f.count,
+    std::fprintf(gOut, "%-3d %-4d %8d %9.2f %8.1f %8.2f %9.3f %9.3f %9.3f %10.1f %10.2f %9.3f %9.3f %8.1f %9.2f\n", f.repetition,
+                 f.count, f.threads, double(f.threads - f.baseThreads) / f.count, f.rss, (f.rss - f.baseRss) / f.count,
                  f.connectSeconds, f.createAndConnectSeconds, f.idleCpuPercent, f.idleMessagesPerSecond, f.idleMessagesPerSecond / f.count,
                  f.burstMedianMs, f.burstP99Ms, f.burstArrived, f.burstCpuPercent);
   }
   std::fprintf(gOut, "\nIdle CPU by thread name (%% of one core):\n");
   for (const Figures& f : all) {
     if (!f.error.empty()) continue;
-    std::fprintf(gOut, "  N=%-3d", f.count);
+    std::fprintf(gOut, "  rep %d N=%-3d", f.repetition, f.count);
     for (const auto& t : f.idleCpuByThread)
       if (t.second >= 0.005) std::fprintf(gOut, "  %s %.3f", t.first.c_str(), t.second);
     std::fprintf(gOut, "\n");
   }
-  const Figures* one = nullptr;
-  const Figures* last = nullptr;
+  // The targets on the medians over the repetitions, each with its range (lowest..highest).
+  std::vector<Figures> ones, lasts;
   for (const Figures& f : all) {
     if (!f.error.empty()) continue;
-    if (f.count == 1) one = &f;
-    if (f.count == 64) last = &f;
+    if (f.count == 1) ones.push_back(f);
+    if (f.count == 64) lasts.push_back(f);
   }
-  if (last == nullptr) return;
+  if (lasts.empty()) return;
   auto mark = [](bool ok) { return ok ? "ok" : "MISSED"; };
-  std::fprintf(gOut, "\nTargets (N = 64%s), idle over %.0f s, burst over %.0f s:\n", one ? " beside N = 1" : "",
-               gIdleSeconds, gBurstSeconds);
-  std::fprintf(gOut, "  idle CPU < 2 %% of one core:        %.3f %%  %s\n", last->idleCpuPercent,
-               mark(last->idleCpuPercent < 2.0));
-  if (one)
-    std::fprintf(gOut, "  idle growth no faster than N:      %.3f %% at 1, %.3f %% at 64 (x%.1f)  %s\n",
-                 one->idleCpuPercent, last->idleCpuPercent, last->idleCpuPercent / one->idleCpuPercent,
-                 mark(last->idleCpuPercent <= 64.0 * one->idleCpuPercent));
-  std::fprintf(gOut, "  < 4 MB resident per instance:      %.2f MB  %s\n", (last->rss - last->baseRss) / 64.0,
-               mark((last->rss - last->baseRss) / 64.0 < 4.0));
+  struct Spread {
+    double median, low, high;
+  };
+  auto spread = [](const std::vector<Figures>& runs, const std::function<double(const Figures&)>& figure) {
+    std::vector<double> v;
+    for (const Figures& f : runs) v.push_back(figure(f));
+    std::sort(v.begin(), v.end());
+    const double median = (v.size() % 2) ? v[v.size() / 2] : 0.5 * (v[v.size() / 2 - 1] + v[v.size() / 2]);
+    return Spread{median, v.front(), v.back()};
+  };
+  auto line = [&](const char* what, const Spread& x, const char* unit, bool ok) {
+    std::fprintf(gOut, "  %-36s %9.3f %-3s [%.3f..%.3f]  %s\n", what, x.median, unit, x.low, x.high, mark(ok));
+  };
+  std::fprintf(gOut, "\nTargets at N = 64, median over %zu repetition(s) [range], idle over %.0f s, burst over %.0f s:\n",
+               lasts.size(), gIdleSeconds, gBurstSeconds);
+  const Spread idle = spread(lasts, [](const Figures& f) { return f.idleCpuPercent; });
+  line("idle CPU < 2 % of one core", idle, "%", idle.median < 2.0);
+  if (!ones.empty()) {
+    const Spread idleOne = spread(ones, [](const Figures& f) { return f.idleCpuPercent; });
+    line("idle CPU at N = 1 (for growth)", idleOne, "%", true);
+    std::fprintf(gOut, "  %-36s %9.1f x   (64 x would be linear)  %s\n", "idle growth no faster than N",
+                 idle.median / idleOne.median, mark(idle.median <= 64.0 * idleOne.median));
+  }
+  const Spread memory = spread(lasts, [](const Figures& f) { return (f.rss - f.baseRss) / 64.0; });
+  line("< 4 MB resident per instance", memory, "MB", memory.median < 4.0);
   // The process-wide threads (network-change watcher, log flusher) come with the first instance.
-  if (one)
-    std::fprintf(gOut, "  threads per added instance (2 given: discovery, connection): %.2f  %s\n",
-                 double(last->threads - one->threads) / 63.0, mark(last->threads - one->threads <= 2 * 63));
-  std::fprintf(gOut, "  64 created and connected in 5 s:   %.3f s (%.3f s after the last creation)  %s\n",
-               last->createAndConnectSeconds, last->connectSeconds, mark(last->createAndConnectSeconds < 5.0));
-  std::fprintf(gOut, "  burst median < 2 ms:               %.3f ms  %s\n", last->burstMedianMs,
-               mark(last->burstMedianMs < 2.0));
-  std::fprintf(gOut, "  burst p99 < 10 ms:                 %.3f ms  %s\n", last->burstP99Ms, mark(last->burstP99Ms < 10.0));
-  std::fprintf(gOut, "  burst CPU < 25 %% of one core:      %.2f %%  %s\n", last->burstCpuPercent,
-               mark(last->burstCpuPercent < 25.0));
+  if (!ones.empty()) {
+    const Spread threads = spread(lasts, [&](const Figures& f) { return double(f.threads - ones.front().threads) / 63.0; });
+    line("threads per added instance (2 given)", threads, "", threads.high <= 2.0);
+  }
+  const Spread connect = spread(lasts, [](const Figures& f) { return f.createAndConnectSeconds; });
+  line("64 created and connected in 5 s", connect, "s", connect.median < 5.0);
+  const Spread median = spread(lasts, [](const Figures& f) { return f.burstMedianMs; });
+  line("burst median < 2 ms", median, "ms", median.median < 2.0);
+  const Spread p99 = spread(lasts, [](const Figures& f) { return f.burstP99Ms; });
+  line("burst p99 < 10 ms", p99, "ms", p99.median < 10.0);
+  const Spread cpu = spread(lasts, [](const Figures& f) { return f.burstCpuPercent; });
+  line("burst CPU < 25 % of one core", cpu, "%", cpu.median < 25.0);
 }
 
 }  // namespace
@@ -418,6 +445,8 @@ int main(int argc, char** argv) {
       gIdleSeconds = std::atof(argv[i] + 15);
     } else if (std::strncmp(argv[i], "--burst-seconds=", 16) == 0) {
       gBurstSeconds = std::atof(argv[i] + 16);
+    } else if (std::strncmp(argv[i], "--repetitions=", 14) == 0) {
+      gRepetitions = std::max(1, std::atoi(argv[i] + 14));
     } else if (std::strncmp(argv[i], "--only=", 7) == 0) {
       gOnly = std::atoi(argv[i] + 7);
     } else if (std::strncmp(argv[i], "--system-log=", 13) == 0) {
@@ -425,7 +454,7 @@ int main(int argc, char** argv) {
     } else if (std::strncmp(argv[i], "--plugin-output=", 16) == 0) {
       pluginOutput = argv[i] + 16;
     } else {
-      std::fprintf(stderr, "usage: %s [--idle-seconds=S] [--burst-seconds=S] [--only=N] [--system-log=FILE] [--plugin-output=FILE]\n", argv[0]);
+      std::fprintf(stderr, "usage: %s [--idle-seconds=S] [--burst-seconds=S] [--repetitions=R] [--only=N] [--system-log=FILE] [--plugin-output=FILE]\n", argv[0]);
       return 2;
     }
   }
@@ -453,11 +482,14 @@ int main(int argc, char** argv) {
   MoveSystemOffHostProcessors(system.Pid());
   for (int n = 0; n < kSystemChannels; n++) gRowX.push_back(RestingX(n));
   std::vector<Figures> all;
-  for (const int count : Counts()) {
-    all.push_back(Measure(count, system));
-    const Figures& f = all.back();
-    std::fprintf(gOut, "N=%d done%s%s\n", count, f.error.empty() ? "" : ": ", f.error.c_str());
-    std::fflush(gOut);
+  for (int r = 1; r <= gRepetitions; r++) {
+    for (const int count : Counts()) {
+      all.push_back(Measure(count, system));
+      Figures& f = all.back();
+      f.repetition = r;
+      std::fprintf(gOut, "repetition %d N=%d done%s%s\n", r, count, f.error.empty() ? "" : ": ", f.error.c_str());
+      std::fflush(gOut);
+    }
   }
   PrintTable(all);
   system.Stop();
