@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs the whole test suite twice: a plain optimised build,
 # and a build under AddressSanitizer and UndefinedBehaviorSanitizer; then a short fuzzing run.
-# The sanitizer and fuzzer build folders are removed once their run has passed, so that the whole
-# job fits on a small disk; ZGL_KEEP_BUILDS=1 keeps them (for re-running single tests).
+# Each build folder is removed once its run has passed, so that the whole job fits on a small disk
+# (the plain and the sanitizer build together would need about 3.5 GB); ZGL_KEEP_BUILDS=1 keeps
+# them (for re-running single tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -11,6 +12,7 @@ keep="${ZGL_KEEP_BUILDS:-0}"
 
 scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure -j "$jobs"
+[ "$keep" = 1 ] || rm -rf build
 
 scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZGL_SANITIZE=ON -DZGL_BUILD_BENCHMARKS=OFF
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
