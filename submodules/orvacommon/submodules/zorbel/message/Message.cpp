@@ -528,19 +528,19 @@ void MessageFieldIterator::AdvanceToMatchingType() {
 
 // ---------------------------------------------------------------------------------------------
 MessageRef GetMessageFromPool(uint32 what) {
-  MessageRef ref(GetMessagePool().ObtainObject());  // the pool reports when it has nothing to give
+  MessageRef ref(GetMessagePool().ObtainObject(), kFirstReference);  // the pool reports when it has nothing to give
   if (ref()) ref()->SetWhat(what);
   return ref;
 }
 
 MessageRef GetMessageFromPool(const Message& source) {
-  MessageRef ref(GetMessagePool().ObtainObject());
+  MessageRef ref(GetMessagePool().ObtainObject(), kFirstReference);
   if (ref() && ref()->CopyFrom(source).IsError()) ref.Reset();
   return ref;
 }
 
 MessageRef GetMessageFromPool(const uint8* bytes, uint32 numBytes) {
-  MessageRef ref(GetMessagePool().ObtainObject());
+  MessageRef ref(GetMessagePool().ObtainObject(), kFirstReference);
   if (ref() && ref()->Unflatten(bytes, numBytes).IsError()) ref.Reset();  // back to the pool
   return ref;
 }
