@@ -613,8 +613,9 @@ class Hashtable {
       return true;
     }
 
-    static inline std::atomic<bool> sGone{false};  // plain memory, still readable after the cache is destroyed
-    LightMutex mMutex;
+    // The read-only flag and the written state on cache lines of their own.
+    alignas(64) static inline std::atomic<bool> sGone{false};  // plain memory, still readable after the cache is destroyed
+    alignas(64) LightMutex mMutex;
     void* mArrays[kSlots] = {};
     uint32 mCapacities[kSlots] = {};
     uint32 mCount = 0;

@@ -49,8 +49,10 @@ inline constexpr char kPoolStatisticsFormat[] =
     "ObjectPool<%s> contains %u %u-slot slabs, with %u total items in use (%.1f%% loading, %u total "
     "bytes).   LightestSlab=%u, HeaviestSlab=%u (%u bytes per item)\n";
 
+// Each pool on cache lines of its own: threads that use different pools (a sender's buffers, a
+// reader's Messages) must not take each other's lines with every lock.
 template <class T, uint32 SlabSize = 4096>
-class ObjectPool : public AbstractObjectManager {
+class alignas(64) ObjectPool : public AbstractObjectManager {
   static constexpr uint16 kNone = 0xFFFF;  // "no node" in the 16-bit slab indices
 
   // One object and its place in its slab.

@@ -46,13 +46,15 @@ class Store {
   }
 
  private:
-  struct Class {
+  // Each class on cache lines of its own, so that threads busy with different classes do not take
+  // each other's lines (and the read-only flag below stays off every written line).
+  struct alignas(64) Class {
     LightMutex mutex;
     uint32 count = 0;
     void* blocks[SmallBlockStore::kMaxKept] = {};
   };
 
-  static inline std::atomic<bool> sGone{false};  // plain memory, still readable after destruction
+  alignas(64) static inline std::atomic<bool> sGone{false};  // plain memory, still readable after destruction
   Class mClasses[kNumClasses];
 };
 
