@@ -468,7 +468,7 @@ void BM_WriteToRawReceiver(benchmark::State& state) {
     mechanism.WaitAndDispatch(zorbel::GetRunTimeMicros() + 10000);
   }
 
-  std::vector<double> samples, rawSamples;
+  std::vector<double> samples, rawSamples, ownerSamples;
   uint64 allocations = 0;
   uint32 n = 0;
   for (auto _ : state) {
@@ -486,6 +486,7 @@ void BM_WriteToRawReceiver(benchmark::State& state) {
     const uint64 runTime0 = zorbel::GetRunTimeMicros();
     (void)subscriber.GetGateway()->SetControlPointValues(a, v, &subscriber, flags);
     mechanism.WaitAndDispatch(runTime0 + 100000);  // the write leaves at this dispatch
+    const uint64 handedOver = NowMicros();
     allocations += counter.Allocations();
     while ((receiver.writesSeen == before) && (NowMicros() < t0 + 1000000)) std::this_thread::yield();
     if (receiver.writesSeen == before) {
@@ -493,6 +494,7 @@ void BM_WriteToRawReceiver(benchmark::State& state) {
       break;
     }
     samples.push_back(double(receiver.lastWriteAt - t0));
+    ownerSamples.push_back(double(handedOver - t0));
   }
   module->Stop();
   subscriber.ChangeGateway(nullptr, false);
@@ -508,6 +510,9 @@ void BM_WriteToRawReceiver(benchmark::State& state) {
   state.counters["raw_one_way_p99_us"] = r.p99;
   state.counters["median_vs_raw_one_way"] = (r.median > 0) ? p.median / r.median : 0;
   state.counters["allocs_per_write"] = double(allocations) / double(std::max<size_t>(1, samples.size()));
+  // Of the write's time, how much the owner's side took: the write call and the dispatch that hands
+  // the request to the connection thread.
+  state.counters["owner_median_us"] = Summarize(ownerSamples).median;
 }
 BENCHMARK(BM_WriteToRawReceiver)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

@@ -243,6 +243,7 @@ class Message : public FlatCountable, public Cloneable {
 
  private:
   status_t AssignFrom(const Message& source);
+  MessageField* GetOrCreateFieldOnce(const String& name, uint32 typeCode);
   status_t AddItem(const String& name, uint32 typeCode, const void* item, bool prepend);
   status_t AddReference(const String& name, uint32 typeCode, const RefCountable* object, bool counting,
                         bool prepend);
