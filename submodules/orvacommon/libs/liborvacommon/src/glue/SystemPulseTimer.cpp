@@ -5,6 +5,7 @@
 #include <new>
 
 #include "glue/ConnectionProtocol.h"
+#include "system/ThreadName.h"
 
 namespace orvacommon {
 
@@ -55,6 +56,7 @@ void SystemPulseTimer::RemoveTarget(ISystemPulseTarget* target) {
 }
 
 void SystemPulseTimer::Run(zorbel::uint64 generation) {
+  zorbel::SetCurrentThreadName(kThreadName);
   using Clock = std::chrono::steady_clock;
   const auto interval = std::chrono::microseconds(kSystemPulseIntervalMicros);
   std::unique_lock<std::mutex> lock(mMutex);

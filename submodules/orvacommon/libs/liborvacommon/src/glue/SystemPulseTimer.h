@@ -35,6 +35,9 @@ class ISystemPulseTarget {
 
 class SystemPulseTimer {
  public:
+  /** The name of the timer's thread, for debuggers and process listings. */
+  static constexpr char kThreadName[] = "zgl pulse";
+
   /** The process-wide timer. */
   static SystemPulseTimer& GetInstance();
 
