@@ -5,7 +5,7 @@
 #include <new>
 
 #include "common/PluginIds.h"
-#include "plugin/StandInEditor.h"
+#include "gui/views/PluginEditor.h"
 #include "plugin/ValueTreeStreamCheck.h"
 
 namespace {
@@ -65,7 +65,7 @@ bool PluginProcessor::producesMidi() const { return false; }
 
 bool PluginProcessor::hasEditor() const { return true; }
 
-juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new StandInEditor(*this); }
+juce::AudioProcessorEditor* PluginProcessor::createEditor() { return new PluginEditor(*this, mParameters, mClient); }
 
 int PluginProcessor::getNumPrograms() { return 1; }
 

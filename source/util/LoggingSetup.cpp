@@ -22,6 +22,8 @@
 namespace {
 
 constexpr char kLoggerName[] = "default";
+// The console logger left when the set-up goes (the logging library's own default is unnamed).
+constexpr char kFallbackLoggerName[] = "";
 constexpr char kManufacturerFolder[] = "Orvane Acoustics, Inc";
 constexpr char kProductName[] = "Zonegram Live Plugin";
 constexpr char kLegacyFolder[] = "/Orvane";
@@ -95,6 +97,21 @@ void logBanner(const InstalledLogger& installed, const std::string& fileName) {
   SPDLOG_INFO(kTracyDisabled);
 }
 
+/** Leaves the logging library's registry with nothing made of this library's code. The logging
+ *  library is a shared library of its own and outlives a plug-in library that a host unloads: a
+ *  flusher thread still running this library's code, or a sink, formatter or shared control
+ *  block whose code left with it, would crash the host at the next flush or at its exit. What
+ *  stays is a console logger and a plain formatter, both made by the logging library itself. */
+void releaseLoggingLibrary() {
+  try {
+    spdlog::shutdown();  // the flusher thread joined, every logger dropped
+    spdlog::set_formatter(std::unique_ptr<spdlog::formatter>(new spdlog::pattern_formatter()));
+    spdlog::set_default_logger(spdlog::stdout_color_mt(kFallbackLoggerName));
+  } catch (const std::exception&) {
+    // Without memory for the console logger the registry keeps no default logger at all.
+  }
+}
+
 }  // namespace
 
 LoggingSetup::LoggingSetup() : callback(new (std::nothrow) SpdLogCallback) {
@@ -119,6 +136,7 @@ LoggingSetup::LoggingSetup() : callback(new (std::nothrow) SpdLogCallback) {
 
 LoggingSetup::~LoggingSetup() {
   if (callback()) callback()->detach();
+  releaseLoggingLibrary();
 }
 
 void LoggingSetup::registerPluginInstance() {

@@ -8,7 +8,8 @@
 // the banner. All plug-in code then logs with the SPDLOG_INFO ... macros.
 //
 // The processor holds the one instance as a function-local static (built on first use, destroyed
-// at process exit) and counts itself in and out with registerPluginInstance and
+// at process exit, or when a host unloads the plug-in library; then the logging library, which
+// stays loaded, is left with a console logger of its own) and counts itself in and out with registerPluginInstance and
 // unregisterPluginInstance, from any thread. A log file that cannot be opened (no write access, a
 // full disk) costs only the file: the set-up finishes with the other sinks and says so once on
 // the console. The constructor never throws.

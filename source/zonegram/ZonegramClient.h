@@ -67,6 +67,8 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   void addListener(IZonegramClientSubscriber* listener);
   /** Removes the listener (not told); an absent one is ignored. */
   void removeListener(IZonegramClientSubscriber* listener);
+  /** The listeners registered now. */
+  int getNumListeners() const { return mListeners.size(); }
 
   /** A module exists and both its gateways report connected. */
   bool isConnected() const;

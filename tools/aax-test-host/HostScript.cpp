@@ -1,5 +1,6 @@
 #include "HostScript.h"
 
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -10,10 +11,41 @@ namespace {
 // Verbs that are plain flags when written alone (no '=').
 const std::set<std::string> kFlags = {"throw", "ifeffect"};
 
-const std::set<std::string> kVerbs = {"startup", "register", "create", "select",  "samplerate", "audiosuite", "transport",
-                                      "init",    "set",      "update", "wait",    "notify",     "coefficients",
-                                      "render",  "chunk",    "view",   "pump",    "uninit",     "destroy",
-                                      "shutdown"};
+const std::set<std::string> kVerbs = {"startup", "register", "create",  "select",  "samplerate", "audiosuite", "transport",
+                                      "init",    "set",      "update",  "wait",    "notify",     "coefficients",
+                                      "render",  "chunk",    "view",    "pump",    "uninit",     "destroy",
+                                      "events",  "section",  "signal",  "shutdown"};
+
+/** The words of a line as the steps read them (quotes dropped) and as written; false for a quote
+ *  left open. Blanks separate words; a '#' at the start of a word starts a comment (inside one, as
+ *  in the view paths' "#i", it is text); double quotes keep blanks and '#' in a word, with \" and
+ *  \\ for a quote and a backslash. */
+bool SplitWords(const std::string& line, std::vector<std::string>& words, std::vector<std::string>& written) {
+  size_t i = 0;
+  while (i < line.size()) {
+    while ((i < line.size()) && std::isspace(static_cast<unsigned char>(line[i]))) i++;
+    if ((i >= line.size()) || (line[i] == '#')) break;
+    const size_t start = i;
+    std::string word;
+    bool quoted = false;
+    for (; i < line.size(); i++) {
+      const char c = line[i];
+      if (quoted && (c == '\\') && (i + 1 < line.size()) && ((line[i + 1] == '"') || (line[i + 1] == '\\'))) {
+        word += line[++i];
+      } else if (c == '"') {
+        quoted = !quoted;
+      } else if (!quoted && std::isspace(static_cast<unsigned char>(c))) {
+        break;
+      } else {
+        word += c;
+      }
+    }
+    if (quoted) return false;
+    words.push_back(word);
+    written.push_back(line.substr(start, i - start));
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -42,12 +74,14 @@ bool ParseHostScript(const std::string& text, std::vector<ScriptStep>& out, std:
   int number = 0;
   while (std::getline(lines, line)) {
     number++;
-    const size_t comment = line.find('#');
-    if (comment != std::string::npos) line.resize(comment);
-    std::istringstream words(line);
-    std::string word;
+    std::vector<std::string> words;
+    std::vector<std::string> written;
+    if (!SplitWords(line, words, written)) {
+      error = "line " + std::to_string(number) + ": a quote is not closed";
+      return false;
+    }
     ScriptStep step{number, std::string(), std::string(), {}, {}};
-    while (words >> word) {
+    for (const std::string& word : words) {
       if (step.verb.empty()) {
         step.verb = word;
         continue;
@@ -70,15 +104,7 @@ bool ParseHostScript(const std::string& text, std::vector<ScriptStep>& out, std:
       error = "line " + std::to_string(number) + ": unknown step \"" + step.verb + "\"";
       return false;
     }
-    std::ostringstream joined;
-    std::istringstream again(line);
-    std::string part;
-    bool first = true;
-    while (again >> part) {
-      joined << (first ? "" : " ") << part;
-      first = false;
-    }
-    step.text = joined.str();
+    for (const std::string& word : written) step.text += (step.text.empty() ? "" : " ") + word;
     out.push_back(std::move(step));
   }
   return true;

@@ -1,5 +1,6 @@
 // aaxhost::HostScript: a script of host steps, one a line; words are separated by spaces, a word
-// name=value is an option, '#' starts a comment. The steps (ScriptRunner runs them):
+// name=value is an option, a '#' at the start of a word starts a comment, and double quotes keep
+// spaces in a word (text="1: Vocals"; \" and \\ inside). The steps (ScriptRunner runs them):
 //
 //   startup                                   ACFStartup and the message-loop service
 //   register [feature=none|info|nohost] [level=N] [property=CODE:VALUE ...] [throw]
@@ -19,6 +20,19 @@
 //   render SAMPLES                            the native procedure over the instance's context
 //   chunk save|restore [thread=T]             every chunk out to the host's store, or back
 //   view open|close                           the GUI in an offscreen container, or closed
+//   view size                                 GetViewSize
+//   view scale FACTOR                         the framework's global scale factor (diagnostics)
+//   view snapshot FILE [scale=1|2]            a PNG of the view (diagnostics)
+//   view describe [FILE]                      the view-tree description, printed or written
+//   view click PATH                           a click on the component at PATH (diagnostics)
+//   view type PATH TEXT                       TEXT typed into the text box at PATH, then Return
+//   view wait PATH [FIELD=VALUE ...] [timeout=MS]
+//                                             pumps until the component at PATH shows the fields
+//   events [ID ...]                           the host record's events since the last events step
+//                                             (of those parameters), with their times and threads
+//   section NAME [TITLE ...]                  a heading: runs nothing (a reader groups the steps)
+//   signal                                    SIGUSR1 to the process named by --signal-pid (the
+//                                             simulated system's cue for its next scripted change)
 //   pump MS                                   the message loop for MS milliseconds
 //   uninit                                    Uninitialize
 //   destroy                                   the current instance deleted
@@ -27,7 +41,8 @@
 // The main thread runs the message loop briefly after every step, as the console's idle time does.
 // Every step takes expect=CODE (the plug-in result it must answer, 0 when not given, any for
 // none) and ifeffect (skipped unless the last registration added an effect). thread= names a host
-// thread (made on first use); main, the default, is the host's main thread.
+// thread (made on first use); main, the default, is the host's main thread. Times are seconds of
+// the steady clock (CLOCK_MONOTONIC, which other programs on the machine read too).
 #ifndef AAXHOST_HOSTSCRIPT_H
 #define AAXHOST_HOSTSCRIPT_H
 

@@ -96,13 +96,24 @@ AAX_Result PlugInLibrary::GetSDKVersion(uint64_t* outVersion) {
   return mGetSDKVersion ? mGetSDKVersion(outVersion) : AAX_ERROR_NULL_OBJECT;
 }
 
-AAX_IMessageLoopService* PlugInLibrary::CreateMessageLoopService(AAX_Result* outResult) {
+AAX_IObject* PlugInLibrary::CreateService(const AAX_UID& classId, AAX_Result* outResult) {
   AAX_IClassFactory* factory = nullptr;
-  AAX_Result result = GetClassFactory(&AAX_kClassID_MessageLoopService, &factory);
+  AAX_Result result = GetClassFactory(&classId, &factory);
   AAX_IObject* object = nullptr;
   if ((result == AAX_SUCCESS) && (factory != nullptr)) result = factory->CreateInstance(&object);
-  if (outResult) *outResult = (result == AAX_SUCCESS) && (object == nullptr) ? AAX_ERROR_NULL_OBJECT : result;
-  return (result == AAX_SUCCESS) ? static_cast<AAX_IMessageLoopService*>(object) : nullptr;
+  if ((result == AAX_SUCCESS) && (object == nullptr)) result = AAX_ERROR_NULL_OBJECT;
+  if (outResult) *outResult = result;
+  if (result == AAX_SUCCESS) return object;
+  delete object;
+  return nullptr;
+}
+
+AAX_IMessageLoopService* PlugInLibrary::CreateMessageLoopService(AAX_Result* outResult) {
+  return static_cast<AAX_IMessageLoopService*>(CreateService(AAX_kClassID_MessageLoopService, outResult));
+}
+
+AAX_IDiagnosticsService* PlugInLibrary::CreateDiagnosticsService(AAX_Result* outResult) {
+  return static_cast<AAX_IDiagnosticsService*>(CreateService(AAX_kClassID_DiagnosticsService, outResult));
 }
 
 }  // namespace aaxhost

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "aax/sdk/AAX_EntryPoints.h"
+#include "aax/sdk/AAX_IDiagnosticsService.h"
 #include "aax/sdk/AAX_IMessageLoopService.h"
 
 namespace aaxhost {
@@ -49,8 +50,14 @@ class PlugInLibrary {
   /** A new message-loop service of the library (the caller deletes it); null and the reason when
    *  the library offers none. */
   AAX_IMessageLoopService* CreateMessageLoopService(AAX_Result* outResult);
+  /** A new diagnostics service of the library (the caller deletes it); null and the reason when
+   *  the library offers none. */
+  AAX_IDiagnosticsService* CreateDiagnosticsService(AAX_Result* outResult);
 
  private:
+  /** An object of the library's class through its factory; null and the reason when none. */
+  AAX_IObject* CreateService(const AAX_UID& classId, AAX_Result* outResult);
+
   void* mHandle = nullptr;
   std::string mPath;
   std::vector<std::string> mResolved;

@@ -1,11 +1,18 @@
 #include "ScriptRunner.h"
 
+#include <signal.h>
+
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <map>
+#include <set>
 #include <sstream>
 
 #include "StemFormatNames.h"
+#include "ViewInspector.h"
 #include "aax/sdk/AAX_Types.h"
 
 namespace aaxhost {
@@ -52,6 +59,21 @@ std::string ResultText(int32_t result) {
   return text.str();
 }
 
+std::string SteadySeconds(std::chrono::steady_clock::time_point time) {
+  char text[32];
+  std::snprintf(text, sizeof(text), "%.6f", std::chrono::duration<double>(time.time_since_epoch()).count());
+  return text;
+}
+
+const char* EventKindName(ParameterEvent::Kind kind) {
+  switch (kind) {
+    case ParameterEvent::kValue: return "value";
+    case ParameterEvent::kTouch: return "touch";
+    case ParameterEvent::kRelease: return "release";
+  }
+  return "?";
+}
+
 }  // namespace
 
 ScriptRunner::ScriptRunner(TestHost& host, FILE* out, bool printTranscripts)
@@ -62,6 +84,7 @@ bool ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
   for (const ScriptStep& step : steps) {
     number++;
     Outcome outcome{Outcome::kSkipped, "an earlier host call did not come back"};
+    mCallTime = std::chrono::steady_clock::now();
     if (!mStuck) {
       if (step.Has("ifeffect") && (mHost.Effect() == nullptr))
         outcome = {Outcome::kSkipped, "no effect registered"};
@@ -70,12 +93,17 @@ bool ScriptRunner::Run(const std::vector<ScriptStep>& steps) {
     }
     (outcome.state == Outcome::kOk ? mPasses : outcome.state == Outcome::kFailed ? mFailures : mSkips)++;
     const char* state = (outcome.state == Outcome::kOk) ? "ok" : (outcome.state == Outcome::kFailed) ? "FAILED" : "skipped";
-    std::fprintf(mOut, "step %d %s: %s%s%s\n", number, step.text.c_str(), state, outcome.detail.empty() ? "" : " ",
-                 outcome.detail.c_str());
+    const std::string times =
+        mPrintTimes ? " (t=" + SteadySeconds(mCallTime) + ".." + SteadySeconds(std::chrono::steady_clock::now()) + ")"
+                    : std::string();
+    std::fprintf(mOut, "step %d %s: %s%s%s%s\n", number, step.text.c_str(), state, outcome.detail.empty() ? "" : " ",
+                 outcome.detail.c_str(), times.c_str());
     if ((step.verb == "register") && mPrintTranscripts && mHost.LastRegistration()) {
       for (const std::string& line : mHost.LastRegistration()->GetTranscript().Lines())
         std::fprintf(mOut, "  | %s\n", line.c_str());
     }
+    for (const std::string& line : mPendingLines) std::fprintf(mOut, "  | %s\n", line.c_str());
+    mPendingLines.clear();
     std::fflush(mOut);
     if (mHost.IsStarted() && !mStuck) mHost.Pump(0);
   }
@@ -105,7 +133,13 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
   auto usage = [&step](const char* form) { return Outcome{Outcome::kFailed, std::string("usage: ") + step.verb + " " + form}; };
   // A host call on the chosen thread; a call that does not come back ends the run.
   auto onThread = [&](const std::function<void()>& call) {
-    if (mHost.RunOn(thread, call)) return true;
+    // The time is taken on the thread, just before the call: a reader sets it beside what the
+    // call caused elsewhere (the bytes at the system).
+    if (mHost.RunOn(thread, [&] {
+          mCallTime = std::chrono::steady_clock::now();
+          call();
+        }))
+      return true;
     mStuck = true;
     return false;
   };
@@ -147,8 +181,15 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
     return Checked(step, result, detail);
   }
 
+  if (step.verb == "section") return {Outcome::kOk, std::string()};
+  if (step.verb == "signal") {
+    if (mSignalTarget <= 0) return {Outcome::kFailed, "no process to signal (--signal-pid)"};
+    if (kill(mSignalTarget, SIGUSR1) != 0) return {Outcome::kFailed, std::string("kill: ") + std::strerror(errno)};
+    return {Outcome::kOk, "signal " + std::to_string(++mSignalsSent) + " to process " + std::to_string(mSignalTarget)};
+  }
   if (step.verb == "create") {
     mCurrent = args.empty() ? kDefaultInstance : args[0];
+    mEventMarks.erase(mCurrent);
     std::string error;
     if (mHost.CreateInstance(mCurrent, &error) == nullptr) return {Outcome::kFailed, error};
     return {Outcome::kOk, "instance " + mCurrent};
@@ -246,6 +287,7 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
     return Checked(step, result, detail);
   }
   if (step.verb == "uninit") return Checked(step, instance->Uninitialize());
+  if (step.verb == "events") return EventsStep(step, *instance);
 
   if ((step.verb == "set") || (step.verb == "update")) {
     double value = 0;
@@ -318,21 +360,106 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
                 static_cast<char>(chunk.chunkId) + "' " + std::to_string(chunk.data.size()) + " bytes";
     return Checked(step, result, detail.empty() ? "no chunks" : detail);
   }
-  if (step.verb == "view") {
-    if ((args.size() != 1) || ((args[0] != "open") && (args[0] != "close"))) return usage("open|close");
-    if (args[0] == "close") return Checked(step, instance->CloseView());
-    const AAX_Result result = instance->OpenView(mHost.GUIProc());
-    std::string detail;
-    if ((result == AAX_SUCCESS) && instance->GUI()) {
-      AAX_Point size;
-      const AAX_Result sizeResult = instance->GUI()->GetViewSize(&size);
-      detail = (sizeResult == AAX_SUCCESS)
-                   ? "view " + std::to_string(static_cast<int>(size.horz)) + " x " + std::to_string(static_cast<int>(size.vert))
-                   : "view size " + ResultText(sizeResult);
+  if (step.verb == "view") return ViewStep(step, *instance);
+  return {Outcome::kFailed, "unknown step"};
+}
+
+ScriptRunner::Outcome ScriptRunner::EventsStep(const ScriptStep& step, HostInstance& instance) {
+  size_t& mark = mEventMarks[instance.Name()];
+  const std::vector<ParameterEvent> events = instance.ParameterRecord().EventsSince(mark);
+  mark += events.size();
+  const std::set<std::string> wanted(step.arguments.begin(), step.arguments.end());
+  for (const ParameterEvent& event : events) {
+    if (!wanted.empty() && (wanted.count(event.id) == 0)) continue;
+    std::string line = std::string(EventKindName(event.kind)) + " " + event.id;
+    if (event.kind == ParameterEvent::kValue) {
+      char value[32];
+      std::snprintf(value, sizeof(value), " %.6g", event.value);
+      line += value;
     }
+    line += " at " + SteadySeconds(event.time) + " on " + mHost.ThreadName(event.thread);
+    mPendingLines.push_back(line);
+  }
+  return {Outcome::kOk, std::to_string(mPendingLines.size()) + " event(s)"};
+}
+
+ScriptRunner::Outcome ScriptRunner::ViewStep(const ScriptStep& step, HostInstance& instance) {
+  const std::vector<std::string>& args = step.arguments;
+  const std::string what = args.empty() ? std::string() : args[0];
+  auto usage = [](const char* form) { return Outcome{Outcome::kFailed, std::string("usage: view ") + form}; };
+  auto sizeText = [&instance](AAX_Result* outResult) {
+    AAX_Point size;
+    *outResult = instance.GUI() ? instance.GUI()->GetViewSize(&size) : AAX_ERROR_NULL_OBJECT;
+    return (*outResult == AAX_SUCCESS) ? "view " + std::to_string(static_cast<int>(size.horz)) + " x " +
+                                             std::to_string(static_cast<int>(size.vert))
+                                       : "view size " + ResultText(*outResult);
+  };
+
+  if ((what == "open") && (args.size() == 1)) {
+    const AAX_Result result = instance.OpenView(mHost.GUIProc());
+    AAX_Result sizeResult = AAX_SUCCESS;
+    const std::string detail = ((result == AAX_SUCCESS) && instance.GUI()) ? sizeText(&sizeResult) : std::string();
     return Checked(step, result, detail);
   }
-  return {Outcome::kFailed, "unknown step"};
+  if ((what == "close") && (args.size() == 1)) return Checked(step, instance.CloseView());
+  if ((what == "size") && (args.size() == 1)) {
+    AAX_Result result = AAX_SUCCESS;
+    const std::string detail = sizeText(&result);
+    return Checked(step, result, result == AAX_SUCCESS ? detail : std::string());
+  }
+  if (what == "scale") {
+    double factor = 0;
+    if ((args.size() != 2) || !ParseDouble(args[1], &factor)) return usage("scale FACTOR");
+    if (mHost.Diagnostics() == nullptr) return {Outcome::kFailed, "the library has no diagnostics service"};
+    return Checked(step, mHost.Diagnostics()->SetGlobalScaleFactor(static_cast<float>(factor)));
+  }
+
+  ViewInspector view(mHost.Diagnostics(), instance.GUI());
+  if (mHost.Diagnostics() == nullptr) return {Outcome::kFailed, "the library has no diagnostics service"};
+  if (what == "snapshot") {
+    long long scale = 1;
+    if ((args.size() != 2) || (step.Has("scale") && !ParseInt(step.Option("scale"), &scale)))
+      return usage("snapshot FILE [scale=1|2]");
+    return Checked(step, view.Snapshot(args[1], static_cast<int32_t>(scale)), args[1]);
+  }
+  if (what == "describe") {
+    if (args.size() > 2) return usage("describe [FILE]");
+    std::string text;
+    const AAX_Result result = view.Describe(text);
+    if ((result == AAX_SUCCESS) && (args.size() == 2)) {
+      std::ofstream out(args[1]);
+      out << text;
+      if (!out) return {Outcome::kFailed, "cannot write " + args[1]};
+      return Checked(step, result, args[1]);
+    }
+    mPendingLines.clear();
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) mPendingLines.push_back(line);
+    return Checked(step, result, std::to_string(mPendingLines.size()) + " line(s)");
+  }
+  if (what == "click") {
+    if (args.size() != 2) return usage("click PATH");
+    return Checked(step, view.Click(args[1]));
+  }
+  if (what == "type") {
+    if (args.size() != 3) return usage("type PATH TEXT");
+    return Checked(step, view.Type(args[1], args[2]));
+  }
+  if (what == "wait") {
+    long long timeout = kDefaultWaitMilliseconds;
+    if ((args.size() != 2) || (step.Has("timeout") && !ParseInt(step.Option("timeout"), &timeout)))
+      return usage("wait PATH [FIELD=VALUE ...] [timeout=MS]");
+    std::map<std::string, std::string> fields;
+    for (const auto& option : step.options)
+      if ((option.first != "timeout") && (option.first != "expect") && (option.first != "ifeffect"))
+        fields[option.first] = option.second;
+    const auto start = std::chrono::steady_clock::now();
+    if (!view.WaitFor(args[1], fields, static_cast<int>(timeout), mHost.Pumper()))
+      return {Outcome::kFailed, "not shown within " + std::to_string(timeout) + " ms"};
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+    return {Outcome::kOk, "after " + std::to_string(waited.count()) + " ms"};
+  }
+  return usage("open|close|size|scale F|snapshot FILE|describe [FILE]|click PATH|type PATH TEXT|wait PATH");
 }
 
 }  // namespace aaxhost

@@ -11,7 +11,7 @@ constexpr int32_t kPumpSliceMilliseconds = 2;
 
 }  // namespace
 
-TestHost::TestHost(const TestHostOptions& options) : mOptions(options) {}
+TestHost::TestHost(const TestHostOptions& options) : mOptions(options), mMainThread(std::this_thread::get_id()) {}
 
 TestHost::~TestHost() {
   mInstances.clear();
@@ -40,10 +40,12 @@ AAX_Result TestHost::Startup(AAX_Result* outServiceResult) {
   AAX_Result serviceResult = AAX_SUCCESS;
   mMessageLoop.reset(mLibrary.CreateMessageLoopService(&serviceResult));
   if (outServiceResult) *outServiceResult = serviceResult;
+  mDiagnostics.reset(mLibrary.CreateDiagnosticsService(nullptr));
   return result;
 }
 
 AAX_Result TestHost::Shutdown() {
+  mDiagnostics.reset();
   mMessageLoop.reset();
   mStarted = false;
   return mLibrary.Shutdown();
@@ -113,6 +115,13 @@ AAX_Result TestHost::Pump(int32_t milliseconds) {
 
 std::function<void()> TestHost::Pumper() {
   return [this] { Pump(kPumpSliceMilliseconds); };
+}
+
+std::string TestHost::ThreadName(std::thread::id thread) const {
+  if (thread == mMainThread) return kMainThreadName;
+  for (const auto& entry : mThreads)
+    if (entry.second && (entry.second->Id() == thread)) return entry.first;
+  return "another thread";
 }
 
 }  // namespace aaxhost

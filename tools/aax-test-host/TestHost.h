@@ -22,6 +22,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "HostFeatures.h"
 #include "HostInstance.h"
@@ -55,10 +56,13 @@ class TestHost {
   /** The plug-in's HOME while the host lives (empty when left alone). */
   const std::string& HomeFolder() const { return mHome.Folder(); }
 
-  /** ACFStartup, then the library's message-loop service (outServiceResult: its result). */
+  /** ACFStartup, then the library's message-loop service (outServiceResult: its result) and its
+   *  diagnostics service, when it offers one. */
   AAX_Result Startup(AAX_Result* outServiceResult = nullptr);
-  /** Deletes the service, then ACFShutdown. */
+  /** Deletes the services, then ACFShutdown. */
   AAX_Result Shutdown();
+  /** The library's diagnostics service while started; null when it offers none. */
+  AAX_IDiagnosticsService* Diagnostics() { return mDiagnostics.get(); }
   bool IsStarted() const { return mStarted; }
 
   /** A registration with a new recording collection, kept until the next one. */
@@ -85,13 +89,17 @@ class TestHost {
   AAX_Result Pump(int32_t milliseconds);
   /** A pump function for waiters: one short round of the message loop. */
   std::function<void()> Pumper();
+  /** "main" for the thread that made the host, a host thread's name, else "another thread". */
+  std::string ThreadName(std::thread::id thread) const;
 
  private:
   TestHostOptions mOptions;
+  const std::thread::id mMainThread;
   TemporaryHome mHome;
   PlugInLibrary mLibrary;
   bool mStarted = false;
   std::unique_ptr<AAX_IMessageLoopService> mMessageLoop;
+  std::unique_ptr<AAX_IDiagnosticsService> mDiagnostics;
   std::unique_ptr<RecordingCollection> mRegistration;
   std::map<std::string, std::unique_ptr<HostInstance>> mInstances;
   std::map<std::string, std::unique_ptr<HostThread>> mThreads;

@@ -1,12 +1,18 @@
 // aax-test-host: loads a plug-in library and drives it the way the console does, from a script of
 // host steps (HostScript.h) or the built-in demonstration.
 //
-//   aax-test-host [--script FILE] [--home DIR | --keep-home] [--no-transcript] LIBRARY
+//   aax-test-host [--script FILE] [--home DIR | --keep-home] [--no-transcript] [--times]
+//                 [--signal-pid PID] LIBRARY
+//
+// --times ends every step line in its times (steady clock); --signal-pid names the process that
+// the script's signal steps send SIGUSR1 to (the simulated system, whose scripted changes wait
+// for it).
 //
 // The library is loaded only inside a private network namespace (run the program under
 // `unshare -n` or `ip netns exec`); HOME points at a temporary folder unless --home names one.
 // Exit status: 0 when every step passed, 1 when one failed, 2 when the library was not loaded.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -19,7 +25,9 @@
 
 namespace {
 
-constexpr char kUsage[] = "usage: aax-test-host [--script FILE] [--home DIR | --keep-home] [--no-transcript] LIBRARY\n";
+constexpr char kUsage[] =
+    "usage: aax-test-host [--script FILE] [--home DIR | --keep-home] [--no-transcript] [--times] [--signal-pid PID] "
+    "LIBRARY\n";
 
 }  // namespace
 
@@ -28,6 +36,8 @@ int main(int argc, char** argv) {
   std::string scriptFile;
   std::string library;
   bool transcripts = true;
+  bool times = false;
+  long signalPid = 0;
   for (int i = 1; i < argc; i++) {
     const std::string arg = argv[i];
     if ((arg == "--script") && (i + 1 < argc)) {
@@ -38,6 +48,15 @@ int main(int argc, char** argv) {
       options.keepHome = true;
     } else if (arg == "--no-transcript") {
       transcripts = false;
+    } else if (arg == "--times") {
+      times = true;
+    } else if ((arg == "--signal-pid") && (i + 1 < argc)) {
+      char* end = nullptr;
+      signalPid = std::strtol(argv[++i], &end, 10);
+      if ((*end != '\0') || (signalPid <= 0)) {
+        std::fputs(kUsage, stderr);
+        return 2;
+      }
     } else if (!arg.empty() && (arg[0] != '-') && library.empty()) {
       library = arg;
     } else {
@@ -77,6 +96,8 @@ int main(int argc, char** argv) {
   for (const std::string& name : host.Library().ResolvedEntryPoints()) std::printf("  entry point %s\n", name.c_str());
 
   aaxhost::ScriptRunner runner(host, stdout, transcripts);
+  runner.SetPrintTimes(times);
+  runner.SetSignalTarget(static_cast<int>(signalPid));
   const bool passed = runner.Run(steps);
   std::printf("steps: %d passed, %d failed, %d skipped\n", runner.Passes(), runner.Failures(), runner.Skips());
   return passed ? 0 : 1;

@@ -79,11 +79,14 @@ struct ScenarioAction {
   };
 
   Kind kind = kStop;
-  /** When: microseconds after the start, or (when triggerCount is above 0) delayMicros after the
-   *  triggerCount-th connection of triggerChannel. */
+  /** When: microseconds after the start; or (when triggerCount is above 0) delayMicros after the
+   *  triggerCount-th connection of triggerChannel; or (when signalCount is above 0) delayMicros
+   *  after the signalCount-th signal (Simulator::RaiseSignal, SIGUSR1 to the program), which lets
+   *  whoever drives a client cue the system's next change at a moment of its choosing. */
   zorbel::uint64 atMicros = 0;
   zorbel::uint32 triggerCount = 0;
   zorbel::uint32 triggerChannel = kControlPointChannel;
+  zorbel::uint32 signalCount = 0;
   zorbel::uint64 delayMicros = 0;
 
   zorbel::uint32 channel = kAllChannels;

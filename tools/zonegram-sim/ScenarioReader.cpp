@@ -637,7 +637,7 @@ class Reader {
   }
 
   bool ReadAction(const juce::var& v, const String& where, Scenario& s) {
-    if (!CheckObject(v, where, {"at", "afterConnection", "delay", "do", "address", "oneBased", "value", "name",
+    if (!CheckObject(v, where, {"at", "afterConnection", "afterSignal", "delay", "do", "address", "oneBased", "value", "name",
                                 "channel", "enabled", "over", "path", "message", "wrongTag"}))
       return false;
     ScenarioAction a;
@@ -655,6 +655,16 @@ class Reader {
       a.triggerCount = uint32(count);
       if (Has(t, "channel") && !ReadChannel(Get(t, "channel"), At(tw, "channel"), false, a.triggerChannel)) return false;
       if (Has(v, "at")) return Fail(where, "names both \"at\" and \"afterConnection\"");
+    }
+    if (Has(v, "afterSignal")) {
+      const juce::var t = Get(v, "afterSignal");
+      const String tw = At(where, "afterSignal");
+      if (!CheckObject(t, tw, {"count"})) return false;
+      int64 count = 1;
+      if (Has(t, "count") && !ReadInteger(Get(t, "count"), At(tw, "count"), 1, 1000000, count)) return false;
+      a.signalCount = uint32(count);
+      if (Has(v, "at") || Has(v, "afterConnection"))
+        return Fail(where, "names \"afterSignal\" beside \"at\" or \"afterConnection\"");
     }
     if (Has(v, "delay") && !ReadSeconds(Get(v, "delay"), At(where, "delay"), a.delayMicros)) return false;
     if (Has(v, "enabled") && !ReadBool(Get(v, "enabled"), At(where, "enabled"), a.enabled)) return false;

@@ -29,6 +29,10 @@ const char kHelpText[] =
     "  --ping-port N          UDP ping port (0: any free port)\n"
     "  --log FILE             where the Message log goes: a file, '-' for the standard output (default)\n"
     "                         or 'none'\n"
+    "  --log-clock start|monotonic\n"
+    "                         the log's first word: seconds since the start (default) or of the\n"
+    "                         machine's monotonic clock (CLOCK_MONOTONIC, which other programs'\n"
+    "                         steady clocks read, so that their times and the log's compare)\n"
     "  --verbose              also the networking library's informational lines (on standard error)\n"
     "  --help                 this text\n"
     "\n"
@@ -51,7 +55,8 @@ const char kHelpText[] =
     "  <seconds> open|close|listen|action|info|warn <text>\n"
     "\n"
     "Exit codes: 0 stopped, 1 bad option or scenario, 2 a socket could not be opened,\n"
-    "3 refused outside a private network namespace. SIGINT and SIGTERM stop it.\n";
+    "3 refused outside a private network namespace. SIGINT and SIGTERM stop it; SIGUSR1 counts as\n"
+    "a signal for the scenario's actions that wait for one (\"afterSignal\").\n";
 
 bool ParsePort(const char* text, zorbel::int32& out) {
   char* end = nullptr;
@@ -79,7 +84,8 @@ status_t SimCommandLine::Parse(int argc, const char* const* argv, SimOptions& ou
     const bool takesValue = (strcmp(option, "--scenario") == 0) || (strcmp(option, "--name") == 0) ||
                             (strcmp(option, "--index") == 0) || (strcmp(option, "--bind") == 0) ||
                             (strcmp(option, "--cp-port") == 0) || (strcmp(option, "--automation-port") == 0) ||
-                            (strcmp(option, "--ping-port") == 0) || (strcmp(option, "--log") == 0);
+                            (strcmp(option, "--ping-port") == 0) || (strcmp(option, "--log") == 0) ||
+                            (strcmp(option, "--log-clock") == 0);
     if (takesValue && (value == nullptr)) {
       retError = String(option) + " needs a value";
       return zorbel::kBadArgument;
@@ -110,6 +116,9 @@ status_t SimCommandLine::Parse(int argc, const char* const* argv, SimOptions& ou
       ok = ParsePort(value, out.scenario.pingPort);
     } else if (strcmp(option, "--log") == 0) {
       out.logPath = value;
+    } else if (strcmp(option, "--log-clock") == 0) {
+      ok = (strcmp(value, "start") == 0) || (strcmp(value, "monotonic") == 0);
+      out.logMonotonicClock = (strcmp(value, "monotonic") == 0);
     } else {
       retError = String("unknown option ") + option;
       return zorbel::kBadArgument;

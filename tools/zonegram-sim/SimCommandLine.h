@@ -21,6 +21,8 @@ struct SimOptions {
   Scenario scenario;
   /** "-": the standard output; "none": no log; else a file name. */
   zorbel::String logPath = "-";
+  /** The log's times from the machine's monotonic clock rather than from the start. */
+  bool logMonotonicClock = false;
   bool verbose = false;
   bool showHelp = false;
 };

@@ -1,11 +1,11 @@
 #include "SimLog.h"
 
 #include <cctype>
+#include <chrono>
 
 #include "controlpoints/sets/IControlPointAddressSet.h"
 #include "controlpoints/sets/IControlPointValueSet.h"
 #include "message/TypeCodes.h"
-#include "system/TimeUtilityFunctions.h"
 #include "util/GatewayMessageFunctions.h"
 
 namespace zonegramsim {
@@ -153,7 +153,16 @@ String ItemText(const Message& msg, const String& name, uint32 typeCode, uint32 
 
 }  // namespace
 
-SimLog::SimLog() : mStartMicros(zorbel::GetRunTimeMicros()), mFile(stdout) {}
+namespace {
+
+zorbel::int64 SteadyMicros() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+}  // namespace
+
+SimLog::SimLog() : mStartMicros(SteadyMicros()), mClock(Clock::kSinceStart), mFile(stdout) {}
 
 String SimLog::DecimalText(zorbel::uint64 value) {
   char buf[24];
@@ -224,7 +233,10 @@ void SimLog::LogEvent(const char* kind, const String& text) {
 
 void SimLog::Emit(const char* kind, const String& text) {
   char stamp[32];
-  const zorbel::uint64 elapsed = zorbel::GetRunTimeMicros() - mStartMicros;
+  // The steady clock rather than the library's run-time clock, which counts whole milliseconds:
+  // the log is where the latency of one Message is read.
+  const zorbel::int64 now = SteadyMicros();
+  const zorbel::uint64 elapsed = zorbel::uint64((mClock == Clock::kMonotonic) ? now : now - mStartMicros);
   snprintf(stamp, sizeof(stamp), "%llu.%06llu ", (unsigned long long)(elapsed / 1000000),
            (unsigned long long)(elapsed % 1000000));
   String line(stamp);

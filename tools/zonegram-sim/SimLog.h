@@ -6,8 +6,10 @@
 //   0.020000 open auto#8 from ::1
 //   1.500000 action rename "Stage Left"
 //
-// The first word is the time in seconds since the log was made, the second the kind (recv, send,
-// open, close, listen, action, info, warn). A Message line names the channel and the session
+// The first word is the time in seconds, to the microsecond: since the log was made, or the
+// machine's monotonic clock (SetClock), which other programs on the same machine can read too
+// (std::chrono::steady_clock on Linux), so that their times and the simulator's compare. The
+// second word is the kind (recv, send, open, close, listen, action, info, warn). A Message line names the channel and the session
 // ("cp#7", "auto#8", "ping", "disc"), the what code and its fields in order, each shortened.
 //
 // Lives on the simulator's loop thread; writes to a file (the standard output by default) and/or
@@ -28,7 +30,15 @@ class SimLog {
   /** Gets every line, without its line feed. */
   typedef std::function<void(const zorbel::String& line)> LineObserver;
 
+  /** What the first word of a line counts. */
+  enum class Clock {
+    kSinceStart,  // seconds since the log was made
+    kMonotonic,   // seconds of the machine's monotonic clock (CLOCK_MONOTONIC)
+  };
+
   SimLog();
+
+  void SetClock(Clock clock) { mClock = clock; }
 
   /** Lines also go to file (not owned, flushed per line); null: to no file. */
   void SetFile(FILE* file) { mFile = file; }
@@ -51,7 +61,8 @@ class SimLog {
  private:
   void Emit(const char* kind, const zorbel::String& text);
 
-  zorbel::uint64 mStartMicros;
+  zorbel::int64 mStartMicros;  // of the steady clock
+  Clock mClock;
   FILE* mFile;
   LineObserver mObserver;
 };

@@ -78,6 +78,10 @@ Simulator::Simulator(const Scenario& scenario)
       mPorts{0, 0},
       mPingPort(0),
       mConnectionCounts{0, 0},
+      mWakeUpReady(false),
+      mStopRequested(false),
+      mSignalsRaised(0),
+      mSignalsSeen(0),
       mNextClockPush(zorbel::kNever),
       mIsSetUp(false) {
   mServer.SetDoLogging(false);
@@ -105,7 +109,10 @@ status_t Simulator::Setup(String& retError) {
 
   ConstSocketRef stopReadEnd;
   status_t r = zorbel::CreateConnectedSocketPair(stopReadEnd, mStopSocket, false);
-  if (r.IsOK()) r = AddSession(new (std::nothrow) SignalSession([this]() { mServer.EndServer(); }), stopReadEnd);
+  if (r.IsOK()) r = AddSession(new (std::nothrow) SignalSession([this]() { WakeUpReceived(); }), stopReadEnd);
+  // From now on RequestStop and RaiseSignal may write to it (a signal handler must not read the
+  // reference while it is being set).
+  if (r.IsOK()) mWakeUpReady.store(true);
   if (r.IsError()) {
     retError = String("Cannot make the stop socket (") + r.GetText() + ").";
     return r;
@@ -292,12 +299,15 @@ status_t Simulator::Run() {
   if (!mIsSetUp) return zorbel::kBadObject;
   const uint64 start = zorbel::GetRunTimeMicros();
   for (uint32 i = 0; i < mScenario.actions.GetNumItems(); i++)
-    if (mScenario.actions[i].triggerCount == 0) ScheduleAction(i, start + mScenario.actions[i].atMicros);
+    if ((mScenario.actions[i].triggerCount == 0) && (mScenario.actions[i].signalCount == 0))
+      ScheduleAction(i, start + mScenario.actions[i].atMicros);
   if (mScenario.clockPushMicros > 0) mNextClockPush = start + mScenario.clockPushMicros;
   mMeters.Start(start);
   mTimerSession()->InvalidatePulseTime();
 
-  const status_t r = mServer.ServerProcessLoop();
+  // Signals (and a stop) that came before the loop, even before the wake-up socket was made.
+  WakeUpReceived();
+  const status_t r = mStopRequested.load() ? zorbel::kOK : mServer.ServerProcessLoop();
   // Detaching the sessions closes every client's connection (each is logged as it closes).
   mServer.Cleanup();
   mSessions.Clear();
@@ -307,8 +317,34 @@ status_t Simulator::Run() {
 }
 
 void Simulator::RequestStop() {
+  mStopRequested.store(true);
   const char stop = 's';
-  (void)zorbel::SendData(mStopSocket, &stop, 1, false);
+  if (mWakeUpReady.load()) (void)zorbel::SendData(mStopSocket, &stop, 1, false);
+}
+
+void Simulator::RaiseSignal() {
+  // Counted before the byte goes, so that the loop that reads the byte sees the count; several
+  // signals may share one wake-up, the count says how many there were.
+  mSignalsRaised.fetch_add(1);
+  const char signal = 'u';
+  if (mWakeUpReady.load()) (void)zorbel::SendData(mStopSocket, &signal, 1, false);
+}
+
+void Simulator::WakeUpReceived() {
+  if (mStopRequested.load()) {
+    mServer.EndServer();
+    return;
+  }
+  const uint32 raised = mSignalsRaised.load();
+  const uint64 now = zorbel::GetRunTimeMicros();
+  while (mSignalsSeen != raised) {
+    const uint32 count = ++mSignalsSeen;
+    mLog.LogEvent("info", String("signal ") + SimLog::DecimalText(count));
+    for (uint32 i = 0; i < mScenario.actions.GetNumItems(); i++) {
+      const ScenarioAction& a = mScenario.actions[i];
+      if (a.signalCount == count) ScheduleAction(i, now + a.delayMicros);
+    }
+  }
 }
 
 // ==== Sessions ====================================================================================

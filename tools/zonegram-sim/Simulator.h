@@ -19,6 +19,8 @@
 #ifndef ZONEGRAMSIM_SIMULATOR_H
 #define ZONEGRAMSIM_SIMULATOR_H
 
+#include <atomic>
+
 #include "AutomationService.h"
 #include "ControlPointService.h"
 #include "DiscoveryResponder.h"
@@ -55,6 +57,9 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
 
   /** Makes Run return soon. Any thread; safe in a signal handler. */
   void RequestStop();
+  /** Counts one signal: the loop schedules the actions waiting for this many ("afterSignal").
+   *  Any thread; safe in a signal handler. */
+  void RaiseSignal();
 
   /** The ports after Setup (0 before). */
   zorbel::uint16 GetControlPointPort() const { return mPorts[kControlPointChannel]; }
@@ -98,6 +103,8 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
                       zorbel::Queue<zorbel::MessageRef>& answers);
   zorbel::MessageRef PingReceived(const zorbel::Message& ping, const zorbel::IPAddressAndPort& sender);
 
+  /** The loop's part of RequestStop and RaiseSignal: the stop, and the signals not yet seen. */
+  void WakeUpReceived();
   void ScheduleAction(zorbel::uint32 actionIndex, zorbel::uint64 due);
   zorbel::uint64 GetNextTimerTime() const;
   void RunTimers(zorbel::uint64 now);
@@ -126,7 +133,11 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
   zorbel::Queue<zorbel::IPAddress> mListeners[kNumSimChannels];  // addresses with an accept factory now
   zorbel::uint32 mConnectionCounts[kNumSimChannels];
 
-  zorbel::ConstSocketRef mStopSocket;  // written by RequestStop
+  zorbel::ConstSocketRef mStopSocket;  // written by RequestStop and RaiseSignal
+  std::atomic<bool> mWakeUpReady;  // mStopSocket is set
+  std::atomic<bool> mStopRequested;
+  std::atomic<zorbel::uint32> mSignalsRaised;
+  zorbel::uint32 mSignalsSeen;  // by the loop
   zorbel::Hashtable<zorbel::uint32, SessionRecord> mSessions;  // by session ID
   zorbel::Queue<Timer> mTimers;                                // scheduled actions
   zorbel::uint64 mNextClockPush;

@@ -6,6 +6,7 @@
 
 #include "aax/sdk/AAX_CLiveObject.h"
 #include "aax/sdk/AAX_CMessageLoopService.h"
+#include "aax/sdk/AAX_IDiagnosticsService.h"
 #include "aax/sdk/AAX_IMessageLoopService.h"
 #include "aax/sdk/AAX_PlugInBinding.h"
 
@@ -15,8 +16,15 @@ namespace {
 std::mutex gStartupLock;
 int gStartups = 0;
 
-/** The classes ACFRegisterComponent lists, by index. */
-const AAX_UID* const kClasses[] = {&AAX_kClassID_MessageLoopService};
+/** The factory of a class of the library; null for a class it does not have. */
+AAX_IClassFactory* FactoryOf(const AAX_UID& classId) {
+  if (classId == AAX_kClassID_MessageLoopService) return AAX_CMessageLoopService::Factory();
+  if (classId == AAX_kClassID_DiagnosticsService) return GetDiagnosticsServiceFactory();
+  return nullptr;
+}
+
+/** The classes the library may have, in the order ACFRegisterComponent lists those it has. */
+const AAX_UID* const kClasses[] = {&AAX_kClassID_MessageLoopService, &AAX_kClassID_DiagnosticsService};
 
 }  // namespace
 
@@ -33,17 +41,21 @@ AAX_EXPORT AAX_Result ACFRegisterPlugin(AAX_ICollection* collection) {
 
 AAX_EXPORT AAX_Result ACFRegisterComponent(uint32_t index, AAX_UID* outClassId) {
   if (outClassId == nullptr) return AAX_ERROR_NULL_ARGUMENT;
-  if (index >= sizeof(kClasses) / sizeof(kClasses[0])) return AAX_ERROR_NULL_OBJECT;
-  *outClassId = *kClasses[index];
-  return AAX_SUCCESS;
+  uint32_t listed = 0;
+  for (const AAX_UID* classId : kClasses) {
+    if (FactoryOf(*classId) == nullptr) continue;
+    if (listed++ == index) {
+      *outClassId = *classId;
+      return AAX_SUCCESS;
+    }
+  }
+  return AAX_ERROR_NULL_OBJECT;
 }
 
 AAX_EXPORT AAX_Result ACFGetClassFactory(const AAX_UID* classId, AAX_IClassFactory** outFactory) {
   if ((classId == nullptr) || (outFactory == nullptr)) return AAX_ERROR_NULL_ARGUMENT;
-  *outFactory = nullptr;
-  if (*classId != AAX_kClassID_MessageLoopService) return AAX_ERROR_NULL_OBJECT;
-  *outFactory = AAX_CMessageLoopService::Factory();
-  return AAX_SUCCESS;
+  *outFactory = FactoryOf(*classId);
+  return (*outFactory != nullptr) ? AAX_SUCCESS : AAX_ERROR_NULL_OBJECT;
 }
 
 AAX_EXPORT AAX_Result ACFCanUnloadNow() {

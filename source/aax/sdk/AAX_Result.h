@@ -32,6 +32,16 @@ enum : AAX_Result {
   AAX_ERROR_INVALID_PARAMETER_ID = -20905,
   /** A text that is not a value of the parameter's display. */
   AAX_ERROR_INVALID_STRING_VALUE = -20906,
+  /** Diagnostics: no component (or none of the kind asked for) at the path given. */
+  AAX_ERROR_NO_SUCH_COMPONENT = -20907,
+  /** Diagnostics: the component, or one of its parents, is hidden or disabled. */
+  AAX_ERROR_COMPONENT_UNAVAILABLE = -20908,
+  /** Diagnostics: the buffer given cannot hold the answer (its length is given). */
+  AAX_ERROR_BUFFER_TOO_SMALL = -20909,
+  /** Diagnostics: an argument outside what the call takes (a snapshot scale other than 1 or 2). */
+  AAX_ERROR_INVALID_ARGUMENT = -20910,
+  /** Diagnostics: the file could not be written. */
+  AAX_ERROR_WRITE_FAILED = -20911,
   /** ACFCanUnloadNow: objects of the library are still alive, or the framework is still started. */
   AAX_RESULT_OBJECTS_ALIVE = 1,
   /** An exception escaped the library's entry: the host's "unexpected failure". */

@@ -81,18 +81,24 @@ juce::String ViewTreeDescription::toText(const Node& root) {
   return out;
 }
 
-const ViewTreeDescription::Node* ViewTreeDescription::Node::find(const juce::String& path) const {
-  const Node* node = this;
+namespace {
+
+/** Walks path down from root: each step picks, among the children of the node reached so far, the
+ *  i-th (from "#i", default 0) whose name or class name is the step's key. Null when a step finds
+ *  none. One walk for description nodes and for components alike. */
+template <typename T, typename Children, typename Matches>
+T* walkPath(T* root, const juce::String& path, Children children, Matches matches) {
+  T* node = root;
   for (const juce::String& step : juce::StringArray::fromTokens(path, "/", "")) {
     if (step.isEmpty()) continue;
     const int hash = step.lastIndexOfChar('#');
     const juce::String key = hash >= 0 ? step.substring(0, hash) : step;
     int wanted = hash >= 0 ? step.substring(hash + 1).getIntValue() : 0;
-    const Node* found = nullptr;
-    for (const Node& child : node->children) {
-      if (child.name != key && child.className != key) continue;
+    T* found = nullptr;
+    for (T* child : children(*node)) {
+      if (!matches(*child, key)) continue;
       if (wanted-- == 0) {
-        found = &child;
+        found = child;
         break;
       }
     }
@@ -100,4 +106,23 @@ const ViewTreeDescription::Node* ViewTreeDescription::Node::find(const juce::Str
     node = found;
   }
   return node;
+}
+
+}  // namespace
+
+const ViewTreeDescription::Node* ViewTreeDescription::Node::find(const juce::String& path) const {
+  return walkPath(
+      this, path,
+      [](const Node& n) {
+        std::vector<const Node*> out;
+        for (const Node& child : n.children) out.push_back(&child);
+        return out;
+      },
+      [](const Node& n, const juce::String& key) { return n.name == key || n.className == key; });
+}
+
+juce::Component* ViewTreeDescription::findComponent(juce::Component& root, const juce::String& path) {
+  return walkPath(
+      &root, path, [](juce::Component& c) { return c.getChildren(); },
+      [](const juce::Component& c, const juce::String& key) { return c.getName() == key || classNameOf(c) == key; });
 }

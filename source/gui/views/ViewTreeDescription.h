@@ -51,6 +51,8 @@ class ViewTreeDescription {
   };
 
   static Node describe(const juce::Component& root);
+  /** The component at path below root (the path form of Node::find), or null. */
+  static juce::Component* findComponent(juce::Component& root, const juce::String& path);
   static juce::String toText(const Node& root);
   static juce::String describeAsText(const juce::Component& root) { return toText(describe(root)); }
 

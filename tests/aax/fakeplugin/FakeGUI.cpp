@@ -2,6 +2,8 @@
 
 namespace fakeplugin {
 
+float FakeGUI::sGlobalScaleFactor = 1.0f;
+
 FakeGUI::~FakeGUI() {
   if (mShown) DeleteViewContainer();
 }
@@ -11,8 +13,8 @@ AAX_IEffectGUI* FakeGUI::Create() { return new FakeGUI(); }
 AAX_Result FakeGUI::GetViewSize(AAX_Point* outSize) {
   if (outSize == nullptr) return AAX_ERROR_NULL_ARGUMENT;
   if (!mShown) return AAX_ERROR_NULL_OBJECT;
-  outSize->vert = kHeight;
-  outSize->horz = kWidth;
+  outSize->vert = kHeight * sGlobalScaleFactor;
+  outSize->horz = kWidth * sGlobalScaleFactor;
   return AAX_SUCCESS;
 }
 

@@ -74,7 +74,9 @@ TEST(FakePlugInLibrary, LoadsWithItsEntryPointsAndCountsWhatLivesUntilShutDown) 
     AAX_UID classId{};
     EXPECT_EQ(host.Library().RegisterComponent(0, &classId), AAX_SUCCESS);
     EXPECT_TRUE(classId == AAX_kClassID_MessageLoopService);
-    EXPECT_EQ(host.Library().RegisterComponent(1, &classId), AAX_ERROR_NULL_OBJECT);
+    EXPECT_EQ(host.Library().RegisterComponent(1, &classId), AAX_SUCCESS);
+    EXPECT_TRUE(classId == AAX_kClassID_DiagnosticsService);
+    EXPECT_EQ(host.Library().RegisterComponent(2, &classId), AAX_ERROR_NULL_OBJECT);
     AAX_IClassFactory* factory = reinterpret_cast<AAX_IClassFactory*>(1);
     const AAX_UID other = {1, 2, 3, {4, 5, 6, 7, 8, 9, 10, 11}};
     EXPECT_EQ(host.Library().GetClassFactory(&other, &factory), AAX_ERROR_NULL_OBJECT);

@@ -1,8 +1,12 @@
 // The program aax-test-host: a script of steps against the fake plug-in library, the summary it
 // prints, and its exit status when a step fails or the library cannot be loaded.
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 
 #include "HostScript.h"
@@ -33,10 +37,25 @@ class ScriptFile {
   std::string mPath;
 };
 
-aaxhosttest::ProgramRun RunProgram(const std::string& script, const std::string& library = AAX_FAKE_PLUGIN_PATH) {
+aaxhosttest::ProgramRun RunProgram(const std::string& script, const std::string& library = AAX_FAKE_PLUGIN_PATH,
+                                   const std::string& options = std::string()) {
   ScriptFile file(script);
-  return aaxhosttest::RunCommand(std::string(AAX_TEST_HOST_PROGRAM) + " --no-transcript --script " + file.Path() +
-                                 " " + library);
+  return aaxhosttest::RunCommand(std::string(AAX_TEST_HOST_PROGRAM) + " --no-transcript " + options + " --script " +
+                                 file.Path() + " " + library);
+}
+
+std::atomic<int> gSignalsReceived{0};
+void CountSignal(int) { gSignalsReceived++; }
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+/** The line of the output that begins with start; empty when none does. */
+std::string LineStarting(const std::string& output, const std::string& start) {
+  const size_t at = output.find("\n" + start);
+  if (at == std::string::npos) return std::string();
+  return output.substr(at + 1, output.find('\n', at + 1) - at - 1);
 }
 
 TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
@@ -74,6 +93,67 @@ TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
       "steps: 19 passed, 0 failed, 0 skipped\n",
   };
   for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+}
+
+TEST(HostProgram, StepsShowTheirTimesTheRecordsEventsAndSignalTheNamedProcess) {
+  REQUIRE_PRIVATE_NETWORK();
+  struct sigaction count = {};
+  count.sa_handler = CountSignal;
+  struct sigaction previous = {};
+  ASSERT_EQ(sigaction(SIGUSR1, &count, &previous), 0);
+  gSignalsReceived = 0;
+  const double before = SteadySeconds();
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\n"
+      "register\n"
+      "section start Start and insert\n"
+      "create a\n"
+      "init stereo stereo\n"
+      "update Gain 0.25 thread=automation\n"
+      "wait Echo 0.25 timeout=10000\n"
+      "events\n"
+      "events Echo\n"
+      "update Gain 0.5 thread=automation\n"
+      "wait Echo 0.5 timeout=10000\n"
+      "events Gain\n"
+      "signal\n"
+      "shutdown\n",
+      AAX_FAKE_PLUGIN_PATH, "--times --signal-pid " + std::to_string(getpid()));
+  const double after = SteadySeconds();
+  sigaction(SIGUSR1, &previous, nullptr);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  EXPECT_EQ(gSignalsReceived.load(), 1);
+
+  EXPECT_NE(run.output.find("step 3 section start Start and insert: ok (t="), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 13 signal: ok signal 1 to process " + std::to_string(getpid()) + " (t="),
+            std::string::npos)
+      << run.output;
+  // The echo the fake plug-in pushes: touch, value and release, each once; the next events step
+  // starts after them, and one naming a parameter shows only its events.
+  EXPECT_NE(run.output.find("step 8 events: ok 3 event(s)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 9 events Echo: ok 0 event(s)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 12 events Gain: ok 0 event(s)"), std::string::npos) << run.output;
+  const std::string echo = LineStarting(run.output, "  | value Echo 0.25 at ");
+  ASSERT_FALSE(echo.empty()) << run.output;
+  EXPECT_NE(echo.find(" on main"), std::string::npos) << echo;
+
+  // The update's call began on its thread after the step began, and the echo came after the call.
+  const std::string update = LineStarting(run.output, "step 6 update Gain 0.25 thread=automation: ok");
+  const size_t times = update.find(" (t=");
+  ASSERT_NE(times, std::string::npos) << update;
+  const double called = atof(update.c_str() + times + 4);
+  const double ended = atof(update.c_str() + update.find("..", times) + 2);
+  const double echoed = atof(echo.c_str() + echo.find(" at ") + 4);
+  EXPECT_LE(before, called);
+  EXPECT_LE(called, echoed);
+  EXPECT_LE(echoed, ended);
+  EXPECT_LE(ended, after);
+
+  const aaxhosttest::ProgramRun nowhere = RunProgram("signal\n");
+  EXPECT_EQ(nowhere.exitStatus, 1);
+  EXPECT_NE(nowhere.output.find("step 1 signal: FAILED no process to signal (--signal-pid)\n"), std::string::npos)
+      << nowhere.output;
+  EXPECT_EQ(nowhere.output.find("(t="), std::string::npos) << "times only when asked for";
 }
 
 TEST(HostProgram, AFailedStepOrALibraryThatDoesNotLoadEndsWithAStatus) {
@@ -142,6 +222,102 @@ TEST(HostProgram, TheControllersAndTransportsFactsComeFromTheScript) {
   // The second transport step took the selection and the time code away again.
   EXPECT_EQ(transport.GetTimelineSelectionStartPosition(&sample), AAX_ERROR_UNIMPLEMENTED);
   EXPECT_EQ(transport.GetTimeCodeInfo(&timeCodeRate, &origin), AAX_ERROR_UNIMPLEMENTED);
+}
+
+TEST(HostProgram, TheViewStepsGoThroughTheLibrarysDiagnosticsService) {
+  REQUIRE_PRIVATE_NETWORK();
+  char folder[] = "/tmp/aax-host-view-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string snapshot = std::string(folder) + "/view.png";
+  const std::string described = std::string(folder) + "/view.txt";
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\nregister\ncreate a\ninit stereo stereo\n"
+      "view describe expect=-20004\n"  // no view yet
+      "view open\n"
+      "view size\n"
+      "view scale 2\n"
+      "view size\n"
+      "view scale 9 expect=-20910\n"
+      "view scale 1\n"
+      "view describe\n"
+      "view click ok\n"
+      "view wait ok clicks=1 timeout=2000\n"
+      "view type field hello\n"
+      "view wait field text=hello returns=1 timeout=2000\n"
+      "view wait field text=other timeout=100 expect=any\n"
+      "view click hidden expect=-20908\n"
+      "view click nothing expect=-20907\n"
+      "view type ok text expect=-20907\n"
+      "view snapshot " + snapshot + " scale=2\n"
+      "view snapshot " + snapshot + " scale=3 expect=-20910\n"
+      "view describe " + described + "\n"
+      "view close\n"
+      "view click ok expect=-20004\n"
+      "destroy\nshutdown\n");
+  EXPECT_EQ(run.exitStatus, 1) << "the one wait that must fail" << run.output;
+  const char* const expectedLines[] = {
+      "step 5 view describe expect=-20004: ok result -20004",
+      "step 6 view open: ok result 0, view 400 x 300\n",
+      "step 7 view size: ok result 0, view 400 x 300\n",
+      "step 9 view size: ok result 0, view 800 x 600\n",
+      "step 10 view scale 9 expect=-20910: ok result -20910\n",
+      "step 12 view describe: ok result 0, 4 line(s)\n"
+      "  | FakeGUI \"\" bounds=0,0,400,300 visible=1 enabled=1\n"
+      "  |   FakeButton \"ok\" bounds=10,10,80,20 visible=1 enabled=1 clicks=0\n",
+      "step 13 view click ok: ok result 0\n",
+      "step 14 view wait ok clicks=1 timeout=2000: ok after ",
+      "step 16 view wait field text=hello returns=1 timeout=2000: ok after ",
+      "step 17 view wait field text=other timeout=100 expect=any: FAILED not shown within 100 ms\n",
+      "step 18 view click hidden expect=-20908: ok result -20908\n",
+      "step 19 view click nothing expect=-20907: ok result -20907\n",
+      "step 20 view type ok text expect=-20907: ok result -20907\n",
+      "step 25 view click ok expect=-20004: ok result -20004\n",
+      "steps: 26 passed, 1 failed, 0 skipped\n",
+  };
+  for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  std::ifstream picture(snapshot);
+  std::string first;
+  std::getline(picture, first);
+  EXPECT_EQ(first, "fake view 800 x 600");
+  std::ifstream text(described);
+  std::getline(text, first);
+  EXPECT_EQ(first, "FakeGUI \"\" bounds=0,0,400,300 visible=1 enabled=1");
+  aaxhosttest::RunCommand(std::string("rm -rf ") + folder);
+}
+
+TEST(HostProgram, AScriptDrivesThePlugInsEditor) {
+  REQUIRE_PRIVATE_NETWORK();
+  char folder[] = "/tmp/aax-host-editor-XXXXXX";
+  ASSERT_NE(mkdtemp(folder), nullptr);
+  const std::string snapshot = std::string(folder) + "/editor.png";
+  const std::string list = "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView";
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\nregister\ncreate a\ninit stereo stereo\n"
+      "view open\n"
+      "view scale 2\n"
+      "view size\n"
+      "view scale 1\n"
+      "view wait PluginEditor/RootView/DiscoveryView visible=1\n"
+      "view type " + list + "/TextBox ::1 expect=-20908\n"  // hidden until asked for
+      "view click " + list + "/CustomTextButton\n"
+      "view type " + list + "/TextBox ::1\n"
+      "view wait PluginEditor/RootView/SingleChannelView visible=1\n"
+      "view wait PluginEditor/RootView/SingleChannelView/SystemConfigPaneView/CustomTextButton text=::1\n"
+      "view snapshot " + snapshot + " scale=2\n"
+      "view close\ndestroy\nshutdown\n",
+      AAX_REAL_PLUGIN_PATH);
+  EXPECT_EQ(run.exitStatus, 0) << run.output;
+  const char* const expectedLines[] = {
+      "step 5 view open: ok result 0, view 800 x 512\n",
+      "step 7 view size: ok result 0, view 1600 x 1024\n",
+      "steps: 18 passed, 0 failed, 0 skipped\n",
+  };
+  for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  std::ifstream png(snapshot, std::ios::binary);
+  char signature[8] = {};
+  png.read(signature, sizeof(signature));
+  EXPECT_EQ(std::string(signature + 1, 3), "PNG");
+  aaxhosttest::RunCommand(std::string("rm -rf ") + folder);
 }
 
 }  // namespace

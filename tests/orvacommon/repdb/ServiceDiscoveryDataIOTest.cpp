@@ -3,6 +3,8 @@
 // unicast loopback endpoint, never to a multicast group, so nothing leaves the machine).
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "LookupTestSupport.h"
 #include "support/ScopedSettingsFolder.h"
 #include "system/SetupSystem.h"
@@ -194,12 +196,19 @@ TEST(ServiceDiscoveryDataIO, AnAnswerFromThisComputerIsCalledAtLoopbackUnlessThe
     testsupport::ScopedSettingsFolder settings;
     if (c.marker) settings.Write("disable_fogbugz_10853", "");
     LookupResponder system(kSystemAddress, Echo(0, &kKey));
-    // Both listen on the same port number, so the connected address tells which was called.
-    Listener atSystem(kSystemAddress);
+    // Both listen on the same port number, so the connected address tells which was called. The
+    // port the system's address gets may be in use on ::1 (an earlier case's connection that is
+    // still closing): then another one is tried.
+    std::unique_ptr<Listener> atSystemHolder;
+    ConstSocketRef atLoopback;
+    for (int attempt = 0; (attempt < 20) && !atLoopback(); attempt++) {
+      atSystemHolder.reset(new Listener(kSystemAddress));
+      if (atSystemHolder->socket())
+        atLoopback = CreateAcceptingSocket(atSystemHolder->port, 20, nullptr, &zorbel::kLocalhostIPv6Address);
+    }
+    const Listener& atSystem = *atSystemHolder;
     ASSERT_TRUE(system.IsOpen() && atSystem.socket());
-    const ConstSocketRef atLoopback =
-        CreateAcceptingSocket(atSystem.port, 20, nullptr, &zorbel::kLocalhostIPv6Address);
-    ASSERT_TRUE(atLoopback()) << "port " << atSystem.port << " is taken on ::1";
+    ASSERT_TRUE(atLoopback()) << "no port was free on both addresses";
     FixedNetwork network;
     network.destinations = {system.GetEndpoint()};
     if (c.ownAddress) network.localAddresses = {ParseIPAddress("fe80::9@1"), kSystemAddress};

@@ -356,4 +356,22 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
   }
 }
 
+TEST_F(LoggingSetupTest, GoingLeavesTheLoggingLibraryOnlyAConsoleLoggerOfItsOwn) {
+  // The logging library outlives a plug-in library that a host unloads: nothing of the set-up's
+  // (its sinks, its formatter, its flusher) may stay behind in it.
+  makeSetup();
+  silenceConsole();
+  std::weak_ptr<spdlog::logger> installed = spdlog::default_logger();
+  setup.reset();
+  EXPECT_TRUE(installed.expired());
+  const std::shared_ptr<spdlog::logger> left = spdlog::default_logger();
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->name(), "");
+  ASSERT_EQ(left->sinks().size(), 1u);
+  EXPECT_NE(std::dynamic_pointer_cast<spdlog::sinks::ansicolor_stdout_sink_mt>(left->sinks()[0]), nullptr);
+  ::testing::internal::CaptureStdout();
+  logHere(spdlog::level::info, "after the set-up");
+  EXPECT_NE(::testing::internal::GetCapturedStdout().find("after the set-up"), std::string::npos);
+}
+
 }  // namespace

@@ -26,6 +26,8 @@ class SpdlogCapture {
   struct Line {
     spdlog::level::level_enum level;
     std::string text;
+    /** The function of the line's source location, as the logging call named it ("" when none). */
+    std::string function;
   };
 
   SpdlogCapture() : mSink(std::make_shared<Sink>()) {
@@ -77,7 +79,8 @@ class SpdlogCapture {
 
    protected:
     void sink_it_(const spdlog::details::log_msg& msg) override {
-      mLines.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size())});
+      mLines.push_back({msg.level, std::string(msg.payload.data(), msg.payload.size()),
+                        msg.source.funcname != nullptr ? msg.source.funcname : ""});
     }
     void flush_() override {}
 

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <string>
 
@@ -185,6 +186,46 @@ TEST(ProgramTest, RestartsAtOnceOnItsPortsWhileItsOldSessionsClose) {
   ASSERT_EQ(c->Send(AddressesRequest(FourCC("qnt1"), {ControlPointAddress(orvacommon::CPK_Input, orvacommon::CPK_Level, 1)})),
             zorbel::kOK);
   EXPECT_NE(c->ReceiveWhat(FourCC("qnr1"), kReplyWait)(), nullptr);
+}
+
+TEST(ProgramTest, SignalsCueTheActionsWaitingForThemAndTheLogReadsTheMonotonicClock) {
+  char path[] = "/tmp/zonegram-sim-signals-XXXXXX";
+  const int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  const std::string json = R"({"actions": [
+      {"afterSignal": {"count": 2}, "delay": 0.2, "do": "rename", "name": "Second"},
+      {"afterSignal": {}, "do": "rename", "name": "First"}]})";
+  ASSERT_EQ(write(fd, json.data(), json.size()), ssize_t(json.size()));
+  close(fd);
+  auto steadySeconds = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+  };
+  auto timeOf = [](const std::string& line) { return atof(line.c_str()); };
+
+  const double before = steadySeconds();
+  ChildProgram program({"--scenario", path, "--cp-port", "0", "--automation-port", "0", "--ping-port", "0",
+                        "--log-clock", "monotonic"});
+  std::string line;
+  ASSERT_TRUE(program.ReadLineWith("listen cp", line));
+  unlink(path);
+  EXPECT_GE(timeOf(line), before - 0.001) << line;
+  EXPECT_LE(timeOf(line), steadySeconds() + 0.001) << line;
+  EXPECT_NE(line.find('.'), std::string::npos);
+
+  program.Signal(SIGUSR1);
+  ASSERT_TRUE(program.ReadLineWith("info signal 1", line));
+  ASSERT_TRUE(program.ReadLineWith("action ", line));
+  EXPECT_NE(line.find("rename \"First\""), std::string::npos) << "the first signal cues only its own action";
+  program.Signal(SIGUSR1);
+  ASSERT_TRUE(program.ReadLineWith("info signal 2", line));
+  const double second = timeOf(line);
+  ASSERT_TRUE(program.ReadLineWith("action ", line));
+  EXPECT_NE(line.find("rename \"Second\""), std::string::npos) << line;
+  // The action timer counts whole milliseconds.
+  EXPECT_GE(timeOf(line) - second, 0.199) << "the delay counts from the signal";
+
+  program.Signal(SIGTERM);
+  EXPECT_EQ(program.Wait(), kExitOK);
 }
 
 TEST(ProgramTest, BadScenarioFileExitsWithItsReason) {

@@ -41,7 +41,8 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
       {"at": 1.5, "do": "rename", "name": "Stage Right"},
       {"afterConnection": {"channel": "automation", "count": 2}, "delay": 0.1, "do": "dropSessions", "channel": "all"},
       {"do": "pings", "over": "tcp", "enabled": false},
-      {"at": 0.5, "do": "lookups", "wrongTag": true}]
+      {"at": 0.5, "do": "lookups", "wrongTag": true},
+      {"afterSignal": {"count": 2}, "delay": 0.05, "do": "discovery", "enabled": true}]
   })");
   EXPECT_STREQ(s.systemName.GetChars(), "Stage Left");
   EXPECT_EQ(s.processorIndex, 2u);
@@ -67,7 +68,7 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
   EXPECT_EQ(s.values[2].value, ControlPointValue("Vocal"));
   EXPECT_EQ(s.values[3].value, ControlPointValue(zorbel::int64(12)));
 
-  ASSERT_EQ(s.actions.GetNumItems(), 4u);
+  ASSERT_EQ(s.actions.GetNumItems(), 5u);
   EXPECT_EQ(s.actions[0].kind, ScenarioAction::kRename);
   EXPECT_EQ(s.actions[0].atMicros, 1500000u);
   EXPECT_EQ(s.actions[1].triggerChannel, zorbel::uint32(kAutomationChannel));
@@ -79,6 +80,10 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
   EXPECT_EQ(s.actions[3].kind, ScenarioAction::kLookups);
   EXPECT_TRUE(s.actions[3].enabled);
   EXPECT_TRUE(s.actions[3].wrongTag);
+  EXPECT_EQ(s.actions[4].signalCount, 2u);
+  EXPECT_EQ(s.actions[4].triggerCount, 0u) << "no connection trigger";
+  EXPECT_EQ(s.actions[4].delayMicros, 50000u);
+  EXPECT_EQ(s.actions[1].signalCount, 0u);
 }
 
 TEST(ScenarioReaderTest, MapsAndTrajectoriesBecomeTheirDatabaseRecords) {
@@ -211,6 +216,9 @@ TEST(ScenarioReaderTest, ErrorsNameTheirPlace) {
       {R"({"controlPoints": [{"address": "Input Level 1"}]})", "controlPoints[0]: needs a value"},
       {R"({"actions": [{"do": "jump"}]})", "actions[0].do: unknown action \"jump\""},
       {R"({"actions": [{"do": "stop", "at": 1, "afterConnection": {}}]})", "actions[0]: names both"},
+      {R"({"actions": [{"do": "stop", "at": 1, "afterSignal": {}}]})", "actions[0]: names \"afterSignal\" beside"},
+      {R"({"actions": [{"do": "stop", "afterSignal": {"count": 0}}]})", "actions[0].afterSignal.count: is out of range"},
+      {R"({"actions": [{"do": "stop", "afterSignal": {"channel": "all"}}]})", "actions[0].afterSignal.channel: unknown key"},
       {R"({"automation": {"maps": [{"id": 1, "trisets": [{"id": 1, "nodes": [1, 2]}]}]}})",
        "automation.maps[0].trisets[0].nodes: must list three node ids"},
       {R"({"automation": {"entries": [{"path": "x", "message": {"fields": {"a": {"int9": 1}}}}]}})",

@@ -1,0 +1,183 @@
+#include "aax/DiagnosticsService.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+#include <memory>
+#include <new>
+
+#include "aax/ViewContentProvider.h"
+#include "aax/sdk/AAX_PlugInBinding.h"
+#include "gui/views/TextBox.h"
+#include "gui/views/ViewTreeDescription.h"
+
+namespace AAXClasses {
+
+namespace {
+
+constexpr float kLowestScaleFactor = 0.5f;
+constexpr float kHighestScaleFactor = 4.0f;
+/** How long a call waits for what a click or a Return posted (a click posts one message). */
+constexpr int kPostedMessagesTimeoutMs = 5000;
+
+class DiagnosticsServiceFactory : public AAX_IClassFactory {
+ public:
+  AAX_Result CreateInstance(AAX_IObject** outObject) override {
+    if (outObject == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+    *outObject = new (std::nothrow) DiagnosticsService();
+    return (*outObject != nullptr) ? AAX_SUCCESS : AAX_RESULT_UNEXPECTED;
+  }
+};
+
+/** The view of a GUI object, or the answer that stops the call. */
+struct Content {
+  juce::Component* view = nullptr;
+  AAX_Result refusal = AAX_SUCCESS;
+};
+
+Content contentOf(AAX_IEffectGUI* gui) {
+  if (gui == nullptr) return {nullptr, AAX_ERROR_NULL_ARGUMENT};
+  if (!AAX_Framework::IsMessageThread()) return {nullptr, AAX_ERROR_NOT_MESSAGE_THREAD};
+  auto* provider = dynamic_cast<ViewContentProvider*>(gui);
+  juce::Component* view = provider != nullptr ? provider->getViewContent() : nullptr;
+  return {view, view != nullptr ? AAX_SUCCESS : AAX_ERROR_NULL_OBJECT};
+}
+
+/** Whether the component and every parent below the view's root are visible and enabled. The root
+ *  itself is left out: whether it is shown is the host window's business (a view in an offscreen
+ *  container is built but never shown). */
+bool isAvailable(const juce::Component& component, const juce::Component& root) {
+  for (const juce::Component* c = &component; (c != nullptr) && (c != &root); c = c->getParentComponent())
+    if (!c->isVisible() || !c->isEnabled()) return false;
+  return true;
+}
+
+/** Runs the message loop until everything posted before this call has run: messages run in the
+ *  order they were posted, so a marker posted last runs after them. */
+void runPostedMessages() {
+  auto done = std::make_shared<bool>(false);  // the marker may run after a wait that timed out
+  juce::MessageManager::callAsync([done] { *done = true; });
+  const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(kPostedMessagesTimeoutMs);
+  while (!*done && juce::Time::getMillisecondCounter() < end)
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(1);
+}
+
+/** A press and a release at the component's centre, as the mouse gives them to its target. */
+void pressAndRelease(juce::Component& target) {
+  const juce::Point<float> centre = target.getLocalBounds().getCentre().toFloat();
+  const juce::Time now = juce::Time::getCurrentTime();
+  auto event = [&](juce::ModifierKeys mods) {
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), centre, mods,
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                            juce::MouseInputSource::defaultTiltY, &target, &target, now, centre, now, 1, false);
+  };
+  juce::Component::SafePointer<juce::Component> alive(&target);
+  target.mouseDown(event(juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier)));
+  if (alive != nullptr) target.mouseUp(event(juce::ModifierKeys()));
+}
+
+/** Answers an exception that would otherwise cross into the host. */
+template <typename Call>
+AAX_Result guarded(const Call& call) {
+  try {
+    return call();
+  } catch (...) {
+    return AAX_RESULT_UNEXPECTED;
+  }
+}
+
+}  // namespace
+
+AAX_Result DiagnosticsService::WriteViewSnapshot(AAX_IEffectGUI* gui, const char* path, int32_t scale) {
+  return guarded([&]() -> AAX_Result {
+    const Content content = contentOf(gui);
+    if (content.refusal != AAX_SUCCESS) return content.refusal;
+    if (path == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+    if ((scale != 1) && (scale != 2)) return AAX_ERROR_INVALID_ARGUMENT;
+    const juce::Image image =
+        content.view->createComponentSnapshot(content.view->getLocalBounds(), true, float(scale));
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path));
+    // The stream appends to a file that exists: start from none.
+    if (file.exists() && !file.deleteFile()) return AAX_ERROR_WRITE_FAILED;
+    juce::FileOutputStream out(file);
+    juce::PNGImageFormat png;
+    if (!out.openedOk() || !png.writeImageToStream(image, out)) return AAX_ERROR_WRITE_FAILED;
+    out.flush();
+    return out.getStatus().wasOk() ? AAX_SUCCESS : AAX_ERROR_WRITE_FAILED;
+  });
+}
+
+AAX_Result DiagnosticsService::DescribeView(AAX_IEffectGUI* gui, char* buffer, int32_t capacity,
+                                            int32_t* outLength) {
+  return guarded([&]() -> AAX_Result {
+    const Content content = contentOf(gui);
+    if (content.refusal != AAX_SUCCESS) return content.refusal;
+    if ((outLength == nullptr) || ((buffer == nullptr) && (capacity != 0))) return AAX_ERROR_NULL_ARGUMENT;
+    const std::string text = ViewTreeDescription::describeAsText(*content.view).toStdString();
+    *outLength = int32_t(text.size());
+    if (buffer == nullptr) return AAX_SUCCESS;
+    if ((capacity < 0) || (size_t(capacity) < text.size() + 1)) return AAX_ERROR_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, text.c_str(), text.size() + 1);
+    return AAX_SUCCESS;
+  });
+}
+
+AAX_Result DiagnosticsService::ClickComponent(AAX_IEffectGUI* gui, const char* path) {
+  return guarded([&]() -> AAX_Result {
+    const Content content = contentOf(gui);
+    if (content.refusal != AAX_SUCCESS) return content.refusal;
+    if (path == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+    juce::Component* target = ViewTreeDescription::findComponent(*content.view, juce::String::fromUTF8(path));
+    if (target == nullptr) return AAX_ERROR_NO_SUCH_COMPONENT;
+    if (!isAvailable(*target, *content.view)) return AAX_ERROR_COMPONENT_UNAVAILABLE;
+    // A button asks the real mouse whether it is over it, so a synthetic press would not click it:
+    // it gets the framework's own click, which it posts to itself.
+    if (auto* button = dynamic_cast<juce::Button*>(target))
+      button->triggerClick();
+    else
+      pressAndRelease(*target);
+    runPostedMessages();
+    return AAX_SUCCESS;
+  });
+}
+
+AAX_Result DiagnosticsService::TypeIntoTextBox(AAX_IEffectGUI* gui, const char* path, const char* text) {
+  return guarded([&]() -> AAX_Result {
+    const Content content = contentOf(gui);
+    if (content.refusal != AAX_SUCCESS) return content.refusal;
+    if ((path == nullptr) || (text == nullptr)) return AAX_ERROR_NULL_ARGUMENT;
+    juce::Component* target = ViewTreeDescription::findComponent(*content.view, juce::String::fromUTF8(path));
+    juce::TextEditor* editor = nullptr;
+    if (auto* box = dynamic_cast<TextBox*>(target))
+      editor = &box->getEditor();
+    else
+      editor = dynamic_cast<juce::TextEditor*>(target);
+    if (editor == nullptr) return AAX_ERROR_NO_SUCH_COMPONENT;
+    if (!isAvailable(*editor, *content.view)) return AAX_ERROR_COMPONENT_UNAVAILABLE;
+    // Typed over what the box holds, as after selecting all of it; then Return.
+    editor->setHighlightedRegion({0, editor->getTotalNumChars()});
+    editor->insertTextAtCaret(juce::String::fromUTF8(text));
+    editor->keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    runPostedMessages();
+    return AAX_SUCCESS;
+  });
+}
+
+AAX_Result DiagnosticsService::SetGlobalScaleFactor(float factor) {
+  return guarded([&]() -> AAX_Result {
+    if (!AAX_Framework::IsMessageThread()) return AAX_ERROR_NOT_MESSAGE_THREAD;
+    if (!(factor >= kLowestScaleFactor && factor <= kHighestScaleFactor)) return AAX_ERROR_INVALID_ARGUMENT;
+    juce::Desktop::getInstance().setGlobalScaleFactor(factor);
+    return AAX_SUCCESS;
+  });
+}
+
+AAX_IClassFactory* DiagnosticsService::Factory() {
+  static DiagnosticsServiceFactory factory;
+  return &factory;
+}
+
+}  // namespace AAXClasses
+
+AAX_IClassFactory* GetDiagnosticsServiceFactory() { return AAXClasses::DiagnosticsService::Factory(); }

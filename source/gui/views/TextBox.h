@@ -1,0 +1,61 @@
+// TextBox: one line of text entry on a rounded panel: a prompt, the editor over the same area and
+// a round close icon at the right end. Return submits the text (and takes the keyboard focus away,
+// so the caret stops blinking in a box the user is done with); the close icon empties the box,
+// submits the empty text and then cancels. The owner sets onSubmit and onCancel.
+//
+//   TextBox box("Please enter an address:");
+//   box.onSubmit = [](const juce::String& text) { ... };   // Return, and the close icon with ""
+//   box.onCancel = [&box] { box.setVisible(false); };       // the close icon, after onSubmit
+//
+// The prompt lies above the editor and takes the mouse clicks over it, so the editor gets the
+// keyboard focus only from its owner (grabKeyboardFocus on getEditor()). Message thread only.
+#ifndef GUI_VIEWS_TEXTBOX_H
+#define GUI_VIEWS_TEXTBOX_H
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+#include "gui/views/DescribedView.h"
+#include "gui/views/IconButton.h"
+#include "gui/views/StaticLabel.h"
+
+class TextBox : public juce::Component, public DescribedView {
+ public:
+  struct Style {
+    juce::Justification promptJustification{juce::Justification::left};
+    juce::Justification textJustification{juce::Justification::right};
+    /** Hide the prompt while the editor holds text. */
+    bool hidePromptWhenFilled = false;
+  };
+
+  /** Called with the editor's text on Return, and with an empty text by the close icon. */
+  std::function<void(const juce::String& text)> onSubmit;
+  /** Called by the close icon, after onSubmit. */
+  std::function<void()> onCancel;
+
+  explicit TextBox(const juce::String& promptText);
+
+  /** Stores the style and applies both justifications at once. */
+  void setStyle(const Style& style);
+  const Style& getStyle() const { return style; }
+
+  juce::TextEditor& getEditor() { return editor; }
+  const juce::TextEditor& getEditor() const { return editor; }
+
+  void paint(juce::Graphics&) override;
+  void resized() override;
+  void describeFacts(ViewFacts& facts) const override;
+
+ private:
+  void updatePromptVisibility();
+
+  Style style;
+  StaticLabel promptLabel;
+  juce::TextEditor editor;
+  IconButton closeButton;
+
+  JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(TextBox)
+};
+
+#endif

@@ -1,0 +1,415 @@
+// The adapter over the plug-in's own processor, through the test host, in this program's network
+// namespace: the host initialises instances (prepared for equal stem formats, refused for unequal
+// ones), sets up their private fields and sends notifications; it sees the 25 host parameters in
+// order with their attributes; and against the simulated system on [::1] a host write reaches the
+// system once and never comes back, a system change reaches the host once and is not written back,
+// a system gesture becomes touch and release, and the change count follows the host's updates only.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "HostTestSupport.h"
+#include "TestHost.h"
+#include "aax/ParameterIdHash.h"
+#include "controlpoints/TrajectoryPlaybackTimeBaseObjectPool.h"
+#include "support/ScopedEnvironment.h"
+#include "zonegram_sim/SimTestSupport.h"
+
+namespace {
+
+using aaxhost::HostFeatures;
+using aaxhost::HostInstance;
+using aaxhost::ParameterEvent;
+using aaxhost::TestHost;
+using orvacommon::ControlPointAddress;
+using orvacommon::ControlPointValue;
+using namespace orvacommon;
+
+const char kAdapterPlugIn[] = AAX_ADAPTER_PLUGIN_PATH;
+constexpr auto kWait = std::chrono::seconds(20);
+
+// Field indices of the algorithm context, as the adapter fills them.
+constexpr AAX_CFieldIndex kInputChannelCount = 4;
+constexpr AAX_CFieldIndex kOutputChannelCount = 5;
+constexpr AAX_CFieldIndex kInstance = 6;
+constexpr AAX_CFieldIndex kPrepared = 7;
+constexpr AAX_CFieldIndex kMeterTaps = 8;
+
+int32_t Int32Of(const std::vector<uint8_t>& block) {
+  int32_t value = 0;
+  if (block.size() >= 4) std::memcpy(&value, block.data(), 4);
+  return value;
+}
+
+int32_t NumParameters(HostInstance& instance) {
+  int32_t count = -1;
+  instance.Effect().GetNumberOfParameters(&count);
+  return count;
+}
+
+int32_t Changes(HostInstance& instance) {
+  int32_t changes = -1;
+  instance.Effect().GetNumberOfChanges(&changes);
+  return changes;
+}
+
+/** A host with the test registration of the plug-in's library loaded, started and registered. */
+class AdapterHost : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!aaxhosttest::gInPrivateNetwork) GTEST_SKIP() << "no private network namespace (needs root)";
+    std::string error;
+    ASSERT_TRUE(host.Load(kAdapterPlugIn, error)) << error;
+    ASSERT_EQ(host.Startup(), AAX_SUCCESS);
+    ASSERT_EQ(host.Register(HostFeatures()), AAX_SUCCESS);
+    ASSERT_NE(host.Effect(), nullptr);
+  }
+
+  /** A new instance initialised with these stem formats; its Initialize result in result. */
+  HostInstance* Insert(const std::string& name, int32_t input, int32_t output, AAX_Result* result = nullptr) {
+    HostInstance* instance = host.CreateInstance(name);
+    if (instance == nullptr) return nullptr;
+    const AAX_Result initialised = instance->Initialize(input, output, host.Effect());
+    if (result != nullptr) *result = initialised;
+    return instance;
+  }
+
+  // The system outlives the host and its instances (members go in reverse order).
+  std::unique_ptr<simtest::RunningSimulator> sim;
+  testsupport::ScopedEnvironment env;
+  TestHost host;
+};
+
+TEST_F(AdapterHost, EqualStemFormatsPrepareTheInstanceAndUnequalOnesAreRefusedWithoutParameters) {
+  AAX_Result result = -1;
+  HostInstance* stereo = Insert("stereo", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, &result);
+  ASSERT_NE(stereo, nullptr);
+  EXPECT_EQ(result, AAX_SUCCESS);
+  EXPECT_EQ(NumParameters(*stereo), 25);
+  EXPECT_GE(stereo->Controller().LatencyReports(), 1);
+  EXPECT_EQ(stereo->Controller().ReportedLatency(), 0);
+  ASSERT_NE(stereo->Context(), nullptr);
+  // The host set the private fields up as it built the context.
+  EXPECT_EQ(Int32Of(stereo->Context()->PrivateBlock(kInputChannelCount)), 2);
+  EXPECT_EQ(Int32Of(stereo->Context()->PrivateBlock(kOutputChannelCount)), 2);
+  EXPECT_EQ(Int32Of(stereo->Context()->PrivateBlock(kPrepared)), 1);
+  EXPECT_EQ(stereo->Context()->PrivateBlock(kMeterTaps), std::vector<uint8_t>(8, 0));
+  const std::vector<uint8_t>& instanceField = stereo->Context()->PrivateBlock(kInstance);
+  EXPECT_NE(instanceField, std::vector<uint8_t>(8, 0)) << "the adapter's address";
+
+  HostInstance* mixed = Insert("mixed", AAX_eStemFormat_Mono, AAX_eStemFormat_Stereo, &result);
+  ASSERT_NE(mixed, nullptr);
+  EXPECT_EQ(result, AAX_ERROR_UNIMPLEMENTED);
+  EXPECT_EQ(NumParameters(*mixed), 0);
+  EXPECT_EQ(mixed->Context(), nullptr) << "no component has unequal formats";
+  EXPECT_EQ(mixed->Controller().LatencyReports(), 0);
+
+  // The host resets fields itself: the flag is written even though preparing fails, and a block
+  // too short for one slot is left as it is.
+  struct Reset {
+    AAX_CFieldIndex field;
+    uint32_t size;
+    std::vector<uint8_t> after;
+  };
+  const std::vector<uint8_t> untouched(9, 0xAB);
+  const Reset resets[] = {
+      {kPrepared, 4, {1, 0, 0, 0, 0xAB, 0xAB, 0xAB, 0xAB, 0xAB}},
+      {kPrepared, 3, untouched},
+      {kInputChannelCount, 8, {2, 0, 0, 0, 2, 0, 0, 0, 0xAB}},
+      {kInputChannelCount, 3, untouched},
+      {kMeterTaps, 9, {0, 0, 0, 0, 0, 0, 0, 0, 0xAB}},
+      {kMeterTaps, 7, untouched},
+      {kInstance, 7, untouched},
+  };
+  for (const Reset& r : resets) {
+    SCOPED_TRACE(testing::Message() << "field " << r.field << ", " << r.size << " bytes");
+    std::vector<uint8_t> block = untouched;
+    EXPECT_EQ(mixed->Effect().ResetFieldData(r.field, block.data(), r.size), AAX_SUCCESS);
+    EXPECT_EQ(block, r.after);
+  }
+  // Once the host gives it equal formats, the same reset prepares it.
+  mixed->Controller().SetStemFormats(AAX_eStemFormat_Mono, AAX_eStemFormat_Mono);
+  std::vector<uint8_t> flag(4, 0);
+  EXPECT_EQ(mixed->Effect().ResetFieldData(kPrepared, flag.data(), 4), AAX_SUCCESS);
+  EXPECT_EQ(mixed->Controller().LatencyReports(), 1);
+}
+
+TEST_F(AdapterHost, NotificationsWithBadSizesOrWithoutDataAreTakenAndAnswered) {
+  HostInstance* instance = Insert("a", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+  ASSERT_NE(instance, nullptr);
+  const int32_t startPass = 3;
+  const char name[] = "Lead Vocal";
+  struct Case {
+    const char* what;
+    uint32_t type;
+    const void* data;
+    uint32_t size;
+  };
+  const Case cases[] = {
+      {"processing state", AAX_eNotificationEvent_ASProcessingState, &startPass, 4},
+      {"processing state of 2 bytes", AAX_eNotificationEvent_ASProcessingState, &startPass, 2},
+      {"processing state of 8 bytes", AAX_eNotificationEvent_ASProcessingState, &startPass, 8},
+      {"processing state without data", AAX_eNotificationEvent_ASProcessingState, nullptr, 4},
+      {"offline", AAX_eNotificationEvent_EnteringOfflineMode, nullptr, 0},
+      {"online", AAX_eNotificationEvent_ExitingOfflineMode, nullptr, 0},
+      {"track name", AAX_eNotificationEvent_TrackNameChanged, name, sizeof(name)},
+      {"track name cut short", AAX_eNotificationEvent_TrackNameChanged, name, 4},
+      {"track name without data", AAX_eNotificationEvent_TrackNameChanged, nullptr, 12},
+      {"side chain connected", AAX_eNotificationEvent_SideChainBeingConnected, nullptr, 0},
+      {"side chain disconnected", AAX_eNotificationEvent_SideChainBeingDisconnected, nullptr, 0},
+      {"unknown", AAX_FourCharCode("what"), name, 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(instance->Effect().NotificationReceived(c.type, c.data, c.size), AAX_SUCCESS) << c.what;
+  EXPECT_EQ(NumParameters(*instance), 25);
+}
+
+TEST_F(AdapterHost, TheHostSees25ParametersInTheProcessorsOrderWithTheirAttributes) {
+  HostInstance* instance = Insert("a", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+  ASSERT_NE(instance, nullptr);
+  constexpr AAX_EParameterType C = AAX_eParameterType_Continuous;
+  constexpr AAX_EParameterType D = AAX_eParameterType_Discrete;
+  struct Expected {
+    const char* id;
+    const char* name;
+    const char* shortName;
+    int32_t steps;
+    AAX_EParameterType type;
+    double defaultValue;
+  };
+  // Defaults are normalised: the mix level's 0 dB and the rate's 1.0 through their symmetric skews.
+  const Expected expected[] = {
+      {"ZGL_X", "X", "X", 2048, C, 0.5},
+      {"ZGL_Y", "Y", "Y", 2048, C, 0.5},
+      {"ZGL_Crossfade", "Crossfade", "Cros", 2048, C, 0.0},
+      {"ZGL_Spread", "Spread", "Spre", 2048, C, 0.0},
+      {"ZGL_Rate", "Rate", "Rate", 2048, C, 0.625594},
+      {"ZGL_TrajectoryState", "Trajectory state", "Traj", 3, D, 0.0},
+      {"ZGL_MixSnapshotsEnabled", "Mix snapshots enabled", "Mix ", 2, D, 0.0},
+      {"ZGL_ChannelSnapshotsEnabled", "Channel snapshots enabled", "Chan", 2, D, 0.0},
+      {"ZGL_SystemSnapshotsEnabled", "System snapshots enabled", "Syst", 2, D, 0.0},
+      {"ZGL_SelectedChannelIndex", "Selected channel", "Sele", 33, D, 1.0 / 32.0},
+      {"ZGL_MixSnapshot100s", "Mix snapshot 100s", "Mix ", 31, D, 0.0},
+      {"ZGL_MixSnapshot10s", "Mix snapshot 10s", "Mix ", 10, D, 0.0},
+      {"ZGL_MixSnapshot1s", "Mix snapshot 1s", "Mix ", 10, D, 0.0},
+      {"ZGL_MixSnapshotConfirmation", "Mix snapshot confirm", "Mix ", 2, D, 0.0},
+      {"ZGL_ChannelSnapshot100s", "Channel snapshot 100s", "Chan", 31, D, 0.0},
+      {"ZGL_ChannelSnapshot10s", "Channel snapshot 10s", "Chan", 10, D, 0.0},
+      {"ZGL_ChannelSnapshot1s", "Channel snapshot 1s", "Chan", 10, D, 0.0},
+      {"ZGL_ChannelSnapshotConfirmation", "Channel snapshot confirm", "Chan", 2, D, 0.0},
+      {"ZGL_SystemSnapshot100s", "System snapshot 100s", "Syst", 31, D, 0.0},
+      {"ZGL_SystemSnapshot10s", "System snapshot 10s", "Syst", 10, D, 0.0},
+      {"ZGL_SystemSnapshot1s", "System snapshot 1s", "Syst", 10, D, 0.0},
+      {"ZGL_SystemSnapshotConfirmation", "System snapshot confirm", "Syst", 2, D, 0.0},
+      {"ZGL_MixLevel", "Mix level", "Mix ", 2048, C, 0.82},
+      {"ZGL_MixLevelEnabled", "Mix level enabled", "Mix ", 2, D, 0.0},
+      {"MasterBypassID", "Master Bypass", "Mast", 2, D, 0.0},
+  };
+  AAX_IEffectParameters& effect = instance->Effect();
+  ASSERT_EQ(NumParameters(*instance), int32_t(std::size(expected)));
+  std::set<int32_t> hashes;
+  size_t longest = 0;
+  for (int32_t index = 0; index < int32_t(std::size(expected)); index++) {
+    const Expected& e = expected[index];
+    SCOPED_TRACE(e.id);
+    std::string id;
+    ASSERT_EQ(effect.GetParameterIDFromIndex(index, &id), AAX_SUCCESS);
+    EXPECT_EQ(id, e.id);
+    std::string text;
+    EXPECT_EQ(effect.GetParameterName(e.id, &text), AAX_SUCCESS);
+    EXPECT_EQ(text, e.name);
+    // The name the host shows in four characters.
+    EXPECT_EQ(effect.GetParameterNameOfLength(e.id, &text, 4), AAX_SUCCESS);
+    EXPECT_EQ(text, e.shortName);
+    int32_t steps = 0;
+    EXPECT_EQ(effect.GetParameterNumberOfSteps(e.id, &steps), AAX_SUCCESS);
+    EXPECT_EQ(steps, e.steps);
+    AAX_EParameterType type = AAX_eParameterType_Continuous;
+    EXPECT_EQ(effect.GetParameterType(e.id, &type), AAX_SUCCESS);
+    EXPECT_EQ(type, e.type);
+    AAX_EParameterOrientation orientation = -1;
+    EXPECT_EQ(effect.GetParameterOrientation(e.id, &orientation), AAX_SUCCESS);
+    EXPECT_EQ(orientation, AAX_eParameterOrientation_Default);
+    double value = -1.0;
+    EXPECT_EQ(effect.GetParameterDefaultNormalizedValue(e.id, &value), AAX_SUCCESS);
+    EXPECT_NEAR(value, e.defaultValue, 1e-5);
+    bool automatable = false;
+    EXPECT_EQ(effect.GetParameterIsAutomatable(e.id, &automatable), AAX_SUCCESS);
+    EXPECT_TRUE(automatable);
+    hashes.insert(AAXClasses::getParameterIdHash(e.id));
+    longest = std::max(longest, std::strlen(e.id));
+  }
+  EXPECT_EQ(hashes.size(), std::size(expected)) << "the table files every identifier under a hash of its own";
+  EXPECT_EQ(longest, size_t(AAX_kMaxParameterIdLength));
+  std::string bypass;
+  EXPECT_EQ(effect.GetMasterBypassParameter(&bypass), AAX_SUCCESS);
+  EXPECT_EQ(bypass, "MasterBypassID");
+}
+
+// ======== Against the simulated system
+
+ControlPointAddress RowAddress(zorbel::uint16 keyword, zorbel::uint16 row) {
+  return ControlPointAddress(CPK_MatrixRow, CPK_Trajectory, keyword, row);
+}
+
+/** A row's position as the system keeps it: the row's time base at rest at the point. */
+ControlPointValue RowAtRest(float x, float y) {
+  TrajectoryPlaybackTimeBase tb;
+  tb.SetPosition(zorbel::Point(x, y));
+  tb.SetCreationTime(1);
+  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
+}
+
+/** Rows 0 and 3 at rest at (250, -500) and (-750, 500), with both maps assigned and their
+ *  trajectories stopped. */
+zonegramsim::Scenario TwoRows() {
+  zonegramsim::Scenario s;
+  s.clockPushMicros = 0;
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
+    zonegramsim::ScenarioValue sv;
+    sv.address = a;
+    sv.value = v;
+    (void)s.values.AddTail(sv);
+  };
+  const struct {
+    zorbel::uint16 row;
+    float x;
+    float y;
+  } rows[] = {{0, 250.0f, -500.0f}, {3, -750.0f, 500.0f}};
+  for (const auto& r : rows) {
+    serve(RowAddress(CPK_TimeBase, r.row), RowAtRest(r.x, r.y));
+    serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, r.row), ControlPointValue(zorbel::int32(1)));
+    serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_B, r.row), ControlPointValue(zorbel::int32(2)));
+    serve(RowAddress(CPK_Status, r.row), ControlPointValue(zorbel::int32(0)));
+  }
+  return s;
+}
+
+/** The session number the simulator gave the first client on the control point port. */
+std::string FirstControlPointSession(simtest::RunningSimulator& sim) {
+  std::istringstream in(sim.AllLog());
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" recv cp#");
+    if (at == std::string::npos) continue;
+    const size_t end = line.find(' ', at + 6);
+    return line.substr(at + 6, end - at - 6);
+  }
+  return std::string();
+}
+
+/** The writes ('qnt4') a session sent to the system. */
+std::vector<std::string> WritesOf(simtest::RunningSimulator& sim, const std::string& session) {
+  std::vector<std::string> writes;
+  std::istringstream in(sim.AllLog());
+  for (std::string line; std::getline(in, line);)
+    if ((line.find(" recv " + session + " ") != std::string::npos) && (line.find("'qnt4'") != std::string::npos))
+      writes.push_back(line);
+  return writes;
+}
+
+/** The kinds and values of the events of one host parameter since mark. */
+std::vector<std::string> EventsOf(const aaxhost::HostParameterRecord& record, const std::string& id, size_t mark) {
+  std::vector<std::string> words;
+  for (const ParameterEvent& e : record.EventsSince(mark)) {
+    if (e.id != id) continue;
+    std::ostringstream word;
+    if (e.kind == ParameterEvent::kValue) word << "value " << std::round(e.value * 10000.0) / 10000.0;
+    if (e.kind == ParameterEvent::kTouch) word << "touch";
+    if (e.kind == ParameterEvent::kRelease) word << "release";
+    words.push_back(word.str());
+  }
+  return words;
+}
+
+/** Runs the host's message loop until done answers true (true) or the wait is over (false). */
+bool PumpUntil(TestHost& host, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kWait;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    host.Pump(2);
+  }
+  return true;
+}
+
+/** Every event of the record, one a line. */
+std::string Described(const aaxhost::HostParameterRecord& record) {
+  std::ostringstream out;
+  for (const ParameterEvent& e : record.Events())
+    out << (e.kind == ParameterEvent::kValue   ? "value "
+            : e.kind == ParameterEvent::kTouch ? "touch "
+                                               : "release ")
+        << e.id << " " << e.value << "\n";
+  return out.str();
+}
+
+TEST_F(AdapterHost, HostWritesReachTheSystemOnceAndSystemChangesReachTheHostOnceNeitherComingBack) {
+  sim = std::make_unique<simtest::RunningSimulator>(TwoRows(), false);
+  ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
+  env.Set("ZGL_TEST_SYSTEM_ADDRESS", "::1");
+  HostInstance* instance = Insert("a", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+  ASSERT_NE(instance, nullptr);
+  aaxhost::HostParameterRecord& record = instance->ParameterRecord();
+
+  // Connected by the restored state: row 0's position (250, -500) reaches the host (X and Y
+  // run from -1000 to 1000).
+  ASSERT_TRUE(record.WaitForValue("ZGL_X", 0.625, 1e-4, kWait, host.Pumper())) << Described(record);
+  ASSERT_TRUE(record.WaitForValue("ZGL_Y", 0.25, 1e-4, kWait, host.Pumper())) << Described(record);
+  const std::string session = FirstControlPointSession(*sim);
+  ASSERT_FALSE(session.empty());
+  host.Pump(300);
+  ASSERT_TRUE(WritesOf(*sim, session).empty()) << "the system's values are not written back";
+  const int32_t changes = Changes(*instance);
+
+  // A host write of X on a host thread: one write of the point, nothing back to the host.
+  size_t mark = record.Count();
+  ASSERT_TRUE(host.RunOn("automation", [&] {
+    instance->Effect().UpdateParameterNormalizedValue("ZGL_X", 0.75, AAX_eUpdateSource_Automation);
+  }));
+  // The write leaves from the message thread: the host's main thread pumps while it waits.
+  ASSERT_TRUE(PumpUntil(host, [&] { return !WritesOf(*sim, session).empty(); })) << sim->AllLog();
+  EXPECT_NE(WritesOf(*sim, session)[0].find("pt=(500.000000,-500.000000)"), std::string::npos);
+  host.Pump(300);
+  ASSERT_EQ(WritesOf(*sim, session).size(), 1u) << sim->AllLog();
+  // Row 0's address: its index 0 is not printed.
+  EXPECT_NE(WritesOf(*sim, session)[0].find("a=[MatrixRow Trajectory TimeBase](1)"), std::string::npos);
+  EXPECT_TRUE(EventsOf(record, "ZGL_X", mark).empty()) << "the host's write came back to it";
+  EXPECT_EQ(Changes(*instance), changes + 1);
+
+  // Another console moves row 0: once to the host, and nothing written back.
+  std::unique_ptr<zonegramsim::FramedMessageClient> console = sim->Connect(zonegramsim::kControlPointChannel);
+  mark = record.Count();
+  ASSERT_TRUE(console->Send(simtest::WriteRequest(RowAddress(CPK_TimeBase, 0), RowAtRest(100.0f, 200.0f))).IsOK());
+  ASSERT_TRUE(record.WaitForValue("ZGL_Y", 0.6, 1e-4, kWait, host.Pumper()));
+  host.Pump(300);
+  EXPECT_EQ(EventsOf(record, "ZGL_X", mark), std::vector<std::string>{"value 0.55"});
+  EXPECT_EQ(EventsOf(record, "ZGL_Y", mark), std::vector<std::string>{"value 0.6"});
+  EXPECT_EQ(WritesOf(*sim, session).size(), 1u) << sim->AllLog();
+
+  // The system starts row 0's trajectory: a gesture on the trajectory state, as a control moved
+  // in the editor would make.
+  mark = record.Count();
+  ASSERT_TRUE(
+      console->Send(simtest::WriteRequest(RowAddress(CPK_Status, 0), ControlPointValue(zorbel::int32(2)))).IsOK());
+  ASSERT_TRUE(record.WaitForValue("ZGL_TrajectoryState", 1.0, 1e-4, kWait, host.Pumper()));
+  host.Pump(100);
+  EXPECT_EQ(EventsOf(record, "ZGL_TrajectoryState", mark), (std::vector<std::string>{"touch", "value 1", "release"}));
+  EXPECT_EQ(Changes(*instance), changes + 1) << "only the host's updates count";
+
+  // A change of channel written on the host's main thread (the message thread): the new row's
+  // position reaches the host, the channel does not come back to it.
+  mark = record.Count();
+  instance->Effect().UpdateParameterNormalizedValue("ZGL_SelectedChannelIndex", 4.0 / 32.0,
+                                                    AAX_eUpdateSource_ControlSurface);
+  ASSERT_TRUE(record.WaitForValue("ZGL_X", 0.125, 1e-4, kWait, host.Pumper())) << sim->AllLog();
+  ASSERT_TRUE(record.WaitForValue("ZGL_Y", 0.75, 1e-4, kWait, host.Pumper()));
+  EXPECT_TRUE(EventsOf(record, "ZGL_SelectedChannelIndex", mark).empty());
+  EXPECT_EQ(Changes(*instance), changes + 2);
+  console->Close();
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "SystemOnVeth.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "support/NetworkNamespaceFixture.h"
+
+extern char** environ;
+
+namespace aaxhosttest {
+
+namespace {
+
+constexpr char kHere[] = "zgla";
+constexpr char kThere[] = "zglb";
+constexpr auto kStartTimeout = std::chrono::seconds(10);
+
+/** The system's side, run by sh in its new namespace: without duplicate address detection (its
+ *  addresses usable at once), lo up, the veth end once it has been moved in, and the system
+ *  itself once that end has its link-local address (discovery answers on such interfaces). */
+constexpr char kSystemScript[] =
+    "echo 0 > /proc/sys/net/ipv6/conf/all/accept_dad; echo 0 > /proc/sys/net/ipv6/conf/default/accept_dad; "
+    "ip link set lo up || exit 11; "
+    "i=0; until ip link show zglb >/dev/null 2>&1; do i=$((i+1)); [ $i -lt 200 ] || exit 12; sleep 0.05; done; "
+    "ip addr add fd5a::2/64 dev zglb nodad && ip link set zglb up || exit 13; "
+    "i=0; until ip -6 addr show dev zglb scope link | grep -q inet6; do i=$((i+1)); [ $i -lt 200 ] || exit 14; "
+    "sleep 0.05; done; "
+    "exec \"$0\" --scenario \"$1\" --log \"$2\"";
+
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+std::string NamespaceOf(const std::string& pid) {
+  char target[128] = {};
+  const ssize_t n = readlink(("/proc/" + pid + "/ns/net").c_str(), target, sizeof(target) - 1);
+  return n > 0 ? std::string(target, size_t(n)) : std::string();
+}
+
+}  // namespace
+
+SystemOnVeth::SystemOnVeth(const std::string& scenarioSections) { mReady = Start(scenarioSections); }
+
+SystemOnVeth::~SystemOnVeth() {
+  Stop();
+  Run(std::string("ip link del ") + kHere);
+  if (!mFolder.empty()) Run("rm -rf '" + mFolder + "'");
+}
+
+bool SystemOnVeth::Fail(const std::string& why) {
+  mError = why + "\n--- system output:\n" + Read(mFolder + "/output") + "--- system log:\n" + Log();
+  return false;
+}
+
+bool SystemOnVeth::Start(const std::string& scenarioSections) {
+  char folder[] = "/tmp/zgl-system-XXXXXX";
+  if (mkdtemp(folder) == nullptr) return Fail("no temporary folder");
+  mFolder = folder;
+  const std::string scenario = mFolder + "/scenario.json";
+  const std::string log = mFolder + "/log";
+  {
+    std::ofstream out(scenario);
+    out << "{" << scenarioSections << ", \"network\": {\"bind\": \"any\", \"discovery\": true, \"interfaces\": [\""
+        << kThere << "\"]}}\n";
+    if (!out) return Fail("cannot write the scenario");
+  }
+  if (!testsupport::NetworkNamespaceFixture::WriteSysctl("/proc/sys/net/ipv6/conf/all/accept_dad", "0") ||
+      !testsupport::NetworkNamespaceFixture::WriteSysctl("/proc/sys/net/ipv6/conf/default/accept_dad", "0") ||
+      !Run(std::string("ip link add ") + kHere + " type veth peer name " + kThere))
+    return Fail("cannot make the veth pair");
+
+  // unshare gives sh its new namespace and runs it as this very process: its pid is the system's.
+  const std::string output = mFolder + "/output";
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+  std::vector<std::string> words = {"unshare", "-n", "sh", "-c", kSystemScript, ZONEGRAM_SIM_PROGRAM, scenario, log};
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const int spawned = posix_spawnp(&mPid, "unshare", &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (spawned != 0) {
+    mPid = -1;
+    return Fail("cannot start unshare");
+  }
+
+  const auto end = std::chrono::steady_clock::now() + kStartTimeout;
+  const std::string pid = std::to_string(mPid);
+  const std::string ours = NamespaceOf("self");
+  while (NamespaceOf(pid).empty() || NamespaceOf(pid) == ours) {
+    if (std::chrono::steady_clock::now() >= end || waitpid(mPid, nullptr, WNOHANG) != 0)
+      return Fail("the system's side got no namespace of its own");
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (!Run(std::string("ip link set ") + kThere + " netns " + pid) ||
+      !Run(std::string("ip addr add fd5a::1/64 dev ") + kHere + " nodad") ||
+      !Run(std::string("ip link set ") + kHere + " up"))
+    return Fail("cannot join the namespaces");
+  // Discovery queries go out on the interfaces that have a link-local address; the veth end gets
+  // one only once both ends are up.
+  while (!Run(std::string("ip -6 addr show dev ") + kHere + " scope link | grep -q inet6")) {
+    if (std::chrono::steady_clock::now() >= end) return Fail("no link-local address on " + std::string(kHere));
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Listening once its log says so.
+  while (Log().find(" listen ") == std::string::npos) {
+    int status = 0;
+    if (waitpid(mPid, &status, WNOHANG) == mPid) {
+      mPid = -1;
+      return Fail("the system ended with status " + std::to_string(WEXITSTATUS(status)));
+    }
+    if (std::chrono::steady_clock::now() >= end) return Fail("the system did not start listening");
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+void SystemOnVeth::Stop() {
+  if (mPid <= 0) return;
+  kill(mPid, SIGTERM);
+  int status = 0;
+  waitpid(mPid, &status, 0);
+  mPid = -1;
+}
+
+std::string SystemOnVeth::Log() const { return mFolder.empty() ? std::string() : Read(mFolder + "/log"); }
+
+}  // namespace aaxhosttest

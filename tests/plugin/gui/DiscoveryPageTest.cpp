@@ -1,0 +1,365 @@
+// The discovery page without a network: its layout in the 800 x 512 editor, the list's rows as the
+// client reports systems (arrival order, a repeated name, names differing in case, lost names,
+// rows beyond the list's height), a row that cannot be made, and the address box's keyboard
+// behaviour, driven through the text editor's own callbacks. Connecting is tested where a private
+// network namespace keeps it off the machine's network (the gui_loopback tests).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "GuiTest.h"
+#include "PageTestSupport.h"
+#include "glue/DiscoveryProtocol.h"
+#include "gui/views/DiscoveryView.h"
+#include "gui/views/EditorStyle.h"
+#include "gui/views/TextBox.h"
+#include "support/CountingAllocator.h"
+#include "support/plugin/SpdlogCapture.h"
+#include "zonegram/ZonegramClient.h"
+
+namespace {
+
+using Node = ViewTreeDescription::Node;
+using Row = DiscoveredSystemsListView::Row;
+
+const EditorStyle::Palette& palette() { return EditorStyle::get().palette; }
+
+/** What discovery tells the client of an online system with a named module. */
+zorbel::ConstMessageRef onlineInfo(const char* model) {
+  zorbel::MessageRef info = zorbel::GetMessageFromPool(0);
+  zorbel::MessageRef reply = zorbel::GetMessageFromPool(orvacommon::kDiscoveryReplyCode);
+  (void)reply()->AddString(orvacommon::kDiscoveryReplyModuleNameField, model);
+  (void)info()->AddMessage(orvacommon::kDiscoveryModuleInfoField, reply);
+  return info;
+}
+
+class DiscoveryPageTest : public guitest::GuiTest {
+ protected:
+  DiscoveryPageTest() {
+    root.setLookAndFeel(&lookAndFeel);
+    root.setBounds(0, 0, 800, 512);
+  }
+  ~DiscoveryPageTest() override {
+    page.reset();
+    root.setLookAndFeel(nullptr);
+  }
+  DiscoveryView& makePage() {
+    page = std::make_unique<DiscoveryView>(client, context);
+    root.addAndMakeVisible(*page);
+    page->setBounds(root.getLocalBounds());
+    return *page;
+  }
+  DiscoveredSystemsListView& list() { return page->getList(); }
+  /** "name|model" of each row, in order. */
+  std::string rows() {
+    std::string out;
+    for (int i = 0; i < list().getNumRows(); i++) {
+      const Row& r = *list().getRow(i);
+      out += (out.empty() ? "" : ", ") + (r.nameLabel.getText() + "|" + r.modelLabel.getText()).toStdString();
+    }
+    return out;
+  }
+
+  juce::Component root;
+  ZonegramClient client;
+  WindowContext context;
+  std::unique_ptr<DiscoveryView> page;
+};
+
+TEST_F(DiscoveryPageTest, LayoutOfThePageAndOfTheEmptyList) {
+  makePage();
+  struct Case {
+    const char* path;
+    juce::Rectangle<int> bounds;
+    bool visible;
+  };
+  const Case cases[] = {
+      {"DiscoveredSystemsListView", {10, 10, 560, 492}, true},
+      {"DiscoveredSystemsListView/juce::Label", {0, 0, 560, 40}, true},
+      {"DiscoveredSystemsListView/CustomTextButton", {0, 432, 560, 60}, true},
+      {"DiscoveredSystemsListView/TextBox", {10, 442, 540, 40}, false},
+      {"DiscoveredSystemsListView/TextBox/StaticLabel", {8, 8, 492, 24}, true},
+      {"DiscoveredSystemsListView/TextBox/juce::TextEditor", {8, 8, 492, 24}, true},
+      {"DiscoveredSystemsListView/TextBox/TransportButton", {508, 8, 24, 24}, true},
+      {"ImagePaneView#1", {580, 10, 210, 157}, true},  // the console maker's logo
+      {"DummyView", {580, 177, 210, 157}, true},
+      {"ImagePaneView#0", {580, 344, 210, 158}, true},  // the maker's logo
+      {"ImagePaneView#0/juce::ImageComponent", {42, 0, 126, 158}, true},
+      {"ImagePaneView#1/juce::ImageComponent", {25, 0, 160, 157}, true},
+  };
+  const Node tree = describe(*page);
+  for (const Case& c : cases) {
+    const Node* node = tree.find(c.path);
+    ASSERT_NE(node, nullptr) << c.path << "\n" << ViewTreeDescription::toText(tree);
+    EXPECT_EQ(node->bounds.toString(), c.bounds.toString()) << c.path;
+    EXPECT_EQ(node->visible, c.visible) << c.path;
+  }
+  // Back to front: the list, the maker's logo, the console maker's logo, the placeholder; in the
+  // list the address box lies above the button.
+  const char* order[] = {"DiscoveredSystemsListView", "ImagePaneView", "ImagePaneView", "DummyView"};
+  ASSERT_EQ(tree.children.size(), 4u);
+  for (size_t i = 0; i < 4; i++) EXPECT_EQ(tree.children[i].className, order[i]);
+  const Node& listNode = tree.children[0];
+  ASSERT_EQ(listNode.children.size(), 3u);
+  EXPECT_EQ(listNode.children[1].className, "CustomTextButton");
+  EXPECT_EQ(listNode.children[2].className, "TextBox");
+
+  EXPECT_EQ(tree.find("ImagePaneView#0")->fact("image"), "1000x570");
+  EXPECT_EQ(tree.find("ImagePaneView#0")->fact("margins"), "0.2,0");
+  EXPECT_EQ(tree.find("ImagePaneView#1")->fact("image"), "1024x338");
+  EXPECT_EQ(tree.find("ImagePaneView#1")->fact("margins"), "0.12,0");
+  EXPECT_EQ(listNode.children[0].fact("text"), "Connect to a Zonegram System");
+  EXPECT_EQ(listNode.children[1].fact("text"), "Connect manually");
+  EXPECT_EQ(listNode.children[1].fact("roundedCorners"), "BR+BL");
+  const Node& box = listNode.children[2];
+  EXPECT_EQ(box.find("StaticLabel")->fact("text"), "Please enter an address:");
+  EXPECT_EQ(box.find("StaticLabel")->fact("colour"), palette().text.toDisplayString(true));
+  EXPECT_EQ(box.fact("promptJustification"), juce::String(juce::Justification::left));
+  EXPECT_EQ(box.fact("textJustification"), juce::String(juce::Justification::centred));
+  EXPECT_EQ(box.fact("hidePromptWhenFilled"), "0");
+  EXPECT_EQ(box.find("TransportButton")->fact("icon"), "Close");
+  EXPECT_EQ(box.find("TransportButton")->fact("circleColour"),
+            palette().controlBackground.brighter(0.1f).toDisplayString(true));
+  EXPECT_EQ(box.find("TransportButton")->fact("iconColour"),
+            palette().controlBackground.brighter(0.5f).toDisplayString(true));
+}
+
+TEST_F(DiscoveryPageTest, WhatThePageAndTheListDraw) {
+  makePage();
+  list().coreSystemDiscovered("Stage", "Core A");
+  auto drawn = record(root);
+  EXPECT_TRUE(drawn->hasText("Discovery")) << "the page's own text, under the children";
+  const auto listFills = drawn->fillsOf(palette().controlBackgroundOver);
+  ASSERT_FALSE(listFills.empty());
+  EXPECT_EQ(listFills[0]->bounds, juce::Rectangle<float>(10, 10, 560, 492));
+  const auto rowFills = drawn->fillsOf(palette().controlBackgroundDown);
+  ASSERT_FALSE(rowFills.empty());
+  EXPECT_EQ(rowFills[0]->bounds, juce::Rectangle<float>(20, 60, 540, 60));
+  for (const auto& run : drawn->textRuns()) {
+    if (run.text == "Stage") {
+      EXPECT_EQ(run.colour, juce::Colours::white);
+      EXPECT_EQ(run.fontHeight, 17.0f);
+    }
+    if (run.text == "Core A") EXPECT_EQ(run.colour, palette().text);
+  }
+  EXPECT_TRUE(drawn->hasText("Stage"));
+  EXPECT_TRUE(drawn->hasText("Core A"));
+  EXPECT_TRUE(drawn->hasText("Connect to a Zonegram System"));
+  EXPECT_TRUE(drawn->hasText("Connect manually"));
+  EXPECT_FALSE(drawn->hasText("Please enter an address:")) << "the address box starts hidden";
+}
+
+// ======== Rows
+
+struct Event {
+  bool found;  // coreSystemDiscovered, else coreSystemLost
+  const char* name;
+  const char* model;
+};
+
+struct RowsCase {
+  const char* what;
+  std::vector<Event> events;
+  const char* rows;  // name|model of each row, in order
+};
+
+const RowsCase kRowsCases[] = {
+    {"rows stay in arrival order, never sorted",
+     {{true, "Stage", "Core A"}, {true, "Balcony", "Core B"}, {true, "Apron", "Core C"}},
+     "Stage|Core A, Balcony|Core B, Apron|Core C"},
+    {"a second report of a known name changes only its model line, in its place",
+     {{true, "Stage", "Core A"}, {true, "Balcony", "Core B"}, {true, "Stage", "Core X"}},
+     "Stage|Core X, Balcony|Core B"},
+    {"names that differ only in letter case are separate rows",
+     {{true, "Stage", "Core A"}, {true, "stage", "Core B"}, {true, "STAGE", ""}},
+     "Stage|Core A, stage|Core B, STAGE|"},
+    {"a lost name without a row changes nothing",
+     {{true, "Stage", "Core A"}, {false, "Hall", nullptr}, {false, "stage", nullptr}},
+     "Stage|Core A"},
+    {"a lost name removes its row; the others keep their order",
+     {{true, "Stage", "Core A"}, {true, "Balcony", "Core B"}, {true, "Apron", "n/a"}, {false, "Balcony", nullptr}},
+     "Stage|Core A, Apron|n/a"},
+    {"a name found again after it was lost comes at the end",
+     {{true, "Stage", "Core A"}, {true, "Balcony", "Core B"}, {false, "Stage", nullptr}, {true, "Stage", "Core A"}},
+     "Balcony|Core B, Stage|Core A"},
+};
+
+TEST_F(DiscoveryPageTest, RowsFollowTheReportedSystems) {
+  for (const RowsCase& c : kRowsCases) {
+    SCOPED_TRACE(c.what);
+    makePage();
+    for (const Event& e : c.events) {
+      if (e.found)
+        list().coreSystemDiscovered(e.name, e.model);
+      else
+        list().coreSystemLost(e.name);
+    }
+    EXPECT_EQ(rows(), c.rows);
+    // Every row is a visible child of the list, laid out in its order under the title.
+    const Node tree = describe(list());
+    int y = 40;
+    int seen = 0;
+    for (const Node& child : tree.children) {
+      if (child.className != "DiscoveredSystemsListView::Row") continue;
+      EXPECT_EQ(child.name, "DiscoveredSystemsListView::Row");
+      EXPECT_TRUE(child.visible);
+      EXPECT_EQ(child.bounds.toString(), juce::Rectangle<int>(10, y + 10, 540, 60).toString());
+      y += 80;
+      seen++;
+    }
+    EXPECT_EQ(seen, list().getNumRows());
+  }
+}
+
+TEST_F(DiscoveryPageTest, AListBuiltLaterShowsTheKnownSystemsInTheClientsOrder) {
+  client.DiscoveryUpdate("Stage", onlineInfo("Core A"));
+  client.DiscoveryUpdate("Balcony", onlineInfo("Core B"));
+  makePage();
+  EXPECT_EQ(rows(), "Balcony|Core B, Stage|Core A") << "the client replays its systems by name";
+  client.DiscoveryUpdate("Apron", onlineInfo("Core C"));
+  client.DiscoveryUpdate("Balcony", zorbel::ConstMessageRef());
+  EXPECT_EQ(rows(), "Stage|Core A, Apron|Core C");
+  page.reset();
+  client.DiscoveryUpdate("Hall", onlineInfo("Core D"));  // reaches no destroyed list
+  EXPECT_EQ(client.getNumListeners(), 0);
+}
+
+TEST_F(DiscoveryPageTest, RowsBeyondTheListsHeightTakeTheStripAndThenNothing) {
+  makePage();
+  struct Case {
+    int rows;
+    juce::Rectangle<int> lastRow;
+    juce::Rectangle<int> button;
+    juce::Rectangle<int> box;
+  };
+  const Case cases[] = {
+      {0, {}, {0, 432, 560, 60}, {10, 442, 540, 40}},
+      {4, {10, 290, 540, 60}, {0, 432, 560, 60}, {10, 442, 540, 40}},
+      {5, {10, 370, 540, 60}, {0, 440, 560, 52}, {10, 450, 540, 32}},
+      {6, {10, 450, 540, 32}, {0, 492, 560, 0}, {10, 502, 540, 0}},
+      {7, {10, 502, 540, 0}, {0, 492, 560, 0}, {10, 502, 540, 0}},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.rows);
+    while (made < c.rows) list().coreSystemDiscovered("System " + juce::String(++made), "Core");
+    if (c.rows > 0) EXPECT_EQ(list().getRow(c.rows - 1)->getBounds().toString(), c.lastRow.toString());
+    EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), c.button.toString());
+    EXPECT_EQ(list().getAddressBox().getBounds().toString(), c.box.toString());
+  }
+  // Inside a full-height row the name sits above the model; in the sixth's 32 pixels both shrink.
+  const Node full = describe(*list().getRow(0));
+  EXPECT_EQ(full.children[0].bounds.toString(), "20 2 500 26");
+  EXPECT_EQ(full.children[1].bounds.toString(), "20 32 500 26");
+  const Node squeezed = describe(*list().getRow(5));
+  EXPECT_EQ(squeezed.children[0].bounds.toString(), "20 2 500 12");
+  EXPECT_EQ(squeezed.children[1].bounds.toString(), "20 18 500 12");
+  // Two rows lost from the top give the fifth its full height and the strip its 52 back.
+  list().coreSystemLost("System 1");
+  list().coreSystemLost("System 2");
+  ASSERT_EQ(list().getNumRows(), 5);
+  EXPECT_EQ(list().getRow(4)->getBounds().toString(), "10 370 540 60");
+  EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), "0 440 560 52");
+}
+
+TEST_F(DiscoveryPageTest, ARowThatCannotBeMadeIsLoggedAndNotAdded) {
+  makePage();
+  list().coreSystemDiscovered("Stage", "Core A");
+  testsupport::SpdlogCapture log;
+  {
+    testsupport::ScopedAllocationFailure noRows(sizeof(Row), sizeof(Row));
+    list().coreSystemDiscovered("Balcony", "Core B");
+    EXPECT_GE(noRows.Refused(), 1u);
+  }
+  EXPECT_EQ(rows(), "Stage|Core A");
+  EXPECT_EQ(describe(list()).children.size(), 4u) << "title, row, button, box";
+  ASSERT_EQ(log.Lines().size(), 1u);
+  EXPECT_EQ(log.Lines()[0].level, spdlog::level::err);
+  EXPECT_EQ(log.Lines()[0].text, "Failed to create system row");
+  EXPECT_EQ(log.Lines()[0].function, "DiscoveredSystemsListView::coreSystemDiscovered");
+  // The next report of the name makes its row.
+  list().coreSystemDiscovered("Balcony", "Core B");
+  EXPECT_EQ(rows(), "Stage|Core A, Balcony|Core B");
+}
+
+// ======== The text box
+
+class TextBoxTest : public guitest::GuiTest {
+ protected:
+  TextBoxTest() {
+    box.setBounds(0, 0, 540, 40);
+    box.onSubmit = [this](const juce::String& text) { calls.push_back("submit \"" + text.toStdString() + "\""); };
+    box.onCancel = [this] { calls.push_back("cancel"); };
+  }
+  juce::TextEditor& editor() { return box.getEditor(); }
+  StaticLabel& prompt() { return *child<StaticLabel>(box); }
+  std::string takeCalls() {
+    std::string all;
+    for (const auto& c : calls) all += (all.empty() ? "" : ", ") + c;
+    calls.clear();
+    return all;
+  }
+
+  TextBox box{"Please enter an address:"};
+  std::vector<std::string> calls;
+};
+
+TEST_F(TextBoxTest, ReturnSubmitsTheTextAsTyped) {
+  editor().setText("  fe80::1@4 ", false);
+  ASSERT_TRUE(editor().onReturnKey);
+  editor().onReturnKey();
+  EXPECT_EQ(takeCalls(), "submit \"  fe80::1@4 \"");
+  EXPECT_EQ(editor().getText(), "  fe80::1@4 ") << "the box keeps its text";
+  box.onSubmit = nullptr;
+  editor().onReturnKey();  // no submit handler: nothing to call
+  EXPECT_EQ(takeCalls(), "");
+}
+
+TEST_F(TextBoxTest, LosingTheFocusClearsTheSelection) {
+  editor().setText("10.0.0.5", false);
+  editor().setHighlightedRegion({3, 7});
+  ASSERT_EQ(editor().getHighlightedText(), "0.0.");
+  ASSERT_TRUE(editor().onFocusLost);
+  editor().onFocusLost();
+  EXPECT_TRUE(editor().getHighlightedRegion().isEmpty());
+  EXPECT_EQ(editor().getHighlightedRegion().getStart(), 0);
+  EXPECT_EQ(editor().getText(), "10.0.0.5");
+}
+
+TEST_F(TextBoxTest, TheCloseIconEmptiesSubmitsNothingAndCancels) {
+  editor().setText("10.0.0.5", false);
+  auto* close = child<IconButton>(box);
+  ASSERT_NE(close, nullptr);
+  close->triggerClick();
+  ASSERT_TRUE(pumpUntil([&] { return !calls.empty(); }));
+  EXPECT_EQ(takeCalls(), "submit \"\", cancel");
+  EXPECT_TRUE(editor().isEmpty());
+}
+
+TEST_F(TextBoxTest, ThePromptHidesWhileFilledOnlyWhenTheStyleSaysSo) {
+  struct Case {
+    bool hideWhenFilled;
+    const char* text;
+    bool promptVisible;
+  };
+  const Case cases[] = {{false, "", true}, {false, "::1", true}, {true, "", true}, {true, "::1", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.text) + (c.hideWhenFilled ? " hiding" : " keeping"));
+    TextBox::Style style;
+    style.hidePromptWhenFilled = c.hideWhenFilled;
+    box.setStyle(style);
+    editor().setText(c.text, true);
+    ASSERT_TRUE(pagetest::runPostedMessages()) << "the change notice is posted";
+    EXPECT_EQ(prompt().isVisible(), c.promptVisible);
+  }
+  // A style applies both justifications at once.
+  TextBox::Style style;
+  style.promptJustification = juce::Justification::centredRight;
+  style.textJustification = juce::Justification::centred;
+  box.setStyle(style);
+  EXPECT_EQ(editor().getJustificationType(), juce::Justification(juce::Justification::centred));
+  EXPECT_EQ(prompt().getStyle().justification, juce::Justification(juce::Justification::centredRight));
+}
+
+}  // namespace
