@@ -5,6 +5,7 @@
 #include <new>
 
 #include "glue/ConnectionProtocol.h"
+#include "system/CallbackSignalBatch.h"
 #include "system/ThreadName.h"
 
 namespace orvacommon {
@@ -66,6 +67,9 @@ void SystemPulseTimer::Run(zorbel::uint64 generation) {
     const auto now = Clock::now().time_since_epoch();
     const Clock::time_point next((now / interval + 1) * interval);
     if (mWake.wait_until(lock, next, ended)) break;
+    // Every target's request is recorded before any dispatch thread is signalled, so that one
+    // dispatch serves the beat rather than one per target that the dispatch thread wakes to.
+    zorbel::CallbackSignalBatch batch;
     for (ISystemPulseTarget* target : mTargets) target->SystemPulseBeat();
   }
 }
