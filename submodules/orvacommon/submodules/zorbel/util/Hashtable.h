@@ -878,15 +878,25 @@ class Hashtable {
     const L none = L(kNoPosition);
     const uint32 bucket = hashtable_detail::BucketOf(hash, mCapacity);
     const L head = array[bucket].mLinks[kBucketEntry];
-    if (array[head].mHash != kFreeEntryHash && array[head].mLinks[kBucketPrev] == none) {
-      for (L p = head;;) {
-        LinkedEntry<L>& e = array[p];
-        if (e.mHash == hash && matches(static_cast<const K&>(e.mKey))) return &e;
-        p = e.mLinks[kBucketNext];
-        if (p == none) break;
+    LinkedEntry<L>& mapped = array[head];
+    uint32 pos;
+    if (mapped.mHash == kFreeEntryHash) {
+      // The usual case of a table being filled: the bucket maps to a free position, which the new
+      // entry takes (LinkAtBucketIn's last case, without looking at the bucket again).
+      pos = head;
+      mFreeHead = UnlinkChainEntryIn(array, pos, mFreeHead);
+      mapped.mHash = hash;
+    } else {
+      if (mapped.mLinks[kBucketPrev] == none) {
+        for (L p = head;;) {
+          LinkedEntry<L>& e = array[p];
+          if (e.mHash == hash && matches(static_cast<const K&>(e.mKey))) return &e;
+          p = e.mLinks[kBucketNext];
+          if (p == none) break;
+        }
       }
+      pos = LinkAtBucketIn(array, bucket, hash);
     }
-    const uint32 pos = LinkAtBucketIn(array, bucket, hash);
     AppendIterationEntryIn(array, pos);
     wasNew = true;
     return &array[pos];
