@@ -1,12 +1,15 @@
 // What the libFuzzer targets share: quiet output that still formats every log record (so that the
-// format strings meet the fuzzed values), the process set-up that sessions and threads need, and
-// the check that ends a run on a broken promise.
+// format strings meet the fuzzed values), the process set-up that sessions and threads need, the
+// check that ends a run on a broken promise, and the reader of inputs made of tagged records.
 #ifndef FUZZ_FUZZSUPPORT_H
 #define FUZZ_FUZZSUPPORT_H
 
+#include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include "support/ByteOrder.h"
 #include "syslog/LogLineCallback.h"
 #include "syslog/SysLog.h"
 #include "system/SetupSystem.h"
@@ -39,6 +42,24 @@ inline void Check(bool condition, const char* what) {
   if (condition) return;
   fprintf(stderr, "fuzz check failed: %s\n", what);
   abort();
+}
+
+/** Walks an input made of records from offset on: each a tag byte, a little-endian uint16 length
+ *  and that many bytes (the last record takes what is left). record(tag, bytes, length) is called
+ *  for each, in order, until fewer than 3 bytes remain. */
+template <typename Record>
+void ForEachRecord(const uint8_t* data, size_t size, size_t offset, Record record) {
+  if (size > 0xFFFFFFFFu) return;
+  const zorbel::uint32 n = zorbel::uint32(size);
+  zorbel::uint32 at = zorbel::uint32(offset);
+  while ((at <= n) && (n - at >= 3)) {
+    const uint8_t tag = data[at];
+    const zorbel::uint16 length = zorbel::ReadLittleEndian16(data + at + 1);
+    at += 3;
+    const zorbel::uint32 take = (length < n - at) ? length : n - at;
+    record(tag, data + at, take);
+    at += take;
+  }
 }
 
 }  // namespace fuzzsupport

@@ -37,12 +37,15 @@
 #include "support/PrivateNetworkNamespace.h"
 #include "system/SetupSystem.h"
 #include "util/GatewayMessageFunctions.h"
+#include "support/SimScenarioValues.h"
 
 using namespace orvacommon;
 using zorbel::uint32;
 using zorbel::uint64;
 
 namespace {
+
+using testsupport::RowAtRest;
 
 bool gInPrivateNetwork = false;
 
@@ -63,13 +66,6 @@ uint64 MicrosOf(std::chrono::steady_clock::time_point t) {
 
 const ControlPointAddress kRowZeroTimeBase(CPK_MatrixRow, CPK_Trajectory, CPK_TimeBase, 0);
 
-ControlPointValue RowAtRest(float x, float y) {
-  TrajectoryPlaybackTimeBase tb;
-  tb.SetPosition(zorbel::Point(x, y));
-  tb.SetCreationTime(1);
-  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
-}
-
 zorbel::MessageRef RowZeroWrite(float x, float y) {
   const SingleAddressSet a(kRowZeroTimeBase);
   const SingleValueSet v(RowAtRest(x, y));
@@ -80,12 +76,7 @@ zorbel::MessageRef RowZeroWrite(float x, float y) {
 zonegramsim::Scenario RowZero() {
   zonegramsim::Scenario s;
   s.clockPushMicros = 0;
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) { testsupport::ServeValue(s, a, v); };
   serve(kRowZeroTimeBase, RowAtRest(250.0f, -500.0f));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, 0), ControlPointValue(zorbel::int32(1)));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_B, 0), ControlPointValue(zorbel::int32(2)));

@@ -24,6 +24,7 @@
 
 #include "HostController.h"
 #include "aax/AAX_Processor.h"
+#include "support/plugin/BareAudioProcessor.h"
 #include "aax/AlgorithmContext.h"
 #include "aax/sdk/AAX_StemFormat.h"
 #include "support/CountingAllocator.h"
@@ -44,31 +45,15 @@ const int kSampleCounts[] = {32, 128, 1024};
 
 /** A processor that takes any layout whose output equals its input: enough for the adapter to be
  *  prepared for every stem format here. */
-class BenchProcessor : public juce::AudioProcessor {
+class BenchProcessor : public testsupport::BareAudioProcessor {
  public:
   BenchProcessor()
-      : juce::AudioProcessor(BusesProperties()
-                                 .withInput("Input", juce::AudioChannelSet::stereo(), true)
-                                 .withOutput("Output", juce::AudioChannelSet::stereo(), true)) {}
-  const juce::String getName() const override { return "Bench"; }
-  void prepareToPlay(double, int) override {}
-  void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
+      : BareAudioProcessor(BusesProperties()
+                               .withInput("Input", juce::AudioChannelSet::stereo(), true)
+                               .withOutput("Output", juce::AudioChannelSet::stereo(), true)) {}
   bool isBusesLayoutSupported(const BusesLayout& layouts) const override {
     return layouts.getMainInputChannelSet() == layouts.getMainOutputChannelSet();
   }
-  double getTailLengthSeconds() const override { return 0.0; }
-  bool acceptsMidi() const override { return false; }
-  bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return false; }
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return {}; }
-  void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
 };
 
 /** One instance's context and its buffers, as a host keeps them. */

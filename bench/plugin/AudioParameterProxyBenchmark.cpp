@@ -32,29 +32,12 @@
 
 #include "plugin/AudioParameterProxy.h"
 #include "support/CountingAllocator.h"
+#include "support/plugin/BareAudioProcessor.h"
 #include "support/PeerRatioReporter.h"
 
 namespace {
 
-class BareProcessor : public juce::AudioProcessor {
- public:
-  const juce::String getName() const override { return "bench"; }
-  void prepareToPlay(double, int) override {}
-  void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-  double getTailLengthSeconds() const override { return 0.0; }
-  bool acceptsMidi() const override { return false; }
-  bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return false; }
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return {}; }
-  void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
-};
+using BareProcessor = testsupport::BareAudioProcessor;
 
 class CountingUpdater : public juce::AsyncUpdater {
  public:

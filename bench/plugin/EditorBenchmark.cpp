@@ -14,11 +14,9 @@
 //
 // Medians over interleaved repetitions, with their range, against the limits (TimeTargetReporter).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -32,7 +30,9 @@
 #include "settings/CoreSettings.h"
 #include "support/CountingAllocator.h"
 #include "support/PeerRatioReporter.h"
+#include "support/PluginBenchSupport.h"
 #include "support/PrivateNetworkNamespace.h"
+#include "support/ScopedTemporaryHome.h"
 #include "support/TimeTargetReporter.h"
 #include "system/SetupSystem.h"
 
@@ -48,68 +48,12 @@ bool gInPrivateNetwork = false;
 
 enum class Shown { Discovery, SingleChannel };
 
-ControlPointValue RowAtRest(float x, float y) {
-  TrajectoryPlaybackTimeBase tb;
-  tb.SetPosition(zorbel::Point(x, y));
-  tb.SetCreationTime(1);
-  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
-}
-
-zorbel::MessageRef Named(const char* name) {
-  zorbel::MessageRef m = zorbel::GetMessageFromPool(CoreStub::kTypeCode);
-  (void)m()->AddString("o_name", name);
-  return m;
-}
-
 zorbel::ConstMessageRef OnlineInfo(const char* model) {
   zorbel::MessageRef info = zorbel::GetMessageFromPool(0);
   zorbel::MessageRef reply = zorbel::GetMessageFromPool(kDiscoveryReplyCode);
   (void)reply()->AddString(kDiscoveryReplyModuleNameField, model);
   (void)info()->AddMessage(kDiscoveryModuleInfoField, reply);
   return info;
-}
-
-/** Channel 1 (row 0) with both maps and a playing trajectory; the first 32 rows named. */
-zonegramsim::Scenario ShowScenario() {
-  zonegramsim::Scenario s;
-  s.clockPushMicros = 0;
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
-  auto row = [](zorbel::uint16 k0, zorbel::uint16 k1) { return ControlPointAddress(CPK_MatrixRow, k0, k1, kChannel); };
-  serve(row(CPK_Trajectory, CPK_TimeBase), RowAtRest(250.0f, -500.0f));
-  serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, kChannel), ControlPointValue(zorbel::int32(1)));
-  serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_B, kChannel), ControlPointValue(zorbel::int32(2)));
-  serve(row(CPK_Trajectory, CPK_Crossfade), ControlPointValue(0.3f));
-  serve(row(CPK_Trajectory, CPK_Spread), ControlPointValue(0.12f));
-  serve(row(CPK_Trajectory, CPK_Rate), ControlPointValue(1.0f));
-  serve(row(CPK_Trajectory, CPK_ID), ControlPointValue(zorbel::int32(1)));
-  serve(row(CPK_Trajectory, CPK_Status), ControlPointValue(zorbel::int32(2)));
-  for (zorbel::uint16 r = 0; r < 32; r++) {
-    const std::string name = "Input " + std::to_string(r + 1);
-    serve(ControlPointAddress(CPK_MatrixRow, CPK_Name, r), ControlPointValue(name.c_str()));
-  }
-  for (auto [path, name] : {std::pair<const char*, const char*>{"default/maps/1", "Stage"},
-                            {"default/maps/2", "Hall Surround"},
-                            {"default/traj/1", "Circle left"}}) {
-    zonegramsim::ScenarioEntry e;
-    e.path = path;
-    e.data = Named(name);
-    (void)s.entries.AddTail(e);
-  }
-  return s;
-}
-
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
-  while (!done()) {
-    if (juce::Time::getMillisecondCounter() >= end) return false;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-  }
-  return true;
 }
 
 constexpr char kPosition[] = "RootView/SingleChannelView/ControlPaneView/PannerView";
@@ -134,7 +78,7 @@ class Fixture {
  public:
   Fixture() {
     if (!gInPrivateNetwork) return;
-    sim.reset(new zonegramsim::Simulator(ShowScenario()));
+    sim.reset(new zonegramsim::Simulator(benchmarksupport::ShowScenario(kChannel)));
     sim->GetLog().SetFile(nullptr);
     zorbel::String error;
     if (sim->Setup(error).IsError()) return;
@@ -149,11 +93,11 @@ class Fixture {
     connected->getPluginParameters().setSelectedChannelIndex(kChannel, nullptr);
     connected->getPluginParameters().setMixSnapshotsEnabled(true);
     if (!connected->getZonegramClient().connectWithIpAddress("::1")) return;
-    if (!PumpUntil([&] { return connected->getZonegramClient().isConnected(); }, 10000)) return;
+    if (!benchmarksupport::PumpUntil([&] { return connected->getZonegramClient().isConnected(); }, 10000)) return;
     // The channel's values have arrived (the parameter set subscribes the channel, so the gateway
     // holds them for every editor) once an editor opened now shows them at once. Names and map
     // entries come to an editor only after its own subscriptions.
-    ready = PumpUntil([&] { return Shows(*connected, kPosition, "position", "0.25,-0.5"); }, 10000);
+    ready = benchmarksupport::PumpUntil([&] { return Shows(*connected, kPosition, "position", "0.25,-0.5"); }, 10000);
   }
   ~Fixture() {
     searching.reset();
@@ -226,7 +170,7 @@ void BM_FullRepaint(benchmark::State& state, Shown page, float scale) {
   // The page as it settles: the channel names and the map and trajectory entries its own
   // subscriptions bring.
   if (page == Shown::SingleChannel &&
-      !PumpUntil([&] { return Holds(*editor, kTrajectory, "trajectoryName", "Circle left"); }, 10000)) {
+      !benchmarksupport::PumpUntil([&] { return Holds(*editor, kTrajectory, "trajectoryName", "Circle left"); }, 10000)) {
     state.SkipWithError("the page's entries did not arrive");
     return;
   }
@@ -251,12 +195,7 @@ BENCHMARK_CAPTURE(BM_FullRepaint, singleChannel@2x, Shown::SingleChannel, 2.0f)-
 
 int main(int argc, char** argv) {
   gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
-  char home[] = "/tmp/zgl-bench-home-XXXXXX";
-  const bool ownHome = mkdtemp(home) != nullptr;
-  if (ownHome) {
-    (void)setenv("HOME", home, 1);
-    orvacommon::ResetSettingsForTesting(nullptr);
-  }
+  const testsupport::ScopedTemporaryHome home("zgl-bench-home");
   {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmarksupport::WithRepetitionsByDefault args(argc, argv, 9, 0.1);
@@ -270,10 +209,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     gFixture.reset();
-  }
-  if (ownHome) {
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
   }
   return 0;
 }

@@ -15,14 +15,12 @@
 //
 // Medians over interleaved repetitions, with their range, against the limits (TimeTargetReporter).
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 #include <time.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <atomic>
 #include <chrono>
-#include <filesystem>
 #include <memory>
 #include <thread>
 
@@ -40,7 +38,9 @@
 #include "settings/CoreSettings.h"
 #include "support/CountingAllocator.h"
 #include "support/PeerRatioReporter.h"
+#include "support/PluginBenchSupport.h"
 #include "support/PrivateNetworkNamespace.h"
+#include "support/ScopedTemporaryHome.h"
 #include "support/TimeTargetReporter.h"
 #include "system/SetupSystem.h"
 #include "util/GatewayMessageFunctions.h"
@@ -49,6 +49,9 @@
 using namespace orvacommon;
 
 namespace {
+
+using testsupport::NamedRecord;
+using testsupport::RowAtRest;
 
 constexpr double kPaintLimit = 8e-3;
 constexpr double kBusyLimit = 0.1;  // CPU seconds of the message thread per second of reports
@@ -66,51 +69,6 @@ double ThreadCpuSeconds() {
 
 ControlPointAddress Row(zorbel::uint16 k0, zorbel::uint16 k1) {
   return ControlPointAddress(CPK_MatrixRow, k0, k1, kChannel);
-}
-
-ControlPointValue RowAtRest(float x, float y) {
-  TrajectoryPlaybackTimeBase tb;
-  tb.SetPosition(zorbel::Point(x, y));
-  tb.SetCreationTime(1);
-  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
-}
-
-zorbel::MessageRef Named(const char* name) {
-  zorbel::MessageRef m = zorbel::GetMessageFromPool(CoreStub::kTypeCode);
-  (void)m()->AddString("o_name", name);
-  return m;
-}
-
-/** A channel with both maps and a playing trajectory, the first rows named. */
-zonegramsim::Scenario ShowScenario() {
-  zonegramsim::Scenario s;
-  s.clockPushMicros = 0;
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
-  serve(Row(CPK_Trajectory, CPK_TimeBase), RowAtRest(250.0f, -500.0f));
-  serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, kChannel), ControlPointValue(zorbel::int32(1)));
-  serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_B, kChannel), ControlPointValue(zorbel::int32(2)));
-  serve(Row(CPK_Trajectory, CPK_Crossfade), ControlPointValue(0.3f));
-  serve(Row(CPK_Trajectory, CPK_Spread), ControlPointValue(0.12f));
-  serve(Row(CPK_Trajectory, CPK_Rate), ControlPointValue(1.0f));
-  serve(Row(CPK_Trajectory, CPK_ID), ControlPointValue(zorbel::int32(1)));
-  serve(Row(CPK_Trajectory, CPK_Status), ControlPointValue(zorbel::int32(2)));
-  for (zorbel::uint16 row = 0; row < 32; row++)
-    serve(ControlPointAddress(CPK_MatrixRow, CPK_Name, row),
-          ControlPointValue(("Input " + std::to_string(row + 1)).c_str()));
-  for (auto [path, name] : {std::pair<const char*, const char*>{"default/maps/1", "Stage"},
-                            {"default/maps/2", "Hall Surround"},
-                            {"default/traj/1", "Circle left"}}) {
-    zonegramsim::ScenarioEntry e;
-    e.path = path;
-    e.data = Named(name);
-    (void)s.entries.AddTail(e);
-  }
-  return s;
 }
 
 /** A second subscriber of the channel, as the parameter set is; it counts the positions. */
@@ -140,15 +98,6 @@ struct Editor {
   SingleChannelView page;
 };
 
-bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
-  const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(timeoutMs);
-  while (!done()) {
-    if (juce::Time::getMillisecondCounter() >= end) return false;
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
-  }
-  return true;
-}
-
 // ======== The whole page painted
 
 void BM_PagePaint(benchmark::State& state) {
@@ -158,9 +107,9 @@ void BM_PagePaint(benchmark::State& state) {
   parameters.setMixLevelEnabled(true);
   Editor editor(parameters, client);
   auto& pane = *dynamic_cast<ControlPaneView*>(editor.page.getChildComponent(0));
-  pane.AutomationEntryUpdated("default/maps/1", Named("Stage"));
-  pane.AutomationEntryUpdated("default/maps/2", Named("Hall Surround"));
-  pane.AutomationEntryUpdated("default/traj/1", Named("Circle left"));
+  pane.AutomationEntryUpdated("default/maps/1", NamedRecord("Stage"));
+  pane.AutomationEntryUpdated("default/maps/2", NamedRecord("Hall Surround"));
+  pane.AutomationEntryUpdated("default/traj/1", NamedRecord("Circle left"));
   for (const auto& [address, value] : std::initializer_list<std::pair<ControlPointAddress, ControlPointValue>>{
            {ControlPointAddress(CPK_MatrixRow, CPK_Position, 1), ControlPointValue(zorbel::Point(300.0f, 450.0f))},
            {ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, 1), ControlPointValue(zorbel::int32(1))},
@@ -186,7 +135,7 @@ class Fixture {
  public:
   Fixture() {
     if (!gInPrivateNetwork) return;
-    sim.reset(new zonegramsim::Simulator(ShowScenario()));
+    sim.reset(new zonegramsim::Simulator(benchmarksupport::ShowScenario(kChannel)));
     sim->GetLog().SetFile(nullptr);
     zorbel::String error;
     if (sim->Setup(error).IsError()) return;
@@ -196,7 +145,7 @@ class Fixture {
     editor = std::make_unique<Editor>(parameters, client);
     counter = std::make_unique<PositionCounter>(client);
     if (!client.connectWithIpAddress("::1")) return;
-    if (!PumpUntil([&] { return counter->positions > 0 && client.isConnected(); }, 10000)) return;
+    if (!benchmarksupport::PumpUntil([&] { return counter->positions > 0 && client.isConnected(); }, 10000)) return;
     ready = true;
   }
   ~Fixture() {
@@ -265,7 +214,7 @@ void BM_PositionReports(benchmark::State& state) {
   }
   guitest::RepaintRecorder repaints(f->editor->root);
   f->startFeeder();
-  (void)PumpUntil([] { return false; }, 200);  // the reports flowing before the second starts
+  (void)benchmarksupport::PumpUntil([] { return false; }, 200);  // the reports flowing before the second starts
 
   double busy = 0.0, reports = 0.0, allocationsPerReport = 0.0;
   for (auto _ : state) {
@@ -295,7 +244,7 @@ void BM_PositionReports(benchmark::State& state) {
     allocationsPerReport = arrived > 0 ? double(dispatchAllocations) / double(arrived) : 0.0;
   }
   f->stopFeeder();
-  (void)PumpUntil([] { return false; }, 100);  // what was still on its way
+  (void)benchmarksupport::PumpUntil([] { return false; }, 100);  // what was still on its way
   state.counters["busy_percent"] = busy;
   state.counters["reports"] = reports;
   state.counters["allocations_per_report"] = allocationsPerReport;
@@ -307,12 +256,7 @@ BENCHMARK(BM_PositionReports)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
   gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
-  char home[] = "/tmp/zgl-bench-home-XXXXXX";
-  const bool ownHome = mkdtemp(home) != nullptr;
-  if (ownHome) {
-    (void)setenv("HOME", home, 1);
-    orvacommon::ResetSettingsForTesting(nullptr);
-  }
+  const testsupport::ScopedTemporaryHome home("zgl-bench-home");
   {
     juce::ScopedJuceInitialiser_GUI juce;
     benchmarksupport::WithRepetitionsByDefault args(argc, argv, 9, 0.05);
@@ -324,10 +268,6 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     gFixture.reset();
-  }
-  if (ownHome) {
-    std::error_code ignored;
-    std::filesystem::remove_all(home, ignored);
   }
   return 0;
 }

@@ -36,6 +36,7 @@
 #include "support/PeerRatioReporter.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/GatewayMessageFunctions.h"
+#include "support/HostilePeer.h"
 
 using namespace zonegramsim;
 using namespace orvacommon;
@@ -44,6 +45,8 @@ using zorbel::MessageRef;
 using zorbel::uint32;
 
 namespace {
+
+using testsupport::ConnectDeaf;
 
 constexpr uint32 kSessions = 200;
 constexpr uint32 kServedAddresses = 10000;
@@ -161,24 +164,6 @@ void BM_WriteFanOut(benchmark::State& state) {
   state.counters["answer_ms"] = MeanMillis(state, began);
 }
 BENCHMARK(BM_WriteFanOut)->UseRealTime()->Unit(benchmark::kMicrosecond);
-
-// A connection whose receive buffer is small (set before the connect): the answers pile up in the
-// simulator.
-zorbel::ConstSocketRef ConnectDeaf(zorbel::uint16 port) {
-  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return zorbel::ConstSocketRef();
-  zorbel::ConstSocketRef s = zorbel::GetSocketRefFromPool(fd);
-  const int small = 4096;
-  sockaddr_in6 to = {};
-  to.sin6_family = AF_INET6;
-  to.sin6_port = htons(port);
-  to.sin6_addr = in6addr_loopback;
-  if ((setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)) != 0) ||
-      (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) ||
-      zorbel::SetSocketBlockingEnabled(s, false).IsError())
-    return zorbel::ConstSocketRef();
-  return s;
-}
 
 void BM_AnswersDuringFlood(benchmark::State& state) {
   zorbel::CompleteSetupSystem setup;

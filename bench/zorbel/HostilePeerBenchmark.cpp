@@ -14,7 +14,6 @@
 // is repeated five times in random interleaving, and the median, the smallest and the largest of
 // each counter are reported.
 #include <benchmark/benchmark.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +25,7 @@
 #include "support/PeerRatioReporter.h"
 #include "system/SetupSystem.h"
 #include "zorbel/reflector/ReflectorTestSupport.h"
+#include "support/HostilePeer.h"
 
 using namespace zorbel;
 using namespace reflectortest;
@@ -40,48 +40,13 @@ logtest::RecordingCallback& GetLogRecorder() {
 
 namespace {
 
+using testsupport::DeflateBombFrame;
+using testsupport::SendAll;
+
 constexpr uint32 kRequestCode = 0x72657175;  // 'requ'
 constexpr uint64 kSecond = 1000000;
 
 double Millis(std::chrono::steady_clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
-
-/** The bomb frame: see the test of the same attack (tests/zorbel/reflector/HostilePeerTest.cpp). */
-std::vector<uint8> DeflateBombFrame(uint32 statedLength) {
-  std::vector<uint8> frame(16, 0);
-  z_stream z = {};
-  (void)deflateInit(&z, 9);
-  const std::vector<uint8> zeros(1 << 20, 0);
-  std::vector<uint8> first, repeated;
-  for (std::vector<uint8>* out : {&first, &repeated}) {
-    std::vector<uint8> room(deflateBound(&z, uLong(zeros.size())) + 64);
-    z.next_in = const_cast<Bytef*>(zeros.data());
-    z.avail_in = uInt(zeros.size());
-    z.next_out = room.data();
-    z.avail_out = uInt(room.size());
-    (void)deflate(&z, Z_FULL_FLUSH);
-    room.resize(room.size() - z.avail_out);
-    *out = room;
-  }
-  (void)deflateEnd(&z);
-  frame.insert(frame.end(), first.begin(), first.end());
-  for (int i = 1; i < 1024; i++) frame.insert(frame.end(), repeated.begin(), repeated.end());
-  WriteLittleEndian32(frame.data(), uint32(frame.size() - 8));
-  WriteLittleEndian32(frame.data() + 4, kMessageEncodingLevel9);
-  WriteLittleEndian32(frame.data() + 8, 0x7A6C6962);  // 'zlib'
-  WriteLittleEndian32(frame.data() + 12, statedLength);
-  return frame;
-}
-
-bool SendAll(const ConstSocketRef& s, const std::vector<uint8>& bytes, const std::atomic<bool>& stop) {
-  for (size_t sent = 0; sent < bytes.size();) {
-    if (stop) return false;
-    const int32 n = SendData(s, bytes.data() + sent, uint32(bytes.size() - sent), false);
-    if (n < 0) return false;
-    sent += size_t(n);
-    if (n == 0) SleepMicros(1000);
-  }
-  return true;
-}
 
 std::function<AbstractReflectSessionRef()> Replying(uint64 workMicros) {
   return [workMicros] {

@@ -14,18 +14,17 @@
 // part and the three subscribers, so that the seeds can name them; "@X" names an object that is
 // not a subscriber at all.
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
+#include "../FuzzSupport.h"
+#include "DiscardingTransmitter.h"
 #include "automation/AutomationSubscriberTags.h"
 #include "automation/CompleteAutomationUpdateGateway.h"
-#include "glue/INetworkTransmitter.h"
 #include "message/Message.h"
 #include "regex/ValueExistsQueryFilter.h"
-#include "syslog/LogLineCallback.h"
-#include "syslog/SysLog.h"
 
 using namespace orvacommon;
+using fuzzsupport::DiscardingTransmitter;
 using zorbel::MessageRef;
 using zorbel::status_t;
 using zorbel::String;
@@ -34,27 +33,6 @@ using zorbel::uint32;
 using zorbel::uint8;
 
 namespace {
-
-class DiscardingLogger : public zorbel::LogLineCallback {
- protected:
-  void LogLine(const zorbel::LogCallbackArgs&) override {}
-};
-
-class DiscardingTransmitter : public INetworkTransmitter {
- public:
-  void UndoGroupBegun(uint32) override {}
-  status_t SendMessageToServer(const MessageRef& m, uint32) override {
-    return m() ? zorbel::kOK : zorbel::kBadArgument;
-  }
-  void UndoGroupEnded(uint32) override {}
-  bool IsReadyToSend(uint32) override { return true; }
-  void SetPendingUndoTitle(const String&) override {}
-  void RequestDataGeneration(uint32) override {}
-  String GetRequestKeyText(uint32, const IControlPointAddressSet*, const IControlPointValueSet*,
-                           const IControlPointValueSet*, const String&) override {
-    return String();
-  }
-};
 
 /** Reads what it is given (so that AddressSanitizer sees a bad one) and, when restless, changes
  *  its subscriptions from inside the callbacks. */
@@ -108,9 +86,7 @@ void NameIds(zorbel::Message& m, const std::string (&ids)[6]) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  (void)zorbel::SetConsoleLogLevel(zorbel::ZORBEL_LOG_NONE);
-  (void)zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(new DiscardingLogger()));
+  fuzzsupport::QuietOutput();
   return 0;
 }
 

@@ -14,14 +14,12 @@
 #include <set>
 #include <string>
 
+#include "../FuzzSupport.h"
 #include "glue/CoreDiscoveryImplementation.h"
 #include "glue/CoreDiscoveryManagerSession.h"
 #include "glue/CoreDiscoverySession.h"
 #include "glue/DiscoveryProtocol.h"
 #include "support/ByteOrder.h"
-#include "syslog/LogCallback.h"
-#include "syslog/SysLog.h"
-#include "system/SetupSystem.h"
 #include "util/HashtableIterator.h"
 
 using namespace orvacommon;
@@ -37,12 +35,6 @@ namespace {
 
 constexpr uint64 kInterval = 500000;
 constexpr uint64 kStepMicros = 100000;
-
-class DiscardingLogger : public zorbel::LogCallback {
- public:
-  void Log(const zorbel::LogCallbackArgs&) override {}
-  void Flush() override {}
-};
 
 IPAddressAndPort Endpoint(uint64 high, uint64 low, uint32 index, zorbel::uint16 port) {
   return IPAddressAndPort(IPAddress(low, high, index), port);
@@ -87,10 +79,8 @@ void PulseUntil(CoreDiscoveryManagerSession& manager, uint64 now) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  static zorbel::CompleteSetupSystem* setup = new zorbel::CompleteSetupSystem();  // sessions need one
-  (void)setup;
-  (void)zorbel::SetConsoleLogLevel(zorbel::ZORBEL_LOG_NONE);
-  (void)zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(new DiscardingLogger()));
+  fuzzsupport::SetUpSystem();  // sessions need one
+  fuzzsupport::QuietOutput();
   return 0;
 }
 

@@ -17,12 +17,11 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "../FuzzSupport.h"
 #include "controlpoints/MeterGeometry.h"
 #include "mcast/UDPPacketReceiver.h"
 #include "message/Message.h"
 #include "support/ByteOrder.h"
-#include "syslog/LogCallback.h"
-#include "syslog/SysLog.h"
 
 using namespace orvacommon;
 using zorbel::uint16;
@@ -36,12 +35,6 @@ constexpr uint32 kSystemKey = 0x1234;
 constexpr uint8 kNumJoinedStreams = 8;
 
 enum Reader : uint8 { kOneDatagram = 0, kDatagramSeries, kGeometryArchive, kNumReaders };
-
-class DiscardingLogger : public zorbel::LogCallback {
- public:
-  void Log(const zorbel::LogCallbackArgs&) override {}
-  void Flush() override {}
-};
 
 class DummySocketObject : public IMulticastUDPSocketObject {};
 
@@ -167,9 +160,7 @@ void FuzzGeometryArchive(const uint8* data, uint32 n) {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   // The inflate-failure lines go nowhere; log records are formatted and dropped.
-  if (freopen("/dev/null", "w", stdout) == nullptr) return 0;
-  (void)zorbel::SetConsoleLogLevel(zorbel::ZORBEL_LOG_NONE);
-  (void)zorbel::AddLogCallback(zorbel::ConstRef<zorbel::LogCallback>(new DiscardingLogger()));
+  fuzzsupport::QuietOutput();
   return 0;
 }
 

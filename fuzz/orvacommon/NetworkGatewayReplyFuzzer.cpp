@@ -17,17 +17,18 @@
 #include <string>
 
 #include "../FuzzSupport.h"
+#include "DiscardingTransmitter.h"
 #include "automation/CompleteAutomationUpdateGateway.h"
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/gateways/CompleteControlPointValueUpdateGateway.h"
 #include "controlpoints/sets/ListAddressSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
-#include "glue/INetworkTransmitter.h"
 #include "message/Message.h"
 #include "util/CoreUtilityFunctions.h"
 
 using namespace orvacommon;
 using fuzzsupport::Check;
+using fuzzsupport::DiscardingTransmitter;
 using zorbel::MessageRef;
 using zorbel::status_t;
 using zorbel::String;
@@ -77,22 +78,6 @@ const A kAddresses[] = {
     A(CPK_Input, CPK_Fault, CPK_Fault, 9),  // in no table of facts
 };
 constexpr uint32 kNumAddresses = sizeof(kAddresses) / sizeof(kAddresses[0]);
-
-class DiscardingTransmitter : public INetworkTransmitter {
- public:
-  void UndoGroupBegun(uint32) override {}
-  status_t SendMessageToServer(const MessageRef& m, uint32) override {
-    return m() ? zorbel::kOK : zorbel::kBadArgument;
-  }
-  void UndoGroupEnded(uint32) override {}
-  bool IsReadyToSend(uint32) override { return true; }
-  void SetPendingUndoTitle(const String&) override {}
-  void RequestDataGeneration(uint32) override {}
-  String GetRequestKeyText(uint32, const IControlPointAddressSet*, const IControlPointValueSet*,
-                           const IControlPointValueSet*, const String&) override {
-    return String();
-  }
-};
 
 ListAddressSet AddressList(uint32 first, uint32 count) {
   ListAddressSet list;

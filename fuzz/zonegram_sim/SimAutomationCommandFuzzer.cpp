@@ -14,9 +14,7 @@
 #include "AutomationService.h"
 #include "SimFuzzSupport.h"
 #include "SimLog.h"
-#include "support/ByteOrder.h"
 
-using zorbel::uint16;
 using zorbel::uint32;
 
 namespace {
@@ -37,7 +35,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 0xFFFFFFFFu) return 0;
   zonegramsim::SimLog log;
   simfuzz::MakeSilentButFormatting(log);
   simfuzz::FlatteningOutput output(&log);
@@ -48,24 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   (void)service.SetEntry("default/traj/7/I1", Entry("p1"));
   for (uint32 s = 1; s <= kNumSessions; s++) service.SessionOpened(s);
 
-  const uint32 n = uint32(size);
-  uint32 offset = 0;
-  while (n - offset >= 3) {
-    const uint32 session = data[offset] & 3;
-    const uint16 length = zorbel::ReadLittleEndian16(data + offset + 1);
-    offset += 3;
-    const uint32 take = (length < n - offset) ? length : n - offset;
-    const zorbel::MessageRef command = zorbel::GetMessageFromPool(data + offset, take);
-    offset += take;
-    if (session == 0) {
-      service.SessionClosed(kNumSessions);
-      service.SessionOpened(kNumSessions);
-      continue;
-    }
-    if (command() == nullptr) continue;
-    log.LogMessage("recv", "auto#1", *command());
-    (void)service.HandleCommand(session, *command());
-  }
+  simfuzz::ForEachSessionMessage(
+      data, size, kNumSessions,
+      [&](uint32 session) {
+        service.SessionClosed(session);
+        service.SessionOpened(session);
+      },
+      [&](uint32 session, const zorbel::MessageRef& command) {
+        log.LogMessage("recv", "auto#1", *command());
+        (void)service.HandleCommand(session, command);
+      });
   for (uint32 s = 1; s <= kNumSessions; s++) service.SessionClosed(s);
   return 0;
 }

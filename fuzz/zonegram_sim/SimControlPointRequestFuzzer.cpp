@@ -15,9 +15,7 @@
 #include "SimLog.h"
 #include "SimulatedClock.h"
 #include "controlpoints/ControlPointKeywords.h"
-#include "support/ByteOrder.h"
 
-using zorbel::uint16;
 using zorbel::uint32;
 using zorbel::uint8;
 using zonegramsim::ControlPointService;
@@ -34,7 +32,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  if (size > 0xFFFFFFFFu) return 0;
   zonegramsim::SimulatedClock clock(5000000000000ll);
   zonegramsim::SimLog log;
   simfuzz::MakeSilentButFormatting(log);
@@ -47,24 +44,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                orvacommon::ControlPointValue("Kick"));
   for (uint32 s = 1; s <= kNumSessions; s++) service.SessionOpened(s);
 
-  const uint32 n = uint32(size);
-  uint32 offset = 0;
-  while (n - offset >= 3) {
-    const uint32 session = data[offset] & 3;
-    const uint16 length = zorbel::ReadLittleEndian16(data + offset + 1);
-    offset += 3;
-    const uint32 take = (length < n - offset) ? length : n - offset;
-    const zorbel::MessageRef request = zorbel::GetMessageFromPool(data + offset, take);
-    offset += take;
-    if (session == 0) {
-      service.SessionClosed(kNumSessions);
-      service.SessionOpened(kNumSessions);
-      continue;
-    }
-    if (request() == nullptr) continue;
-    log.LogMessage("recv", "cp#1", *request());
-    (void)service.HandleRequest(session, *request());
-  }
+  simfuzz::ForEachSessionMessage(
+      data, size, kNumSessions,
+      [&](uint32 session) {
+        service.SessionClosed(session);
+        service.SessionOpened(session);
+      },
+      [&](uint32 session, const zorbel::MessageRef& request) {
+        log.LogMessage("recv", "cp#1", *request());
+        (void)service.HandleRequest(session, request);
+      });
   for (uint32 s = 1; s <= kNumSessions; s++) service.SessionClosed(s);
   return 0;
 }

@@ -17,10 +17,8 @@
 #include "DiscoverySession.h"
 #include "SimFuzzSupport.h"
 #include "SimLog.h"
-#include "support/ByteOrder.h"
 
 using fuzzsupport::Check;
-using zorbel::uint16;
 using zorbel::uint32;
 
 namespace {
@@ -71,17 +69,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       new fuzzsupport::InputPackets(zonegramsim::DiscoverySession::kMaxDatagramSize + 1));
   session.GetGateway()()->SetDataIO(zorbel::DataIORef(packets(), true));
 
-  const uint32 n = uint32(size);
-  uint32 offset = 1;
-  while (n - offset >= 3) {
-    const uint8_t sender = data[offset];
-    const uint16 length = zorbel::ReadLittleEndian16(data + offset + 1);
-    offset += 3;
-    const uint32 take = (length < n - offset) ? length : n - offset;
-    packets()->Add(data + offset, take,
+  fuzzsupport::ForEachRecord(data, size, 1, [&](uint8_t sender, const uint8_t* bytes, uint32 length) {
+    packets()->Add(bytes, length,
                    zorbel::IPAddressAndPort(zorbel::IPAddress(sender & 7, 0xFE80000000000000ull, 2), 36000 + (sender >> 3)));
-    offset += take;
-  }
+  });
   const size_t numDatagrams = packets()->datagrams.size();
   while (!packets()->datagrams.empty()) (void)session.DoInput(session, 65536);
   Check(numQueries <= numDatagrams, "no more queries than datagrams");

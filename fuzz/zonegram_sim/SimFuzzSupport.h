@@ -5,8 +5,10 @@
 #ifndef FUZZ_ZONEGRAM_SIM_SIMFUZZSUPPORT_H
 #define FUZZ_ZONEGRAM_SIM_SIMFUZZSUPPORT_H
 
+#include "../FuzzSupport.h"
 #include "ISessionOutput.h"
 #include "SimLog.h"
+#include "message/Message.h"
 #include "util/ByteBuffer.h"
 
 namespace simfuzz {
@@ -42,6 +44,25 @@ class FlatteningOutput : public zonegramsim::ISessionOutput {
 inline void MakeSilentButFormatting(zonegramsim::SimLog& log) {
   log.SetFile(nullptr);
   log.SetObserver([](const zorbel::String&) {});
+}
+
+/** Feeds the input to a service of numSessions open sessions as a series of Messages, each as one
+ *  byte naming the session (low 2 bits: 1 to 3; 0 closes and reopens the last session instead), a
+ *  little-endian uint16 length and the flattened Message. reopen(session) closes and reopens a
+ *  session; handle(session, message) is called for every Message that unflattens (the rest are
+ *  dropped, as the session's framing would). */
+template <typename Reopen, typename Handle>
+void ForEachSessionMessage(const uint8_t* data, size_t size, zorbel::uint32 numSessions, Reopen reopen,
+                           Handle handle) {
+  fuzzsupport::ForEachRecord(data, size, 0, [&](uint8_t tag, const uint8_t* bytes, zorbel::uint32 length) {
+    const zorbel::MessageRef message = zorbel::GetMessageFromPool(bytes, length);
+    const zorbel::uint32 session = tag & 3;
+    if (session == 0) {
+      reopen(numSessions);
+    } else if (message() != nullptr) {
+      handle(session, message);
+    }
+  });
 }
 
 }  // namespace simfuzz

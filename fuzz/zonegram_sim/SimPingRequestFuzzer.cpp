@@ -17,10 +17,8 @@
 #include "SimLog.h"
 #include "net/SocketFunctions.h"
 #include "reflector/ReflectServer.h"
-#include "support/ByteOrder.h"
 
 using fuzzsupport::Check;
-using zorbel::uint16;
 using zorbel::uint32;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -54,19 +52,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   zorbel::Ref<fuzzsupport::InputPackets> packets(new fuzzsupport::InputPackets());
   session()->GetGateway()()->SetDataIO(zorbel::DataIORef(packets(), true));
 
-  const uint32 n = uint32(size);
-  uint32 offset = 1;
-  while (n - offset >= 3) {
-    const uint8_t sender = data[offset];
-    const uint16 length = zorbel::ReadLittleEndian16(data + offset + 1);
-    offset += 3;
-    const uint32 take = (length < n - offset) ? length : n - offset;
-    packets()->Add(data + offset, take,
+  fuzzsupport::ForEachRecord(data, size, 1, [&](uint8_t sender, const uint8_t* bytes, uint32 length) {
+    packets()->Add(bytes, length,
                    zorbel::IPAddressAndPort(zorbel::IPAddress(sender & 7, 0xFE80000000000000ull, 2), 37000 + (sender >> 3)));
-    offset += take;
     (void)session()->DoInput(*session(), 65536);
     (void)session()->DoOutput(65536);
-  }
+  });
   for (const zorbel::IPAddressAndPort& to : packets()->writtenTo)
     Check(pingedFrom.count(to.ToString().GetChars()) > 0, "answers go to the senders of pings");
   if (!answer) Check(packets()->writtenTo.empty(), "nothing answers while pings go unanswered");

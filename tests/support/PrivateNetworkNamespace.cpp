@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 namespace testsupport {
@@ -31,5 +32,9 @@ bool BringLoopbackUp() {
 }  // namespace
 
 bool EnterPrivateNetworkNamespace() { return (unshare(CLONE_NEWNET) == 0) && BringLoopbackUp(); }
+
+bool RouteMulticastOverLoopback() {
+  return std::system("ip -6 route replace local ff00::/8 dev lo table local >/dev/null 2>&1") == 0;
+}
 
 }  // namespace testsupport

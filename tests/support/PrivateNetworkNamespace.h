@@ -11,6 +11,10 @@ namespace testsupport {
  *  root), and then the process stays where it was. */
 bool EnterPrivateNetworkNamespace();
 
+/** In the private namespace: routes multicast over lo, which a fresh namespace's lo does not do,
+ *  so that discovery reaches the namespace's own sockets. Whether the route is there. */
+bool RouteMulticastOverLoopback();
+
 }  // namespace testsupport
 
 #endif

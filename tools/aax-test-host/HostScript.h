@@ -6,6 +6,14 @@
 //   register [feature=none|info|nohost] [level=N] [property=CODE:VALUE ...] [throw]
 //                                             a registration; prints its transcript
 //   create [NAME]                             a new instance (procedure 0); becomes the current one
+//   create N instances [system=NAME] [channel=FIRST] [prefix=P]
+//                                             N instances P1..PN (P: "ch") made back to back, each
+//                                             initialised stereo and given a saved state that
+//                                             connects it by name to the system (default
+//                                             "Zonegram Simulator"), and its channel parameter
+//                                             set, FIRST (1) for P1 onwards, as a recalled show
+//                                             does; past channel 32 (the parameter's last) the
+//                                             channels start again at 1; PN becomes current
 //   select NAME                               another current instance
 //   samplerate HZ | audiosuite on|off         the controller's facts
 //   transport [tempo=BPM] [meter=N/D] [playing=on|off] [sample=N] [selection=N|none] [ticks=N]

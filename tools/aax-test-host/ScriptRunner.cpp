@@ -11,8 +11,10 @@
 #include <set>
 #include <sstream>
 
+#include "SavedStateWriter.h"
 #include "StemFormatNames.h"
 #include "ViewInspector.h"
+#include "aax/sdk/AAX_StemFormat.h"
 #include "aax/sdk/AAX_Types.h"
 
 namespace aaxhost {
@@ -22,6 +24,14 @@ namespace {
 constexpr char kDefaultInstance[] = "a";
 constexpr double kValueTolerance = 1e-6;
 constexpr int kDefaultWaitMilliseconds = 5000;
+constexpr char kInstancesWord[] = "instances";
+constexpr char kDefaultInstancePrefix[] = "ch";
+constexpr char kDefaultSystemName[] = "Zonegram Simulator";
+constexpr uint32_t kStateChunk = AAX_FourCharCode("orva");
+constexpr long long kMostInstances = 1024;
+// The host parameter that selects an instance's channel counts 1 to 32 (0: none).
+constexpr char kSelectedChannel[] = "ZGL_SelectedChannelIndex";
+constexpr long long kSelectableChannels = 32;
 
 bool ParseInt(const std::string& text, long long* out) {
   if (text.empty()) return false;
@@ -187,6 +197,7 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
     if (kill(mSignalTarget, SIGUSR1) != 0) return {Outcome::kFailed, std::string("kill: ") + std::strerror(errno)};
     return {Outcome::kOk, "signal " + std::to_string(++mSignalsSent) + " to process " + std::to_string(mSignalTarget)};
   }
+  if ((step.verb == "create") && (args.size() == 2) && (args[1] == kInstancesWord)) return CreateInstancesStep(step);
   if (step.verb == "create") {
     mCurrent = args.empty() ? kDefaultInstance : args[0];
     mEventMarks.erase(mCurrent);
@@ -362,6 +373,42 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
   }
   if (step.verb == "view") return ViewStep(step, *instance);
   return {Outcome::kFailed, "unknown step"};
+}
+
+ScriptRunner::Outcome ScriptRunner::CreateInstancesStep(const ScriptStep& step) {
+  const char* form = "N instances [system=NAME] [channel=FIRST] [prefix=P]";
+  long long count = 0;
+  long long first = 1;
+  if (!ParseInt(step.arguments[0], &count) || (count < 1) || (count > kMostInstances) ||
+      (step.Has("channel") && (!ParseInt(step.Option("channel"), &first) || (first < 1) || (first > kSelectableChannels))))
+    return {Outcome::kFailed, std::string("usage: create ") + form};
+  const std::string system = step.Option("system", kDefaultSystemName);
+  const std::string prefix = step.Option("prefix", kDefaultInstancePrefix);
+  // Back to back, as a console inserts a show's instances: each is initialised and handed its
+  // state at once; the connections come up while the message loop runs afterwards.
+  for (long long k = 1; k <= count; k++) {
+    const std::string name = prefix + std::to_string(k);
+    std::string error;
+    HostInstance* instance = mHost.CreateInstance(name, &error);
+    if (instance == nullptr) return {Outcome::kFailed, name + ": " + error};
+    mCurrent = name;
+    mEventMarks.erase(name);
+    const AAX_Result initialised = instance->Initialize(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, mHost.Effect());
+    if (initialised != AAX_SUCCESS) return {Outcome::kFailed, name + ": Initialize result " + ResultText(initialised)};
+    const int channel = int((first - 1 + k - 1) % kSelectableChannels) + 1;
+    const std::string state = SavedStateWriter::ChannelOfSystem(system, channel - 1);
+    const AAX_Result restored = instance->RestoreChunks({{kStateChunk, std::vector<char>(state.begin(), state.end())}});
+    if (restored != AAX_SUCCESS) return {Outcome::kFailed, name + ": SetChunk result " + ResultText(restored)};
+    // The channel as the console's recalled automation sets it: the host parameter (whose change
+    // subscribes the channel; the processor's state alone only keeps it).
+    const AAX_Result selected = instance->Effect().UpdateParameterNormalizedValue(
+        kSelectedChannel, double(channel) / double(kSelectableChannels), AAX_eUpdateSource_Automation);
+    if (selected != AAX_SUCCESS) return {Outcome::kFailed, name + ": channel result " + ResultText(selected)};
+  }
+  const long long last = (first - 1 + count - 1) % kSelectableChannels + 1;
+  return {Outcome::kOk, std::to_string(count) + " instance(s) " + prefix + "1.." + prefix + std::to_string(count) +
+                            " on channels " + std::to_string(first) + ".." + std::to_string(last) + " of \"" + system +
+                            "\""};
 }
 
 ScriptRunner::Outcome ScriptRunner::EventsStep(const ScriptStep& step, HostInstance& instance) {

@@ -48,6 +48,8 @@ class ScriptRunner {
   /** The plug-in's result checked against expect= (default 0). */
   Outcome Checked(const ScriptStep& step, int32_t result, const std::string& detail = std::string()) const;
   HostInstance* Current(Outcome& failure);
+  /** "create N instances": N instances made, initialised and bound to a system and a channel each. */
+  Outcome CreateInstancesStep(const ScriptStep& step);
   /** The events step: the record's events since the instance's last one, as pending lines. */
   Outcome EventsStep(const ScriptStep& step, HostInstance& instance);
   /** The view steps (view open, close, size, scale, snapshot, describe, click, type, wait). */

@@ -3,16 +3,14 @@
 // any thread starts (the tests skip where that is refused), with HOME in a temporary folder. The
 // main thread is the framework's message thread, as the host's thread is after ACFStartup.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <filesystem>
 #include <memory>
 
 #include "plugin/PluginProcessor.h"
-#include "settings/CoreSettings.h"
 #include "support/PrivateNetworkNamespace.h"
+#include "support/ScopedTemporaryHome.h"
 
 namespace diagnosticstest {
 
@@ -40,15 +38,9 @@ class FrameworkEnvironment : public ::testing::Environment {
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
   setenv("JUCE_FONT_PATH", "/usr/share/fonts/truetype/dejavu", 0);
-  char home[] = "/tmp/zgl-diagnostics-home-XXXXXX";
-  if (mkdtemp(home) != nullptr) {
-    (void)setenv("HOME", home, 1);
-    orvacommon::ResetSettingsForTesting(nullptr);
-  }
+  const testsupport::ScopedTemporaryHome home("zgl-diagnostics-home");
   diagnosticstest::gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
   ::testing::AddGlobalTestEnvironment(new FrameworkEnvironment);
   const int result = RUN_ALL_TESTS();
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
   return result;
 }

@@ -19,8 +19,11 @@
 #include "controlpoints/TrajectoryPlaybackTimeBaseObjectPool.h"
 #include "support/ScopedEnvironment.h"
 #include "zonegram_sim/SimTestSupport.h"
+#include "support/SimScenarioValues.h"
 
 namespace {
+
+using testsupport::RowAtRest;
 
 using aaxhost::HostFeatures;
 using aaxhost::HostInstance;
@@ -257,25 +260,12 @@ ControlPointAddress RowAddress(zorbel::uint16 keyword, zorbel::uint16 row) {
   return ControlPointAddress(CPK_MatrixRow, CPK_Trajectory, keyword, row);
 }
 
-/** A row's position as the system keeps it: the row's time base at rest at the point. */
-ControlPointValue RowAtRest(float x, float y) {
-  TrajectoryPlaybackTimeBase tb;
-  tb.SetPosition(zorbel::Point(x, y));
-  tb.SetCreationTime(1);
-  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
-}
-
 /** Rows 0 and 3 at rest at (250, -500) and (-750, 500), with both maps assigned and their
  *  trajectories stopped. */
 zonegramsim::Scenario TwoRows() {
   zonegramsim::Scenario s;
   s.clockPushMicros = 0;
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) { testsupport::ServeValue(s, a, v); };
   const struct {
     zorbel::uint16 row;
     float x;

@@ -35,7 +35,7 @@ constexpr char kSystemScript[] =
     "ip addr add fd5a::2/64 dev zglb nodad && ip link set zglb up || exit 13; "
     "i=0; until ip -6 addr show dev zglb scope link | grep -q inet6; do i=$((i+1)); [ $i -lt 200 ] || exit 14; "
     "sleep 0.05; done; "
-    "exec \"$0\" --scenario \"$1\" --log \"$2\"";
+    "p=\"$0\"; s=\"$1\"; l=\"$2\"; shift 2; exec \"$p\" --scenario \"$s\" --log \"$l\" \"$@\"";
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);
@@ -54,7 +54,9 @@ std::string NamespaceOf(const std::string& pid) {
 
 }  // namespace
 
-SystemOnVeth::SystemOnVeth(const std::string& scenarioSections) { mReady = Start(scenarioSections); }
+SystemOnVeth::SystemOnVeth(const std::string& scenarioSections, const std::vector<std::string>& programOptions) {
+  mReady = Start(scenarioSections, programOptions);
+}
 
 SystemOnVeth::~SystemOnVeth() {
   Stop();
@@ -67,7 +69,7 @@ bool SystemOnVeth::Fail(const std::string& why) {
   return false;
 }
 
-bool SystemOnVeth::Start(const std::string& scenarioSections) {
+bool SystemOnVeth::Start(const std::string& scenarioSections, const std::vector<std::string>& programOptions) {
   char folder[] = "/tmp/zgl-system-XXXXXX";
   if (mkdtemp(folder) == nullptr) return Fail("no temporary folder");
   mFolder = folder;
@@ -91,6 +93,7 @@ bool SystemOnVeth::Start(const std::string& scenarioSections) {
   posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
   std::vector<std::string> words = {"unshare", "-n", "sh", "-c", kSystemScript, ZONEGRAM_SIM_PROGRAM, scenario, log};
+  words.insert(words.end(), programOptions.begin(), programOptions.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
   argv.push_back(nullptr);

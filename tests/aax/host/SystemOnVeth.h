@@ -17,6 +17,7 @@
 #include <sys/types.h>
 
 #include <string>
+#include <vector>
 
 namespace aaxhosttest {
 
@@ -24,8 +25,9 @@ class SystemOnVeth {
  public:
   /** Starts the system with a scenario of these sections (the members of its JSON object, as the
    *  program reads it) and a "network" section of its own: discovery answered on zglb, sessions
-   *  listened for on every address. */
-  explicit SystemOnVeth(const std::string& scenarioSections);
+   *  listened for on every address. programOptions go to the program after its scenario and log
+   *  ("--log-clock", "monotonic"). */
+  explicit SystemOnVeth(const std::string& scenarioSections, const std::vector<std::string>& programOptions = {});
   ~SystemOnVeth();
   SystemOnVeth(const SystemOnVeth&) = delete;
   SystemOnVeth& operator=(const SystemOnVeth&) = delete;
@@ -36,11 +38,13 @@ class SystemOnVeth {
 
   /** Ends the system (SIGTERM) and waits for it; its sessions close. */
   void Stop();
+  /** The system's process (for signals), -1 when it is not running. */
+  pid_t Pid() const { return mPid; }
   /** The system's message log so far. */
   std::string Log() const;
 
  private:
-  bool Start(const std::string& scenarioSections);
+  bool Start(const std::string& scenarioSections, const std::vector<std::string>& programOptions);
   bool Fail(const std::string& why);
 
   std::string mFolder;  // scenario, log and output

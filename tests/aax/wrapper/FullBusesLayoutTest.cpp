@@ -6,6 +6,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "aax/FullBusesLayout.h"
+#include "support/plugin/BareAudioProcessor.h"
 
 namespace {
 
@@ -13,26 +14,7 @@ using juce::AudioChannelSet;
 using juce::AudioProcessor;
 using BusesLayout = AudioProcessor::BusesLayout;
 
-class TestProcessor : public AudioProcessor {
- public:
-  explicit TestProcessor(const BusesProperties& buses) : AudioProcessor(buses) {}
-  const juce::String getName() const override { return "Test"; }
-  void prepareToPlay(double, int) override {}
-  void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-  double getTailLengthSeconds() const override { return 0.0; }
-  bool acceptsMidi() const override { return false; }
-  bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return false; }
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return {}; }
-  void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
-};
+using TestProcessor = testsupport::BareAudioProcessor;
 
 /** The plug-in's shape: main output equal to main input. */
 class PassThrough : public TestProcessor {

@@ -4,6 +4,7 @@
 #include "aax/HostChannelOrder.h"
 #include "aax/StemFormats.h"
 #include "aax/sdk/AAX_StemFormat.h"
+#include "support/plugin/BareAudioProcessor.h"
 
 namespace {
 
@@ -11,27 +12,7 @@ using juce::AudioChannelSet;
 using namespace AAXClasses;
 
 /** A processor with the given buses, taking any layout. */
-class BusesOnly : public juce::AudioProcessor {
- public:
-  using juce::AudioProcessor::BusesProperties;
-  explicit BusesOnly(const BusesProperties& buses) : juce::AudioProcessor(buses) {}
-  const juce::String getName() const override { return "buses"; }
-  void prepareToPlay(double, int) override {}
-  void releaseResources() override {}
-  void processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-  double getTailLengthSeconds() const override { return 0.0; }
-  bool acceptsMidi() const override { return false; }
-  bool producesMidi() const override { return false; }
-  juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-  bool hasEditor() const override { return false; }
-  int getNumPrograms() override { return 1; }
-  int getCurrentProgram() override { return 0; }
-  void setCurrentProgram(int) override {}
-  const juce::String getProgramName(int) override { return {}; }
-  void changeProgramName(int, const juce::String&) override {}
-  void getStateInformation(juce::MemoryBlock&) override {}
-  void setStateInformation(const void*, int) override {}
-};
+using BusesOnly = testsupport::BareAudioProcessor;
 
 TEST(HostChannelOrder, EveryNamedFormatOrdersTheChannelsOfItsSetAndAmbisonicsHaveNone) {
   for (const int32_t code : kStemFormatList) {

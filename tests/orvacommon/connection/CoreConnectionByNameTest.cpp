@@ -13,6 +13,7 @@
 #include "ConnectionTestSupport.h"
 #include "glue/CoreConnectionModule.h"
 #include "repdb/ServiceDiscoveryDataIO.h"
+#include "support/PrivateNetworkNamespace.h"
 #include "zonegram_sim/SimTestSupport.h"
 
 using namespace orvacommon;
@@ -46,8 +47,7 @@ class CoreConnectionByNameTest : public ModuleFixture {
  protected:
   void SetUp() override {
     if (!gInPrivateNetwork) return;
-    // Multicast on lo reaches the namespace's own sockets only through a local route.
-    (void)system("ip -6 route add local ff00::/8 dev lo table local >/dev/null 2>&1");
+    (void)testsupport::RouteMulticastOverLoopback();
   }
 
   /** Runs the simulator of the scenario on its standard ports. An action due at once runs in the

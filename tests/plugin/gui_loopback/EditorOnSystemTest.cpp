@@ -20,6 +20,7 @@
 #include "support/plugin/SpdlogCapture.h"
 #include "zonegram/ZonegramClient.h"
 #include "zonegram_sim/SimTestSupport.h"
+#include "support/SimScenarioValues.h"
 
 namespace guiloopback {
 extern bool gInPrivateNetwork;
@@ -73,17 +74,9 @@ zonegramsim::Scenario ShowingChannelThree() {
   using orvacommon::ControlPointAddress;
   using orvacommon::ControlPointValue;
   zonegramsim::Scenario s = Refusing(zonegramsim::kNumSimChannels);
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
-  orvacommon::TrajectoryPlaybackTimeBase atRest;
-  atRest.SetPosition(zorbel::Point(250.0f, -500.0f));
-  atRest.SetCreationTime(1);
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) { testsupport::ServeValue(s, a, v); };
   serve(ControlPointAddress(orvacommon::CPK_MatrixRow, orvacommon::CPK_Trajectory, orvacommon::CPK_TimeBase, 2),
-        ControlPointValue(orvacommon::GetTrajectoryPlaybackTimeBaseFromPool(atRest)));
+        testsupport::RowAtRest(250.0f, -500.0f));
   serve(ControlPointAddress(orvacommon::CPK_MatrixRow, orvacommon::CPK_ZoneGram, orvacommon::CPK_ID, orvacommon::CPK_A, 2),
         ControlPointValue(zorbel::int32(1)));
   serve(ControlPointAddress(orvacommon::CPK_MatrixRow, orvacommon::CPK_Name, 2), ControlPointValue("Lead Vocal"));

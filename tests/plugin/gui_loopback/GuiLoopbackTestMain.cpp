@@ -5,13 +5,11 @@
 // processors' log file are the test's own; the process's logging set-up is made before the first
 // test, so that log captures attach to the logger the processors log to.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
 
 #include "plugin/PluginProcessor.h"
-#include "settings/CoreSettings.h"
 #include "support/PrivateNetworkNamespace.h"
+#include "support/ScopedTemporaryHome.h"
 #include "system/SetupSystem.h"
 
 namespace guiloopback {
@@ -31,11 +29,7 @@ class LoggingEnvironment : public ::testing::Environment {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  char home[] = "/tmp/zgl-gui-home-XXXXXX";
-  if (mkdtemp(home) != nullptr) {
-    (void)setenv("HOME", home, 1);
-    orvacommon::ResetSettingsForTesting(nullptr);
-  }
+  const testsupport::ScopedTemporaryHome home("zgl-gui-home");
   guiloopback::gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
   ::testing::AddGlobalTestEnvironment(new LoggingEnvironment);
   int result = 0;
@@ -43,7 +37,5 @@ int main(int argc, char** argv) {
     zorbel::CompleteSetupSystem setup;
     result = RUN_ALL_TESTS();
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
   return result;
 }

@@ -24,12 +24,16 @@
 #include "zonegram/ZonegramClient.h"
 #include "zonegram/ZonegramSingleChannelSubscriber.h"
 #include "zonegram_sim/SimTestSupport.h"
+#include "support/SimScenarioValues.h"
 
 namespace guiloopback {
 extern bool gInPrivateNetwork;
 }
 
 namespace {
+
+using testsupport::RowAtRest;
+using testsupport::NamedRecord;
 
 using namespace orvacommon;
 using Node = ViewTreeDescription::Node;
@@ -65,29 +69,11 @@ ControlPointAddress Row(zorbel::uint16 k0, zorbel::uint16 k1, zorbel::uint16 row
   return ControlPointAddress(CPK_MatrixRow, k0, k1, row);
 }
 
-ControlPointValue RowAtRest(float x, float y) {
-  TrajectoryPlaybackTimeBase tb;
-  tb.SetPosition(zorbel::Point(x, y));
-  tb.SetCreationTime(1);
-  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
-}
-
-zorbel::MessageRef Named(const char* name) {
-  zorbel::MessageRef m = zorbel::GetMessageFromPool(CoreStub::kTypeCode);
-  (void)m()->AddString("o_name", name);
-  return m;
-}
-
 /** Channel 3 with both maps, a playing trajectory and its values; rows 0 to 32 named "Row k". */
 zonegramsim::Scenario ChannelThree() {
   zonegramsim::Scenario s;
   s.clockPushMicros = 0;
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) { testsupport::ServeValue(s, a, v); };
   serve(Row(CPK_Trajectory, CPK_TimeBase, kChannel), RowAtRest(250.0f, -500.0f));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, kChannel), ControlPointValue(zorbel::int32(1)));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_B, kChannel), ControlPointValue(zorbel::int32(2)));
@@ -101,7 +87,7 @@ zonegramsim::Scenario ChannelThree() {
   auto entry = [&](const char* path, const char* name) {
     zonegramsim::ScenarioEntry e;
     e.path = path;
-    e.data = Named(name);
+    e.data = NamedRecord(name);
     (void)s.entries.AddTail(e);
   };
   entry("default/maps/1", "Stage");

@@ -13,6 +13,7 @@
 #include "plugin/PluginProcessor.h"
 #include "plugin/zonegram/ZonegramTestSupport.h"
 #include "zonegram_sim/SimTestSupport.h"
+#include "support/SimScenarioValues.h"
 
 using namespace zonegramtest;
 using orvacommon::ControlPointAddress;
@@ -35,12 +36,7 @@ zonegramsim::Scenario StageSystem() {
   module.serialNumber = 1001;
   module.moduleName = "Core A";
   (void)s.modules.AddTail(module);
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) { testsupport::ServeValue(s, a, v); };
   serve(ControlPointAddress(orvacommon::CPK_MatrixRow, orvacommon::CPK_ZoneGram, orvacommon::CPK_ID, orvacommon::CPK_A, 0),
         ControlPointValue(zorbel::int32(1)));
   serve(kRowZeroPosition, ControlPointValue(zorbel::Point(0.0f, 0.0f)));

@@ -7,15 +7,13 @@
 // the processors log to.
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
-#include <stdlib.h>
 
 #include <chrono>
-#include <filesystem>
 
 #include "plugin/PluginProcessor.h"
 #include "plugin/zonegram/ZonegramTestSupport.h"
-#include "settings/CoreSettings.h"
 #include "support/PrivateNetworkNamespace.h"
+#include "support/ScopedTemporaryHome.h"
 #include "system/SetupSystem.h"
 
 namespace zonegramtest {
@@ -35,22 +33,14 @@ class LoggingEnvironment : public ::testing::Environment {
 
 int main(int argc, char** argv) {
   ::testing::InitGoogleTest(&argc, argv);
-  char home[] = "/tmp/zgl-processor-home-XXXXXX";
-  if (mkdtemp(home) != nullptr) {
-    (void)setenv("HOME", home, 1);
-    orvacommon::ResetSettingsForTesting(nullptr);
-  }
+  const testsupport::ScopedTemporaryHome home("zgl-processor-home");
   zonegramtest::gInPrivateNetwork = testsupport::EnterPrivateNetworkNamespace();
-  // Multicast on lo reaches the namespace's own sockets only through a local route.
-  if (zonegramtest::gInPrivateNetwork)
-    (void)system("ip -6 route add local ff00::/8 dev lo table local >/dev/null 2>&1");
+  if (zonegramtest::gInPrivateNetwork) (void)testsupport::RouteMulticastOverLoopback();
   ::testing::AddGlobalTestEnvironment(new LoggingEnvironment);
   int result = 0;
   {
     zorbel::CompleteSetupSystem setup;
     result = RUN_ALL_TESTS();
   }
-  std::error_code ignored;
-  std::filesystem::remove_all(home, ignored);
   return result;
 }

@@ -16,6 +16,7 @@
 #include "controlpoints/TrajectoryPlaybackTimeBaseObjectPool.h"
 #include "zonegram/ZonegramClient.h"
 #include "zonegram_sim/SimTestSupport.h"
+#include "support/SimScenarioValues.h"
 
 using namespace zonegramtest;
 using namespace orvacommon;
@@ -24,34 +25,19 @@ using orvacommon::ControlPointValue;
 
 namespace {
 
+using testsupport::RowAtRest;
+using testsupport::NamedRecord;
+
 constexpr int kWait = 10000;
 
 ControlPointAddress RowTrajectory(zorbel::uint16 k, zorbel::uint16 row) {
   return ControlPointAddress(CPK_MatrixRow, CPK_Trajectory, k, row);
 }
 
-ControlPointValue RowAtRest(float x, float y) {
-  TrajectoryPlaybackTimeBase tb;
-  tb.SetPosition(zorbel::Point(x, y));
-  tb.SetCreationTime(1);
-  return ControlPointValue(GetTrajectoryPlaybackTimeBaseFromPool(tb));
-}
-
-zorbel::MessageRef Named(const char* name) {
-  zorbel::MessageRef m = zorbel::GetMessageFromPool(CoreStub::kTypeCode);
-  (void)m()->AddString("o_name", name);
-  return m;
-}
-
 zonegramsim::Scenario ChannelThree() {
   zonegramsim::Scenario s;
   s.clockPushMicros = 0;
-  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) {
-    zonegramsim::ScenarioValue sv;
-    sv.address = a;
-    sv.value = v;
-    (void)s.values.AddTail(sv);
-  };
+  auto serve = [&](const ControlPointAddress& a, const ControlPointValue& v) { testsupport::ServeValue(s, a, v); };
   serve(RowTrajectory(CPK_TimeBase, 3), RowAtRest(0.25f, -0.5f));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_A, 3), ControlPointValue(zorbel::int32(1)));
   serve(ControlPointAddress(CPK_MatrixRow, CPK_ZoneGram, CPK_ID, CPK_B, 3), ControlPointValue(zorbel::int32(2)));
@@ -68,7 +54,7 @@ zonegramsim::Scenario ChannelThree() {
   auto entry = [&](const char* path, const char* name) {
     zonegramsim::ScenarioEntry e;
     e.path = path;
-    e.data = Named(name);
+    e.data = NamedRecord(name);
     (void)s.entries.AddTail(e);
   };
   entry("default/maps/1", "Stage");

@@ -19,11 +19,15 @@
 #include "controlpoints/sets/BlockAddressSet.h"
 #include "net/SocketFunctions.h"
 #include "system/TimeUtilityFunctions.h"
+#include "support/HostilePeer.h"
 
 using namespace simtest;
 using namespace orvacommon;
 
 namespace {
+
+using testsupport::ConnectDeaf;
+using testsupport::SendAll;
 
 constexpr uint64 kMaxAnswerMicros = 500000;  // loose: the fault it catches takes seconds
 
@@ -46,36 +50,6 @@ std::vector<zorbel::uint8> Frames(const MessageRef& msg, int times) {
   std::vector<zorbel::uint8> out;
   for (int i = 0; i < times; i++) out.insert(out.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
   return out;
-}
-
-/** A TCP connection to the port on ::1 whose receive buffer is small (set before the connect, so
- *  that the window stays small): what the simulator answers piles up on its side. */
-zorbel::ConstSocketRef ConnectDeaf(zorbel::uint16 port) {
-  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return zorbel::ConstSocketRef();
-  zorbel::ConstSocketRef s = zorbel::GetSocketRefFromPool(fd);
-  const int small = 4096;
-  sockaddr_in6 to = {};
-  to.sin6_family = AF_INET6;
-  to.sin6_port = htons(port);
-  to.sin6_addr = in6addr_loopback;
-  if ((setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)) != 0) ||
-      (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) ||
-      zorbel::SetSocketBlockingEnabled(s, false).IsError())
-    return zorbel::ConstSocketRef();
-  return s;
-}
-
-/** Writes all bytes, waiting while the socket is full; false once it breaks or stop is set. */
-bool SendAll(const zorbel::ConstSocketRef& s, const std::vector<zorbel::uint8>& bytes, const std::atomic<bool>& stop) {
-  for (size_t sent = 0; sent < bytes.size();) {
-    if (stop) return false;
-    const zorbel::int32 n = zorbel::SendData(s, bytes.data() + sent, uint32(bytes.size() - sent), false);
-    if (n < 0) return false;
-    sent += size_t(n);
-    if (n == 0) zorbel::SleepMicros(1000);
-  }
-  return true;
 }
 
 size_t ResidentBytes() {

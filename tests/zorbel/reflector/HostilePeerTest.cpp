@@ -4,7 +4,6 @@
 // session keeps being answered. The figures here are loose (a loaded machine may preempt the loop
 // for a while); bench/zorbel/HostilePeerBenchmark.cpp measures the real ones.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <atomic>
@@ -16,11 +15,15 @@
 
 #include "ReflectorTestSupport.h"
 #include "support/ByteOrder.h"
+#include "support/HostilePeer.h"
 
 using namespace zorbel;
 using namespace reflectortest;
 
 namespace {
+
+using testsupport::DeflateBombFrame;
+using testsupport::SendAll;
 
 constexpr uint64 kSecond = 1000000;
 constexpr uint32 kRequestCode = 0x72657175;  // 'requ'
@@ -28,46 +31,6 @@ constexpr uint32 kRequestCode = 0x72657175;  // 'requ'
 constexpr uint64 kMaxIterationMicros = 500000;
 constexpr uint64 kMaxAnswerMicros = 500000;
 constexpr size_t kMaxExtraResidentBytes = 100 * 1024 * 1024;
-
-/** A compressed frame ('Enc9', a 'zlib' block stating statedLength) of a deflate stream that
- *  inflates to 1 GiB of zeros: about a megabyte. Made from one 1 MiB block of the stream repeated,
- *  which a full flush makes the same every time, so that it costs milliseconds to build. */
-std::vector<uint8> DeflateBombFrame(uint32 statedLength) {
-  std::vector<uint8> frame(16, 0);
-  z_stream z = {};
-  EXPECT_EQ(deflateInit(&z, 9), Z_OK);
-  const std::vector<uint8> zeros(1 << 20, 0);
-  std::vector<uint8> first, repeated;
-  for (std::vector<uint8>* out : {&first, &repeated}) {
-    std::vector<uint8> room(deflateBound(&z, uLong(zeros.size())) + 64);
-    z.next_in = const_cast<Bytef*>(zeros.data());
-    z.avail_in = uInt(zeros.size());
-    z.next_out = room.data();
-    z.avail_out = uInt(room.size());
-    EXPECT_EQ(deflate(&z, Z_FULL_FLUSH), Z_OK);
-    room.resize(room.size() - z.avail_out);
-    *out = room;
-  }
-  (void)deflateEnd(&z);
-  frame.insert(frame.end(), first.begin(), first.end());
-  for (int i = 1; i < 1024; i++) frame.insert(frame.end(), repeated.begin(), repeated.end());
-  WriteLittleEndian32(frame.data(), uint32(frame.size() - 8));
-  WriteLittleEndian32(frame.data() + 4, kMessageEncodingLevel9);
-  WriteLittleEndian32(frame.data() + 8, 0x7A6C6962);  // 'zlib'
-  WriteLittleEndian32(frame.data() + 12, statedLength);
-  return frame;
-}
-
-/** Writes all bytes to a non-blocking socket, waiting while it is full; false when it breaks. */
-bool SendAll(const ConstSocketRef& s, const std::vector<uint8>& bytes) {
-  for (size_t sent = 0; sent < bytes.size();) {
-    const int32 n = SendData(s, bytes.data() + sent, uint32(bytes.size() - sent), false);
-    if (n < 0) return false;
-    sent += size_t(n);
-    if (n == 0) SleepMicros(1000);
-  }
-  return true;
-}
 
 /** Whether the other end closed the stream within the wait (what arrives is read and dropped). */
 bool ClosedWithin(const ConstSocketRef& s, uint64 timeoutMicros) {
@@ -150,6 +113,7 @@ TEST(HostilePeerTest, ADeflateBombIsRefusedAtTheInflateBoundWhileOthersAreServed
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const std::vector<uint8> bomb = DeflateBombFrame(c.stated);
+    ASSERT_FALSE(bomb.empty());
     ASSERT_LT(bomb.size(), 1200000u);
     LogCapture log;
     ServerThread server(Replying());

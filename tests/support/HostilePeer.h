@@ -1,0 +1,94 @@
+// What tests and benchmarks of hostile peers send with: a compressed frame that inflates to 1 GiB
+// (the deflate bomb), a TCP connection that hardly reads (so that answers pile up on the other
+// side), and a writer of all bytes to a non-blocking socket. Usable on any thread.
+#ifndef TESTS_SUPPORT_HOSTILEPEER_H
+#define TESTS_SUPPORT_HOSTILEPEER_H
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <zlib.h>
+
+#include <atomic>
+#include <vector>
+
+#include "iogateway/MessageIOGateway.h"
+#include "net/SocketFunctions.h"
+#include "support/ByteOrder.h"
+#include "system/TimeUtilityFunctions.h"
+
+namespace testsupport {
+
+/** A compressed frame ('Enc9', a 'zlib' block stating statedLength) of a deflate stream that
+ *  inflates to 1 GiB of zeros: about a megabyte. Made from one 1 MiB block of the stream repeated,
+ *  which a full flush makes the same every time, so that it costs milliseconds to build. Empty
+ *  where zlib refuses. */
+inline std::vector<zorbel::uint8> DeflateBombFrame(zorbel::uint32 statedLength) {
+  std::vector<zorbel::uint8> frame(16, 0);
+  z_stream z = {};
+  if (deflateInit(&z, 9) != Z_OK) return {};
+  const std::vector<zorbel::uint8> zeros(1 << 20, 0);
+  std::vector<zorbel::uint8> first, repeated;
+  for (std::vector<zorbel::uint8>* out : {&first, &repeated}) {
+    std::vector<zorbel::uint8> room(deflateBound(&z, uLong(zeros.size())) + 64);
+    z.next_in = const_cast<Bytef*>(zeros.data());
+    z.avail_in = uInt(zeros.size());
+    z.next_out = room.data();
+    z.avail_out = uInt(room.size());
+    if (deflate(&z, Z_FULL_FLUSH) != Z_OK) {
+      (void)deflateEnd(&z);
+      return {};
+    }
+    room.resize(room.size() - z.avail_out);
+    *out = room;
+  }
+  (void)deflateEnd(&z);
+  frame.insert(frame.end(), first.begin(), first.end());
+  for (int i = 1; i < 1024; i++) frame.insert(frame.end(), repeated.begin(), repeated.end());
+  zorbel::WriteLittleEndian32(frame.data(), zorbel::uint32(frame.size() - 8));
+  zorbel::WriteLittleEndian32(frame.data() + 4, zorbel::kMessageEncodingLevel9);
+  zorbel::WriteLittleEndian32(frame.data() + 8, 0x7A6C6962);  // 'zlib'
+  zorbel::WriteLittleEndian32(frame.data() + 12, statedLength);
+  return frame;
+}
+
+/** A non-blocking TCP connection to the port on ::1 whose receive buffer is small (set before the
+ *  connect, so that the window stays small): what the peer answers piles up on its side. */
+inline zorbel::ConstSocketRef ConnectDeaf(zorbel::uint16 port) {
+  const int fd = socket(AF_INET6, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return zorbel::ConstSocketRef();
+  zorbel::ConstSocketRef s = zorbel::GetSocketRefFromPool(fd);
+  const int small = 4096;
+  sockaddr_in6 to = {};
+  to.sin6_family = AF_INET6;
+  to.sin6_port = htons(port);
+  to.sin6_addr = in6addr_loopback;
+  if ((setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof(small)) != 0) ||
+      (connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof(to)) != 0) ||
+      zorbel::SetSocketBlockingEnabled(s, false).IsError())
+    return zorbel::ConstSocketRef();
+  return s;
+}
+
+/** Writes all bytes to a non-blocking socket, waiting while it is full; false once it breaks or
+ *  stop is set. */
+inline bool SendAll(const zorbel::ConstSocketRef& s, const std::vector<zorbel::uint8>& bytes,
+                    const std::atomic<bool>& stop) {
+  for (size_t sent = 0; sent < bytes.size();) {
+    if (stop) return false;
+    const zorbel::int32 n = zorbel::SendData(s, bytes.data() + sent, zorbel::uint32(bytes.size() - sent), false);
+    if (n < 0) return false;
+    sent += size_t(n);
+    if (n == 0) zorbel::SleepMicros(1000);
+  }
+  return true;
+}
+
+/** The same without a stop. */
+inline bool SendAll(const zorbel::ConstSocketRef& s, const std::vector<zorbel::uint8>& bytes) {
+  const std::atomic<bool> never(false);
+  return SendAll(s, bytes, never);
+}
+
+}  // namespace testsupport
+
+#endif

@@ -1,0 +1,53 @@
+#include "SavedStateWriter.h"
+
+namespace aaxhost {
+
+namespace {
+
+constexpr char kStateType[] = "ZonegramControllerState";
+constexpr char kParametersType[] = "ZGL_PluginParameters";
+constexpr char kSnapshotNumbersType[] = "ZGL_AudioProcessorParameters";
+constexpr char kSelectedChannel[] = "ZGL_SelectedChannelIndex";
+constexpr char kClientType[] = "ZonegramClient_ZonegramClient";
+constexpr char kSystemName[] = "ZonegramClient_ConnectedSystemName";
+
+// Markers of a property value's kind in the stream.
+constexpr char kIntMarker = 1;
+constexpr char kTextMarker = 5;
+
+/** A count as the stream writes it: the number of bytes that follow (the top bit for a negative
+ *  count), then the magnitude's bytes, least significant first. */
+std::string CompressedInt(int32_t value) {
+  uint32_t magnitude = (value < 0) ? uint32_t(-int64_t(value)) : uint32_t(value);
+  std::string bytes(1, '\0');
+  while (magnitude > 0) {
+    bytes.push_back(char(magnitude & 0xFF));
+    magnitude >>= 8;
+  }
+  bytes[0] = char((bytes.size() - 1) | ((value < 0) ? 0x80 : 0));
+  return bytes;
+}
+
+}  // namespace
+
+std::string SavedStateWriter::Flattened(const Tree& tree) {
+  std::string bytes = tree.type + '\0' + CompressedInt(int32_t(tree.texts.size() + tree.numbers.size()));
+  for (const auto& p : tree.texts)
+    bytes += p.first + '\0' + CompressedInt(int32_t(p.second.size()) + 2) + kTextMarker + p.second + '\0';
+  for (const auto& p : tree.numbers) {
+    bytes += p.first + '\0' + CompressedInt(5) + kIntMarker;
+    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(char((uint32_t(p.second) >> shift) & 0xFF));
+  }
+  bytes += CompressedInt(int32_t(tree.children.size()));
+  for (const Tree& child : tree.children) bytes += Flattened(child);
+  return bytes;
+}
+
+std::string SavedStateWriter::ChannelOfSystem(const std::string& systemName, int32_t channelIndex) {
+  const Tree numbers{kSnapshotNumbersType, {}, {}, {}};
+  const Tree parameters{kParametersType, {}, {{kSelectedChannel, channelIndex}}, {numbers}};
+  const Tree client{kClientType, {{kSystemName, systemName}}, {}, {}};
+  return Flattened(Tree{kStateType, {}, {}, {parameters, client}});
+}
+
+}  // namespace aaxhost
