@@ -103,8 +103,15 @@ TEST(MessageFreshRead, ManyFieldsKeepTheirOrderAndRepeatedNamesTheirRules) {
 // A Message read fresh and given back again and again allocates nothing once warm: the table it
 // gives back goes to the next read, and so do the blocks of its long names and texts, its raw
 // bytes, its nested Message and its arrays. Wide Messages (more fields than a new table holds) and
-// a reply of every kind of item are the shapes that matter.
+// a reply of every kind of item are the shapes that matter, also after a burst of Messages of
+// another size has filled the process's store of given-back tables.
 TEST(MessageFreshRead, SteadyStateAllocatesNothing) {
+  {
+    FlatBytes other = FlatBytes().Header(3, 20);
+    for (int i = 0; i < 20; i++) other.Entry("o" + std::to_string(i), "LONG", FlatBytes().U32(uint32(i)));
+    std::vector<MessageRef> burst;
+    for (int i = 0; i < 40; i++) burst.push_back(ReadFresh(other));
+  }
   FlatBytes wide = FlatBytes().Header(1, 12);
   for (int i = 0; i < 12; i++) wide.Entry("f" + std::to_string(i), "LLNG", FlatBytes().U32(uint32(i)).U32(0));
   FlatBytes reply = FlatBytes().Header(2, 6);

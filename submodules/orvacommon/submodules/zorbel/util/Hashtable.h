@@ -577,7 +577,11 @@ class Hashtable {
     /** Keeps the array, which must be in the state of a new one (true), or leaves it to the caller
      *  to free (false). */
     static bool Keep(void* array, uint32 capacity, uint32 width) {
-      return Keeps(capacity, width) && Get().KeepLocked(array, capacity);
+      if (!Keeps(capacity, width)) return false;
+      void* evicted = nullptr;
+      const bool kept = Get().KeepLocked(array, capacity, evicted);
+      if (evicted) DeleteArray(evicted, kIndexWidth8);  // outside the lock
+      return kept;
     }
 
     ~ArrayCache() {
@@ -604,9 +608,20 @@ class Hashtable {
       }
       return nullptr;
     }
-    bool KeepLocked(void* array, uint32 capacity) {
+    // A full cache makes room by giving up an array of another capacity (evicted, for the caller
+    // to delete): a burst of tables of one size must not keep the sizes in use out for ever.
+    bool KeepLocked(void* array, uint32 capacity, void*& evicted) {
       LightMutexGuard guard(mMutex);
-      if (mCount == kSlots) return false;
+      if (mCount == kSlots) {
+        for (uint32 i = 0; i < mCount; i++) {
+          if (mCapacities[i] == capacity) continue;
+          evicted = mArrays[i];
+          mArrays[i] = array;
+          mCapacities[i] = capacity;
+          return true;
+        }
+        return false;
+      }
       mArrays[mCount] = array;
       mCapacities[mCount] = capacity;
       ++mCount;
