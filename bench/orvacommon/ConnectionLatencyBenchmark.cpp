@@ -58,9 +58,10 @@ namespace {
 
 bool gInPrivateNetwork = false;
 
-/** A finer clock than the run-time clock (which counts whole milliseconds here). */
-uint64 NowMicros() {
-  return uint64(std::chrono::duration_cast<std::chrono::microseconds>(
+/** A finer clock than the run-time clock (which counts whole milliseconds here), in nanoseconds so
+ *  that the few microseconds of a one-way sample are not rounded to whole ones. */
+uint64 NowNanos() {
+  return uint64(std::chrono::duration_cast<std::chrono::nanoseconds>(
                     std::chrono::steady_clock::now().time_since_epoch())
                     .count());
 }
@@ -105,7 +106,7 @@ class TimingSubscriber : public IControlPointValueSubscriber {
  public:
   void ControlPointValueUpdated(const ControlPointAddress& address, const ControlPointValue&) override {
     if (address == kPosition) {
-      lastArrival = NowMicros();
+      lastArrival = NowNanos();
       arrivals++;
     }
   }
@@ -151,7 +152,7 @@ Percentiles RawRoundTrips(const std::vector<zorbel::uint8>& frame, uint32 count)
   std::vector<double> samples;
   std::vector<zorbel::uint8> back(frame.size());
   for (uint32 i = 0; i < count; i++) {
-    const uint64 t0 = NowMicros();
+    const uint64 t0 = NowNanos();
     (void)zorbel::SendData(client, frame.data(), uint32(frame.size()), true);
     uint32 got = 0;
     while (got < back.size()) {
@@ -159,7 +160,7 @@ Percentiles RawRoundTrips(const std::vector<zorbel::uint8>& frame, uint32 count)
       if (n <= 0) break;
       got += uint32(n);
     }
-    samples.push_back(double(NowMicros() - t0));
+    samples.push_back(double(NowNanos() - t0) / 1e3);
   }
   echo.join();
   return Summarize(samples);
@@ -195,10 +196,10 @@ class Fixture {
     sim->GetLog().SetObserver([this](const zorbel::String& line) {
       const char* text = line.GetChars();
       if (strstr(text, "recv cp#") && strstr(text, "'qnt4'")) {
-        receivedAt = NowMicros();
+        receivedAt = NowNanos();
         received++;
       } else if (strstr(text, "send cp#") && strstr(text, "'qnr1'")) {
-        sentAt = NowMicros();
+        sentAt = NowNanos();
       }
     });
     zorbel::String error;
@@ -279,18 +280,18 @@ void BM_WriteToSystem(benchmark::State& state) {
     const SingleValueSet v{ControlPointValue(zorbel::Point((n++ % 2) ? -0.3f : -0.4f, 0.5f))};
     uint32 flags = 0;
     testsupport::AllocationCounter counter;
-    const uint64 t0 = NowMicros();
+    const uint64 t0 = NowNanos();
     const uint64 runTime0 = zorbel::GetRunTimeMicros();
     (void)f->subscriber.GetGateway()->SetControlPointValues(a, v, &f->subscriber, flags);
     writeAllocations += counter.Allocations();
     f->mechanism.WaitAndDispatch(runTime0 + 100000);  // the write leaves at this dispatch
     allocations += counter.Allocations();
-    while ((f->received == before) && (NowMicros() < t0 + 1000000)) std::this_thread::yield();
+    while ((f->received == before) && (NowNanos() < t0 + 1000000000)) std::this_thread::yield();
     if (f->received == before) {
       state.SkipWithError("the system did not receive the write");
       return;
     }
-    samples.push_back(double(f->receivedAt - t0));
+    samples.push_back(double(f->receivedAt - t0) / 1e3);
   }
   Report(state, samples);
   state.counters["allocs_per_write"] = double(allocations) / double(std::max<size_t>(1, samples.size()));
@@ -315,7 +316,7 @@ void BM_SystemToSubscriber(benchmark::State& state) {
       state.SkipWithError("the subscriber was not told");
       return;
     }
-    samples.push_back(double(f->subscriber.lastArrival - f->sentAt));
+    samples.push_back(double(f->subscriber.lastArrival - f->sentAt) / 1e3);
     (void)f->console.Receive(0);  // nothing comes back to the writer; keep its socket drained
   }
   Report(state, samples);
@@ -363,7 +364,7 @@ class RawReceiver {
     while (!mStopping) {
       const ssize_t n = ::recv(session()->GetFileDescriptor(), chunk.data(), chunk.size(), 0);
       if (n <= 0) return;
-      const uint64 now = NowMicros();
+      const uint64 now = NowNanos();
       if (!controlPoints) continue;
       stream.insert(stream.end(), chunk.begin(), chunk.begin() + n);
       size_t at = 0;
@@ -406,7 +407,7 @@ class RawOneWay {
         if (n <= 0) return;
         got += uint64(n);
         if (got % frameSize == 0) {
-          arrivedAt = NowMicros();
+          arrivedAt = NowNanos();
           arrivals++;
         }
       }
@@ -416,13 +417,13 @@ class RawOneWay {
   /** One sample: microseconds from the send call until the frame is all there. */
   double Sample(const std::vector<zorbel::uint8>& frame) {
     const uint32 before = arrivals;
-    const uint64 t0 = NowMicros();
+    const uint64 t0 = NowNanos();
     if (zorbel::SendData(mSender, frame.data(), uint32(frame.size()), true) != zorbel::int32(frame.size())) return -1;
     while (arrivals == before) {
-      if (NowMicros() > t0 + 1000000) return -1;
+      if (NowNanos() > t0 + 1000000000) return -1;
       std::this_thread::yield();  // as the write's wait below: the receiver may need this core
     }
-    return double(arrivedAt - t0);
+    return double(arrivedAt - t0) / 1e3;
   }
   void Stop() {
     if (mSender()) ::shutdown(mSender()->GetFileDescriptor(), SHUT_RDWR);
@@ -468,7 +469,7 @@ void BM_WriteToRawReceiver(benchmark::State& state) {
     mechanism.WaitAndDispatch(zorbel::GetRunTimeMicros() + 10000);
   }
 
-  std::vector<double> samples, rawSamples;
+  std::vector<double> samples, rawSamples, ownerSamples;
   uint64 allocations = 0;
   uint32 n = 0;
   for (auto _ : state) {
@@ -482,17 +483,19 @@ void BM_WriteToRawReceiver(benchmark::State& state) {
     const SingleValueSet v{ControlPointValue(zorbel::Point((n++ % 2) ? -0.3f : -0.4f, 0.5f))};
     uint32 flags = 0;
     testsupport::AllocationCounter counter;
-    const uint64 t0 = NowMicros();
+    const uint64 t0 = NowNanos();
     const uint64 runTime0 = zorbel::GetRunTimeMicros();
     (void)subscriber.GetGateway()->SetControlPointValues(a, v, &subscriber, flags);
     mechanism.WaitAndDispatch(runTime0 + 100000);  // the write leaves at this dispatch
+    const uint64 handedOver = NowNanos();
     allocations += counter.Allocations();
-    while ((receiver.writesSeen == before) && (NowMicros() < t0 + 1000000)) std::this_thread::yield();
+    while ((receiver.writesSeen == before) && (NowNanos() < t0 + 1000000000)) std::this_thread::yield();
     if (receiver.writesSeen == before) {
       state.SkipWithError("the raw receiver did not get the write");
       break;
     }
-    samples.push_back(double(receiver.lastWriteAt - t0));
+    samples.push_back(double(receiver.lastWriteAt - t0) / 1e3);
+    ownerSamples.push_back(double(handedOver - t0) / 1e3);
   }
   module->Stop();
   subscriber.ChangeGateway(nullptr, false);
@@ -508,6 +511,9 @@ void BM_WriteToRawReceiver(benchmark::State& state) {
   state.counters["raw_one_way_p99_us"] = r.p99;
   state.counters["median_vs_raw_one_way"] = (r.median > 0) ? p.median / r.median : 0;
   state.counters["allocs_per_write"] = double(allocations) / double(std::max<size_t>(1, samples.size()));
+  // Of the write's time, how much the owner's side took: the write call and the dispatch that hands
+  // the request to the connection thread.
+  state.counters["owner_median_us"] = Summarize(ownerSamples).median;
 }
 BENCHMARK(BM_WriteToRawReceiver)->Iterations(3000)->UseRealTime()->Unit(benchmark::kMicrosecond);
 

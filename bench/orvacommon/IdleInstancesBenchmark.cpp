@@ -8,13 +8,19 @@
 //   wakeups_per_s             the process's voluntary context switches per second: each one is a
 //                             thread going to sleep, so each is followed by one wake-up
 //   <role>_wakeups_per_s      the same for the connection threads, the discovery threads, the
-//                             dispatch thread and the other threads (network-change watcher)
+//                             process's pulse timer, the dispatch thread and the other threads
 //   <role>_cpu_percent        and their CPU time, in percent of one core
 //
-// Goals: one instance wakes no more often than the timers its Parts give it add up to (system
-// pulse 20/s on the connection thread, and the dispatch it asks for; the query interval 2/s on the
-// discovery thread; keep-alives only in silence, none while the system's clock arrives once a
-// second); 16 instances together under 0.5 % of one core.
+// Goals: one instance wakes no more often than the timers its Parts give it add up to (the system
+// pulse 20/s, beaten by the process's pulse timer, and the dispatch it asks for; the query
+// interval 2/s on the discovery thread; on the connection thread the keep-alive of both sessions
+// once a second of silence and the system's answers to it); 16 instances together under 0.5 % of
+// one core.
+//
+// Beside it, BM_BareWakeups measures what a wake-up costs here at all: threads that do nothing but
+// sleep until an instant and wake, at the rates of the idle instances' timers (16 threads twice a
+// second on the same instants, one 20 times a second), so that the idle figures can be read
+// against the machine's own price of a wake-up.
 //
 // The simulated system runs in a child process (its CPU time is not counted), and both run in a
 // network namespace of the program's own, entered at the start of main, so that discovery's
@@ -50,6 +56,7 @@
 #include "controlpoints/sets/SingleAddressSet.h"
 #include "glue/CoreConnectionModule.h"
 #include "glue/CoreDiscoveryModule.h"
+#include "glue/SystemPulseTimer.h"
 #include "support/CountingAllocator.h"  // links the test support library, with the namespace helper
 #include "support/PrivateNetworkNamespace.h"
 #include "system/ICallbackMechanism.h"
@@ -77,6 +84,7 @@ CallbackRecordRef PlainRecords(const ControlPointAddress& address, BasicControlP
 struct ThreadSample {
   uint64 wakeups = 0;   // voluntary context switches
   uint64 cpuNanos = 0;  // time on a CPU
+  std::string name;     // the thread's name, as the system lists it
 };
 
 uint64 ReadNumberAfter(const std::string& path, const char* key) {
@@ -100,6 +108,8 @@ std::map<int, ThreadSample> SampleThreads() {
     s.wakeups = ReadNumberAfter(base + "/status", "voluntary_ctxt_switches:");
     std::ifstream sched(base + "/schedstat");
     sched >> s.cpuNanos;
+    std::ifstream comm(base + "/comm");
+    std::getline(comm, s.name);
     out[tid] = s;
   }
   closedir(dir);
@@ -299,7 +309,8 @@ void BM_IdleInstances(benchmark::State& state) {
     return;
   }
 
-  // Per role; the main thread (asleep throughout) is left out.
+  // Per role; the main thread (asleep throughout) is left out. The pulse timer's thread is told by
+  // its name: it is started from a connection thread, at a moment of its own.
   const int self = int(gettid());
   std::map<std::string, RoleFigures> roles;
   uint64 wakeups = 0;
@@ -308,10 +319,11 @@ void BM_IdleInstances(benchmark::State& state) {
     if (b == before.end() || a.first == self) continue;
     const double w = double(a.second.wakeups - b->second.wakeups) / seconds;
     const double cpu = double(a.second.cpuNanos - b->second.cpuNanos) / 1e9 / seconds * 100.0;
-    const std::string role = connectionThreads.count(a.first)  ? "connection"
-                             : discoveryThreads.count(a.first) ? "discovery"
-                             : dispatchThreads.count(a.first)  ? "dispatch"
-                                                               : "other";
+    const std::string role = (a.second.name == SystemPulseTimer::kThreadName) ? "pulse_timer"
+                             : connectionThreads.count(a.first) ? "connection"
+                             : discoveryThreads.count(a.first)  ? "discovery"
+                             : dispatchThreads.count(a.first)   ? "dispatch"
+                                                                : "other";
     roles[role].wakeupsPerSecond += w;
     roles[role].cpuPercent += cpu;
     wakeups += a.second.wakeups - b->second.wakeups;
@@ -328,6 +340,50 @@ void BM_IdleInstances(benchmark::State& state) {
   state.counters["instances"] = double(count);
 }
 BENCHMARK(BM_IdleInstances)->Arg(1)->Arg(16)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
+
+// ---- The price of a wake-up ------------------------------------------------------------------------
+
+void BM_BareWakeups(benchmark::State& state) {
+  using Clock = std::chrono::steady_clock;
+  struct Sleeper {
+    int count;
+    std::chrono::microseconds period;
+  };
+  const Sleeper sleepers[] = {{16, std::chrono::microseconds(500000)}, {1, std::chrono::microseconds(50000)}};
+  double seconds = 0;
+  uint64 cpuNanos = 0, wakeups = 0;
+  for (auto _ : state) {
+    std::atomic<uint64> nanos{0}, woken{0};
+    const auto end = Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(gIdleSeconds));
+    std::vector<std::thread> threads;
+    for (const Sleeper& s : sleepers) {
+      for (int i = 0; i < s.count; i++) {
+        threads.emplace_back([&, s] {
+          uint64 n = 0;
+          for (auto next = Clock::now(); next < end;) {
+            next = Clock::time_point((next.time_since_epoch() / s.period + 1) * s.period);
+            std::this_thread::sleep_until(next);
+            n++;
+          }
+          timespec t{};
+          clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+          nanos += uint64(t.tv_sec) * 1000000000ull + uint64(t.tv_nsec);
+          woken += n;
+        });
+      }
+    }
+    const auto start = Clock::now();
+    for (std::thread& t : threads) t.join();
+    seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    state.SetIterationTime(seconds);
+    cpuNanos = nanos;
+    wakeups = woken;
+  }
+  state.counters["wakeups_per_s"] = double(wakeups) / seconds;
+  state.counters["cpu_percent_of_one_core"] = double(cpuNanos) / 1e9 / seconds * 100.0;
+  state.counters["cpu_us_per_wakeup"] = double(cpuNanos) / 1e3 / double(std::max<uint64>(1, wakeups));
+}
+BENCHMARK(BM_BareWakeups)->Iterations(1)->UseManualTime()->Unit(benchmark::kSecond);
 
 // ---- The simulated system, in a child process ------------------------------------------------------
 

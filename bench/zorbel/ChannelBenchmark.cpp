@@ -13,8 +13,10 @@
 //
 // Reported per benchmark: Messages per second, system calls per Message (both ends together,
 // counted around the C library's socket and wait calls, which this program interposes), and for
-// the channel its throughput as a ratio to its limit, measured right before it in the same
-// iteration. Run pinned to two cores for stable figures, for instance
+// the channel its throughput as a ratio to its limit, measured next to it in each repetition (in
+// turn before and after it), as the median of the repetitions with their range, and the CPU time
+// the sending and the receiving thread spent per Message. Run pinned to two cores for stable
+// figures, for instance
 //   taskset -c 6,7 build/bench/bench_ChannelBenchmark
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -22,11 +24,14 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/uio.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -110,7 +115,15 @@ double Seconds(std::chrono::steady_clock::time_point from) {
 struct RunResult {
   double seconds;
   uint64_t systemCalls;
+  double senderCpuSeconds = 0;    // the two ends of the channel; 0 for raw TCP
+  double receiverCpuSeconds = 0;
 };
+
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
 
 // ---- Raw TCP -----------------------------------------------------------------------------------
 
@@ -242,13 +255,23 @@ RunResult RunChannel(uint32& received, uint32 batch = 0) {
   Ref<ReceivingSession> receiving(new ReceivingSession);
   const uint64_t callsBefore = gSystemCalls.load();
   const auto start = std::chrono::steady_clock::now();
-  std::thread receiver([&] { RunServer(rx, receiving); });
-  std::thread sender([&] { RunServer(tx, sending); });
+  double senderCpu = 0, receiverCpu = 0;
+  std::thread receiver([&] {
+    RunServer(rx, receiving);
+    receiverCpu = ThreadCpuSeconds();
+  });
+  std::thread sender([&] {
+    RunServer(tx, sending);
+    senderCpu = ThreadCpuSeconds();
+  });
   sender.join();
   tx.Reset();
   receiver.join();
   received = receiving()->GetReceived();
-  return RunResult{Seconds(start), gSystemCalls.load() - callsBefore};
+  RunResult result{Seconds(start), gSystemCalls.load() - callsBefore};
+  result.senderCpuSeconds = senderCpu;
+  result.receiverCpuSeconds = receiverCpu;
+  return result;
 }
 
 void Report(benchmark::State& state, double seconds, uint64_t calls, uint64_t messages) {
@@ -280,21 +303,43 @@ void BM_RawTcpBatched(benchmark::State& state) {
   Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
 }
 
-void BM_Channel(benchmark::State& state) {
-  double seconds = 0, rawSeconds = 0;
+// The channel and its limit in turn, the order changing from one repetition to the next so that
+// neither always runs on a machine the other has just warmed or disturbed. The throughput ratio of
+// each repetition (limit time / channel time) is reported as the median of the repetitions with
+// their range, beside the CPU time each end of the channel spent per Message.
+void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFramesPerCall, bool limitReadsMessages,
+                           const char* ratioName) {
+  double seconds = 0, senderCpu = 0, receiverCpu = 0;
   uint64_t calls = 0;
+  std::vector<double> ratios;
   for (auto _ : state) {
-    rawSeconds += RunRawTcp(1).seconds;  // the limit, measured next to each run of the channel
+    const bool limitFirst = (ratios.size() % 2) == 0;
+    double limitSeconds = limitFirst ? RunRawTcp(limitFramesPerCall, limitReadsMessages).seconds : 0;
     uint32 received = 0;
-    const RunResult r = RunChannel(received);
+    const RunResult r = RunChannel(received, batch);
+    if (!limitFirst) limitSeconds = RunRawTcp(limitFramesPerCall, limitReadsMessages).seconds;
     if (received != kMessagesPerRun) state.SkipWithError("the channel lost Messages");
     seconds += r.seconds;
     calls += r.systemCalls;
+    senderCpu += r.senderCpuSeconds;
+    receiverCpu += r.receiverCpuSeconds;
+    ratios.push_back(limitSeconds / r.seconds);
     state.SetIterationTime(r.seconds);
   }
-  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
-  state.counters["vs_raw_tcp_one_frame_per_call"] = rawSeconds / seconds;  // throughput ratio
+  const uint64_t messages = uint64_t(state.iterations()) * kMessagesPerRun;
+  Report(state, seconds, calls, messages);
+  std::sort(ratios.begin(), ratios.end());
+  const size_t n = ratios.size();
+  if (n > 0) {
+    state.counters[ratioName] = (n % 2) ? ratios[n / 2] : 0.5 * (ratios[n / 2 - 1] + ratios[n / 2]);
+    state.counters[std::string(ratioName) + "_lowest"] = ratios.front();
+    state.counters[std::string(ratioName) + "_highest"] = ratios.back();
+  }
+  state.counters["sender_cpu_ns_per_msg"] = 1e9 * senderCpu / double(messages);
+  state.counters["receiver_cpu_ns_per_msg"] = 1e9 * receiverCpu / double(messages);
 }
+
+void BM_Channel(benchmark::State& state) { RunChannelBesideLimit(state, 0, 1, false, "vs_raw_tcp_one_frame_per_call"); }
 
 void BM_RawTcpBatchedReusedReader(benchmark::State& state) {
   double seconds = 0;
@@ -309,28 +354,16 @@ void BM_RawTcpBatchedReusedReader(benchmark::State& state) {
 }
 
 void BM_ChannelBatched(benchmark::State& state) {
-  double seconds = 0, rawSeconds = 0;
-  uint64_t calls = 0;
-  for (auto _ : state) {
-    rawSeconds += RunRawTcp(kFramesPerBatch, true).seconds;  // the limit, next to each run
-    uint32 received = 0;
-    const RunResult r = RunChannel(received, kFramesPerBatch);
-    if (received != kMessagesPerRun) state.SkipWithError("the channel lost Messages");
-    seconds += r.seconds;
-    calls += r.systemCalls;
-    state.SetIterationTime(r.seconds);
-  }
-  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
-  state.counters["vs_raw_batched_reused_reader"] = rawSeconds / seconds;  // throughput ratio
+  RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, true, "vs_raw_batched_reused_reader");
 }
 
 }  // namespace
 
 BENCHMARK(BM_RawTcpOneFramePerCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_RawTcpBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_Channel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_Channel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_RawTcpBatchedReusedReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ChannelBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChannelBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char** argv) {
   CompleteSetupSystem setup;  // sessions need it

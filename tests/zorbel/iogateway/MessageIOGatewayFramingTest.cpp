@@ -5,6 +5,7 @@
 #include "GatewayTestSupport.h"
 #include "iogateway/MessageIOGateway.h"
 #include "iogateway/MessageReuseTag.h"
+#include "support/CountingAllocator.h"
 #include "zorbel/zlib/ZLibTestBlocks.h"
 
 using namespace zorbel;
@@ -158,6 +159,57 @@ TEST(MessageIOGatewayFramingTest, ManySmallFramesMoveInOneCallEachWay) {
   EXPECT_EQ(rx.io()->readCalls, 1);
   ASSERT_EQ(rec.messages.size(), 20u);
   for (uint32 i = 0; i < 20; i++) EXPECT_TRUE(*rec.messages[i]() == *sent[i]()) << i;
+}
+
+// The frames of small plain Messages are written back to back into one buffer of the gateway;
+// Messages with a reuse tag, and those too large to batch, keep frames of their own. Whatever the
+// mix, and however little the stream takes per call (with more Messages queued between calls, so
+// that a batch grows while it is being written), the bytes are every Message's frame in order.
+TEST(MessageIOGatewayFramingTest, BatchedAndOwnFramesGoOutInOrder) {
+  MessageRef tagged = MessageOfFlatSize(80, 20);
+  ASSERT_TRUE(tagged()->AddTag("_mrutag", RefCountableRef(new MessageReuseTag, true)).IsOK());
+  const std::vector<MessageRef> first = {MessageOfFlatSize(40, 21), MessageOfFlatSize(50, 22), tagged,
+                                         MessageOfFlatSize(60, 23), MessageOfFlatSize(6000, 24),
+                                         MessageOfFlatSize(45, 25)};
+  const std::vector<MessageRef> later = {MessageOfFlatSize(70, 26), MessageOfFlatSize(41, 27)};
+  for (uint32 chunk : {7u, 100u, 0xFFFFFFFFu}) {
+    SCOPED_TRACE(chunk);
+    Gateway g;
+    g.io()->writeChunk = chunk;
+    Bytes expected;
+    for (const MessageRef& m : first) {
+      ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+      const Bytes f = PlainFrame(*m());
+      expected.insert(expected.end(), f.begin(), f.end());
+    }
+    (void)g.gw()->DoOutput();  // part of it, unless the stream takes everything
+    for (const MessageRef& m : later) {
+      ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+      const Bytes f = PlainFrame(*m());
+      expected.insert(expected.end(), f.begin(), f.end());
+    }
+    for (int calls = 0; g.gw()->HasBytesToOutput() && calls < 10000; calls++) ASSERT_GE(g.gw()->DoOutput(), 0);
+    EXPECT_EQ(Sent(g), expected);
+  }
+}
+
+// Once warm, bursts of small Messages go out without allocating: their frames share the gateway's
+// batch buffer.
+TEST(MessageIOGatewayFramingTest, BurstsOfSmallMessagesAllocateNothing) {
+  Gateway g;
+  std::vector<MessageRef> burst;
+  for (uint32 i = 0; i < 64; i++) burst.push_back(MessageOfFlatSize(60, i));
+  auto sendBurst = [&] {
+    for (const MessageRef& m : burst) ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+    while (g.gw()->HasBytesToOutput()) ASSERT_GT(g.gw()->DoOutput(), 0);
+  };
+  sendBurst();
+  g.io()->output.clear();
+  g.io()->output.reserve(64 * 68 * 3);
+  testsupport::AllocationCounter counter;
+  for (int i = 0; i < 3; i++) sendBurst();
+  EXPECT_EQ(counter.Allocations(), 0u);
+  EXPECT_EQ(g.io()->output.size(), 3u * 64 * 68);
 }
 
 TEST(MessageIOGatewayFramingTest, InputStopsAtTheBudgetAndGoesOnNextCall) {

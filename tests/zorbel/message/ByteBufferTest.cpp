@@ -225,8 +225,9 @@ TEST(ByteBufferTest, PooledBuffersGoBackEmpty) {
 // blocks keeps every byte both sizes hold.
 TEST(ByteBufferTest, SmallBlocksAreKeptAndBytesSurviveTheChangeOfBlock) {
   const std::vector<uint8> p = Pattern(4000);
-  { ByteBufferRef warm = GetByteBufferFromPool(20, p.data()); }
-  { ByteBufferRef warm = GetByteBufferFromPool(100, p.data()); }
+  for (uint32 size : {10u, 20u, 40u, 100u, 200u}) {  // one of each size class
+    ByteBufferRef warm = GetByteBufferFromPool(size, p.data());
+  }
   testsupport::AllocationCounter counter;
   for (int i = 0; i < 20; i++) {
     ByteBufferRef buf = GetByteBufferFromPool(uint32(1 + i * 10), p.data());
@@ -242,16 +243,16 @@ TEST(ByteBufferTest, SmallBlocksAreKeptAndBytesSurviveTheChangeOfBlock) {
   };
   const Step steps[] = {
       {"small, growing within its block", 48, false},
-      {"to the largest of the first class", 64, false},
-      {"to one byte past it: the second class", 65, false},
+      {"to the largest of the 64-byte class", 64, false},
+      {"to one byte past it: the next class", 65, false},
       {"to the largest small size", 256, false},
       {"to one byte past it: a heap block", 257, false},
       {"heap block, shrunk to a small size", 30, true},
       {"small to a large heap block", 3000, false},
       {"and back", 12, true},
   };
-  ByteBuffer b(16, p.data());
-  uint32 intact = 16;  // leading bytes that still hold the pattern
+  ByteBuffer b(40, p.data());
+  uint32 intact = 40;  // leading bytes that still hold the pattern
   for (const Step& s : steps) {
     SCOPED_TRACE(s.label);
     ASSERT_EQ(b.Resize(s.resizeTo, true), kOK);

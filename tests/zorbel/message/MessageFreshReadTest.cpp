@@ -100,21 +100,43 @@ TEST(MessageFreshRead, ManyFieldsKeepTheirOrderAndRepeatedNamesTheirRules) {
   EXPECT_EQ(target.CountFields(), 2u);
 }
 
-// A Message of more fields than a new table holds, read fresh and given back again and again,
-// allocates nothing once its items need no heap memory of their own (short names, numbers): the
-// table it gives back goes to the next read.
-TEST(MessageFreshRead, SteadyStateOfAWideMessageAllocatesNothing) {
+// A Message read fresh and given back again and again allocates nothing once warm: the table it
+// gives back goes to the next read, and so do the blocks of its long names and texts, its raw
+// bytes, its nested Message and its arrays. Wide Messages (more fields than a new table holds) and
+// a reply of every kind of item are the shapes that matter, also after a burst of Messages of
+// another size has filled the process's store of given-back tables.
+TEST(MessageFreshRead, SteadyStateAllocatesNothing) {
+  {
+    FlatBytes other = FlatBytes().Header(3, 20);
+    for (int i = 0; i < 20; i++) other.Entry("o" + std::to_string(i), "LONG", FlatBytes().U32(uint32(i)));
+    std::vector<MessageRef> burst;
+    for (int i = 0; i < 40; i++) burst.push_back(ReadFresh(other));
+  }
   FlatBytes wide = FlatBytes().Header(1, 12);
   for (int i = 0; i < 12; i++) wide.Entry("f" + std::to_string(i), "LLNG", FlatBytes().U32(uint32(i)).U32(0));
-  { const MessageRef warmUp = ReadFresh(wide); }
-
-  testsupport::AllocationCounter counter;
-  for (int i = 0; i < 20; i++) {
-    const MessageRef m = ReadFresh(wide);
-    ASSERT_NE(m(), nullptr);
-    ASSERT_EQ(m()->CountFields(), 12u);
+  FlatBytes reply = FlatBytes().Header(2, 6);
+  reply.Entry("a", "LLNG", FlatBytes().U32(4).U32(1));
+  reply.Entry("a name of twenty-six chars", "LONG", FlatBytes().U32(3));
+  reply.Entry("uk", "CSTR", FlatBytes().U32(1).U32(18).Chars("subscriber-key-17").Bytes({0}));
+  reply.Entry("idx", "LLNG", FlatBytes().U32(4).U32(0).U32(5).U32(0).U32(6).U32(0));
+  reply.Entry("raw", "RAWT", FlatBytes().U32(1).U32(16).Chars("0123456789abcdef"));
+  reply.Entry("v", "MSGG", FlatBytes().Sized(FlatBytes().Header(6, 1).Entry("minv", "FLOT", FlatBytes().U32(0))));
+  const struct {
+    const char* label;
+    const FlatBytes* bytes;
+    uint32 fields;
+  } cases[] = {{"wide", &wide, 12}, {"every kind of item", &reply, 6}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    { const MessageRef warmUp = ReadFresh(*c.bytes); }
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 20; i++) {
+      const MessageRef m = ReadFresh(*c.bytes);
+      ASSERT_NE(m(), nullptr);
+      ASSERT_EQ(m()->CountFields(), c.fields);
+    }
+    EXPECT_EQ(counter.Allocations(), 0u);
   }
-  EXPECT_EQ(counter.Allocations(), 0u);
 }
 
 // What the pool hands out after a fresh read was given back is the empty Message again.

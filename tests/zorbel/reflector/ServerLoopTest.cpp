@@ -246,6 +246,64 @@ class EndingSession : public AbstractReflectSession {
 
 }  // namespace
 
+namespace {
+
+/** A connecting session that notes the loop iteration of its first write that moved bytes. */
+class WritingSession : public AbstractReflectSession {
+ public:
+  explicit WritingSession(CountingServer& server) : mServer(server) {}
+  void MessageReceivedFromGateway(const MessageRef&, void*) override {}
+  int32 DoOutput(uint32 maxBytes) override {
+    const int32 r = AbstractReflectSession::DoOutput(maxBytes);
+    if ((r > 0) && (writtenInIteration == 0)) writtenInIteration = mServer.iteration;
+    return r;
+  }
+  int writtenInIteration = 0;
+
+ private:
+  CountingServer& mServer;
+};
+
+}  // namespace
+
+// Output handed to a session during an iteration by a session served before it (a worker thread's
+// manager session handing over what its owner queued) is written in that same iteration, not after
+// one more wait for its socket to be reported writable.
+TEST(ServerLoopTest, OutputHandedToASessionIsWrittenInTheSameIteration) {
+  uint16 port = 0;
+  const ConstSocketRef listener = CreateAcceptingSocket(0, 5, &port);
+  ASSERT_TRUE(listener.IsValid());
+  bool peerGotPing = false;
+  std::thread peerThread([&] {
+    const ConstSocketRef accepted = AcceptWithin(listener, 5 * kSecond);
+    if (!accepted()) return;
+    TestPeer peer(accepted);
+    peerGotPing = peer.PumpUntil(1, 5 * kSecond) && (peer.receiver.messages[0]()->What() == kPingCode);
+  });
+  ThreadJoiner joiner{peerThread};
+
+  CountingServer server;
+  Ref<WritingSession> target(new WritingSession(server));
+  int queuedInIteration = 0;
+  Ref<ScriptSession> script(new ScriptSession(10000, [&](ScriptSession&) {
+    if ((queuedInIteration == 0) && target()->IsConnected()) {
+      EXPECT_TRUE(target()->AddOutgoingMessage(MakePing(3)).IsOK());
+      queuedInIteration = server.iteration;
+    }
+    return target()->writtenInIteration == 0;
+  }));
+  ASSERT_TRUE(server.AddNewSession(script).IsOK());  // served before the target in every iteration
+  ASSERT_TRUE(server.AddNewConnectSession(target, ParseIPAddress("::1"), port).IsOK());
+  EXPECT_TRUE(server.ServerProcessLoop().IsOK());
+  server.Cleanup();
+  peerThread.join();
+
+  EXPECT_FALSE(script()->timedOut);
+  ASSERT_GT(queuedInIteration, 0);
+  EXPECT_EQ(target()->writtenInIteration, queuedInIteration);
+  EXPECT_TRUE(peerGotPing);
+}
+
 TEST(ServerLoopTest, ASessionEndedWhileReadingIsFlushedAndDetachedAtTheIterationsEnd) {
   uint16 port = 0;
   const ConstSocketRef listener = CreateAcceptingSocket(0, 5, &port);
@@ -286,13 +344,18 @@ TEST(ServerLoopTest, ASessionEndedWhileReadingIsFlushedAndDetachedAtTheIteration
   ASSERT_GT(s()->endedInIteration, 0);
   EXPECT_EQ(s()->detachedInIteration, s()->endedInIteration);
   EXPECT_TRUE(attachedAtEndOfItsIteration);
-  // The last unlimited write came after the detach hook, in the same iteration, and sent the answer.
+  // The answer, queued while reading, went out in the same iteration (at once, in the session's
+  // write step), and the last unlimited write came after the detach hook in that iteration too.
   ASSERT_FALSE(s()->outputsAfterEnd.empty());
   const EndingSession::Output last = s()->outputsAfterEnd.back();
   EXPECT_EQ(last.iteration, s()->endedInIteration);
   EXPECT_EQ(last.budget, AbstractReflectSession::kNoByteLimit);
   EXPECT_TRUE(last.afterDetach);
-  EXPECT_GT(last.written, 0);
+  int32 writtenInThatIteration = 0;
+  for (const EndingSession::Output& o : s()->outputsAfterEnd) {
+    if (o.iteration == s()->endedInIteration) writtenInThatIteration += o.written;
+  }
+  EXPECT_GT(writtenInThatIteration, 0);
 
   const std::string closed = "Closed EndingSession " + std::string(s()->GetSessionIDString().GetChars()) +
                              " to [::1:" + std::to_string(port) + "] (1 left)\n";

@@ -143,6 +143,28 @@ TEST(RefCount, EqualityIgnoresFlagsAndConversionsKeepCounts) {
   EXPECT_EQ(moved()->GetRefCount(), 3u);
 }
 
+// The first reference to an object nobody else reaches sets its count; a reference moved into a
+// reference to a base type carries its count over; the only holder lets go without the count
+// passing through anyone else.
+TEST(RefCount, FirstReferencesAndConvertingMovesKeepTheCountExact) {
+  int destroyed = 0;
+  Derived* fresh = new Derived(&destroyed);
+  Ref<Derived> first(fresh, kFirstReference);
+  EXPECT_EQ(fresh->GetRefCount(), 1u);
+  EXPECT_TRUE(first.IsRefCounting());
+  Ref<Counted> base(std::move(first));
+  EXPECT_TRUE(first.IsNull());
+  EXPECT_TRUE(first.IsRefCounting());  // a moved-from reference is a default one
+  EXPECT_EQ(fresh->GetRefCount(), 1u);
+  ConstRef<Counted> constBase(std::move(base));
+  EXPECT_EQ(fresh->GetRefCount(), 1u);
+  EXPECT_EQ(destroyed, 0);
+  constBase.Reset();
+  EXPECT_EQ(destroyed, 1);
+  const Ref<Counted> none(nullptr, kFirstReference);
+  EXPECT_TRUE(none.IsNull());
+}
+
 TEST(RefCount, ConcurrentCopiesDisposeExactlyOnce) {
   std::atomic<int> destroyedTotal{0};
   constexpr int kRounds = 200;

@@ -130,6 +130,42 @@ TEST(String, ShortStringsAllocateNothing) {
   EXPECT_TRUE(j.IsEmpty());
 }
 
+// Longer Strings of up to 256 bytes take their blocks from the store of small blocks: made and
+// dropped again and again they allocate nothing once warm, and growing across the store's size
+// classes and past its largest into the heap, and shrinking back, keeps every character.
+TEST(String, LongStringsReuseGivenBackBlocksAndKeepTheirCharacters) {
+  const std::string text(600, 'x');
+  std::string pattern;
+  for (int i = 0; i < 600; i++) pattern += char('a' + i % 26);
+  for (uint32 length : {8u, 20u, 40u, 100u, 200u}) {  // two blocks of each class, as the loop holds
+    String a(text.c_str(), length), b(a);
+  }
+  {
+    testsupport::AllocationCounter counter;
+    for (int round = 0; round < 10; round++) {
+      for (uint32 length : {8u, 15u, 16u, 31u, 60u, 127u, 200u, 255u}) {
+        String s(text.c_str(), length);
+        String copy(s);
+        EXPECT_EQ(copy.Length(), length);
+      }
+    }
+    EXPECT_EQ(counter.Allocations(), 0u);
+  }
+
+  String grown;
+  for (uint32 i = 0; i < 600; i++) {
+    grown += pattern[i];
+    ASSERT_EQ(std::string(grown.GetChars()), pattern.substr(0, i + 1)) << "length " << i + 1;
+  }
+  ASSERT_EQ(grown.SetFromChars(pattern.c_str(), 9), kOK);  // keeps its (heap) block
+  EXPECT_EQ(std::string(grown.GetChars()), pattern.substr(0, 9));
+  String reserved(pattern.substr(0, 12).c_str());
+  for (uint32 size : {30u, 64u, 65u, 256u, 257u, 5000u}) {
+    ASSERT_EQ(reserved.ReserveBuffer(size), kOK);
+    EXPECT_EQ(std::string(reserved.GetChars()), pattern.substr(0, 12)) << "reserved " << size;
+  }
+}
+
 // ---- Setting, copying, appending ----------------------------------------------------------------
 
 TEST(String, SettingCopyingAndSwapping) {

@@ -193,11 +193,16 @@ ByteBufferRef MessageIOGateway::FlattenHeaderAndMessage(const MessageRef& msg) {
   return frame;
 }
 
+const String& MessageIOGateway::GetReuseTagFieldName() {
+  static const String name(kReuseTagField);
+  return name;
+}
+
 ByteBufferRef MessageIOGateway::FlattenWithReuseTag(const MessageRef& msg) {
   ByteBufferRef frame;
   if (msg()) {
     RefCountableRef tagRef;
-    if (msg()->FindTag(kReuseTagField, 0, tagRef).IsOK()) {
+    if (msg()->FindTag(GetReuseTagFieldName(), 0, tagRef).IsOK()) {
       MessageReuseTag* tag = dynamic_cast<MessageReuseTag*>(tagRef());
       if (tag) {
         MutexGuard mg(GetMessageReuseTagMutex());
@@ -365,6 +370,21 @@ int32 MessageIOGateway::PrepareNextOutgoingFrame() {
     }
   }
 
+  if (GetMaximumPacketSize() == 0) {
+    // Stream output of a plain Message of the usual size, with no reuse tag: its frame goes at the
+    // end of the batch buffer, so that a burst of small Messages costs no buffer each.
+    const bool mayCompress = (mOutgoingEncoding >= kMessageEncodingLevel1) && (mOutgoingEncoding <= kMessageEncodingLevel9);
+    const uint32 flatSize = msg()->FlattenedSize();
+    if ((!mayCompress || flatSize < kMinCompressedFlatSize) && flatSize <= kMaxBatchedFlatSize &&
+        !msg()->LookupField(GetReuseTagFieldName(), kTagTypeCode)) {
+      if (!AppendFrameToBatch(*msg(), flatSize)) {
+        SetUnrecoverableErrorFlag();
+        return -1;
+      }
+      return 1;
+    }
+  }
+
   ByteBufferRef frame = FlattenWithReuseTag(msg);
   if (movedRemoteLocation) (void)mScratchMessage.MoveField(kRemoteLocationField, *msg(), kRemoteLocationField);
 
@@ -375,6 +395,31 @@ int32 MessageIOGateway::PrepareNextOutgoingFrame() {
   if (mOutgoingFrames.GetNumItems() == 1) mOutgoingBytesWritten = 0;
   mOutgoingFrameBytes += frame()->GetNumBytes();
   return 1;
+}
+
+bool MessageIOGateway::AppendFrameToBatch(const Message& msg, uint32 flatSize) {
+  ByteBuffer* batch = mOutgoingBatch();
+  const bool isLast = batch && mOutgoingFrames.HasItems() && (mOutgoingFrames.Tail()() == batch);
+  if (!isLast) {
+    // Start a batch: the kept buffer when no frame of it is still waiting, else a new one.
+    if ((batch == nullptr) || (batch->GetRefCount() > 1)) {
+      mOutgoingBatch = GetByteBufferFromPool(0);
+      batch = mOutgoingBatch();
+      if (batch == nullptr) return false;
+    }
+    batch->Clear(false);  // keeps its block: nothing to allocate
+    if (mOutgoingFrames.AddTail(mOutgoingBatch).IsError()) return false;
+    if (mOutgoingFrames.GetNumItems() == 1) mOutgoingBytesWritten = 0;
+  }
+  const uint32 at = batch->GetNumBytes();
+  const uint32 frameBytes = kFrameHeaderSize + flatSize;
+  if (batch->Resize(at + frameBytes, true).IsError()) return false;
+  uint8* header = batch->GetBuffer() + at;
+  msg.Flatten(header + kFrameHeaderSize);
+  WriteLittleEndian32(header, flatSize);
+  WriteLittleEndian32(header + 4, kMessageEncodingPlain);
+  mOutgoingFrameBytes += frameBytes;
+  return true;
 }
 
 void MessageIOGateway::ConsumeOutgoingBytes(uint32 numBytes) {
@@ -389,6 +434,9 @@ void MessageIOGateway::ConsumeOutgoingBytes(uint32 numBytes) {
     (void)mOutgoingFrames.RemoveHead();
     mOutgoingBytesWritten = 0;
   }
+  // A batch buffer that a large burst made large does not stay that large.
+  if (mOutgoingFrames.IsEmpty() && mOutgoingBatch() && mOutgoingBatch()->GetNumAllocatedBytes() > kMaxKeptBatchBytes)
+    mOutgoingBatch.Reset();
 }
 
 int32 MessageIOGateway::DoOutputImplementation(uint32 maxBytes) {

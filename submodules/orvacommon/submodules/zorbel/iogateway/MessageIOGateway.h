@@ -66,6 +66,12 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   static constexpr uint32 kMaxBatchReceiveBytes = 64 * 1024;
   /** Stream output gathers queued frames into one write up to this many bytes. */
   static constexpr uint32 kMaxGatherBytes = 64 * 1024;
+  /** Stream output writes the frames of plain Messages of up to this many flattened bytes (that
+   *  carry no reuse tag) back to back into one buffer of the gateway, rather than each into a
+   *  pooled buffer of its own; larger ones get a frame buffer of their own. */
+  static constexpr uint32 kMaxBatchedFlatSize = 4096;
+  /** A batch buffer that grew beyond this is given up once its frames are out. */
+  static constexpr uint32 kMaxKeptBatchBytes = 16 * 1024;
   /** One input call reads at most this many bytes, so that a peer that keeps sending cannot hold
    *  the event loop away from the other sessions. */
   static constexpr uint32 kMaxInputBytesPerCall = 1024 * 1024;
@@ -178,8 +184,13 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   ZLibCodec* GetCodec(uint32 encoding, ZLibCodec*& slot);
   /** FlattenHeaderAndMessage through the Message's reuse tag, when it has one. */
   ByteBufferRef FlattenWithReuseTag(const MessageRef& msg);
+  /** "_mrutag", the field of a Message's reuse tag, made once. */
+  static const String& GetReuseTagFieldName();
   /** Frames the next queued Message into mOutgoingFrames: 1 made, 0 nothing queued, -1 failed. */
   int32 PrepareNextOutgoingFrame();
+  /** Stream output: frames a plain Message of flatSize bytes at the end of the batch buffer, which
+   *  is the last of mOutgoingFrames then; false when memory ran out. */
+  bool AppendFrameToBatch(const Message& msg, uint32 flatSize);
   /** Marks written bytes of the gathered frames as sent, dropping the frames that are complete. */
   void ConsumeOutgoingBytes(uint32 numBytes);
   int32 DoStreamOutput(uint32 maxBytes);
@@ -210,6 +221,7 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   };
 
   Queue<ByteBufferRef> mOutgoingFrames;     // framed, not yet wholly written; the head is under way
+  ByteBufferRef mOutgoingBatch;             // frames of plain Messages back to back; kept for reuse
   uint32 mOutgoingBytesWritten;             // of the head frame
   uint32 mOutgoingFrameBytes;               // unwritten bytes of all frames in mOutgoingFrames
   ByteBufferRef mReceiveBuffer;             // stream input; null until first needed

@@ -28,7 +28,7 @@ template <class ArrayType>
 AbstractDataArrayRef CloneFromPool(const ArrayType& source) {
   ArrayType* clone = GetDataArrayPool<ArrayType>().ObtainObject();  // the pool reports failure
   if (clone) *clone = source;
-  return AbstractDataArrayRef(clone);
+  return AbstractDataArrayRef(clone, kFirstReference);
 }
 
 }  // namespace

@@ -132,8 +132,13 @@ status_t Message::AddFlatWithTypeCode(const String& name, const FlatCountableRef
                                       bool prepend) {
   // A value-type field would take the reference object's bytes for one of its values.
   if (object() == nullptr || IsValueTypeCode(typeCode)) return kTypeMismatch;
-  if (typeCode == kMessageTypeCode && dynamic_cast<const Message*>(object()) == nullptr) return kTypeMismatch;
-  return AddReference(name, typeCode, object(), object.IsRefCounting(), prepend);
+  if (typeCode == kMessageTypeCode || typeCode == kTagTypeCode) {
+    if (typeCode == kMessageTypeCode && dynamic_cast<const Message*>(object()) == nullptr) return kTypeMismatch;
+    return AddReference(name, typeCode, object(), object.IsRefCounting(), prepend);
+  }
+  // Every other code keeps references to flattenable objects, which the object already is: no
+  // cast back from a plain counted object is needed.
+  return AddItem(name, typeCode, &object, prepend);
 }
 
 status_t Message::AddFlat(const String& name, const FlatCountableRef& object) {
@@ -412,9 +417,25 @@ MessageFieldIterator Message::GetFieldIterator(uint32 typeCode, uint32 iterFlags
 }
 
 MessageField* Message::GetOrCreateField(const String& name, uint32 typeCode) {
-  MessageField* field = mFields.FindValue(name);
-  if (field) return (field->TypeCode() == typeCode) ? field : nullptr;  // one name, one type
-  return mFields.GetOrPut(name, MessageField(typeCode));              // null when the table cannot grow
+  // A name held by this very table (another field's key) must outlive the table's growth.
+  if (mFields.GetCount() == mFields.GetCapacity()) {
+    const String copy(name);
+    if (copy.Length() != name.Length()) return nullptr;  // the copy could not be made
+    return GetOrCreateFieldOnce(copy, typeCode);
+  }
+  return GetOrCreateFieldOnce(name, typeCode);
+}
+
+MessageField* Message::GetOrCreateFieldOnce(const String& name, uint32 typeCode) {
+  // One hash and one look-up, whether the field is found or made.
+  bool isNew = false;
+  status_t status;
+  MessageField* field = mFields.FindOrAppend(
+      MessageFieldTable::ComputeKeyHash(name), [&name](const String& key) { return key == name; },
+      [&name](String& key) { return key.SetFromSubstring(name, 0); }, isNew, status);
+  if (field == nullptr) return nullptr;  // the table cannot grow
+  if (isNew) field->ResetToEmpty(typeCode);
+  return (field->TypeCode() == typeCode) ? field : nullptr;  // one name, one type
 }
 
 // ---- Replacing ------------------------------------------------------------------------------
@@ -528,19 +549,19 @@ void MessageFieldIterator::AdvanceToMatchingType() {
 
 // ---------------------------------------------------------------------------------------------
 MessageRef GetMessageFromPool(uint32 what) {
-  MessageRef ref(GetMessagePool().ObtainObject());  // the pool reports when it has nothing to give
+  MessageRef ref(GetMessagePool().ObtainObject(), kFirstReference);  // the pool reports when it has nothing to give
   if (ref()) ref()->SetWhat(what);
   return ref;
 }
 
 MessageRef GetMessageFromPool(const Message& source) {
-  MessageRef ref(GetMessagePool().ObtainObject());
+  MessageRef ref(GetMessagePool().ObtainObject(), kFirstReference);
   if (ref() && ref()->CopyFrom(source).IsError()) ref.Reset();
   return ref;
 }
 
 MessageRef GetMessageFromPool(const uint8* bytes, uint32 numBytes) {
-  MessageRef ref(GetMessagePool().ObtainObject());
+  MessageRef ref(GetMessagePool().ObtainObject(), kFirstReference);
   if (ref() && ref()->Unflatten(bytes, numBytes).IsError()) ref.Reset();  // back to the pool
   return ref;
 }

@@ -69,6 +69,12 @@ class Message : public FlatCountable, public Cloneable {
 
   /** Removes every field; with releaseCachedBuffers the field table's storage is freed too. */
   void Clear(bool releaseCachedBuffers = false);
+  /** What assigning the default (empty) Message gives, the pool's reset of a returned Message:
+   *  what code 0, no fields, and the table's storage freed when it is larger than a new table's. */
+  void ResetToDefaultState() {
+    mWhat = 0;
+    mFields.Clear(mFields.GetCapacity() > MessageFieldTable::kDefaultCapacity);
+  }
 
   // ---- Adding items: each finds or creates the field of the item's type. ----------------------
   status_t AddBool(const String& name, bool value);
@@ -237,6 +243,7 @@ class Message : public FlatCountable, public Cloneable {
 
  private:
   status_t AssignFrom(const Message& source);
+  MessageField* GetOrCreateFieldOnce(const String& name, uint32 typeCode);
   status_t AddItem(const String& name, uint32 typeCode, const void* item, bool prepend);
   status_t AddReference(const String& name, uint32 typeCode, const RefCountable* object, bool counting,
                         bool prepend);

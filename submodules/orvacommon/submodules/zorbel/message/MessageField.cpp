@@ -35,7 +35,7 @@ static_assert(sizeof(Ref<Message>) == sizeof(FlatCountableRef) && sizeof(FlatCou
 
 template <class ArrayType>
 AbstractDataArrayRef ObtainArray() {
-  return AbstractDataArrayRef(GetDataArrayPool<ArrayType>().ObtainObject());  // pool reports failure
+  return AbstractDataArrayRef(GetDataArrayPool<ArrayType>().ObtainObject(), kFirstReference);  // pool reports failure
 }
 
 }  // namespace
@@ -297,7 +297,7 @@ AbstractDataArrayRef MessageField::CreateDataArray(uint32 typeCode) const {
     default: {
       ByteBufferDataArray* array = GetDataArrayPool<ByteBufferDataArray>().ObtainObject();
       if (array) array->SetTypeCode(typeCode);
-      return AbstractDataArrayRef(array);
+      return AbstractDataArrayRef(array, kFirstReference);
     }
   }
 }

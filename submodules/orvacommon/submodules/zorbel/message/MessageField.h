@@ -156,6 +156,9 @@ class MessageField {
   uint32 FlattenedSize() const;
   void Flatten(uint8* buffer) const;
   status_t Unflatten(const uint8* buffer, uint32 numBytes);
+  /** Unflatten for a default field (a field table's new entry, which holds nothing to release):
+   *  the field takes typeCode and the data, the common single items read in line. */
+  status_t UnflattenNew(uint32 typeCode, const uint8* buffer, uint32 numBytes);
   uint32 SingleFlattenedSize() const;
   void SingleFlatten(uint8* buffer) const;
   status_t SingleUnflatten(const uint8* buffer, uint32 numBytes);

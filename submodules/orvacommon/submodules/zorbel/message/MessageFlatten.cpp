@@ -406,6 +406,99 @@ status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
   return kOK;
 }
 
+status_t MessageField::UnflattenNew(uint32 typeCode, const uint8* buffer, uint32 numBytes) {
+  // Read as Unflatten reads into an empty field of the code; only the storage that the default
+  // field lacks is built. Everything else (arrays, other sizes, refusals) takes the general path.
+  mTypeCode = typeCode;
+  // A plain value: its bytes are the byte form's (the host is little-endian like the form).
+  auto plain = [&](uint8 kind, uint32 size) {
+    if (numBytes < size || numBytes >= 2 * size) return false;
+    mStorage.i64 = 0;
+    switch (size) {
+      case 1: memcpy(&mStorage, buffer, 1); break;
+      case 2: memcpy(&mStorage, buffer, 2); break;
+      case 4: memcpy(&mStorage, buffer, 4); break;
+      default: memcpy(&mStorage, buffer, 8); break;
+    }
+    mInlineKind = kind;
+    mState = kStateInline;
+    return true;
+  };
+  switch (typeCode) {
+    case kInt32TypeCode:
+      if (plain(kKindInt32, 4)) return kOK;
+      break;
+    case kInt64TypeCode:
+      if (plain(kKindInt64, 8)) return kOK;
+      break;
+    case kFloatTypeCode:
+      if (plain(kKindFloat, 4)) return kOK;
+      break;
+    case kDoubleTypeCode:
+      if (plain(kKindDouble, 8)) return kOK;
+      break;
+    case kInt16TypeCode:
+      if (plain(kKindInt16, 2)) return kOK;
+      break;
+    case kInt8TypeCode:
+      if (plain(kKindInt8, 1)) return kOK;
+      break;
+    case kBoolTypeCode:
+      if (numBytes != 1) break;
+      mStorage.i64 = 0;
+      mStorage.b = (buffer[0] != 0);
+      mInlineKind = kKindBool;
+      mState = kStateInline;
+      return kOK;
+    case kPointTypeCode:
+      if (numBytes < 8 || numBytes >= 16) break;
+      new (&mStorage.point) Point();
+      ReadPoint(buffer, mStorage.point);
+      mInlineKind = kKindPoint;
+      mState = kStateInline;
+      return kOK;
+    case kRectTypeCode:
+      if (numBytes < 16 || numBytes >= 32) break;
+      new (&mStorage.rect) Rect();
+      ReadRect(buffer, mStorage.rect);
+      mInlineKind = kKindRect;
+      mState = kStateInline;
+      return kOK;
+    case kStringTypeCode: {
+      if (numBytes < 8 || ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) break;
+      new (&mStorage.str) String();
+      mInlineKind = kKindString;
+      mState = kStateInline;
+      const status_t ret = mStorage.str.SetFromChars(reinterpret_cast<const char*>(buffer + 8), numBytes - 8);
+      if (ret.IsError()) Clear();
+      return ret;
+    }
+    case kMessageTypeCode: {
+      if (numBytes < 4 || ReadWord32(buffer) != numBytes - 4) break;
+      // A nested Message that does not read is dropped (its own refusal is logged).
+      MessageRef nested = GetMessageFromPool(buffer + 4, numBytes - 4);
+      if (nested() == nullptr) return kOutOfMemory;
+      new (&mStorage.message) Ref<Message>(std::move(nested));
+      mInlineKind = kKindReference;
+      mState = kStateInline;
+      return kOK;
+    }
+    case kPointerTypeCode:
+    case kTagTypeCode:
+      break;
+    default: {  // raw data under its code
+      if (numBytes < 8 || ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) break;
+      FlatCountableRef bytes(GetByteBufferFromPool(numBytes - 8, buffer + 8));
+      if (bytes() == nullptr) return kOutOfMemory;
+      new (&mStorage.flat) FlatCountableRef(std::move(bytes));
+      mInlineKind = kKindReference;
+      mState = kStateInline;
+      return kOK;
+    }
+  }
+  return Unflatten(buffer, numBytes);
+}
+
 status_t MessageField::SingleUnflatten(const uint8* buffer, uint32 numBytes) {
   // Every refusal leaves the field empty.
   switch (mTypeCode) {
@@ -751,11 +844,12 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
           isNew, status);
       if (field == nullptr) return nameRefused ? reader.RefuseName(i, head, status) : reader.RefuseField(i, head);
       if (isNew) {
-        field->ResetToEmpty(head.typeCode);
+        ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
       } else if (field->TypeCode() != head.typeCode) {
         return reader.RefuseField(i, head);
+      } else {
+        ret = field->Unflatten(head.data, head.dataLength);
       }
-      ret = field->Unflatten(head.data, head.dataLength);
       if (ret.IsError()) {
         reader.RefuseData(i, head, ret);
         mFields.Clear();

@@ -73,6 +73,39 @@ ssize_t SendRetrying(int32 fd, const void* bytes, uint32 size, const sockaddr* t
   return r;
 }
 
+// A datagram that leaves by the interface of the given index whatever the socket's multicast
+// interface: the index goes with the datagram (IPV6_PKTINFO), so the socket's option is neither
+// read nor set nor set back.
+ssize_t SendThroughInterfaceRetrying(int32 fd, const void* bytes, uint32 size, const sockaddr_in6& to,
+                                     uint32 interfaceIndex) {
+  iovec part;
+  part.iov_base = const_cast<void*>(bytes);
+  part.iov_len = size;
+  alignas(cmsghdr) unsigned char control[CMSG_SPACE(sizeof(in6_pktinfo))];
+  memset(control, 0, sizeof(control));
+  msghdr message;
+  memset(&message, 0, sizeof(message));
+  message.msg_name = const_cast<sockaddr_in6*>(&to);
+  message.msg_namelen = sizeof(to);
+  message.msg_iov = &part;
+  message.msg_iovlen = 1;
+  message.msg_control = control;
+  message.msg_controllen = sizeof(control);
+  cmsghdr* header = CMSG_FIRSTHDR(&message);
+  header->cmsg_level = IPPROTO_IPV6;
+  header->cmsg_type = IPV6_PKTINFO;
+  header->cmsg_len = CMSG_LEN(sizeof(in6_pktinfo));
+  in6_pktinfo info;
+  memset(&info, 0, sizeof(info));  // the source address: the system's choice
+  info.ipi6_ifindex = interfaceIndex;
+  memcpy(CMSG_DATA(header), &info, sizeof(info));
+  ssize_t r;
+  do {
+    r = sendmsg(fd, &message, MSG_NOSIGNAL);
+  } while ((r < 0) && (errno == EINTR));
+  return r;
+}
+
 ssize_t RecvRetrying(int32 fd, void* buffer, uint32 size, sockaddr* from, socklen_t* fromLen) {
   ssize_t r;
   do {
@@ -700,22 +733,32 @@ int32 SendDatagram(const ConstSocketRef& socket, const void* bytes, uint32 size,
       socklen_t len = sizeof(sa);
       if ((getpeername(fd, reinterpret_cast<sockaddr*>(&sa), &len) != 0) || (sa.sin6_family != AF_INET6)) return -1;
     }
+    uint32 throughInterface = kNoInterfaceIndex;
     if (address != kInvalidIPAddress) {
       SocketAddressFromIPAddress(sa, address);
       const uint32 index = address.GetInterfaceIndex();
-      if ((index != kNoInterfaceIndex) && address.IsMulticast()) {
+      if ((index != kNoInterfaceIndex) && address.IsMulticast()) throughInterface = index;
+    }
+    if (port != 0) sa.sin6_port = htons(port);
+    // A multicast datagram for one interface (a discovery query, once per interface and interval)
+    // names its interface itself: one system call. Only a system that refuses that gets the
+    // socket's multicast interface switched for the send and set back.
+    r = -1;
+    errno = EINVAL;
+    if (throughInterface != kNoInterfaceIndex) r = SendThroughInterfaceRetrying(fd, bytes, size, sa, throughInterface);
+    if ((throughInterface == kNoInterfaceIndex) || ((r < 0) && (errno == EINVAL || errno == ENOPROTOOPT))) {
+      if (throughInterface != kNoInterfaceIndex) {
         int current = 0;
         socklen_t len = sizeof(current);
         const bool known = getsockopt(fd, IPPROTO_IPV6, IPV6_MULTICAST_IF, &current, &len) == 0;
-        if (!known || (uint32(current) != index)) {
-          if (SetSocketMulticastInterface(socket, index).IsError()) return -1;
+        if (!known || (uint32(current) != throughInterface)) {
+          if (SetSocketMulticastInterface(socket, throughInterface).IsError()) return -1;
           restoreInterface = known;
           oldInterface = current;
         }
       }
+      r = SendRetrying(fd, bytes, size, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa));
     }
-    if (port != 0) sa.sin6_port = htons(port);
-    r = SendRetrying(fd, bytes, size, reinterpret_cast<const sockaddr*>(&sa), sizeof(sa));
   }
 
   const int sendError = errno;

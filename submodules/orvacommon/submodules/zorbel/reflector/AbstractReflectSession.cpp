@@ -128,7 +128,15 @@ ConstSocketRef AbstractReflectSession::CreateDefaultSocket() { return ConstSocke
 
 DataIORef AbstractReflectSession::CreateDataIO(const ConstSocketRef& socket) {
   TCPSocketDataIO* dataIO = new (std::nothrow) TCPSocketDataIO(socket, false);
-  if (dataIO == nullptr) ZWARN_OUT_OF_MEMORY;
+  if (dataIO == nullptr) {
+    ZWARN_OUT_OF_MEMORY;
+    return DataIORef();
+  }
+  // The gateway writes all it has at once and the stream is flushed whenever that leaves it drained,
+  // so Nagle's algorithm could only hold back what is to go out now anyway. Off from the start, it
+  // holds back nothing: each write leaves at once, without the two extra system calls per write that
+  // pushing held-back output takes. (Failure only costs those calls: the flush then pushes.)
+  (void)dataIO->SetNaglesAlgorithmEnabled(false);
   return DataIORef(dataIO);
 }
 

@@ -305,7 +305,12 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
   }
 
   int32 result = 0;
-  if (mMultiplexer.IsSocketWriteReady(writeFd)) {
+  // Output queued during this turn (by an earlier session, a pulse, or this session's own input)
+  // while the socket was not watched for writing is written now rather than a wait later: a
+  // non-blocking socket with room takes it, and one without takes nothing, and is watched next turn.
+  const bool writeNow = mMultiplexer.IsSocketWriteReady(writeFd) ||
+                        (!s.mConnectingAsync && (s.mOutputChunkLimit == 0) && s.HasBytesToOutput());
+  if (writeNow) {
     if (s.mConnectingAsync) {
       if (CompleteAsyncConnect(s.GetSessionReadSelectSocket()).IsOK()) {
         s.SetConnectingAsync(false);
@@ -318,7 +323,7 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
     } else {
       DataIORef dataIO = s.GetDataIO();
       if (dataIO()) dataIO()->WriteBufferedOutput();
-      result = s.DoOutput(s.mOutputChunkLimit);
+      result = s.DoOutput(kNoByteLimit);
     }
   }
 

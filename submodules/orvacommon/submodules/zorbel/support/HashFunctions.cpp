@@ -18,7 +18,7 @@ inline uint64 LoadLE64(const uint8* p) {
 
 }  // namespace
 
-uint32 MurmurHash2(const void* data, uint32 numBytes, uint32 seed) {
+uint32 hash_functions_detail::MurmurHash2OfMoreThanEightBytes(const void* data, uint32 numBytes, uint32 seed) {
   const uint32 m = 0x5BD1E995;
   const int r = 24;
 

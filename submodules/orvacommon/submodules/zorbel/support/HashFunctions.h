@@ -12,8 +12,48 @@
 
 namespace zorbel {
 
-/** 32-bit MurmurHash2 of numBytes bytes at data (any alignment; data may be null when numBytes is 0). */
-uint32 MurmurHash2(const void* data, uint32 numBytes, uint32 seed);
+namespace hash_functions_detail {
+uint32 MurmurHash2OfMoreThanEightBytes(const void* data, uint32 numBytes, uint32 seed);
+
+inline uint32 MurmurHash2Block(uint32 h, const unsigned char* p) {
+  constexpr uint32 m = 0x5BD1E995;
+  uint32 k = uint32(p[0]) | (uint32(p[1]) << 8) | (uint32(p[2]) << 16) | (uint32(p[3]) << 24);
+  k *= m;
+  k ^= k >> 24;
+  k *= m;
+  return (h * m) ^ k;
+}
+}  // namespace hash_functions_detail
+
+/** 32-bit MurmurHash2 of numBytes bytes at data (any alignment; data may be null when numBytes is 0).
+ *  Keys of up to eight bytes (most field names) are hashed in line. */
+inline uint32 MurmurHash2(const void* data, uint32 numBytes, uint32 seed) {
+  using namespace hash_functions_detail;
+  if (numBytes > 8) return MurmurHash2OfMoreThanEightBytes(data, numBytes, seed);
+  constexpr uint32 m = 0x5BD1E995;
+  const unsigned char* p = static_cast<const unsigned char*>(data);
+  uint32 h = seed ^ numBytes;
+  uint32 tail = numBytes;
+  if (tail >= 4) {
+    h = MurmurHash2Block(h, p);
+    p += 4;
+    tail -= 4;
+    if (tail == 4) {
+      h = MurmurHash2Block(h, p);
+      tail = 0;
+    }
+  }
+  switch (tail) {
+    case 3: h ^= uint32(p[2]) << 16; [[fallthrough]];
+    case 2: h ^= uint32(p[1]) << 8; [[fallthrough]];
+    case 1: h ^= uint32(p[0]); h *= m; break;
+    default: break;
+  }
+  h ^= h >> 13;
+  h *= m;
+  h ^= h >> 15;
+  return h;
+}
 
 /** 64-bit MurmurHash64A of numBytes bytes at data (any alignment; data may be null when numBytes is 0). */
 uint64 MurmurHash64A(const void* data, uint32 numBytes, uint32 seed);

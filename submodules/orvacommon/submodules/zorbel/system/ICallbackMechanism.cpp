@@ -1,5 +1,6 @@
 #include "system/ICallbackMechanism.h"
 
+#include "system/CallbackSignalBatch.h"
 #include "util/HashtableIterator.h"
 
 namespace zorbel {
@@ -39,8 +40,19 @@ void ICallbackMechanism::RequestCallback(ICallbackSubscriber* subscriber, uint32
     recorded = (bits != nullptr);
     if (recorded) *bits = (*bits & ~clearBits) | setBits;
   }
-  // Signalled outside the lock: the signal may take a lock of its own (the framework's queue).
-  if (wasEmpty && recorded) SignalDispatchThread();
+  // Signalled outside the lock: the signal may take a lock of its own (the framework's queue). A
+  // batch of this thread sends it when its group of requests is complete.
+  if (wasEmpty && recorded && !CallbackSignalBatch::HoldSignal(this)) SignalDispatchThread();
+}
+
+void ICallbackMechanism::SendHeldSignal(ICallbackMechanism* mechanism) {
+  {
+    // An empty table was swapped out by a dispatch that began after the requests were recorded:
+    // it delivers them, and a request made since then found the table empty and signalled itself.
+    MutexGuard guard(mechanism->mMutex);
+    if (mechanism->mPending.IsEmpty()) return;
+  }
+  mechanism->SignalDispatchThread();
 }
 
 void ICallbackMechanism::DispatchCallbacks() {

@@ -14,6 +14,9 @@
 //     void SignalDispatchThread() override { /* make the dispatch thread call DispatchCallbacks */ }
 //   };
 //
+// A thread that requests callbacks of many mechanisms at once can hold their signals back until
+// all are recorded (CallbackSignalBatch).
+//
 // Created by its owner on the dispatch thread before any subscriber that uses it and destroyed
 // there after them. RequestCallback: any thread. Everything else: the dispatch thread only (the
 // table of registered subscribers is read there without the mutex).
@@ -54,6 +57,12 @@ class ICallbackMechanism {
 
  private:
   friend class ICallbackSubscriber;
+  friend class CallbackSignalBatch;
+
+  /** A signal that a CallbackSignalBatch held back; not sent when a dispatch has meanwhile taken
+   *  every pending request (one started for another mechanism's signal, on a dispatch thread that
+   *  serves several). */
+  static void SendHeldSignal(ICallbackMechanism* mechanism);
 
   void RegisterSubscriber(ICallbackSubscriber* subscriber);
   void UnregisterSubscriber(ICallbackSubscriber* subscriber);

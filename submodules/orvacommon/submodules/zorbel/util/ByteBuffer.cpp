@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "syslog/SysLog.h"
+#include "util/SmallBlockStore.h"
 
 namespace zorbel {
 
@@ -15,65 +15,10 @@ namespace {
 constexpr char kReadOffEndText[] =
     "ByteBuffer::SetBuffer();  Attempted to read %u bytes off the end of our internal buffer!\n";
 
-// Small blocks (the archives of the sets in every request, the frames of small Messages, short raw
-// fields of every reply) are made and dropped many times a second. The buffers that have no
-// strategy of their own take every block of up to kLargestBytes from here, in two size classes:
-// each block is one malloc block of exactly its class's size, and the process keeps up to
-// kMaxKept of each class that buffers gave back, for the next buffer that needs one. A buffer
-// still gives its block back when the pool resets it, so a spare buffer holds no memory.
-class SmallBlocks {
- public:
-  static constexpr uint32 kClassBytes[2] = {64, 256};
-  static constexpr uint32 kLargestBytes = 256;
-  static constexpr uint32 kMaxKept = 256;
-
-  /** The real size of the block that holds numBytes (1 .. kLargestBytes). */
-  static uint32 BlockBytes(uint32 numBytes) { return kClassBytes[ClassOf(numBytes)]; }
-
-  static uint8* Take(uint32 numBytes) {
-    const uint32 c = ClassOf(numBytes);
-    if (!sGone.load(std::memory_order_relaxed)) {
-      if (uint8* kept = Get().Pop(c)) return kept;
-    }
-    return static_cast<uint8*>(malloc(kClassBytes[c]));
-  }
-  static void Give(uint8* block, uint32 numBytes) {
-    if (sGone.load(std::memory_order_relaxed) || !Get().Push(ClassOf(numBytes), block)) free(block);
-  }
-
-  ~SmallBlocks() {
-    std::lock_guard<std::mutex> guard(mMutex);
-    for (uint32 c = 0; c < 2; c++) {
-      for (uint32 i = 0; i < mCount[c]; i++) free(mBlocks[c][i]);
-      mCount[c] = 0;
-    }
-    sGone.store(true, std::memory_order_relaxed);  // buffers destroyed later free their own blocks
-  }
-
- private:
-  static uint32 ClassOf(uint32 numBytes) { return (numBytes <= kClassBytes[0]) ? 0 : 1; }
-  static SmallBlocks& Get() {
-    static SmallBlocks blocks;
-    return blocks;
-  }
-  uint8* Pop(uint32 c) {
-    std::lock_guard<std::mutex> guard(mMutex);
-    return (mCount[c] > 0) ? mBlocks[c][--mCount[c]] : nullptr;
-  }
-  bool Push(uint32 c, uint8* block) {
-    std::lock_guard<std::mutex> guard(mMutex);
-    if (mCount[c] == kMaxKept) return false;
-    mBlocks[c][mCount[c]++] = block;
-    return true;
-  }
-
-  static inline std::atomic<bool> sGone{false};  // plain memory, still readable after destruction
-  std::mutex mMutex;
-  uint8* mBlocks[2][kMaxKept] = {};
-  uint32 mCount[2] = {};
-};
-
-bool IsSmallBlock(uint32 numBytes) { return numBytes > 0 && numBytes <= SmallBlocks::kLargestBytes; }
+// Buffers that have no strategy of their own take every block of up to
+// SmallBlockStore::kLargestBytes from the process-wide store of small blocks. A buffer still gives
+// its block back when the pool resets it, so a spare buffer holds no memory.
+bool IsSmallBlock(uint32 numBytes) { return SmallBlockStore::Serves(numBytes); }
 
 }  // namespace
 
@@ -93,14 +38,14 @@ ByteBuffer::ByteBuffer(const ByteBuffer& other)
 // the real size of its class), and every other block a malloc block of its recorded size.
 uint8* ByteBuffer::AllocateBlock(uint32 numBytes) const {
   if (mStrategy) return static_cast<uint8*>(mStrategy->Allocate(numBytes));
-  return IsSmallBlock(numBytes) ? SmallBlocks::Take(numBytes) : static_cast<uint8*>(malloc(numBytes));
+  return IsSmallBlock(numBytes) ? static_cast<uint8*>(SmallBlockStore::Take(numBytes)) : static_cast<uint8*>(malloc(numBytes));
 }
 
 uint8* ByteBuffer::ReallocateBlock(uint32 numBytes) const {
   if (mStrategy) return static_cast<uint8*>(mStrategy->Reallocate(mBytes, numBytes, mNumAllocatedBytes, true));
   const bool wasSmall = IsSmallBlock(mNumAllocatedBytes);
   const bool isSmall = IsSmallBlock(numBytes);
-  if (wasSmall && isSmall && SmallBlocks::BlockBytes(mNumAllocatedBytes) == SmallBlocks::BlockBytes(numBytes))
+  if (wasSmall && isSmall && SmallBlockStore::BlockBytes(mNumAllocatedBytes) == SmallBlockStore::BlockBytes(numBytes))
     return mBytes;  // the block has room for either size
   if (!wasSmall && !isSmall) return static_cast<uint8*>(realloc(mBytes, numBytes));
   // Between kinds or size classes: a new block, the bytes both sizes hold copied over.
@@ -117,7 +62,7 @@ void ByteBuffer::ReleaseBlock() const {
   if (mStrategy) {
     mStrategy->Release(mBytes, mNumAllocatedBytes);
   } else if (IsSmallBlock(mNumAllocatedBytes)) {
-    SmallBlocks::Give(mBytes, mNumAllocatedBytes);
+    SmallBlockStore::Give(mBytes, mNumAllocatedBytes);
   } else {
     free(mBytes);
   }
@@ -280,7 +225,7 @@ status_t Flattenable::UnflattenFromByteBuffer(const ConstByteBufferRef& buffer) 
 // The pool and the empty buffer are process-wide objects: see system/ProcessWideObjects.cpp.
 
 ByteBufferRef GetByteBufferFromPool(ObjectPool<ByteBuffer>& pool, uint32 numBytes, const uint8* optBytes) {
-  ByteBufferRef ref(pool.ObtainObject());  // the pool reports when it has nothing to give
+  ByteBufferRef ref(pool.ObtainObject(), kFirstReference);  // the pool reports when it has nothing to give
   if (ref() && ref()->SetBuffer(numBytes, optBytes).IsError()) ref.Reset();
   return ref;
 }

@@ -48,6 +48,10 @@ class ByteBuffer : public FlatCountable {
 
   /** Valid size 0; with releaseBuffer the block is freed as well. */
   void Clear(bool releaseBuffer = false);
+  /** What assigning the empty default buffer gives, the pool's reset of a returned buffer. */
+  void ResetToDefaultState() {
+    if (SetBuffer(0, nullptr).IsError()) Clear(false);
+  }
 
   /** Shrinks the block to the valid size; on failure nothing changes. */
   status_t ShrinkToFit();

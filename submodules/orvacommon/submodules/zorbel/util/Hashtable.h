@@ -28,6 +28,7 @@
 #include <utility>
 
 #include "support/ZorbelSupport.h"
+#include "system/LightMutex.h"
 #include "util/DefaultObject.h"
 #include "util/HashFunctor.h"
 #include "util/HashtableSupport.h"
@@ -118,20 +119,9 @@ struct CachesArrays : std::false_type {};
 
 /** What a vacated entry's key or value is set to, so that what it held is released at once.
  *  Plain data is left alone: it holds nothing. */
-template <class T, class = void>
-struct HasResetToDefaultState : std::false_type {};
-template <class T>
-struct HasResetToDefaultState<T, std::void_t<decltype(std::declval<T&>().ResetToDefaultState())>> : std::true_type {};
-
-/** A type whose default state is cheaper to reach than by assigning the default object says so
- *  with a ResetToDefaultState() member, whose result must equal that assignment's. */
 template <class T>
 void ResetToDefault(T& item) {
-  if constexpr (HasResetToDefaultState<T>::value) {
-    item.ResetToDefaultState();
-  } else if constexpr (!std::is_trivially_copyable<T>::value) {
-    item = GetDefaultObject<T>();
-  }
+  ResetToDefaultObject<true>(item);
 }
 
 }  // namespace hashtable_detail
@@ -251,15 +241,25 @@ class Hashtable {
   V* FindOrAppend(uint32 hash, M&& matches, S&& setKey, bool& wasNew, status_t& status) {
     wasNew = false;
     status = kOK;
-    if (Entry* e = GetEntryIf(hash, matches)) return &e->mValue;
-    if ((mCount == mCapacity && EnsureSize(mCapacity * 2).IsError()) || EnsureTableAllocated().IsError()) {
-      status = kOutOfMemory;
-      return nullptr;
+    Entry* e;
+    if (mCount < mCapacity && mArray != nullptr) {
+      // The usual case, room for one more: one width switch and one bucket for look-up and link.
+      switch (mIndexWidth) {
+        case kIndexWidth8: e = FindOrLinkIn(static_cast<Entry8*>(mArray), hash, matches, wasNew); break;
+        case kIndexWidth16: e = FindOrLinkIn(static_cast<Entry16*>(mArray), hash, matches, wasNew); break;
+        default: e = FindOrLinkIn(static_cast<Entry32*>(mArray), hash, matches, wasNew); break;
+      }
+      if (!wasNew) return &e->mValue;
+      wasNew = false;
+    } else {
+      if ((e = GetEntryIf(hash, matches)) != nullptr) return &e->mValue;
+      if ((mCount == mCapacity && EnsureSize(mCapacity * 2).IsError()) || EnsureTableAllocated().IsError()) {
+        status = kOutOfMemory;
+        return nullptr;
+      }
+      e = LinkAndAppendNewEntry(hash);
     }
-    const uint32 pos = LinkNewEntry(hash);
-    Entry* e = EntryAt(pos);
     if constexpr (std::is_trivially_copyable<V>::value) e->mValue = V();
-    AppendIterationEntry(pos);
     ++mCount;
     status = setKey(e->mKey);
     if (status.IsError()) {
@@ -317,7 +317,8 @@ class Hashtable {
   void Clear(bool releaseCachedData = false) {
     DetachIterators();
     if constexpr (hashtable_detail::ClearsInBulk<K, V>::value) {
-      if (mIterHead != kNoPosition) ClearEntriesInBulk();
+      // An array that is given up is set to its first state only if it is kept for reuse.
+      if (mIterHead != kNoPosition) ClearEntriesInBulk(!releaseCachedData);
     } else {
       while (mIterHead != kNoPosition) RemoveEntry(EntryAt(mIterHead), nullptr);
     }
@@ -342,6 +343,20 @@ class Hashtable {
     if (target == mCapacity) return kOK;
     if (target == 0) {
       Clear(true);
+      return kOK;
+    }
+    if (mCount == 0) {
+      // Nothing to move (a Message about to be read announces its size this way): the array, made
+      // for the old capacity, goes, and the next put makes one of the new capacity.
+      if (mArray) FreeArray(mArray, mIndexWidth, mCapacity);
+      mArray = nullptr;
+      mCapacity = target;
+      mIndexWidth = IndexWidthForCapacity(target);
+      mIterHead = mIterTail = mFreeHead = kNoPosition;
+      for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) {
+        it->mCurrentEntry = it->mResizeEntry = nullptr;
+        it->UpdateKeyAndValuePointers();
+      }
       return kOK;
     }
     Hashtable resized;
@@ -505,10 +520,16 @@ class Hashtable {
 
   // ======== Array and links
 
-  static void* AllocateArray(uint32 capacity, uint32 width) {
+  /** A new array of capacity entries; initialised tells whether its links are already in their
+   *  first state (an array kept for reuse). */
+  static void* AllocateArray(uint32 capacity, uint32 width, bool& initialised) {
+    initialised = false;
     if (hashtable_detail::TakeInjectedAllocationFailure()) return nullptr;
     if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
-      if (void* cached = ArrayCache::Take(capacity, width)) return cached;
+      if (void* cached = ArrayCache::Take(capacity, width)) {
+        initialised = true;
+        return cached;
+      }
     }
     switch (width) {
       case kIndexWidth8: return new (std::nothrow) Entry8[capacity];
@@ -520,7 +541,11 @@ class Hashtable {
    *  handed over). */
   static void FreeArray(void* array, uint32 width, uint32 capacity) {
     if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
-      if (ArrayCache::Keep(array, capacity, width)) return;
+      if (ArrayCache::Keeps(capacity, width)) {
+        // Kept arrays are in the state of a new one, so that the next table need not set them.
+        InitialiseArray(static_cast<Entry8*>(array), capacity);
+        if (ArrayCache::Keep(array, capacity, width)) return;
+      }
     }
     DeleteArray(array, width);
   }
@@ -543,19 +568,24 @@ class Hashtable {
     static constexpr uint32 kSlots = 16;
     static constexpr uint32 kMaxCapacity = 64;
 
-    /** An array of that capacity and width, or null when none is kept. */
-    static void* Take(uint32 capacity, uint32 width) {
-      if (width != kIndexWidth8 || capacity > kMaxCapacity || sGone.load(std::memory_order_relaxed)) return nullptr;
-      return Get().TakeLocked(capacity);
+    /** Whether arrays of that capacity and width are kept at all. */
+    static bool Keeps(uint32 capacity, uint32 width) {
+      return width == kIndexWidth8 && capacity <= kMaxCapacity && !sGone.load(std::memory_order_relaxed);
     }
-    /** Keeps the array (true), or leaves it to the caller to free (false). */
+    /** An array of that capacity and width in the state of a new one, or null when none is kept. */
+    static void* Take(uint32 capacity, uint32 width) { return Keeps(capacity, width) ? Get().TakeLocked(capacity) : nullptr; }
+    /** Keeps the array, which must be in the state of a new one (true), or leaves it to the caller
+     *  to free (false). */
     static bool Keep(void* array, uint32 capacity, uint32 width) {
-      if (width != kIndexWidth8 || capacity > kMaxCapacity || sGone.load(std::memory_order_relaxed)) return false;
-      return Get().KeepLocked(array, capacity);
+      if (!Keeps(capacity, width)) return false;
+      void* evicted = nullptr;
+      const bool kept = Get().KeepLocked(array, capacity, evicted);
+      if (evicted) DeleteArray(evicted, kIndexWidth8);  // outside the lock
+      return kept;
     }
 
     ~ArrayCache() {
-      std::lock_guard<std::mutex> guard(mMutex);
+      LightMutexGuard guard(mMutex);
       for (uint32 i = 0; i < mCount; i++) DeleteArray(mArrays[i], kIndexWidth8);
       mCount = 0;
       sGone.store(true, std::memory_order_relaxed);  // tables destroyed later in the process's end free their own arrays
@@ -567,7 +597,7 @@ class Hashtable {
       return cache;
     }
     void* TakeLocked(uint32 capacity) {
-      std::lock_guard<std::mutex> guard(mMutex);
+      LightMutexGuard guard(mMutex);
       for (uint32 i = mCount; i-- > 0;) {
         if (mCapacities[i] != capacity) continue;
         void* array = mArrays[i];
@@ -578,17 +608,29 @@ class Hashtable {
       }
       return nullptr;
     }
-    bool KeepLocked(void* array, uint32 capacity) {
-      std::lock_guard<std::mutex> guard(mMutex);
-      if (mCount == kSlots) return false;
+    // A full cache makes room by giving up an array of another capacity (evicted, for the caller
+    // to delete): a burst of tables of one size must not keep the sizes in use out for ever.
+    bool KeepLocked(void* array, uint32 capacity, void*& evicted) {
+      LightMutexGuard guard(mMutex);
+      if (mCount == kSlots) {
+        for (uint32 i = 0; i < mCount; i++) {
+          if (mCapacities[i] == capacity) continue;
+          evicted = mArrays[i];
+          mArrays[i] = array;
+          mCapacities[i] = capacity;
+          return true;
+        }
+        return false;
+      }
       mArrays[mCount] = array;
       mCapacities[mCount] = capacity;
       ++mCount;
       return true;
     }
 
-    static inline std::atomic<bool> sGone{false};  // plain memory, still readable after the cache is destroyed
-    std::mutex mMutex;
+    // The read-only flag and the written state on cache lines of their own.
+    alignas(64) static inline std::atomic<bool> sGone{false};  // plain memory, still readable after the cache is destroyed
+    alignas(64) LightMutex mMutex;
     void* mArrays[kSlots] = {};
     uint32 mCapacities[kSlots] = {};
     uint32 mCount = 0;
@@ -650,50 +692,56 @@ class Hashtable {
    *  every bucket mapping to its own position. */
   status_t EnsureTableAllocated() {
     if (mArray) return kOK;
-    void* array = AllocateArray(mCapacity, mIndexWidth);
+    bool initialised = false;
+    void* array = AllocateArray(mCapacity, mIndexWidth, initialised);
     if (array == nullptr) {
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;
     }
     mArray = array;
-    switch (mIndexWidth) {
-      case kIndexWidth8: InitialiseArray(static_cast<Entry8*>(array), mCapacity); break;
-      case kIndexWidth16: InitialiseArray(static_cast<Entry16*>(array), mCapacity); break;
-      default: InitialiseArray(static_cast<Entry32*>(array), mCapacity); break;
+    if (!initialised) {
+      switch (mIndexWidth) {
+        case kIndexWidth8: InitialiseArray(static_cast<Entry8*>(array), mCapacity); break;
+        case kIndexWidth16: InitialiseArray(static_cast<Entry16*>(array), mCapacity); break;
+        default: InitialiseArray(static_cast<Entry32*>(array), mCapacity); break;
+      }
     }
     mFreeHead = mCapacity > 0 ? 0 : kNoPosition;
     return kOK;
   }
   template <class L>
   static void InitialiseArray(LinkedEntry<L>* array, uint32 capacity) {
+    // Without a test per entry: position 0's predecessor, L(-1), is already "none" (all ones); the
+    // last position's successor is set after the loop.
     const L none = L(kNoPosition);
     for (uint32 i = 0; i < capacity; ++i) {
       LinkedEntry<L>& e = array[i];
       e.mHash = kFreeEntryHash;
-      e.mLinks[kBucketPrev] = i == 0 ? none : L(i - 1);
-      e.mLinks[kBucketNext] = i + 1 == capacity ? none : L(i + 1);
+      e.mLinks[kBucketPrev] = L(i - 1);
+      e.mLinks[kBucketNext] = L(i + 1);
       e.mLinks[kIterPrev] = none;
       e.mLinks[kIterNext] = none;
       e.mLinks[kBucketEntry] = L(i);
       e.mLinks[kOwningBucket] = L(i);
     }
+    if (capacity > 0) array[capacity - 1].mLinks[kBucketNext] = none;
   }
 
   /** Clear's removal of every entry when resetting a key or value cannot reach back into this
    *  table (ClearsInBulk): each entry's key and value are reset in iteration order, then every
    *  position is made free at once, as in a new array, instead of being unlinked one by one. */
-  void ClearEntriesInBulk() {
+  void ClearEntriesInBulk(bool initialise) {
     switch (mIndexWidth) {
-      case kIndexWidth8: ClearEntriesIn(static_cast<Entry8*>(mArray)); break;
-      case kIndexWidth16: ClearEntriesIn(static_cast<Entry16*>(mArray)); break;
-      default: ClearEntriesIn(static_cast<Entry32*>(mArray)); break;
+      case kIndexWidth8: ClearEntriesIn(static_cast<Entry8*>(mArray), initialise); break;
+      case kIndexWidth16: ClearEntriesIn(static_cast<Entry16*>(mArray), initialise); break;
+      default: ClearEntriesIn(static_cast<Entry32*>(mArray), initialise); break;
     }
     mCount = 0;
     mIterHead = mIterTail = kNoPosition;
     mFreeHead = mCapacity > 0 ? 0 : kNoPosition;
   }
   template <class L>
-  void ClearEntriesIn(LinkedEntry<L>* array) {
+  void ClearEntriesIn(LinkedEntry<L>* array, bool initialise) {
     const L none = L(kNoPosition);
     for (L p = L(mIterHead); p != none;) {
       LinkedEntry<L>& e = array[p];
@@ -701,7 +749,7 @@ class Hashtable {
       hashtable_detail::ResetToDefault(e.mKey);
       hashtable_detail::ResetToDefault(e.mValue);
     }
-    InitialiseArray(array, mCapacity);
+    if (initialise) InitialiseArray(array, mCapacity);
   }
 
   /** Frees the array of a table whose keys and values were handed over (resizing): no entry is
@@ -810,6 +858,21 @@ class Hashtable {
     return pos;
   }
 
+  /** LinkNewEntry followed by AppendIterationEntry, at one link width; the new entry. */
+  Entry* LinkAndAppendNewEntry(uint32 hash) {
+    switch (mIndexWidth) {
+      case kIndexWidth8: return LinkAndAppendNewEntryIn(static_cast<Entry8*>(mArray), hash);
+      case kIndexWidth16: return LinkAndAppendNewEntryIn(static_cast<Entry16*>(mArray), hash);
+      default: return LinkAndAppendNewEntryIn(static_cast<Entry32*>(mArray), hash);
+    }
+  }
+  template <class L>
+  Entry* LinkAndAppendNewEntryIn(LinkedEntry<L>* array, uint32 hash) {
+    const uint32 pos = LinkNewEntryIn(array, hash);
+    AppendIterationEntryIn(array, pos);
+    return &array[pos];
+  }
+
   /** Takes a free position for a new key of that hash and links it into its bucket; its key and
    *  value are still the free entry's defaults. Needs a free position. */
   uint32 LinkNewEntry(uint32 hash) {
@@ -821,32 +884,75 @@ class Hashtable {
   }
   template <class L>
   uint32 LinkNewEntryIn(LinkedEntry<L>* array, uint32 hash) {
+    return LinkAtBucketIn(array, hashtable_detail::BucketOf(hash, mCapacity), hash);
+  }
+  /** The look-up of FindOrAppend and, when the key is absent, LinkAndAppendNewEntry, on the one
+   *  bucket of the hash; wasNew tells which. Needs a free position. */
+  template <class L, class M>
+  Entry* FindOrLinkIn(LinkedEntry<L>* array, uint32 hash, const M& matches, bool& wasNew) {
     const L none = L(kNoPosition);
     const uint32 bucket = hashtable_detail::BucketOf(hash, mCapacity);
+    const L head = array[bucket].mLinks[kBucketEntry];
+    LinkedEntry<L>& mapped = array[head];
+    uint32 pos;
+    if (mapped.mHash == kFreeEntryHash) {
+      // The usual case of a table being filled: the bucket maps to a free position, which the new
+      // entry takes (LinkAtBucketIn's last case, without looking at the bucket again).
+      pos = head;
+      mFreeHead = UnlinkChainEntryIn(array, pos, mFreeHead);
+      mapped.mHash = hash;
+    } else {
+      if (mapped.mLinks[kBucketPrev] == none) {
+        for (L p = head;;) {
+          LinkedEntry<L>& e = array[p];
+          if (e.mHash == hash && matches(static_cast<const K&>(e.mKey))) return &e;
+          p = e.mLinks[kBucketNext];
+          if (p == none) break;
+        }
+      }
+      pos = LinkAtBucketIn(array, bucket, hash);
+    }
+    AppendIterationEntryIn(array, pos);
+    wasNew = true;
+    return &array[pos];
+  }
+  template <class L>
+  uint32 LinkAtBucketIn(LinkedEntry<L>* array, uint32 bucket, uint32 hash) {
+    const L none = L(kNoPosition);
     uint32 pos = array[bucket].mLinks[kBucketEntry];
     LinkedEntry<L>& mapped = array[pos];
     const bool busy = mapped.mHash != kFreeEntryHash;
     if (busy && mapped.mLinks[kBucketPrev] == none) {
       // The bucket has entries: the new one goes behind its head, at the free head.
       const uint32 head = pos;
-      pos = mFreeHead;
-      mFreeHead = UnlinkChainEntryIn(array, pos, mFreeHead);
+      pos = TakeFreeHeadIn(array);
       LinkedEntry<L>& e = array[pos];
       const L next = mapped.mLinks[kBucketNext];
       e.mLinks[kBucketPrev] = L(head);
       e.mLinks[kBucketNext] = next;
       if (next != none) array[next].mLinks[kBucketPrev] = L(pos);
       mapped.mLinks[kBucketNext] = L(pos);
+    } else if (busy) {
+      // The bucket is empty but maps to an entry of another chain: let it map to the free head
+      // instead. The bucket that takes over the busy entry was empty and stays so.
+      SwapBucketHeads(bucket, array[mFreeHead].mLinks[kOwningBucket]);
+      pos = TakeFreeHeadIn(array);
     } else {
-      if (busy) {
-        // The bucket is empty but maps to an entry of another chain: let it map to the free head
-        // instead. The bucket that takes over the busy entry was empty and stays so.
-        SwapBucketHeads(bucket, array[mFreeHead].mLinks[kOwningBucket]);
-        pos = mFreeHead;
-      }
       mFreeHead = UnlinkChainEntryIn(array, pos, mFreeHead);
     }
     array[pos].mHash = hash;
+    return pos;
+  }
+  /** Unlinks the free head from the free list (it has no predecessor there) and returns it. */
+  template <class L>
+  uint32 TakeFreeHeadIn(LinkedEntry<L>* array) {
+    const L none = L(kNoPosition);
+    const uint32 pos = mFreeHead;
+    LinkedEntry<L>& e = array[pos];
+    const L next = e.mLinks[kBucketNext];
+    if (next != none) array[next].mLinks[kBucketPrev] = none;
+    e.mLinks[kBucketNext] = none;
+    mFreeHead = (next == none) ? kNoPosition : uint32(next);
     return pos;
   }
   /** UnlinkChainEntry at one link width. */

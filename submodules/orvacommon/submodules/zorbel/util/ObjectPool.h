@@ -22,7 +22,7 @@
 
 #include "support/ZorbelSupport.h"
 #include "syslog/SysLog.h"
-#include "system/Mutex.h"
+#include "system/LightMutex.h"
 #include "util/AbstractObjectManager.h"
 #include "util/DefaultObject.h"
 #include "util/RefCount.h"
@@ -49,8 +49,10 @@ inline constexpr char kPoolStatisticsFormat[] =
     "ObjectPool<%s> contains %u %u-slot slabs, with %u total items in use (%.1f%% loading, %u total "
     "bytes).   LightestSlab=%u, HeaviestSlab=%u (%u bytes per item)\n";
 
+// Each pool on cache lines of its own: threads that use different pools (a sender's buffers, a
+// reader's Messages) must not take each other's lines with every lock.
 template <class T, uint32 SlabSize = 4096>
-class ObjectPool : public AbstractObjectManager {
+class alignas(64) ObjectPool : public AbstractObjectManager {
   static constexpr uint16 kNone = 0xFFFF;  // "no node" in the 16-bit slab indices
 
   // One object and its place in its slab.
@@ -131,7 +133,7 @@ class ObjectPool : public AbstractObjectManager {
   T* ObtainObject() {
     Node* node = nullptr;
     {
-      MutexGuard guard(mMutex);
+      LightMutexGuard guard(mMutex);
       Slab* slab = mFirstSlab;
       if (slab && slab->mHeader.mFirstFree != kNone) {
         node = TakeNode(slab);
@@ -167,13 +169,13 @@ class ObjectPool : public AbstractObjectManager {
     ZORBEL_ASSERT(object->GetManager() == this, kForeignPoolObjectText);
 
     // The reset runs before the lock: resetting may release objects into other pools.
-    *object = GetDefaultObject<T>();
+    ResetToDefaultObject(*object);
     object->SetManager(nullptr);
 
     Node* node = reinterpret_cast<Node*>(object);
     Slab* toFree = nullptr;
     {
-      MutexGuard guard(mMutex);
+      LightMutexGuard guard(mMutex);
       Slab* slab = reinterpret_cast<Slab*>(node - node->mMyIndex);
       node->mNextFree = slab->mHeader.mFirstFree;
       slab->mHeader.mFirstFree = node->mMyIndex;
@@ -203,7 +205,7 @@ class ObjectPool : public AbstractObjectManager {
     Slab* toFree = nullptr;  // chained through mNext
     uint32 numFreed = 0;
     {
-      MutexGuard guard(mMutex);
+      LightMutexGuard guard(mMutex);
       Slab* slab = mFirstSlab;
       while (slab) {
         Slab* next = slab->mHeader.mNext;
@@ -228,7 +230,7 @@ class ObjectPool : public AbstractObjectManager {
   void PrintStatistics() const override {
     uint32 numSlabs = 0, totalInUse = 0, lightest = 0, heaviest = 0;
     {
-      MutexGuard guard(mMutex);
+      LightMutexGuard guard(mMutex);
       for (const Slab* slab = mFirstSlab; slab; slab = slab->mHeader.mNext) {
         const uint32 inUse = slab->mHeader.mNumInUse;
         if (numSlabs == 0 || inUse < lightest) lightest = inUse;
@@ -244,12 +246,12 @@ class ObjectPool : public AbstractObjectManager {
 
   /** Number of free objects in all slabs. */
   uint32 GetNumSpareObjects() const {
-    MutexGuard guard(mMutex);
+    LightMutexGuard guard(mMutex);
     return mNumSpares;
   }
   /** Number of slabs now allocated. */
   uint32 GetNumSlabs() const {
-    MutexGuard guard(mMutex);
+    LightMutexGuard guard(mMutex);
     uint32 n = 0;
     for (const Slab* slab = mFirstSlab; slab; slab = slab->mHeader.mNext) n++;
     return n;
@@ -319,7 +321,8 @@ class ObjectPool : public AbstractObjectManager {
     AssertionFailed("util/ObjectPool", __func__, __LINE__, kPoolDestroyedInUseText);
   }
 
-  Mutex mMutex;          // guards the slab bookkeeping only
+  // Guards the slab bookkeeping only, which calls out to nothing: a light mutex will do.
+  LightMutex mMutex;
   uint32 mNumSpares;     // free objects in all slabs
   const uint32 mSpareLimit;
   Slab* mFirstSlab;      // slabs with free nodes come before full ones

@@ -26,6 +26,10 @@
 
 namespace zorbel {
 
+/** Marks the construction of the first reference to an object that nobody else can reach yet. */
+struct FirstReferenceTag {};
+inline constexpr FirstReferenceTag kFirstReference{};
+
 // ---------------------------------------------------------------------------------------------
 /** Base class of every reference-counted object. */
 class RefCountable {
@@ -39,8 +43,21 @@ class RefCountable {
 
   void IncrementRefCount() const { mRefCount.fetch_add(1, std::memory_order_seq_cst); }
 
-  /** Drops one count; true for the one caller that took the count from 1 to 0. */
-  bool DecrementRefCount() const { return mRefCount.fetch_sub(1, std::memory_order_seq_cst) == 1; }
+  /** The count of an object that nobody else can reach yet (just taken from its pool, or just
+   *  made): its first counting reference sets it to 1 without an atomic operation. */
+  void SetFirstRefCount() const { mRefCount.store(1, std::memory_order_relaxed); }
+
+  /** Drops one count; true for the one caller that took the count from 1 to 0. The only holder of
+   *  an object sees a count of 1 and takes it to 0 without a read-modify-write: nobody else holds
+   *  a count from which to take another, so nobody can change it meanwhile. (The read acquires what
+   *  the holders that let go before did with the object.) */
+  bool DecrementRefCount() const {
+    if (mRefCount.load(std::memory_order_acquire) == 1) {
+      mRefCount.store(0, std::memory_order_relaxed);
+      return true;
+    }
+    return mRefCount.fetch_sub(1, std::memory_order_seq_cst) == 1;
+  }
 
   /** Number of counting references now holding the object (a snapshot). */
   uint32 GetRefCount() const { return mRefCount.load(std::memory_order_seq_cst); }
@@ -76,6 +93,15 @@ class ConstRef {
   /** Points at the object; doRefCount false makes a reference that never touches the count. */
   explicit ConstRef(const T* item, bool doRefCount = true) : mItem(nullptr, true) { SetRef(item, doRefCount); }
 
+  /** The first counting reference to an object that nobody else can reach yet (item may be null):
+   *  an object just taken from its pool, whose count is then 0. */
+  ConstRef(const T* item, FirstReferenceTag) : mItem(nullptr, true) {
+    if (item == nullptr) return;
+    PointerAndBool<T>::CheckAlignment(item);
+    AsCountable(item)->SetFirstRefCount();
+    mItem.SetPointerAndBool(const_cast<T*>(item), true);
+  }
+
   ConstRef(const ConstRef& other) : mItem(nullptr, true) {
     SetRef(other.GetItemPointer(), other.IsRefCounting());
   }
@@ -88,6 +114,14 @@ class ConstRef {
 
   /** Takes over the other's object and flag; the other becomes a default (null, counting) one. */
   ConstRef(ConstRef&& other) noexcept : mItem(nullptr, true) { SwapContents(other); }
+
+  /** The same from a reference to a derived type: no count changes hands. */
+  template <class U, typename = std::enable_if_t<std::is_convertible<const U*, const T*>::value>>
+  ConstRef(ConstRef<U>&& other) noexcept : mItem(nullptr, true) {
+    const T* item = other.GetItemPointer();
+    mItem.SetPointerAndBool(const_cast<T*>(item), other.IsRefCounting());
+    other.mItem.SetPointerAndBool(nullptr, true);
+  }
 
   ~ConstRef() { Reset(); }
 
@@ -185,6 +219,9 @@ class ConstRef {
     if (countable->DecrementRefCount()) RefCountable::DisposeOfObject(countable);
   }
 
+  template <class U>
+  friend class ConstRef;
+
   PointerAndBool<T> mItem;  // the object and the counting flag
 };
 
@@ -195,12 +232,16 @@ class Ref : public ConstRef<T> {
  public:
   Ref() {}
   explicit Ref(T* item, bool doRefCount = true) : ConstRef<T>(item, doRefCount) {}
+  Ref(T* item, FirstReferenceTag tag) : ConstRef<T>(item, tag) {}
   Ref(const Ref& other) : ConstRef<T>(other) {}
   Ref(Ref&& other) noexcept : ConstRef<T>(std::move(other)) {}
 
   /** From a reference to a derived type. */
   template <class U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
   Ref(const Ref<U>& other) : ConstRef<T>(other.GetItemPointer(), other.IsRefCounting()) {}
+  /** Takes over a reference to a derived type: no count changes hands. */
+  template <class U, typename = std::enable_if_t<std::is_convertible<U*, T*>::value>>
+  Ref(Ref<U>&& other) noexcept : ConstRef<T>(static_cast<ConstRef<U>&&>(other)) {}
 
   Ref& operator=(const Ref& other) {
     ConstRef<T>::operator=(other);

@@ -1,6 +1,7 @@
 #include "util/String.h"
 
 #include "support/HashFunctions.h"
+#include "util/SmallBlockStore.h"
 
 #include <algorithm>
 #include <cctype>
@@ -69,10 +70,6 @@ status_t FormatInto(String& out, const char* format, ...) {
 
 // ==== Construction and assignment ================================================================
 
-String::String() : mBufferSize(kInlineBytes), mLength(0) {
-  std::memset(mChars.inlineChars, 0, kInlineBytes);
-}
-
 String::String(const char* chars) : String() { SetFromChars(chars); }
 
 String::String(const char* chars, uint32 maxLength) : String() { SetFromChars(chars, maxLength); }
@@ -81,9 +78,40 @@ String::String(const String& other) : String() { SetFromSubstring(other, 0, kNoL
 
 String::String(String&& other) noexcept : String() { SwapContents(other); }
 
-String::~String() {
-  if (!IsInline()) std::free(mChars.heapChars);
+// A heap block of up to SmallBlockStore::kLargestBytes comes from the store of small blocks (the
+// names and texts of the Messages read from the network are made and dropped many times a second);
+// a larger one from malloc. The buffer size tells which, so every block goes back where it came from.
+namespace {
+
+char* AllocateBlock(uint32 size) {
+  return static_cast<char*>(SmallBlockStore::Serves(size) ? SmallBlockStore::Take(size) : std::malloc(size));
 }
+
+void ReleaseBlock(char* block, uint32 size) {
+  if (SmallBlockStore::Serves(size)) {
+    SmallBlockStore::Give(block, size);
+  } else {
+    std::free(block);
+  }
+}
+
+// A block of newSize bytes holding the first keep bytes of block (oldSize bytes, given up on
+// success); null, with block untouched, when memory ran out.
+char* ReallocateBlock(char* block, uint32 oldSize, uint32 newSize, uint32 keep) {
+  const bool wasSmall = SmallBlockStore::Serves(oldSize);
+  const bool isSmall = SmallBlockStore::Serves(newSize);
+  if (wasSmall && isSmall && SmallBlockStore::BlockBytes(oldSize) == SmallBlockStore::BlockBytes(newSize)) return block;
+  if (!wasSmall && !isSmall) return static_cast<char*>(std::realloc(block, newSize));
+  char* grown = AllocateBlock(newSize);
+  if (grown == nullptr) return nullptr;
+  std::memcpy(grown, block, std::min(keep, newSize));
+  ReleaseBlock(block, oldSize);
+  return grown;
+}
+
+}  // namespace
+
+void String::ReleaseHeapBlock() { ReleaseBlock(mChars.heapChars, mBufferSize); }
 
 String& String::operator=(const char* chars) {
   SetFromChars(chars);
@@ -119,7 +147,7 @@ uint32 String::GrownBufferSize(uint32 numBytes) const {
 }
 
 void String::BecomeInlineEmpty() {
-  if (!IsInline()) std::free(mChars.heapChars);
+  if (!IsInline()) ReleaseHeapBlock();
   std::memset(mChars.inlineChars, 0, kInlineBytes);
   mBufferSize = kInlineBytes;
   mLength = 0;
@@ -134,14 +162,14 @@ status_t String::ReserveBuffer(uint32 numBytes) {
   }
   char* block;
   if (IsInline()) {
-    block = static_cast<char*>(std::malloc(newSize));
+    block = AllocateBlock(newSize);
     if (block == nullptr) {
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;
     }
     std::memcpy(block, mChars.inlineChars, std::min(mLength + 1, newSize));
   } else {
-    block = static_cast<char*>(std::realloc(mChars.heapChars, newSize));
+    block = ReallocateBlock(mChars.heapChars, mBufferSize, newSize, mLength + 1);
     if (block == nullptr) {  // the old block is still ours and untouched
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;
@@ -172,13 +200,13 @@ status_t String::SetFromChars(const char* chars, uint32 maxLength) {
   if (needed > mBufferSize) {
     // A source inside our own buffer is never longer than we are, so it never gets here.
     const uint32 newSize = needed > kMaxBufferBytes ? 0 : GrownBufferSize(uint32(needed));
-    char* block = newSize ? static_cast<char*>(std::malloc(newSize)) : nullptr;
+    char* block = newSize ? AllocateBlock(newSize) : nullptr;
     if (block == nullptr) {
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;
     }
     std::memcpy(block, chars, numChars);
-    if (!IsInline()) std::free(mChars.heapChars);
+    if (!IsInline()) ReleaseHeapBlock();
     mChars.heapChars = block;
     mBufferSize = newSize;
   } else {

@@ -3,8 +3,9 @@
 //
 // A value type: every copy owns its characters (no sharing, no copy-on-write), so a copy may be
 // handed to another thread; one String belongs to one thread at a time. Up to 7 characters live in
-// an inline buffer inside the object and never touch the heap; longer texts live in a malloc'ed
-// block that grows by a fixed policy (see ReserveBuffer). The text is always NUL-terminated and
+// an inline buffer inside the object and never touch the heap; longer texts live in a heap block
+// (from the store of small blocks up to 256 bytes, from malloc above) that grows by a fixed policy
+// (see ReserveBuffer). The text is always NUL-terminated and
 // never holds an embedded NUL: every setter stops at the first NUL of its source. Characters are
 // bytes; no encoding is interpreted.
 //
@@ -29,7 +30,7 @@ class String {
   /** "No limit" for every maximum count and length. */
   static constexpr uint32 kNoLimit = 0xFFFFFFFF;
 
-  String();
+  String() : mBufferSize(kInlineBytes), mLength(0) { mChars.heapChars = nullptr; }  // all eight inline bytes zero
   /** Copies up to the first NUL; null gives the empty String. */
   String(const char* chars);  // NOLINT: implicit on purpose, texts convert freely
   /** Copies up to the first NUL or maxLength characters. */
@@ -37,7 +38,9 @@ class String {
   String(const String& other);
   /** Takes the other's buffer; the other is left empty and inline. */
   String(String&& other) noexcept;
-  ~String();
+  ~String() {
+    if (!IsInline()) ReleaseHeapBlock();
+  }
 
   String& operator=(const char* chars);
   String& operator=(const String& other);
@@ -74,7 +77,7 @@ class String {
   /** Empties the String and frees a heap block: what assigning the empty String to it gives a
    *  container's vacated slot, at less cost. */
   void ResetToDefaultState() {
-    if (!IsInline()) BecomeInlineEmpty();
+    if (!IsInline()) BecomeInlineEmpty();  // frees the block
     mChars.heapChars = nullptr;  // all eight inline bytes zero, as in a new String
     mLength = 0;
   }
@@ -229,6 +232,8 @@ class String {
   uint32 GrownBufferSize(uint32 numBytes) const;
   /** Returns to the inline buffer (length 0), freeing a heap block. */
   void BecomeInlineEmpty();
+  /** Gives the heap block back to where it came from (the String must not be inline). */
+  void ReleaseHeapBlock();
   status_t AppendChars(const char* chars, uint32 numChars);
   /** a + b + c with the room for all of them reserved once; the empty String on failure. */
   static String Joined(const char* a, uint32 al, const char* b, uint32 bl, const char* c = "",
@@ -239,7 +244,7 @@ class String {
   String SubstituteFormatted(const char* format, T value) const;
 
   union {
-    char* heapChars;                 // owned malloc block while mBufferSize > 8
+    char* heapChars;                 // owned heap block while mBufferSize > 8
     char inlineChars[kInlineBytes];  // while mBufferSize is 8
   } mChars;
   uint32 mBufferSize;  // bytes for characters including the terminator

@@ -78,8 +78,13 @@ zorbel::AbstractMessageIOGatewayRef CoreConnectionManagerSession::CreateGateway(
 }
 
 void CoreConnectionManagerSession::MessageReceivedFromGateway(const MessageRef& /*signal*/, void* /*userData*/) {
+  // Until none is left. The count that comes with each Message says when that is, so the queue is
+  // not asked once more (which would look at the wake-up socket with a system call) before the
+  // sessions write what they were given: a Message the owner queues after the last one taken here
+  // comes with a wake-up byte of its own, and so with another call of this.
   MessageRef msg;
-  while (mImplementation->TakeNextMessageFromOwner(msg) >= 0) {
+  zorbel::int32 numLeft;
+  while ((numLeft = mImplementation->TakeNextMessageFromOwner(msg)) >= 0) {
     if (msg() == nullptr) {  // the owner's order to end
       EndServer();
       return;
@@ -91,6 +96,7 @@ void CoreConnectionManagerSession::MessageReceivedFromGateway(const MessageRef& 
     } else if (mControlPointSession()) {
       mControlPointSession()->ReceiveMessageFromSession(*this, msg, nullptr);
     }
+    if (numLeft == 0) break;
   }
 }
 

@@ -145,14 +145,18 @@ void CoreDiscoveryManagerSession::SendPings() {
 // ---- Owner's Messages ------------------------------------------------------------------------------
 
 void CoreDiscoveryManagerSession::MessageReceivedFromGateway(const MessageRef& /*signal*/, void* /*userData*/) {
+  // Until none is left, which the count that comes with each Message tells (see the connection
+  // manager session): a later Message brings its own wake-up byte.
   MessageRef msg;
-  while (mImplementation->TakeNextMessageFromOwner(msg) >= 0) {
+  zorbel::int32 numLeft;
+  while ((numLeft = mImplementation->TakeNextMessageFromOwner(msg)) >= 0) {
     if (msg() == nullptr) {  // the owner's order to end
       EndServer();
       return;
     }
     printf("%s", kMessageFromOwner);
     msg()->Print(stdout);
+    if (numLeft == 0) break;
   }
 }
 

@@ -5,6 +5,8 @@
 #include <new>
 
 #include "glue/ConnectionProtocol.h"
+#include "system/CallbackSignalBatch.h"
+#include "system/ThreadName.h"
 
 namespace orvacommon {
 
@@ -55,6 +57,7 @@ void SystemPulseTimer::RemoveTarget(ISystemPulseTarget* target) {
 }
 
 void SystemPulseTimer::Run(zorbel::uint64 generation) {
+  zorbel::SetCurrentThreadName(kThreadName);
   using Clock = std::chrono::steady_clock;
   const auto interval = std::chrono::microseconds(kSystemPulseIntervalMicros);
   std::unique_lock<std::mutex> lock(mMutex);
@@ -64,6 +67,9 @@ void SystemPulseTimer::Run(zorbel::uint64 generation) {
     const auto now = Clock::now().time_since_epoch();
     const Clock::time_point next((now / interval + 1) * interval);
     if (mWake.wait_until(lock, next, ended)) break;
+    // Every target's request is recorded before any dispatch thread is signalled, so that one
+    // dispatch serves the beat rather than one per target that the dispatch thread wakes to.
+    zorbel::CallbackSignalBatch batch;
     for (ISystemPulseTarget* target : mTargets) target->SystemPulseBeat();
   }
 }

@@ -12,7 +12,8 @@
 //
 // The timer thread runs while at least one target is added and is joined when the last one goes.
 // Targets are called on the timer thread, under the timer's lock: a target's beat must only ask
-// for a callback (thread-safe, quick) and never add or remove targets.
+// for a callback (thread-safe, quick) and never add or remove targets. The dispatch signals of one
+// beat go out together after every target has made its request (zorbel::CallbackSignalBatch).
 #ifndef ORVACOMMON_GLUE_SYSTEMPULSETIMER_H
 #define ORVACOMMON_GLUE_SYSTEMPULSETIMER_H
 
@@ -35,6 +36,9 @@ class ISystemPulseTarget {
 
 class SystemPulseTimer {
  public:
+  /** The name of the timer's thread, for debuggers and process listings. */
+  static constexpr char kThreadName[] = "zgl pulse";
+
   /** The process-wide timer. */
   static SystemPulseTimer& GetInstance();
 

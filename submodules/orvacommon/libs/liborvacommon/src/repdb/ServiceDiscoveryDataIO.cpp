@@ -238,6 +238,8 @@ void ServiceDiscoveryDataIO::InternalThreadEntry() {
     if (tcp == nullptr) {
       ZWARN_OUT_OF_MEMORY;
     } else {
+      // As a session's own stream: output leaves at once, with nothing held back to flush.
+      (void)tcp->SetNaglesAlgorithmEnabled(false);
       mTCPDataIO.SetRef(tcp);
       mHandedOver.store(true, std::memory_order_release);
     }

@@ -1,0 +1,51 @@
+// The process-wide store of small heap blocks that byte buffers and Strings give back.
+//
+// Small blocks (the characters of a String of more than 7 characters, the archives of the sets in
+// every request, the frames of small Messages, short raw fields of every reply) are made and
+// dropped many times a second, as Messages are read and let go. Every block of up to kLargestBytes
+// is one malloc block of exactly the size of its class (16, 32, 64, 128 or 256 bytes); the store
+// keeps up to kMaxKept given-back blocks of each class for the next owner that needs one, so that
+// reading and letting go of Messages allocates nothing once the store holds blocks.
+//
+//   void* block = SmallBlockStore::Take(18);   // a 32-byte block, or null when memory ran out
+//   ...
+//   SmallBlockStore::Give(block, 18);          // the size it was taken for, or any size of its class
+//
+// The owner records the size it asked for; the block behind it holds BlockBytes(size) bytes, so a
+// request that stays within the class keeps its block. Any thread may take and give; each class
+// has its own light mutex. Blocks given back after the store itself was destroyed (static objects
+// destroyed at the end of the process) are freed instead.
+#ifndef ZORBEL_UTIL_SMALLBLOCKSTORE_H
+#define ZORBEL_UTIL_SMALLBLOCKSTORE_H
+
+#include "support/ZorbelSupport.h"
+
+namespace zorbel {
+
+class SmallBlockStore {
+ public:
+  /** The largest size served by the store; larger blocks come from malloc. */
+  static constexpr uint32 kLargestBytes = 256;
+  /** Blocks kept per class. */
+  static constexpr uint32 kMaxKept = 256;
+
+  /** Whether a block for numBytes comes from the store (1 .. kLargestBytes). */
+  static bool Serves(uint32 numBytes) { return numBytes - 1 < kLargestBytes; }
+  /** The real size of the block that holds numBytes (1 .. kLargestBytes). */
+  static uint32 BlockBytes(uint32 numBytes) { return 16u << ClassOf(numBytes); }
+
+  /** A block for numBytes (1 .. kLargestBytes), of BlockBytes(numBytes) bytes; null when memory ran
+   *  out (nothing is reported). */
+  static void* Take(uint32 numBytes);
+  /** Gives back a block taken for numBytes (or for any size of the same class). */
+  static void Give(void* block, uint32 numBytes);
+
+ private:
+  static uint32 ClassOf(uint32 numBytes) {
+    return (numBytes <= 16) ? 0 : uint32(32 - __builtin_clz(numBytes - 1) - 4);
+  }
+};
+
+}  // namespace zorbel
+
+#endif
