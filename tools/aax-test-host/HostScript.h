@@ -34,6 +34,8 @@
 //   signal                                    SIGUSR1 to the process named by --signal-pid (the
 //                                             simulated system's cue for its next scripted change)
 //   pump MS                                   the message loop for MS milliseconds
+//   memory                                    the host process's resident memory now and at its
+//                                             peak, and its thread count (from /proc/self/status)
 //   uninit                                    Uninitialize
 //   destroy                                   the current instance deleted
 //   shutdown                                  ACFShutdown

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "HostScript.h"
 #include "HostTestSupport.h"
@@ -79,6 +80,7 @@ TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
       "view close\n"
       "destroy\n"
       "register ifeffect feature=nohost\n"
+      "memory\n"
       "shutdown\n");
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   const char* const expectedLines[] = {
@@ -90,9 +92,14 @@ TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
       "step 10 chunk save thread=host: ok result 0, 'prmv' 62 bytes, 'fkst' 5 bytes\n",
       "step 14 view open: ok result 0, view 400 x 300\n",
       "step 15 render 64: ok 64 samples\n",
-      "steps: 19 passed, 0 failed, 0 skipped\n",
+      "steps: 20 passed, 0 failed, 0 skipped\n",
   };
   for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  // The process's own figures, as a soak reads them at its start and end.
+  const std::string memory = LineStarting(run.output, "step 19 memory: ");
+  EXPECT_TRUE(std::regex_match(memory, std::regex("step 19 memory: ok resident [1-9][0-9]* kB, peak [1-9][0-9]* kB, "
+                                                  "[1-9][0-9]* threads")))
+      << run.output;
 }
 
 TEST(HostProgram, StepsShowTheirTimesTheRecordsEventsAndSignalTheNamedProcess) {
