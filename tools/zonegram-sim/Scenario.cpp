@@ -9,7 +9,7 @@ namespace {
 const char* const kActionNames[ScenarioAction::kNumKinds] = {
     "setValue", "rename", "dropSessions", "refuseSessions", "pings", "discovery",
     "silent",   "event",  "setEntry",     "removeEntry",    "stop",      "meters",
-    "lookups",
+    "lookups",  "movePositions",
 };
 
 }  // namespace

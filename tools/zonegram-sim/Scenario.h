@@ -75,6 +75,7 @@ struct ScenarioAction {
     kStop,           // the simulator ends
     kMeters,         // enabled: sends the meter streams (true) or stops them (false)
     kLookups,        // enabled, wrongTag: lookup-by-name answers (module discovery unaffected)
+    kMovePositions,  // firstChannel, channels: each row's position (MatrixRow Position n) one step on
     kNumKinds
   };
 
@@ -88,6 +89,10 @@ struct ScenarioAction {
   zorbel::uint32 triggerChannel = kControlPointChannel;
   zorbel::uint32 signalCount = 0;
   zorbel::uint64 delayMicros = 0;
+  /** Runs again every repeatMicros after each run (0: once), repeatCount runs in all (0: without
+   *  end), so that a scenario keeps a system busy for as long as a soak or a burst lasts. */
+  zorbel::uint64 repeatMicros = 0;
+  zorbel::uint32 repeatCount = 0;
 
   zorbel::uint32 channel = kAllChannels;
   bool enabled = true;
@@ -97,6 +102,12 @@ struct ScenarioAction {
   /** kLookups: answers echo a tag other than the query's (so that no client takes them). */
   bool wrongTag = false;
   zorbel::MessageRef data;
+  /** kMovePositions: the rows moved, from firstChannel (zero-based) on. Run k puts row n at
+   *  x = -1000 + ((k + 37 n) mod 2000), y = yOffset + n, so that a reader of the log tells each
+   *  value of a row apart from every other one of the last 2000 runs. */
+  zorbel::uint32 firstChannel = 0;
+  zorbel::uint32 numChannels = 1;
+  float yOffset = 0.0f;
 };
 
 /** The name of an action kind in scenario files and log lines ("setValue", "rename", ...). */

@@ -25,6 +25,9 @@ using zorbel::uint32;
 
 namespace {
 
+// The shortest period of a repeated action: a shorter one would keep the loop from its sessions.
+constexpr zorbel::uint64 kMinimumRepeatMicros = 1000;
+
 // ---- Database record forms (the fields the plug-in's records read) ------------------------------
 constexpr uint32 kNodeTypeCode = zorbel::FourCC("dboh");
 constexpr uint32 kLinkTypeCode = zorbel::FourCC("dboo");
@@ -638,7 +641,8 @@ class Reader {
 
   bool ReadAction(const juce::var& v, const String& where, Scenario& s) {
     if (!CheckObject(v, where, {"at", "afterConnection", "afterSignal", "delay", "do", "address", "oneBased", "value", "name",
-                                "channel", "enabled", "over", "path", "message", "wrongTag"}))
+                                "channel", "enabled", "over", "path", "message", "wrongTag", "every", "times",
+                                "first", "channels", "y"}))
       return false;
     ScenarioAction a;
     String kind;
@@ -667,6 +671,16 @@ class Reader {
         return Fail(where, "names \"afterSignal\" beside \"at\" or \"afterConnection\"");
     }
     if (Has(v, "delay") && !ReadSeconds(Get(v, "delay"), At(where, "delay"), a.delayMicros)) return false;
+    if (Has(v, "every")) {
+      if (!ReadSeconds(Get(v, "every"), At(where, "every"), a.repeatMicros)) return false;
+      if (a.repeatMicros < kMinimumRepeatMicros) return Fail(At(where, "every"), "must be at least 0.001");
+    }
+    if (Has(v, "times")) {
+      int64 times = 0;
+      if (!ReadInteger(Get(v, "times"), At(where, "times"), 1, 100000000, times)) return false;
+      if (!Has(v, "every")) return Fail(where, "names \"times\" without \"every\"");
+      a.repeatCount = uint32(times);
+    }
     if (Has(v, "enabled") && !ReadBool(Get(v, "enabled"), At(where, "enabled"), a.enabled)) return false;
     if (Has(v, "channel") && !ReadChannel(Get(v, "channel"), At(where, "channel"), true, a.channel)) return false;
 
@@ -697,6 +711,18 @@ class Reader {
       case ScenarioAction::kRemoveEntry:
         if (!ReadString(Get(v, "path"), At(where, "path"), a.text)) return false;
         break;
+      case ScenarioAction::kMovePositions: {
+        int64 first = 0, channels = 1;
+        double y = 0;
+        if (Has(v, "first") && !ReadInteger(Get(v, "first"), At(where, "first"), 0, 65535, first)) return false;
+        if (Has(v, "channels") && !ReadInteger(Get(v, "channels"), At(where, "channels"), 1, 4096, channels))
+          return false;
+        if (Has(v, "y") && !ReadNumber(Get(v, "y"), At(where, "y"), y)) return false;
+        a.firstChannel = uint32(first);
+        a.numChannels = uint32(channels);
+        a.yOffset = float(y);
+        break;
+      }
       case ScenarioAction::kLookups:
         if (Has(v, "wrongTag") && !ReadBool(Get(v, "wrongTag"), At(where, "wrongTag"), a.wrongTag)) return false;
         break;

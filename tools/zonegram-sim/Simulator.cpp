@@ -45,6 +45,10 @@ const orvacommon::ControlPointAddress kMeterGeometryAddress(orvacommon::CPK_Syst
 constexpr uint32 kAddressesPerStep = 2048;
 constexpr uint32 kCommandsPerStep = 256;
 
+// A moved row's x runs through 2000 steps of 1 from -1000; rows start 37 steps apart.
+constexpr uint32 kMoveSteps = 2000;
+constexpr uint32 kMoveRowStride = 37;
+
 constexpr char kPingsOverUdp[] = "udp";
 constexpr char kPingsOverTcp[] = "tcp";
 
@@ -486,10 +490,11 @@ MessageRef Simulator::PingReceived(const Message& ping, const IPAddressAndPort& 
 
 // ==== Scripted actions ============================================================================
 
-void Simulator::ScheduleAction(uint32 actionIndex, uint64 due) {
+void Simulator::ScheduleAction(uint32 actionIndex, uint64 due, uint32 run) {
   Timer t;
   t.due = due;
   t.actionIndex = actionIndex;
+  t.run = run;
   if (mTimers.AddTail(t).IsError()) ZWARN_OUT_OF_MEMORY;
   if (mTimerSession()) mTimerSession()->InvalidatePulseTime();
 }
@@ -508,9 +513,17 @@ void Simulator::RunTimers(uint64 now) {
       if ((mTimers[i].due <= now) && ((earliest < 0) || (mTimers[i].due < mTimers[uint32(earliest)].due)))
         earliest = int32(i);
     if (earliest < 0) break;
-    const uint32 actionIndex = mTimers[uint32(earliest)].actionIndex;
+    const Timer timer = mTimers[uint32(earliest)];
     (void)mTimers.RemoveItemAt(uint32(earliest));
-    RunAction(mScenario.actions[actionIndex]);
+    const ScenarioAction& action = mScenario.actions[timer.actionIndex];
+    // The next repetition counts from when this one was due, not from now, so that a late turn of
+    // the loop does not stretch the rate; one that fell more than a period behind starts afresh.
+    const uint32 runs = timer.run + 1;
+    if ((action.repeatMicros > 0) && ((action.repeatCount == 0) || (runs < action.repeatCount))) {
+      const uint64 next = timer.due + action.repeatMicros;
+      ScheduleAction(timer.actionIndex, (next + action.repeatMicros < now) ? now + action.repeatMicros : next, runs);
+    }
+    RunAction(action, timer.run);
   }
   if (now >= mNextClockPush) {
     mControlPoints.PushClockSamples();
@@ -519,7 +532,18 @@ void Simulator::RunTimers(uint64 now) {
   mMeters.SendDue(now, mSilent);  // after the actions, so that a value changed now goes out now
 }
 
-void Simulator::RunAction(const ScenarioAction& action) {
+void Simulator::MovePositions(const ScenarioAction& action, uint32 run) {
+  for (uint32 i = 0; i < action.numChannels; i++) {
+    const uint32 row = action.firstChannel + i;
+    const float x = float(-1000 + int32((run + kMoveRowStride * row) % kMoveSteps));
+    const float y = action.yOffset + float(row);
+    (void)mControlPoints.SetValue(
+        orvacommon::ControlPointAddress(orvacommon::CPK_MatrixRow, orvacommon::CPK_Position, uint16(row)),
+        orvacommon::ControlPointValue(zorbel::Point(x, y)));
+  }
+}
+
+void Simulator::RunAction(const ScenarioAction& action, uint32 run) {
   switch (action.kind) {
     case ScenarioAction::kSetValue: (void)mControlPoints.SetValue(action.address, action.value); break;
     case ScenarioAction::kRename: mDiscovery.SetSystemName(action.text); break;
@@ -552,6 +576,7 @@ void Simulator::RunAction(const ScenarioAction& action) {
     case ScenarioAction::kLookups:
       mDiscovery.SetAnswerLookups(action.enabled, action.wrongTag);
       break;
+    case ScenarioAction::kMovePositions: MovePositions(action, run); break;
     case ScenarioAction::kNumKinds: break;
   }
 
@@ -564,6 +589,9 @@ void Simulator::RunAction(const ScenarioAction& action) {
       (action.kind == ScenarioAction::kMeters) || (action.kind == ScenarioAction::kLookups))
     text += action.enabled ? " on" : " off";
   if ((action.kind == ScenarioAction::kLookups) && action.wrongTag) text += " wrongTag";
+  if (action.kind == ScenarioAction::kMovePositions)
+    text += String(" rows ") + SimLog::DecimalText(action.firstChannel) + ".." +
+            SimLog::DecimalText(action.firstChannel + action.numChannels - 1) + " run " + SimLog::DecimalText(run);
   mLog.LogEvent("action", text);
 }
 

@@ -77,6 +77,7 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
   struct Timer {
     zorbel::uint64 due;
     zorbel::uint32 actionIndex;
+    zorbel::uint32 run;  // how many runs of this chain of repetitions came before
   };
 
   // ISessionOutput
@@ -105,10 +106,12 @@ class Simulator : private ISessionOutput, private IStreamSessionListener {
 
   /** The loop's part of RequestStop and RaiseSignal: the stop, and the signals not yet seen. */
   void WakeUpReceived();
-  void ScheduleAction(zorbel::uint32 actionIndex, zorbel::uint64 due);
+  void ScheduleAction(zorbel::uint32 actionIndex, zorbel::uint64 due, zorbel::uint32 run = 0);
   zorbel::uint64 GetNextTimerTime() const;
   void RunTimers(zorbel::uint64 now);
-  void RunAction(const ScenarioAction& action);
+  void RunAction(const ScenarioAction& action, zorbel::uint32 run);
+  /** One step of a kMovePositions action: every row of it to its position of that run. */
+  void MovePositions(const ScenarioAction& action, zorbel::uint32 run);
 
   zorbel::String Where(zorbel::uint32 sessionID, const SessionRecord& record) const;
   zorbel::status_t AddSession(zorbel::AbstractReflectSession* session, const zorbel::ConstSocketRef& socket);

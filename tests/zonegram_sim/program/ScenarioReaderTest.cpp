@@ -86,6 +86,36 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
   EXPECT_EQ(s.actions[1].signalCount, 0u);
 }
 
+TEST(ScenarioReaderTest, RepeatedActionsAndMovedPositions) {
+  struct Case {
+    const char* action;
+    ScenarioAction::Kind kind;
+    uint64 repeatMicros;
+    uint32 repeatCount, firstChannel, numChannels;
+    float yOffset;
+  };
+  const Case cases[] = {
+      {R"({"at": 1, "do": "movePositions"})", ScenarioAction::kMovePositions, 0, 0, 0, 1, 0.0f},
+      {R"({"at": 1, "do": "movePositions", "every": 0.02, "first": 3, "channels": 64, "y": -0.5})",
+       ScenarioAction::kMovePositions, 20000, 0, 3, 64, -0.5f},
+      {R"({"at": 1, "do": "movePositions", "every": 0.001, "times": 3, "channels": 2})", ScenarioAction::kMovePositions,
+       1000, 3, 0, 2, 0.0f},
+      {R"({"afterSignal": {"count": 1}, "do": "dropSessions", "every": 180, "times": 20})", ScenarioAction::kDropSessions,
+       180000000, 20, 0, 1, 0.0f},
+  };
+  for (const Case& tc : cases) {
+    const Scenario s = Read((std::string(R"({"actions": [)") + tc.action + "]}").c_str());
+    ASSERT_EQ(s.actions.GetNumItems(), 1u) << tc.action;
+    const ScenarioAction& a = s.actions[0];
+    EXPECT_EQ(a.kind, tc.kind) << tc.action;
+    EXPECT_EQ(a.repeatMicros, tc.repeatMicros) << tc.action;
+    EXPECT_EQ(a.repeatCount, tc.repeatCount) << tc.action;
+    EXPECT_EQ(a.firstChannel, tc.firstChannel) << tc.action;
+    EXPECT_EQ(a.numChannels, tc.numChannels) << tc.action;
+    EXPECT_EQ(a.yOffset, tc.yOffset) << tc.action;
+  }
+}
+
 TEST(ScenarioReaderTest, MapsAndTrajectoriesBecomeTheirDatabaseRecords) {
   const Scenario s = Read(R"({"automation": {
     "maps": [{"id": 1, "name": "Stage",
@@ -232,6 +262,11 @@ TEST(ScenarioReaderTest, ErrorsNameTheirPlace) {
        "beyond the 1388 bytes of a plain meter packet"},
       {R"({"meters": {"streams": [{"group": 2}, {"group": 2}]}})", "meters.streams[1].group: names a stream already named"},
       {R"({"actions": [{"do": "meters", "enabled": 1}]})", "actions[0].enabled: must be true or false"},
+      {R"({"actions": [{"do": "stop", "every": 0.0005}]})", "actions[0].every: must be at least 0.001"},
+      {R"({"actions": [{"do": "stop", "times": 2}]})", "actions[0]: names \"times\" without \"every\""},
+      {R"({"actions": [{"do": "stop", "every": 1, "times": 0}]})", "actions[0].times: is out of range"},
+      {R"({"actions": [{"do": "movePositions", "channels": 0}]})", "actions[0].channels: is out of range"},
+      {R"({"actions": [{"do": "movePositions", "first": -1}]})", "actions[0].first: is out of range"},
   };
   for (const Case& tc : cases) {
     Scenario s;

@@ -214,6 +214,50 @@ TEST(SessionBehaviourTest, TimedValueChangeReachesTheSubscribers) {
   EXPECT_EQ(told[0].second, ControlPointValue(-12.0f));
 }
 
+TEST(SessionBehaviourTest, ARepeatedActionRunsItsTimesAndMovesEachRowOnAStep) {
+  // Rows 1 and 2 moved three times, 20 ms apart, from the first signal on: run k puts row n at
+  // x = -1000 + k + 37 n, y = 0.5 + n.
+  Scenario s = QuietClock();
+  ScenarioAction move;
+  move.kind = ScenarioAction::kMovePositions;
+  move.signalCount = 1;
+  move.repeatMicros = 20000;
+  move.repeatCount = 3;
+  move.firstChannel = 1;
+  move.numChannels = 2;
+  move.yOffset = 0.5f;
+  (void)s.actions.AddTail(move);
+  RunningSimulator sim(s);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+  const ControlPointAddress row1(CPK_MatrixRow, CPK_Position, 1), row2(CPK_MatrixRow, CPK_Position, 2);
+  auto c = sim.Connect(kControlPointChannel);
+  ASSERT_EQ(c->Send(AddressesRequest(FourCC("qnt1"), {row1, row2})), zorbel::kOK);
+  ASSERT_EQ(PairsOf(c->ReceiveWhat(FourCC("qnr1"), kReplyWait)).size(), 2u);
+  sim.Sim().RaiseSignal();
+
+  struct Expected {
+    ControlPointAddress address;
+    float x, y;
+  };
+  const Expected expected[] = {
+      {row1, -963.0f, 1.5f}, {row2, -926.0f, 2.5f}, {row1, -962.0f, 1.5f},
+      {row2, -925.0f, 2.5f}, {row1, -961.0f, 1.5f}, {row2, -924.0f, 2.5f},
+  };
+  std::vector<std::pair<ControlPointAddress, ControlPointValue>> told;
+  while (told.size() < std::size(expected)) {
+    const auto pairs = PairsOf(c->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+    if (pairs.empty()) break;
+    told.insert(told.end(), pairs.begin(), pairs.end());
+  }
+  ASSERT_EQ(told.size(), std::size(expected)) << sim.AllLog();
+  for (size_t i = 0; i < told.size(); i++) {
+    EXPECT_EQ(told[i].first, expected[i].address) << i;
+    EXPECT_EQ(told[i].second, ControlPointValue(zorbel::Point(expected[i].x, expected[i].y))) << i;
+  }
+  EXPECT_EQ(c->Receive(kSilenceWait)(), nullptr) << "three runs, no more";
+  EXPECT_EQ(sim.CountLog("action movePositions rows 1..2 run "), 3);
+}
+
 TEST(SessionBehaviourTest, SessionsAreDroppedAndRefusedAfterConnections) {
   Scenario s = QuietClock();
   ScenarioAction drop = AfterConnection(ScenarioAction::kDropSessions, kControlPointChannel, 1);
