@@ -241,6 +241,8 @@ EOF
   for ((n = 0; n < kInstances; n++)); do
     echo "create s$n"
     echo "init stereo stereo"
+    # The host keeps each parameter's latest value only: a record of every value would grow.
+    echo "record latest"
     echo "view open"
     echo "view wait $kRow timeout=60000"
     echo "view click $kRow"

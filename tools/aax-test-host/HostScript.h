@@ -30,6 +30,8 @@
 //                                             pumps until the component at PATH shows the fields
 //   events [ID ...]                           the host record's events since the last events step
 //                                             (of those parameters), with their times and threads
+//   record all|latest                         the host record keeps every event (the default) or
+//                                             only each parameter's latest value (a long run)
 //   section NAME [TITLE ...]                  a heading: runs nothing (a reader groups the steps)
 //   signal                                    SIGUSR1 to the process named by --signal-pid (the
 //                                             simulated system's cue for its next scripted change)

@@ -308,6 +308,12 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
   }
   if (step.verb == "uninit") return Checked(step, instance->Uninitialize());
   if (step.verb == "events") return EventsStep(step, *instance);
+  if (step.verb == "record") {
+    if ((args.size() != 1) || ((args[0] != "all") && (args[0] != "latest"))) return usage("all|latest");
+    instance->ParameterRecord().SetKeepEvents(args[0] == "all");
+    mEventMarks[instance->Name()] = instance->ParameterRecord().Count();
+    return {Outcome::kOk, std::string()};
+  }
 
   if ((step.verb == "set") || (step.verb == "update")) {
     double value = 0;

@@ -163,6 +163,32 @@ TEST(HostProgram, StepsShowTheirTimesTheRecordsEventsAndSignalTheNamedProcess) {
   EXPECT_EQ(nowhere.output.find("(t="), std::string::npos) << "times only when asked for";
 }
 
+TEST(HostProgram, ARecordOfLatestValuesKeepsNoEventsButStillAnswersWaits) {
+  REQUIRE_PRIVATE_NETWORK();
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\n"
+      "register\n"
+      "create a\n"
+      "init stereo stereo\n"
+      "update Gain 0.25 thread=automation\n"
+      "wait Echo 0.25 timeout=10000\n"
+      "record latest\n"
+      "update Gain 0.5 thread=automation\n"
+      "wait Echo 0.5 timeout=10000\n"
+      "events\n"
+      "record all\n"
+      "update Gain 0.75 thread=automation\n"
+      "wait Echo 0.75 timeout=10000\n"
+      "events\n"
+      "record sometimes\n"
+      "shutdown\n");
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("step 10 events: ok 0 event(s)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 14 events: ok 3 event(s)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 15 record sometimes: FAILED usage: record all|latest"), std::string::npos)
+      << run.output;
+}
+
 TEST(HostProgram, AFailedStepOrALibraryThatDoesNotLoadEndsWithAStatus) {
   REQUIRE_PRIVATE_NETWORK();
   const aaxhosttest::ProgramRun failing = RunProgram("startup\ncreate a\nregister expect=5\nshutdown\n");
