@@ -302,13 +302,16 @@ EOF
   echo "section check Every instance connected again, its parameters as the system left them"
   for ((n = 0; n < kInstances; n++)); do
     echo "select s$n"
-    echo "wait ZGL_X $(normalised "$(final_x $n)") timeout=$(((seconds + 300) * 1000))"
-    echo "wait ZGL_Y $(normalised "$(final_y $n)") timeout=60000"
-    echo "wait ZGL_TrajectoryState 0 timeout=60000"
+    # The system's last changes come at the end of the busy part, up to the tail's length after
+    # the host's last round; the first wait allows for that and a reconnection on a slow machine.
+    first_wait=30000; [ "$n" = 0 ] && first_wait=$(((tail_s + 120) * 1000))
+    echo "wait ZGL_X $(normalised "$(final_x $n)") timeout=$first_wait"
+    echo "wait ZGL_Y $(normalised "$(final_y $n)") timeout=30000"
+    echo "wait ZGL_TrajectoryState 0 timeout=30000"
     echo "view open"
-    echo "view wait $kPage visible=1 timeout=60000"
-    echo "view wait $kMaps mapAName=Stage mapBName=Balcony timeout=60000"
-    echo "view wait $kChannelBox \"text=$((n + 1)): $(channel_name $n)\" timeout=60000"
+    echo "view wait $kPage visible=1 timeout=30000"
+    echo "view wait $kMaps mapAName=Stage mapBName=Balcony timeout=30000"
+    echo "view wait $kChannelBox \"text=$((n + 1)): $(channel_name $n)\" timeout=30000"
     echo "view close"
   done
   echo "pump 1000"
@@ -373,7 +376,9 @@ fi
 # ---- The test host with the plug-in library
 echo "Soak: $kInstances instances against \"$kSystemName\" for $seconds s (results in $out) ..."
 host_status=0
-ip netns exec "$ns_host" timeout --kill-after=10 $((seconds * 2 + 900)) "$testhost" --no-transcript --home "$out/home" \
+# Its time limit ends a stuck run well before the test's own limit (twice the busy part and 600 s),
+# so that this script still cleans up after it.
+ip netns exec "$ns_host" timeout --kill-after=10 $((seconds * 11 / 10 + 420)) "$testhost" --no-transcript --home "$out/home" \
   --times --signal-pid "$sim_pid" --script "$out/host-script.txt" "$plugin" >"$out/host.log" 2>&1 &
 host_pid=$!
 wait "$host_pid" || host_status=$?
