@@ -19,5 +19,6 @@ scripts/install-deps.sh
 jobs="$(nproc)"
 
 scripts/build.sh build-tsan -DZGL_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZGL_BUILD_BENCHMARKS=OFF
-TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan --output-on-failure -j "$jobs"
+# The soak (label "soak") runs in the plain pass of scripts/test.sh only.
+TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE soak
 [ "${ZGL_KEEP_BUILDS:-0}" = 1 ] || rm -rf build-tsan

@@ -9,7 +9,7 @@ void HostParameterRecord::Add(ParameterEvent::Kind kind, AAX_CParamID id, double
   {
     std::lock_guard<std::mutex> lock(mLock);
     if (kind == ParameterEvent::kValue) mLatest[event.id] = value;
-    mEvents.push_back(std::move(event));
+    if (mKeepEvents) mEvents.push_back(std::move(event));
   }
   mChanged.notify_all();
 }
@@ -61,6 +61,12 @@ std::vector<ParameterEvent> HostParameterRecord::EventsSince(size_t mark) const 
   std::lock_guard<std::mutex> lock(mLock);
   if (mark >= mEvents.size()) return {};
   return std::vector<ParameterEvent>(mEvents.begin() + static_cast<std::ptrdiff_t>(mark), mEvents.end());
+}
+
+void HostParameterRecord::SetKeepEvents(bool keep) {
+  std::lock_guard<std::mutex> lock(mLock);
+  mKeepEvents = keep;
+  if (!keep) std::vector<ParameterEvent>().swap(mEvents);
 }
 
 void HostParameterRecord::Clear() {

@@ -44,6 +44,10 @@ class HostParameterRecord : public AAX_IAutomationDelegate {
   size_t Count() const;
   std::vector<ParameterEvent> EventsSince(size_t mark) const;
   void Clear();
+  /** Whether every event is kept (the default), or only the latest value of each parameter: a
+   *  host left running for hours against a busy system would otherwise grow by each value it is
+   *  sent. Turning it off drops the events kept so far. */
+  void SetKeepEvents(bool keep);
 
   /** Waits until the latest value of id is within tolerance of value, calling pump (when given)
    *  between checks, at most until the timeout; true when it came. */
@@ -57,6 +61,7 @@ class HostParameterRecord : public AAX_IAutomationDelegate {
   std::condition_variable mChanged;
   std::vector<ParameterEvent> mEvents;
   std::map<std::string, double> mLatest;
+  bool mKeepEvents = true;
 };
 
 }  // namespace aaxhost

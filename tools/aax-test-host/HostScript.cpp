@@ -14,7 +14,7 @@ const std::set<std::string> kFlags = {"throw", "ifeffect"};
 const std::set<std::string> kVerbs = {"startup", "register", "create",  "select",  "samplerate", "audiosuite", "transport",
                                       "init",    "set",      "update",  "wait",    "notify",     "coefficients",
                                       "render",  "chunk",    "view",    "pump",    "uninit",     "destroy",
-                                      "events",  "section",  "signal",  "shutdown"};
+                                      "events",  "section",  "signal",  "memory",  "record",  "shutdown"};
 
 /** The words of a line as the steps read them (quotes dropped) and as written; false for a quote
  *  left open. Blanks separate words; a '#' at the start of a word starts a comment (inside one, as

@@ -38,10 +38,14 @@
 //                                             pumps until the component at PATH shows the fields
 //   events [ID ...]                           the host record's events since the last events step
 //                                             (of those parameters), with their times and threads
+//   record all|latest                         the host record keeps every event (the default) or
+//                                             only each parameter's latest value (a long run)
 //   section NAME [TITLE ...]                  a heading: runs nothing (a reader groups the steps)
 //   signal                                    SIGUSR1 to the process named by --signal-pid (the
 //                                             simulated system's cue for its next scripted change)
 //   pump MS                                   the message loop for MS milliseconds
+//   memory                                    the host process's resident memory now and at its
+//                                             peak, and its thread count (from /proc/self/status)
 //   uninit                                    Uninitialize
 //   destroy                                   the current instance deleted
 //   shutdown                                  ACFShutdown

@@ -69,6 +69,21 @@ std::string ResultText(int32_t result) {
   return text.str();
 }
 
+/** The host process's own figures as the kernel keeps them: "resident N kB, peak N kB, N threads"
+ *  (VmRSS, VmHWM, Threads of /proc/self/status); empty where the file cannot be read. */
+std::string ProcessFigures() {
+  std::ifstream status("/proc/self/status");
+  std::map<std::string, std::string> fields;
+  for (std::string line; std::getline(status, line);) {
+    const size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    const size_t start = line.find_first_not_of(" \t", colon + 1);
+    fields[line.substr(0, colon)] = (start == std::string::npos) ? std::string() : line.substr(start);
+  }
+  if ((fields.count("VmRSS") == 0) || (fields.count("VmHWM") == 0) || (fields.count("Threads") == 0)) return std::string();
+  return "resident " + fields["VmRSS"] + ", peak " + fields["VmHWM"] + ", " + fields["Threads"] + " threads";
+}
+
 std::string SteadySeconds(std::chrono::steady_clock::time_point time) {
   char text[32];
   std::snprintf(text, sizeof(text), "%.6f", std::chrono::duration<double>(time.time_since_epoch()).count());
@@ -214,6 +229,11 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
     if (!mHost.DestroyInstance(mCurrent)) return {Outcome::kFailed, "no instance \"" + mCurrent + "\""};
     return {Outcome::kOk, "instance " + mCurrent};
   }
+  if (step.verb == "memory") {
+    const std::string figures = ProcessFigures();
+    if (figures.empty()) return {Outcome::kFailed, "cannot read /proc/self/status"};
+    return {Outcome::kOk, figures};
+  }
   if ((step.verb == "pump")) {
     long long milliseconds = 0;
     if ((args.size() != 1) || !ParseInt(args[0], &milliseconds)) return usage("MS");
@@ -299,6 +319,12 @@ ScriptRunner::Outcome ScriptRunner::RunStep(const ScriptStep& step) {
   }
   if (step.verb == "uninit") return Checked(step, instance->Uninitialize());
   if (step.verb == "events") return EventsStep(step, *instance);
+  if (step.verb == "record") {
+    if ((args.size() != 1) || ((args[0] != "all") && (args[0] != "latest"))) return usage("all|latest");
+    instance->ParameterRecord().SetKeepEvents(args[0] == "all");
+    mEventMarks[instance->Name()] = instance->ParameterRecord().Count();
+    return {Outcome::kOk, std::string()};
+  }
 
   if ((step.verb == "set") || (step.verb == "update")) {
     double value = 0;

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "HostScript.h"
 #include "HostTestSupport.h"
@@ -79,6 +80,7 @@ TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
       "view close\n"
       "destroy\n"
       "register ifeffect feature=nohost\n"
+      "memory\n"
       "shutdown\n");
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   const char* const expectedLines[] = {
@@ -90,9 +92,14 @@ TEST(HostProgram, RunsAScriptAndSummarisesItsSteps) {
       "step 10 chunk save thread=host: ok result 0, 'prmv' 62 bytes, 'fkst' 5 bytes\n",
       "step 14 view open: ok result 0, view 400 x 300\n",
       "step 15 render 64: ok 64 samples\n",
-      "steps: 19 passed, 0 failed, 0 skipped\n",
+      "steps: 20 passed, 0 failed, 0 skipped\n",
   };
   for (const char* line : expectedLines) EXPECT_NE(run.output.find(line), std::string::npos) << line << run.output;
+  // The process's own figures, as a soak reads them at its start and end.
+  const std::string memory = LineStarting(run.output, "step 19 memory: ");
+  EXPECT_TRUE(std::regex_match(memory, std::regex("step 19 memory: ok resident [1-9][0-9]* kB, peak [1-9][0-9]* kB, "
+                                                  "[1-9][0-9]* threads")))
+      << run.output;
 }
 
 TEST(HostProgram, StepsShowTheirTimesTheRecordsEventsAndSignalTheNamedProcess) {
@@ -154,6 +161,32 @@ TEST(HostProgram, StepsShowTheirTimesTheRecordsEventsAndSignalTheNamedProcess) {
   EXPECT_NE(nowhere.output.find("step 1 signal: FAILED no process to signal (--signal-pid)\n"), std::string::npos)
       << nowhere.output;
   EXPECT_EQ(nowhere.output.find("(t="), std::string::npos) << "times only when asked for";
+}
+
+TEST(HostProgram, ARecordOfLatestValuesKeepsNoEventsButStillAnswersWaits) {
+  REQUIRE_PRIVATE_NETWORK();
+  const aaxhosttest::ProgramRun run = RunProgram(
+      "startup\n"
+      "register\n"
+      "create a\n"
+      "init stereo stereo\n"
+      "update Gain 0.25 thread=automation\n"
+      "wait Echo 0.25 timeout=10000\n"
+      "record latest\n"
+      "update Gain 0.5 thread=automation\n"
+      "wait Echo 0.5 timeout=10000\n"
+      "events\n"
+      "record all\n"
+      "update Gain 0.75 thread=automation\n"
+      "wait Echo 0.75 timeout=10000\n"
+      "events\n"
+      "record sometimes\n"
+      "shutdown\n");
+  EXPECT_EQ(run.exitStatus, 1) << run.output;
+  EXPECT_NE(run.output.find("step 10 events: ok 0 event(s)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 14 events: ok 3 event(s)"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("step 15 record sometimes: FAILED usage: record all|latest"), std::string::npos)
+      << run.output;
 }
 
 TEST(HostProgram, AFailedStepOrALibraryThatDoesNotLoadEndsWithAStatus) {
