@@ -60,6 +60,20 @@ struct InstanceState {
   bool operator==(const InstanceState& o) const {
     return state == o.state && values == o.values && connected == o.connected && listeners == o.listeners;
   }
+
+  /** The state once the system's first values have stopped arriving: after connecting, the
+   *  channel's values come a little later than the connection itself (later still on a loaded
+   *  machine), so the state counts as settled when it stays the same over a quiet while. */
+  static InstanceState settled(PluginProcessor& p) {
+    InstanceState last = of(p);
+    for (int tries = 0; tries < 40; tries++) {
+      juce::MessageManager::getInstance()->runDispatchLoopUntil(250);
+      InstanceState now = of(p);
+      if (now == last) return now;
+      last = std::move(now);
+    }
+    return last;
+  }
 };
 
 class PluginEditorTest : public ::testing::Test {
@@ -120,7 +134,7 @@ TEST_F(PluginEditorTest, ClosingAndReopeningLeavesTheProcessorItsParametersAndIt
       ASSERT_TRUE(PumpUntil([&] { return processor->getZonegramClient().isConnected(); })) << sim->AllLog();
     }
     ASSERT_TRUE(pagetest::runPostedMessages());
-    const InstanceState before = InstanceState::of(*processor);
+    const InstanceState before = InstanceState::settled(*processor);
     const int modulesBefore = modules.created;
     for (int round = 0; round < 2; round++) {
       auto editor = open();
