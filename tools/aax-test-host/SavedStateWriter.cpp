@@ -13,11 +13,13 @@ constexpr char kSystemName[] = "ZonegramClient_ConnectedSystemName";
 
 // Markers of a property value's kind in the stream.
 constexpr char kIntMarker = 1;
+constexpr char kTrueMarker = 2;
+constexpr char kFalseMarker = 3;
 constexpr char kTextMarker = 5;
 
-/** A count as the stream writes it: the number of bytes that follow (the top bit for a negative
- *  count), then the magnitude's bytes, least significant first. */
-std::string CompressedInt(int32_t value) {
+}  // namespace
+
+std::string SavedStateWriter::CompressedInt(int32_t value) {
   uint32_t magnitude = (value < 0) ? uint32_t(-int64_t(value)) : uint32_t(value);
   std::string bytes(1, '\0');
   while (magnitude > 0) {
@@ -28,16 +30,25 @@ std::string CompressedInt(int32_t value) {
   return bytes;
 }
 
-}  // namespace
+std::string SavedStateWriter::TextProperty(const std::string& name, const std::string& text) {
+  // The size counts the marker and the text's terminator.
+  return name + '\0' + CompressedInt(int32_t(text.size()) + 2) + kTextMarker + text + '\0';
+}
+
+std::string SavedStateWriter::NumberProperty(const std::string& name, int32_t value) {
+  std::string bytes = name + '\0' + CompressedInt(5) + kIntMarker;
+  for (int shift = 0; shift < 32; shift += 8) bytes.push_back(char((uint32_t(value) >> shift) & 0xFF));
+  return bytes;
+}
+
+std::string SavedStateWriter::SwitchProperty(const std::string& name, bool value) {
+  return name + '\0' + CompressedInt(1) + (value ? kTrueMarker : kFalseMarker);
+}
 
 std::string SavedStateWriter::Flattened(const Tree& tree) {
   std::string bytes = tree.type + '\0' + CompressedInt(int32_t(tree.texts.size() + tree.numbers.size()));
-  for (const auto& p : tree.texts)
-    bytes += p.first + '\0' + CompressedInt(int32_t(p.second.size()) + 2) + kTextMarker + p.second + '\0';
-  for (const auto& p : tree.numbers) {
-    bytes += p.first + '\0' + CompressedInt(5) + kIntMarker;
-    for (int shift = 0; shift < 32; shift += 8) bytes.push_back(char((uint32_t(p.second) >> shift) & 0xFF));
-  }
+  for (const auto& p : tree.texts) bytes += TextProperty(p.first, p.second);
+  for (const auto& p : tree.numbers) bytes += NumberProperty(p.first, p.second);
   bytes += CompressedInt(int32_t(tree.children.size()));
   for (const Tree& child : tree.children) bytes += Flattened(child);
   return bytes;

@@ -26,6 +26,17 @@ class SavedStateWriter {
   /** The stream bytes of the tree. */
   static std::string Flattened(const Tree& tree);
 
+  /** A count as the stream writes it: the number of bytes that follow (the top bit for a negative
+   *  count), then the magnitude's bytes, least significant first. */
+  static std::string CompressedInt(int32_t value);
+  /** One text property as the tree's stream holds it: the zero-terminated name, the value's size,
+   *  the text marker and the zero-terminated text. */
+  static std::string TextProperty(const std::string& name, const std::string& text);
+  /** One whole-number property (the int marker, four bytes least significant first). */
+  static std::string NumberProperty(const std::string& name, int32_t value);
+  /** One switch property (the markers for on and off, no further bytes). */
+  static std::string SwitchProperty(const std::string& name, bool value);
+
   /** The plug-in's state ('orva' chunk) of an instance that follows channelIndex (zero-based) of
    *  the system of that name: the processor's tree with the parameter set (the selected channel
    *  and an empty child of snapshot numbers) and the client (the system connected last). */

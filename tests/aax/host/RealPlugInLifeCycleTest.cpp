@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "HostTestSupport.h"
-#include "SavedStateBytes.h"
+#include "SavedStateWriter.h"
 #include "TestHost.h"
 #include "aax/sdk/AAX_StemFormat.h"
 
@@ -19,7 +19,7 @@ using aaxhost::HostFeatures;
 using aaxhost::HostInstance;
 using aaxhost::SavedChunk;
 using aaxhost::TestHost;
-using aaxhosttest::StateTree;
+using aaxhost::SavedStateWriter;
 
 constexpr uint32_t kOrva = AAX_FourCharCode("orva");
 constexpr char kChannel[] = "ZGL_SelectedChannelIndex";
@@ -139,8 +139,8 @@ TEST_F(RealPlugInInstance, LivesThroughInsertAutomationRenderingTheWindowAndASho
   EXPECT_NEAR(recorded, 5.0 / 32.0, 1e-6);
   // The state holds the channel (counted from 0) and the switch; the recalled instance saves them
   // too, once the message thread has restored them (in its own order of properties).
-  const std::string channelFive = aaxhosttest::IntPropertyBytes(kChannel, 4);
-  const std::string mixOn = aaxhosttest::BoolPropertyBytes(kMixSnapshots, true);
+  const std::string channelFive = SavedStateWriter::NumberProperty(kChannel, 4);
+  const std::string mixOn = SavedStateWriter::SwitchProperty(kMixSnapshots, true);
   const std::string state(show.back().data.begin(), show.back().data.end());
   EXPECT_NE(state.find(channelFive), std::string::npos);
   EXPECT_NE(state.find(mixOn), std::string::npos);
@@ -165,9 +165,9 @@ TEST_F(RealPlugInInstance, ARecalledShowBringsBackTheSystemByNameOrByAddress) {
   int n = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const StateTree client{"ZonegramClient_ZonegramClient", {{c.property, c.value}}, {}};
-    const std::string show = aaxhosttest::Flattened(StateTree{"ZonegramControllerState", {}, {client}});
-    const std::string property = aaxhosttest::PropertyBytes(c.property, c.value);
+    const SavedStateWriter::Tree client{"ZonegramClient_ZonegramClient", {{c.property, c.value}}, {}, {}};
+    const std::string show = SavedStateWriter::Flattened({"ZonegramControllerState", {}, {}, {client}});
+    const std::string property = SavedStateWriter::TextProperty(c.property, c.value);
     HostInstance* first = Insert("first" + std::to_string(n));
     ASSERT_NE(first, nullptr);
     EXPECT_EQ(RecallState(*first, show), AAX_SUCCESS);
