@@ -17,6 +17,7 @@
 # when the script is interrupted.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. scripts/veth-namespaces.sh
 
 build=build
 out=
@@ -97,37 +98,7 @@ mkdir -p "$out/snapshots" "$out/home"
 out="$(cd "$out" && pwd)"
 
 # ---- The two namespaces and the link between them
-if ! command -v ip >/dev/null 2>&1; then refuse "the ip program (iproute2) is missing"; fi
-if ! err="$(ip netns add "$ns_system" 2>&1)"; then refuse "cannot make a network namespace: $err"; fi
-made_system=1
-if ! err="$(ip netns add "$ns_host" 2>&1)"; then refuse "cannot make a network namespace: $err"; fi
-made_host=1
-for ns in "$ns_system" "$ns_host"; do
-  # Without duplicate address detection a new link-local address is usable at once (it would be
-  # tentative for a second or two, and sends fail with EADDRNOTAVAIL meanwhile).
-  ip netns exec "$ns" sh -c 'echo 0 > /proc/sys/net/ipv6/conf/all/accept_dad; echo 0 > /proc/sys/net/ipv6/conf/default/accept_dad' ||
-    refuse "cannot set up the namespace $ns"
-  ip -n "$ns" link set lo up
-done
-# Both ends are made inside their namespaces: the pair never exists in the machine's own.
-if ! err="$(ip link add "$veth_system" netns "$ns_system" type veth peer name "$veth_host" netns "$ns_host" 2>&1)"; then
-  refuse "cannot make a veth pair between the namespaces: $err"
-fi
-ip -n "$ns_system" link set "$veth_system" up
-ip -n "$ns_host" link set "$veth_host" up
-# A new link carries traffic only once the kernel has taken its carrier in (its operational state
-# up, some hundreds of milliseconds later) and given it a link-local address; until then a send
-# fails (ENETUNREACH), and a plug-in that starts discovery then finds nothing for seconds.
-link_ready() {
-  ip -n "$1" -o link show dev "$2" | grep -q "state UP" &&
-    ip -n "$1" -6 -o addr show dev "$2" scope link | grep -q "inet6 fe80::"
-}
-for _ in $(seq 100); do
-  link_ready "$ns_system" "$veth_system" && link_ready "$ns_host" "$veth_host" && break
-  sleep 0.05
-done
-link_ready "$ns_system" "$veth_system" && link_ready "$ns_host" "$veth_host" ||
-  refuse "the link between the namespaces did not come up"
+make_veth_namespaces
 
 # ---- The simulated system
 ip netns exec "$ns_system" "$sim" --scenario "$scenario" --log "$out/system.log" --log-clock monotonic \
