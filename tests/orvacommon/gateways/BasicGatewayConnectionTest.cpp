@@ -206,6 +206,41 @@ TEST_F(ConnectionTest, PulsesCountFromOneAndAdvanceWhileNobodyHoldsThePulse) {
   EXPECT_EQ(s.batchEndings, 1);
 }
 
+TEST_F(ConnectionTest, ThePulseIsHeldWhileARecordHoldsItAndCatchesUpSkippedBeatsAtOnce) {
+  // The process's pulse timer rests while no gateway's pulse is held, so holding it must be told
+  // (once per start of holding) and the beats skipped meanwhile counted when it next comes.
+  int told = 0;
+  hub.SetSystemPulseHeldCallback([](void* count) { ++*static_cast<int*>(count); }, &told);
+  RecordingSubscriber a, b;
+  Register(a, true);
+  Register(b, true);
+  EXPECT_FALSE(hub.IsSystemPulseHeld());
+  ASSERT_EQ(Add(a, {kPulse, Level(1)}), zorbel::kOK);
+  EXPECT_TRUE(hub.IsSystemPulseHeld());
+  ASSERT_EQ(Add(b, {kPulse}), zorbel::kOK);  // a second holder of the same record: no news
+  EXPECT_EQ(told, 1);
+
+  ASSERT_EQ(Remove(a, {kPulse}), zorbel::kOK);
+  EXPECT_TRUE(hub.IsSystemPulseHeld());  // b still holds it
+  ASSERT_EQ(hub.RemoveAllMixerSubscriptions(&b), zorbel::kOK);
+  EXPECT_FALSE(hub.IsSystemPulseHeld());
+  ASSERT_EQ(Remove(a, {Level(1)}), zorbel::kOK);  // other addresses change nothing
+  EXPECT_FALSE(hub.IsSystemPulseHeld());
+
+  hub.IncrementSystemPulse();  // counted while nobody holds it
+  ASSERT_EQ(Add(a, {kPulse}), zorbel::kOK);
+  EXPECT_EQ(told, 2);
+  a.Forget();
+  hub.AdvanceSystemPulse(5);  // five beats went by while the timer rested: one notice, number 6
+  ASSERT_EQ(a.updates.size(), 1u);
+  EXPECT_EQ(a.updates[0].value.GetInt32(0), 6);
+  EXPECT_EQ(hub.GetPulseCounter(), 6u);
+
+  ASSERT_EQ(hub.RemoveAllMixerSubscriptions(nullptr), zorbel::kOK);  // everyone's at once
+  EXPECT_FALSE(hub.IsSystemPulseHeld());
+  hub.SetSystemPulseHeldCallback(nullptr, nullptr);
+}
+
 TEST(BasicGatewayTimeBase, TheMulticastClockFirstThenTheServersSampleThenTheUpstreamsAnswer) {
   FakeClock clock;
   RecordingGateway upstream, udp;

@@ -16,8 +16,12 @@ namespace {
 
 class CountingTarget : public ISystemPulseTarget {
  public:
-  void SystemPulseBeat() override { beats++; }
+  bool SystemPulseBeat() override {
+    beats++;
+    return wanted.load();
+  }
   std::atomic<int> beats{0};
+  std::atomic<bool> wanted{true};  // false: nobody holds this target's pulse
 };
 
 /** Waits (generously) until target has at least n beats. */
@@ -70,4 +74,42 @@ TEST(SystemPulseTimerTest, RemovingTheLastAndAddingAgainAtOnceLeavesOneRunningTi
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_LE(last.beats - before, 21 + 2);
   timer.RemoveTarget(&last);
+}
+
+TEST(SystemPulseTimerTest, RestsWhileNoTargetWantsThePulseAndBeatsAgainWhenOneDoes) {
+  SystemPulseTimer& timer = SystemPulseTimer::GetInstance();
+  CountingTarget idle, other;
+  idle.wanted = false;
+  other.wanted = false;
+  ASSERT_EQ(timer.AddTarget(&idle), zorbel::kOK);
+  ASSERT_EQ(timer.AddTarget(&other), zorbel::kOK);
+  // One beat tells the timer that nobody wants it; then it wakes no one (a second is 20 beats).
+  ASSERT_TRUE(WaitForBeats(idle, 1));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  const int rested = idle.beats;
+  EXPECT_LE(rested, 2);
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  EXPECT_EQ(idle.beats, rested);
+
+  // Somebody holds a pulse again: beats resume for every target, on the interval.
+  other.wanted = true;
+  timer.PulseWanted();
+  ASSERT_TRUE(WaitForBeats(other, rested + 5));
+  EXPECT_GE(idle.beats, rested + 4);
+
+  // A target added while the timer rests is beaten at once as well.
+  other.wanted = false;
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  CountingTarget added;
+  ASSERT_EQ(timer.AddTarget(&added), zorbel::kOK);
+  ASSERT_TRUE(WaitForBeats(added, 3));
+  timer.RemoveTarget(&added);
+  timer.RemoveTarget(&other);
+  timer.RemoveTarget(&idle);
+
+  // The beat numbers run on whether or not anybody is beaten.
+  const zorbel::uint64 first = SystemPulseTimer::GetBeatNumber();
+  std::this_thread::sleep_for(std::chrono::milliseconds(260));
+  const zorbel::uint64 later = SystemPulseTimer::GetBeatNumber();
+  EXPECT_GE(later - first, 4u);
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
+
+#include <juce_events/juce_events.h>
 
 #include "juce/JUCECallbackMechanism.h"
 
@@ -118,4 +122,102 @@ TEST(JUCECallbackMechanism, AModalLoopInsideACallbackKeepsCallbacksFlowing) {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
   EXPECT_EQ(second.mCalls, 3);
   EXPECT_EQ(second.mBits, 7u);
+}
+
+namespace {
+
+// Records the order in which dispatches and plain framework messages run.
+std::vector<std::string> gOrder;
+
+class NamedResults : public WorkerResults {
+ public:
+  NamedResults(ICallbackMechanism* m, std::string name) : WorkerResults(m), mName(std::move(name)) {}
+  void DispatchCallbacks(uint32 bits) override {
+    WorkerResults::DispatchCallbacks(bits);
+    gOrder.push_back(mName);
+    if (mOnDispatch) mOnDispatch();
+  }
+  std::string mName;
+  std::function<void()> mOnDispatch;
+};
+
+void PostMarker(const std::string& name) {
+  juce::MessageManager::callAsync([name] { gOrder.push_back(name); });
+}
+
+void RunLoopFor(int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil(ms); }
+
+}  // namespace
+
+TEST(JUCECallbackMechanism, MechanismsSignalledTogetherShareOneFrameworkMessage) {
+  // Every instance of the plug-in has a mechanism of its own; signals that come while one
+  // framework message is waiting are served by that message, in the order of the signals.
+  gOrder.clear();
+  auto a = std::make_unique<JUCECallbackMechanism>();
+  auto b = std::make_unique<JUCECallbackMechanism>();
+  auto c = std::make_unique<JUCECallbackMechanism>();
+  NamedResults ra(a.get(), "a"), rb(b.get(), "b"), rc(c.get(), "c");
+  std::thread([&] {
+    rc.RequestCallback(1);
+    PostMarker("marker");  // posted after c's message: b and a come before it
+    rb.RequestCallback(1);
+    ra.RequestCallback(1);
+  }).join();
+  RunLoopFor(20);
+  EXPECT_EQ(gOrder, (std::vector<std::string>{"c", "b", "a", "marker"}));
+
+  // A mechanism destroyed while its signal waits is not dispatched; the others still are. Its
+  // subscriber, left without a mechanism, drops later requests.
+  gOrder.clear();
+  ra.RequestCallback(1);
+  rb.RequestCallback(1);
+  rc.RequestCallback(1);
+  b.reset();
+  RunLoopFor(20);
+  EXPECT_EQ(gOrder, (std::vector<std::string>{"a", "c"}));
+  rb.RequestCallback(1);
+
+  // One destroyed by an earlier dispatch of the same message is skipped as well.
+  gOrder.clear();
+  ra.mOnDispatch = [&] { c.reset(); };
+  ra.RequestCallback(1);
+  rc.RequestCallback(1);
+  RunLoopFor(20);
+  EXPECT_EQ(gOrder, (std::vector<std::string>{"a"}));
+  ra.mOnDispatch = nullptr;
+}
+
+TEST(JUCECallbackMechanism, ASubscriberThatAsksAgainInItsCallbackStarvesNoOtherMechanism) {
+  // A callback that requests itself again each time (a worker's backlog served piecewise) gets one
+  // dispatch per framework message, so other mechanisms and other messages still run between.
+  gOrder.clear();
+  JUCECallbackMechanism busy, other;
+  NamedResults greedy(&busy, "greedy"), quiet(&other, "quiet");
+  greedy.mOnDispatch = [&] {
+    if (greedy.mCalls < 5) greedy.RequestCallback(1);
+  };
+  greedy.RequestCallback(1);
+  PostMarker("marker");
+  quiet.RequestCallback(1);
+  RunLoopFor(50);
+  ASSERT_EQ(greedy.mCalls, 5);
+  EXPECT_EQ(gOrder, (std::vector<std::string>{"greedy", "quiet", "marker", "greedy", "greedy",
+                                              "greedy", "greedy"}));
+}
+
+TEST(JUCECallbackMechanism, AModalLoopInOneMechanismsCallbackServesTheOthers) {
+  // A host dialog inside one instance's callback: the other instances' mechanisms, signalled
+  // before it and during it, are dispatched inside the loop.
+  gOrder.clear();
+  JUCECallbackMechanism first, second, third;
+  NamedResults modal(&first, "modal"), waiting(&second, "waiting"), late(&third, "late");
+  modal.mOnDispatch = [&] {
+    std::thread([&] { late.RequestCallback(1); }).join();
+    for (int round = 0; round < 100 && late.mCalls == 0; round++) RunLoopFor(5);
+    gOrder.push_back("modal ends");
+  };
+  modal.RequestCallback(1);
+  waiting.RequestCallback(1);
+  RunLoopFor(20);
+  EXPECT_EQ(gOrder, (std::vector<std::string>{"modal", "waiting", "late", "modal ends"}));
 }

@@ -1,11 +1,13 @@
 #include "juce/JUCECallbackMechanism.h"
 
+#include "juce/JUCEDispatchHub.h"
+
 namespace zorbel {
 
-JUCECallbackMechanism::~JUCECallbackMechanism() { cancelPendingUpdate(); }
+JUCECallbackMechanism::JUCECallbackMechanism() : mHub(JUCEDispatchHub::Acquire()) {}
 
-void JUCECallbackMechanism::SignalDispatchThread() { triggerAsyncUpdate(); }
+JUCECallbackMechanism::~JUCECallbackMechanism() { JUCEDispatchHub::Release(mHub, this); }
 
-void JUCECallbackMechanism::handleAsyncUpdate() { DispatchCallbacks(); }
+void JUCECallbackMechanism::SignalDispatchThread() { mHub->Signal(this); }
 
 }  // namespace zorbel

@@ -9,6 +9,7 @@
 #include "glue/CoreConnectionManagerSession.h"
 #include "glue/CoreConnectionMeteringSocketObject.h"
 #include "glue/CoreConnectionModule.h"
+#include "glue/SystemPulseTimer.h"
 #include "net/NetworkInterfaceInfo.h"
 #include "reflector/ReflectServer.h"
 #include "settings/CoreSettings.h"
@@ -61,6 +62,8 @@ CoreConnectionImplementation::CoreConnectionImplementation(CoreConnectionModule*
       mWiFiFallback(!IsWiFiFallbackToTCPDisabled()),
       mMeteringFace(*this) {
   mControlPoints.SetUDPGatewayRegistry(&UDPMulticastGatewayRegistry::Get());
+  // A resting pulse timer beats again as soon as a record holds the pulse.
+  mControlPoints.SetSystemPulseHeldCallback([](void*) { SystemPulseTimer::GetInstance().PulseWanted(); }, nullptr);
   mAutomationFace.ChangeAutomationGateway(&mAutomation);
   mMeteringFace.ChangeGateway(&mControlPoints, false);
 
@@ -101,7 +104,7 @@ void CoreConnectionImplementation::DispatchCallbacks(uint32 eventBits) {
     DispatchIncomingMessages(mAutomationDispatch, mAutomation, mAutomationDestination);
   }
 
-  if (eventBits & kEventSystemPulse) mControlPoints.IncrementSystemPulse();
+  if (eventBits & kEventSystemPulse) AdvanceSystemPulse();
   if (eventBits & kEventStateChanged) UpdateConnectionState();
 }
 
@@ -256,6 +259,18 @@ status_t CoreConnectionImplementation::QueueIncomingMessage(bool fromAutomationS
 uint32 CoreConnectionImplementation::GetNumQueuedIncomingMessages() const {
   MutexGuard guard(mHandOverLock);
   return mAutomationIncoming.GetNumItems() + mControlPointIncoming.GetNumItems();
+}
+
+bool CoreConnectionImplementation::IsSystemPulseHeld() const { return mControlPoints.IsSystemPulseHeld(); }
+
+void CoreConnectionImplementation::AdvanceSystemPulse() {
+  // Each pulse counts one; beats that the timer skipped while nobody held the pulse are counted
+  // when it next comes, so the number reads as if every beat had been delivered.
+  const zorbel::uint64 beat = SystemPulseTimer::GetBeatNumber();
+  zorbel::uint64 beats = 1;
+  if (mLastPulseBeat != 0 && beat > mLastPulseBeat + 1) beats = beat - mLastPulseBeat;
+  mLastPulseBeat = beat;
+  mControlPoints.AdvanceSystemPulse(zorbel::uint32(beats < UINT32_MAX ? beats : UINT32_MAX));
 }
 
 void CoreConnectionImplementation::RequestSystemPulse() { mModule->RequestEventBits(kEventSystemPulse); }

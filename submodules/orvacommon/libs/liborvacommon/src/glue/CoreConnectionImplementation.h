@@ -101,6 +101,8 @@ class CoreConnectionImplementation : private zorbel::Thread,
   zorbel::uint32 GetNumQueuedIncomingMessages() const;
   /** Asks the module for bit 8. */
   void RequestSystemPulse();
+  /** True while a record of the value gateway holds (System Pulse). Any thread. */
+  bool IsSystemPulseHeld() const;
 
  protected:
   /** The connection thread's body: the event loop with the manager session until the owner's
@@ -152,6 +154,8 @@ class CoreConnectionImplementation : private zorbel::Thread,
   /** Bit 4: the clock watcher and the meter geometry follow the destinations and metering state. */
   void UpdateConnectionState();
   void MeteringPointUpdated(const ControlPointAddress& address, const ControlPointValue& value);
+  /** Bit 8: the gateway's pulse number grows by the beats since the last pulse (at least one). */
+  void AdvanceSystemPulse();
 
   CoreConnectionModule* const mModule;
   CompleteAutomationUpdateGateway mAutomation;
@@ -168,6 +172,7 @@ class CoreConnectionImplementation : private zorbel::Thread,
   MessageQueue mControlPointDispatch;  // owner thread only
   AutomationFace mAutomationFace;
   MeteringPointsSubscriber mMeteringFace;
+  zorbel::uint64 mLastPulseBeat = 0;  // owner thread; the beat number of the last pulse, 0: none
 };
 
 }  // namespace orvacommon

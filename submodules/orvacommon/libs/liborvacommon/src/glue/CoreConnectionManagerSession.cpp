@@ -105,6 +105,10 @@ void CoreConnectionManagerSession::ReceiveMessageFromSession(zorbel::AbstractRef
   (void)mImplementation->QueueIncomingMessage(&from == mAutomationSession(), message);
 }
 
-void CoreConnectionManagerSession::SystemPulseBeat() { mImplementation->RequestSystemPulse(); }
+bool CoreConnectionManagerSession::SystemPulseBeat() {
+  if (!mImplementation->IsSystemPulseHeld()) return false;
+  mImplementation->RequestSystemPulse();
+  return true;
+}
 
 }  // namespace orvacommon

@@ -57,8 +57,8 @@ class CoreConnectionManagerSession : public zorbel::AbstractReflectSession, priv
 
  private:
   zorbel::status_t StartSession(zorbel::uint16 basePort, CoreConnectionSessionRef& into);
-  /** A beat of the pulse timer, on its thread. */
-  void SystemPulseBeat() override;
+  /** A beat of the pulse timer, on its thread: the pulse is asked for only while it is held. */
+  bool SystemPulseBeat() override;
 
   const zorbel::String mSystemName;
   const CoreConnectionTarget mTarget;

@@ -31,6 +31,8 @@ zorbel::status_t SystemPulseTimer::AddTarget(ISystemPulseTarget* target) {
   std::lock_guard<std::mutex> lock(mMutex);
   try {
     mTargets.push_back(target);
+    ++mWantedNotes;
+    mWake.notify_all();  // a resting thread beats the new target
     if (!mThread.joinable()) {
       const zorbel::uint64 generation = ++mGeneration;
       mThread = std::thread([this, generation] { Run(generation); });
@@ -56,6 +58,17 @@ void SystemPulseTimer::RemoveTarget(ISystemPulseTarget* target) {
   if (finished.joinable()) finished.join();
 }
 
+void SystemPulseTimer::PulseWanted() {
+  std::lock_guard<std::mutex> lock(mMutex);
+  ++mWantedNotes;
+  mWake.notify_all();
+}
+
+zorbel::uint64 SystemPulseTimer::GetBeatNumber() {
+  const auto now = std::chrono::steady_clock::now().time_since_epoch();
+  return zorbel::uint64(now / std::chrono::microseconds(kSystemPulseIntervalMicros));
+}
+
 void SystemPulseTimer::Run(zorbel::uint64 generation) {
   zorbel::SetCurrentThreadName(kThreadName);
   using Clock = std::chrono::steady_clock;
@@ -69,8 +82,15 @@ void SystemPulseTimer::Run(zorbel::uint64 generation) {
     if (mWake.wait_until(lock, next, ended)) break;
     // Every target's request is recorded before any dispatch thread is signalled, so that one
     // dispatch serves the beat rather than one per target that the dispatch thread wakes to.
-    zorbel::CallbackSignalBatch batch;
-    for (ISystemPulseTarget* target : mTargets) target->SystemPulseBeat();
+    // Notes taken after this point (under the lock, which the beat holds) end the rest below.
+    const zorbel::uint64 notesSeen = mWantedNotes;
+    bool wanted = false;
+    {
+      zorbel::CallbackSignalBatch batch;
+      for (ISystemPulseTarget* target : mTargets) wanted |= target->SystemPulseBeat();
+    }
+    // Nobody holds a pulse: 20 wake-ups a second would serve no one.
+    if (!wanted) mWake.wait(lock, [&] { return ended() || mWantedNotes != notesSeen; });
   }
 }
 

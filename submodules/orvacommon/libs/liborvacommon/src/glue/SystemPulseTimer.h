@@ -14,6 +14,11 @@
 // Targets are called on the timer thread, under the timer's lock: a target's beat must only ask
 // for a callback (thread-safe, quick) and never add or remove targets. The dispatch signals of one
 // beat go out together after every target has made its request (zorbel::CallbackSignalBatch).
+//
+// A pulse that nobody holds is not delivered: a target answers its beat with false when it did not
+// ask for one. After a beat that no target wanted the thread rests, waking no one, until a target
+// is added or PulseWanted says that somebody may hold a pulse again; then it beats on the next
+// multiple of the interval. What a resting pulse would have counted is told by GetBeatNumber.
 #ifndef ORVACOMMON_GLUE_SYSTEMPULSETIMER_H
 #define ORVACOMMON_GLUE_SYSTEMPULSETIMER_H
 
@@ -30,8 +35,9 @@ namespace orvacommon {
 class ISystemPulseTarget {
  public:
   virtual ~ISystemPulseTarget() = default;
-  /** One beat; on the timer thread. */
-  virtual void SystemPulseBeat() = 0;
+  /** One beat, on the timer thread: true when the target asked for its pulse, false when nobody
+   *  holds it (the timer may then rest). */
+  virtual bool SystemPulseBeat() = 0;
 };
 
 class SystemPulseTimer {
@@ -48,6 +54,12 @@ class SystemPulseTimer {
   /** No beat reaches target once this returns; the last target's removal joins the thread. Must
    *  not be called on the timer thread. */
   void RemoveTarget(ISystemPulseTarget* target);
+  /** Ends a rest: somebody may hold a pulse again. Any thread but the timer's. */
+  void PulseWanted();
+
+  /** The number of the beat due at or before now: whole intervals of the monotonic clock. Beats
+   *  run on these numbers, resting or not, so the difference of two tells how many passed. */
+  static zorbel::uint64 GetBeatNumber();
 
   ~SystemPulseTimer();
 
@@ -60,6 +72,7 @@ class SystemPulseTimer {
   std::vector<ISystemPulseTarget*> mTargets;  // guarded by mMutex
   std::thread mThread;
   zorbel::uint64 mGeneration = 0;  // guarded by mMutex; a thread runs while it holds its number
+  zorbel::uint64 mWantedNotes = 0;  // guarded by mMutex; counts targets added and PulseWanted calls
 };
 
 }  // namespace orvacommon

@@ -45,6 +45,7 @@
 #ifndef ORVACOMMON_CONTROLPOINTS_GATEWAYS_BASICCONTROLPOINTVALUEUPDATEGATEWAY_H
 #define ORVACOMMON_CONTROLPOINTS_GATEWAYS_BASICCONTROLPOINTVALUEUPDATEGATEWAY_H
 
+#include <atomic>
 #include <memory>
 
 #include "automation/IAutomationSubscriber.h"
@@ -340,8 +341,19 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   bool IsClockWatcherEnabled() const { return mClockWatcher != nullptr; }
   /** Publishes the next pulse number (the first is 1) as (System Pulse), as if the server had
    *  reported it; counted even while nobody holds the address. */
-  void IncrementSystemPulse();
+  void IncrementSystemPulse() { AdvanceSystemPulse(1); }
+  /** The same for several beats at once (those that passed while nobody held the address): the
+   *  number grows by beats and is published once. */
+  void AdvanceSystemPulse(zorbel::uint32 beats);
   zorbel::uint32 GetPulseCounter() const { return mPulseCounter; }
+  /** True while a record holds (System Pulse), so that a pulse reaches somebody. Any thread. */
+  bool IsSystemPulseHeld() const { return mSystemPulseHeld.load(std::memory_order_acquire); }
+  /** Called on this gateway's thread each time (System Pulse) gets a holder after having none
+   *  (null: nothing is called). */
+  void SetSystemPulseHeldCallback(void (*callback)(void* context), void* context) {
+    mSystemPulseHeldCallback = callback;
+    mSystemPulseHeldContext = context;
+  }
 
   // ======== Registration
 
@@ -420,6 +432,8 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Takes a held record away from the tables' sight: parked while a group is open (reset when
    *  that fails), else reset; and off the pending list in both cases. */
   void DisposeOfRecord(const CallbackRecordRef& record);
+  /** After the record table gained or lost the record of address: keeps IsSystemPulseHeld true. */
+  void NoteRecordTableChange(const ControlPointAddress& address);
   void DecrementMeteredAddressCount(const char* logFormat, const IControlPointValueSubscriber* subscriber);
   zorbel::status_t RemoveAllMixerSubscriptionsOfEveryone();
   zorbel::status_t RemoveAllMixerSubscriptionsOf(IControlPointValueSubscriber* subscriber);
@@ -574,6 +588,9 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   HeldAddressSet mHeldAddressSetPairSecond;
   zorbel::uint64 mHousekeepingTimeMicros;  // last AgeWatcherCaches run; 0: never
   zorbel::uint32 mPulseCounter;
+  std::atomic<bool> mSystemPulseHeld{false};  // written here only, read by the pulse timer's thread
+  void (*mSystemPulseHeldCallback)(void* context) = nullptr;
+  void* mSystemPulseHeldContext = nullptr;
   std::unique_ptr<DummyClockWatcher> mClockWatcher;  // null: disabled
   CallbackRecordFactoryFunction mRecordFactory;      // never null
   IUDPGatewayRegistry* mUDPGatewayRegistry;          // lent; null: no UDP gateway can be had

@@ -75,6 +75,7 @@ bool BasicControlPointValueUpdateGateway::HoldRecordFor(const ControlPointAddres
     RemovePendingNotification(record());
     return false;
   }
+  NoteRecordTableChange(address);
   if (!record()->NeedsUpstreamSubscription()) return true;
   if (IsMeteredAddress(address)) ++mMeteredAddressCount;
   RouteTable& route = RoutesToUDPGateway(address) ? toUDP : toUpstream;
@@ -179,6 +180,7 @@ status_t BasicControlPointValueUpdateGateway::RemoveMixerSubscription(const ICon
     if (record()->HasSubscribers()) continue;
 
     (void)mCallbackRecordsTable.Remove(&address);
+    NoteRecordTableChange(address);
     if (record()->NeedsUpstreamSubscription()) {
       if (IsMeteredAddress(address)) DecrementMeteredAddressCount(kRemoveCountBelowZeroFormat, subscriber);
       RouteTable& route = RoutesToUDPGateway(address) ? fromUDP : fromUpstream;
@@ -219,6 +221,7 @@ void BasicControlPointValueUpdateGateway::DropAllLocalSubscriptions() {
     record()->Reset();
     record.Reset();
   }
+  NoteRecordTableChange(GetPulseAddress());
   mMeteredAddressCount = 0;
   // Every record is gone and the upstream drops everything: a change still netted for the flush
   // would subscribe an address that nobody holds.
@@ -242,6 +245,7 @@ status_t BasicControlPointValueUpdateGateway::RemoveAllMixerSubscriptionsOf(ICon
     const CallbackRecord::SubscriberTable& users = record()->GetSubscribers();
     if (users.GetCount() == 1 && users.ContainsKey(subscriber)) {
       (void)mCallbackRecordsTable.Remove(&address);
+      NoteRecordTableChange(address);
       if (record()->NeedsUpstreamSubscription()) {
         if (IsMeteredAddress(address)) DecrementMeteredAddressCount(kRemoveAllCountBelowZeroFormat, subscriber);
         (void)dropped.AddTail(record);

@@ -92,11 +92,19 @@ zorbel::int64 BasicControlPointValueUpdateGateway::GetSystemTimeBaseNanos() cons
 
 // ======== The pulse
 
-void BasicControlPointValueUpdateGateway::IncrementSystemPulse() {
+void BasicControlPointValueUpdateGateway::AdvanceSystemPulse(zorbel::uint32 beats) {
   BeginUpdateBatch();
-  ++mPulseCounter;  // counted whether or not anybody holds the pulse
+  mPulseCounter += beats;  // counted whether or not anybody holds the pulse
   StoreServerValue(GetPulseAddress(), ControlPointValue(zorbel::int32(mPulseCounter)));
   EndUpdateBatch();  // delivers it
+}
+
+void BasicControlPointValueUpdateGateway::NoteRecordTableChange(const ControlPointAddress& address) {
+  if (address != GetPulseAddress()) return;
+  const bool held = mCallbackRecordsTable.ContainsKey(&GetPulseAddress());
+  if (held == mSystemPulseHeld.load(std::memory_order_relaxed)) return;
+  mSystemPulseHeld.store(held, std::memory_order_release);
+  if (held && mSystemPulseHeldCallback != nullptr) mSystemPulseHeldCallback(mSystemPulseHeldContext);
 }
 
 // ======== Values from the UDP gateway (the metering face)
