@@ -14,6 +14,7 @@
 #include "reflector/ReflectServer.h"
 #include "settings/CoreSettings.h"
 #include "syslog/SysLog.h"
+#include "system/ThreadName.h"
 
 namespace orvacommon {
 
@@ -26,6 +27,7 @@ using zorbel::uint32;
 
 namespace {
 
+constexpr char kThreadName[] = "zgl connection";
 constexpr char kCouldNotSubscribeMeterGeometry[] =
     "CoreConnectionImplementation:  Couldn't subscribe to meter geometry! [%s]\n";
 constexpr char kNoDestinationField[] = "CONNECTION_COMMAND_CONNECTED:  No CCS_NAME_DEST field found!\n";
@@ -276,6 +278,7 @@ void CoreConnectionImplementation::AdvanceSystemPulse() {
 void CoreConnectionImplementation::RequestSystemPulse() { mModule->RequestEventBits(kEventSystemPulse); }
 
 void CoreConnectionImplementation::InternalThreadEntry() {
+  zorbel::SetCurrentThreadName(kThreadName);  // for debuggers, profilers and process listings
   // Destroyed in reverse order when the entry returns: the manager, then the server, which holds
   // only a non-counting reference to the manager.
   zorbel::ReflectServer server;

@@ -10,6 +10,7 @@
 #include "system/TimeUtilityFunctions.h"
 #include "util/ByteBuffer.h"
 #include "util/HashtableIterator.h"
+#include "system/ThreadName.h"
 
 namespace orvacommon {
 
@@ -26,6 +27,7 @@ using zorbel::uint8;
 
 namespace {
 
+constexpr char kThreadName[] = "zgl metering";
 constexpr char kCouldNotStart[] = "CoreConnectionMeteringSocketObject:  Couldn't start metering-notification thread! [%s]\n";
 constexpr char kNoSocket[] = "CoreConnectionMeteringSocketObject:  No socket!\n";
 constexpr char kCadenceLine[] =
@@ -130,6 +132,7 @@ void CoreConnectionMeteringSocketObject::HandleDatagram(const ByteBufferRef& buf
 }
 
 void CoreConnectionMeteringSocketObject::InternalThreadEntry() {
+  zorbel::SetCurrentThreadName(kThreadName);  // for debuggers, profilers and process listings
   if (!GetInternalSocketTable(SOCKET_SET_READ).ContainsKey(mSocket)) {
     ZLOG(zorbel::ZORBEL_LOG_CRITICAL_ERROR, kNoSocket);
     return;

@@ -4,6 +4,8 @@
 #include "reflector/ReflectServer.h"
 #include "syslog/SysLog.h"
 #include "system/DetectNetworkConfigChangesSession.h"
+#include "system/ThreadName.h"
+#include "util/HashtableIterator.h"
 
 namespace orvacommon {
 
@@ -12,9 +14,11 @@ using zorbel::ConstMessageRef;
 using zorbel::MutexGuard;
 using zorbel::status_t;
 using zorbel::String;
+using zorbel::uint32;
 
 namespace {
 
+constexpr char kThreadName[] = "zgl discovery";
 constexpr char kCouldNotAddNetworkSession[] = "CoreDiscoveryServer:  Couldn't add DetectNetworkChangesSession! [%s]\n";
 constexpr char kCouldNotAddManagerSession[] = "CoreDiscoveryServer:  Couldn't add CoreDiscoveryManagerSession! [%s]\n";
 
@@ -27,6 +31,7 @@ CoreDiscoveryImplementation::~CoreDiscoveryImplementation() {
   ShutdownInternalThread(true);
   MutexGuard guard(mPendingUpdatesMutex);
   mPendingUpdates.Clear(true);
+  mKnownSystems.Clear(true);
 }
 
 void CoreDiscoveryImplementation::TakePendingUpdates(DiscoveredSystemTable& out) {
@@ -43,17 +48,47 @@ void CoreDiscoveryImplementation::PostDiscoveryUpdate(const String& systemName, 
   status_t put;
   {
     MutexGuard guard(mPendingUpdatesMutex);
-    put = mPendingUpdates.Put(systemName, optInfo);  // an entry of the same name keeps its place
+    put = mServesListenersOnly ? zorbel::kOK : mPendingUpdates.Put(systemName, optInfo);  // keeps its place
+    if (optInfo())
+      (void)mKnownSystems.Put(systemName, optInfo);  // lost only for listeners that come later
+    else
+      (void)mKnownSystems.Remove(systemName);
+    // Under the mutex, so that a listener being added gets each system once, with its latest state;
+    // a listener's own mutex is only ever taken inside this one.
+    for (uint32 i = 0; i < mListeners.GetNumItems(); i++) mListeners[i]->PostDiscoveryUpdate(systemName, optInfo);
   }
-  if (put.IsOK()) mModule->RequestEventBits(CoreDiscoveryModule::kEventUpdatesWaiting, 0);
+  if (put.IsOK() && !mServesListenersOnly) mModule->RequestEventBits(CoreDiscoveryModule::kEventUpdatesWaiting, 0);
 }
 
 void CoreDiscoveryImplementation::PostSleepNotice() {
+  {
+    MutexGuard guard(mPendingUpdatesMutex);
+    for (uint32 i = 0; i < mListeners.GetNumItems(); i++) mListeners[i]->PostSleepNotice();
+  }
   mModule->RequestEventBits(CoreDiscoveryModule::kEventAboutToSleep, CoreDiscoveryModule::kEventJustWokeUp);
 }
 
 void CoreDiscoveryImplementation::PostWakeNotice() {
+  {
+    MutexGuard guard(mPendingUpdatesMutex);
+    for (uint32 i = 0; i < mListeners.GetNumItems(); i++) mListeners[i]->PostWakeNotice();
+  }
   mModule->RequestEventBits(CoreDiscoveryModule::kEventJustWokeUp, CoreDiscoveryModule::kEventAboutToSleep);
+}
+
+bool CoreDiscoveryImplementation::AddListener(CoreDiscoveryImplementation* listener) {
+  MutexGuard guard(mPendingUpdatesMutex);
+  if (mListeners.AddTail(listener).IsError()) return false;
+  for (zorbel::HashtableIterator<String, ConstMessageRef> it(mKnownSystems, zorbel::ITERATOR_FLAG_UNREGISTERED);
+       it.HasCurrentKey(); it.IterateToNextEntry())
+    listener->PostDiscoveryUpdate(it.GetKey(), it.GetValue());
+  return true;
+}
+
+void CoreDiscoveryImplementation::RemoveListener(CoreDiscoveryImplementation* listener) {
+  MutexGuard guard(mPendingUpdatesMutex);
+  const zorbel::int32 index = mListeners.IndexOf(listener);
+  if (index >= 0) (void)mListeners.RemoveItemAt(uint32(index));
 }
 
 zorbel::int32 CoreDiscoveryImplementation::TakeNextMessageFromOwner(zorbel::MessageRef& retMsg) {
@@ -61,6 +96,7 @@ zorbel::int32 CoreDiscoveryImplementation::TakeNextMessageFromOwner(zorbel::Mess
 }
 
 void CoreDiscoveryImplementation::InternalThreadEntry() {
+  zorbel::SetCurrentThreadName(kThreadName);  // for debuggers, profilers and process listings
   // Destroyed in reverse order when the entry returns: the manager, the network-change session,
   // the server. The server holds non-counting references to the two sessions, so it never deletes
   // these stack objects.

@@ -7,6 +7,12 @@
 // however often a system changes before the owner dispatches, the owner sees its latest state once.
 // A null Message shuts the thread down (zorbel::Thread's order to end).
 //
+// One thread serves many modules: a module of the same settings in another plug-in instance need
+// not ping the network again. The thread's implementation then has listeners (other modules'
+// implementations, whose own threads do not run): every post reaches each of them as well, and a
+// listener added later is first posted the systems that are known at that moment, so it hears of
+// every system as if its own thread had found it (SharedCoreDiscovery arranges this).
+//
 // Made and deleted by the module on the owner thread. Starting and stopping belong to the owner;
 // the posting operations and the hand to the manager belong to the discovery thread; the pending
 // table is touched only under its mutex, held for one put or one swap and never while calling out.
@@ -16,6 +22,7 @@
 #include "glue/CoreDiscoveryModule.h"
 #include "system/Mutex.h"
 #include "system/Thread.h"
+#include "util/Queue.h"
 
 namespace orvacommon {
 
@@ -66,14 +73,28 @@ class CoreDiscoveryImplementation : private zorbel::Thread {
    *  after it, or a negative number when none was queued. */
   zorbel::int32 TakeNextMessageFromOwner(zorbel::MessageRef& retMsg);
 
+  // ---- Sharing ------------------------------------------------------------------------------------
+
+  /** Posts from now on reach listener too, after the systems known now (any thread; listener must
+   *  stay alive until it is removed). False when there is no memory for it. */
+  bool AddListener(CoreDiscoveryImplementation* listener);
+  /** No post reaches listener once this returns. Any thread. */
+  void RemoveListener(CoreDiscoveryImplementation* listener);
+  /** Posts go to the listeners only: this implementation's own module is a holder that never
+   *  dispatches. */
+  void ServeListenersOnly() { mServesListenersOnly = true; }
+
  protected:
   /** The thread's body: the event loop with its two sessions, until the owner's null Message. */
   void InternalThreadEntry() override;
 
  private:
   CoreDiscoveryModule* const mModule;
-  zorbel::Mutex mPendingUpdatesMutex;  // guards mPendingUpdates
+  zorbel::Mutex mPendingUpdatesMutex;  // guards mPendingUpdates, mListeners and mKnownSystems
   DiscoveredSystemTable mPendingUpdates;  // latest unreported state per system name; null: gone
+  zorbel::Queue<CoreDiscoveryImplementation*> mListeners;
+  DiscoveredSystemTable mKnownSystems;  // as posted (the gone left out), for listeners added later
+  bool mServesListenersOnly = false;
 };
 
 }  // namespace orvacommon

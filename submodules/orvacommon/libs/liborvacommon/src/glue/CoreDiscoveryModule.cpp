@@ -4,6 +4,7 @@
 
 #include "glue/CoreDiscoveryImplementation.h"
 #include "glue/IDiscoveryNotificationTarget.h"
+#include "glue/SharedCoreDiscovery.h"
 #include "util/HashtableIterator.h"
 
 namespace orvacommon {
@@ -20,12 +21,15 @@ CoreDiscoveryModule::CoreDiscoveryModule(zorbel::ICallbackMechanism* mechanism, 
       mMaxKnownSystemsSetting(kDefaultMaxKnownSystems),
       mMaxKnownSystems(kDefaultMaxKnownSystems),
       mProbe(optProbe),
-      mImplementation(nullptr) {
+      mImplementation(nullptr),
+      mSharesThread(optProbe == nullptr),
+      mJoinedShared(false) {
   mImplementation = new (std::nothrow) CoreDiscoveryImplementation(this);
   if (mImplementation == nullptr) ZWARN_OUT_OF_MEMORY;
 }
 
 CoreDiscoveryModule::~CoreDiscoveryModule() {
+  if (mJoinedShared) SharedCoreDiscovery::Leave(mImplementation);
   delete mImplementation;  // stops the discovery thread and waits for it
   mImplementation = nullptr;
   mKnownSystems.Clear(true);
@@ -53,8 +57,13 @@ status_t CoreDiscoveryModule::Start(uint64 queryIntervalMicros) {
   mQueryInterval = queryIntervalMicros;
   mMaxKnownSystems = mMaxKnownSystemsSetting;
   mImplementation->ShutdownInternalThread(true);
+  if (mJoinedShared) SharedCoreDiscovery::Leave(mImplementation);
+  mJoinedShared = false;
   mImplementation->ClearPendingUpdates();
-  const status_t started = mImplementation->StartInternalThread();
+  const status_t started = mSharesThread
+                               ? SharedCoreDiscovery::Join(mQueryInterval, mMaxKnownSystems, mImplementation)
+                               : mImplementation->StartInternalThread();
+  mJoinedShared = mSharesThread && started.IsOK();
   if (started.IsError()) {
     mQueryInterval = previousInterval;
     mMaxKnownSystems = previousMaxKnownSystems;

@@ -1,7 +1,9 @@
 // orvacommon::CoreDiscoveryModule: the owner's side of the multicast discovery of Zonegram systems.
 //
 // The module runs one discovery thread (CoreDiscoveryImplementation), which pings the network once
-// per query interval and posts each system whose information changed into a hand-over table. The
+// per query interval and posts each system whose information changed into a hand-over table; or,
+// searching the host's own interfaces, it shares that thread with every module of the process that
+// has the same settings (SharedCoreDiscovery), which posts into its table alike. The
 // module takes that table at each dispatch of its callback mechanism, keeps the systems currently
 // known and tells every attached IDiscoveryNotificationTarget, in attach order, about each system
 // found, changed or gone, and about sleep and wake. However often a system changes between two
@@ -53,8 +55,8 @@ class CoreDiscoveryModule : public zorbel::ICallbackSubscriber, public zorbel::R
    *  thread is not started. */
   explicit CoreDiscoveryModule(zorbel::ICallbackMechanism* mechanism, IMulticastInterfaceProbe* optProbe = nullptr);
 
-  /** Stops the discovery thread and waits for its end, forgets the known systems and detaches the
-   *  targets that are still attached, without calling them. */
+  /** Stops the discovery thread and waits for its end (leaves a shared one), forgets the known
+   *  systems and detaches the targets that are still attached, without calling them. */
   ~CoreDiscoveryModule() override;
 
   /** (Re)starts discovery with a ping every queryIntervalMicros (which must be above 0): stops a
@@ -85,6 +87,13 @@ class CoreDiscoveryModule : public zorbel::ICallbackSubscriber, public zorbel::R
   /** The probe given at construction; null for the host's interfaces. */
   IMulticastInterfaceProbe* GetInterfaceProbe() const { return mProbe; }
 
+  /** Whether Start joins the process's shared discovery thread of its settings
+   *  (SharedCoreDiscovery) instead of starting a thread of its own: the default for a module that
+   *  searches the host's own interfaces, never for one with a probe. Takes effect at the next
+   *  Start. */
+  void SetSharesDiscoveryThread(bool shares) { mSharesThread = shares && mProbe == nullptr; }
+  bool SharesDiscoveryThread() const { return mSharesThread; }
+
  private:
   friend class IDiscoveryNotificationTarget;
   friend class CoreDiscoveryImplementation;
@@ -106,6 +115,8 @@ class CoreDiscoveryModule : public zorbel::ICallbackSubscriber, public zorbel::R
   DiscoveredSystemTable mKnownSystems;  // never holds a null Message
   IMulticastInterfaceProbe* mProbe;     // not owned; null: the host's interfaces
   CoreDiscoveryImplementation* mImplementation;  // owned; null only when it could not be made
+  bool mSharesThread;  // Start joins the shared thread instead of starting mImplementation's
+  bool mJoinedShared;  // mImplementation listens to a shared thread now
 };
 
 typedef zorbel::Ref<CoreDiscoveryModule> CoreDiscoveryModuleRef;

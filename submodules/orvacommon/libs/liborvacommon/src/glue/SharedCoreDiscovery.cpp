@@ -1,0 +1,96 @@
+#include "glue/SharedCoreDiscovery.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "glue/CoreDiscoveryImplementation.h"
+#include "glue/CoreDiscoveryModule.h"
+
+namespace orvacommon {
+
+using zorbel::status_t;
+using zorbel::uint32;
+using zorbel::uint64;
+
+namespace {
+
+struct SharedThread {
+  uint64 queryInterval;
+  uint32 maxKnownSystems;
+  std::unique_ptr<CoreDiscoveryModule> holder;  // no mechanism: it never dispatches
+  std::vector<CoreDiscoveryImplementation*> listeners;
+};
+
+// Touched on the modules' owner thread; the mutex only guards against owners of other threads
+// (tests run modules on their own threads).
+std::mutex gMutex;
+std::vector<std::unique_ptr<SharedThread>>& Threads() {
+  static std::vector<std::unique_ptr<SharedThread>> sThreads;  // empty again before unload
+  return sThreads;
+}
+
+}  // namespace
+
+status_t SharedCoreDiscovery::Join(uint64 queryIntervalMicros, uint32 maxKnownSystems,
+                                   CoreDiscoveryImplementation* listener) {
+  std::lock_guard<std::mutex> lock(gMutex);
+  std::vector<std::unique_ptr<SharedThread>>& threads = Threads();
+  SharedThread* shared = nullptr;
+  for (const std::unique_ptr<SharedThread>& t : threads) {
+    if (t->queryInterval == queryIntervalMicros && t->maxKnownSystems == maxKnownSystems) shared = t.get();
+  }
+  try {
+    if (shared == nullptr) {
+      std::unique_ptr<SharedThread> made(new SharedThread{queryIntervalMicros, maxKnownSystems, nullptr, {}});
+      made->holder.reset(new CoreDiscoveryModule(nullptr));
+      if (made->holder->GetImplementation() == nullptr) return zorbel::kOutOfMemory;
+      made->holder->GetImplementation()->ServeListenersOnly();
+      made->holder->SetSharesDiscoveryThread(false);  // the holder runs the thread itself
+      made->holder->SetMaxKnownSystems(maxKnownSystems);
+      const status_t started = made->holder->Start(queryIntervalMicros);
+      if (started.IsError()) return started;
+      threads.push_back(std::move(made));
+      shared = threads.back().get();
+    }
+    shared->listeners.reserve(shared->listeners.size() + 1);
+  } catch (...) {
+    ZWARN_OUT_OF_MEMORY;
+    return zorbel::kOutOfMemory;
+  }
+  if (!shared->holder->GetImplementation()->AddListener(listener)) {
+    if (shared->listeners.empty()) threads.pop_back();  // the one just made; joins its thread
+    return zorbel::kOutOfMemory;
+  }
+  shared->listeners.push_back(listener);
+  return zorbel::kOK;
+}
+
+void SharedCoreDiscovery::Leave(CoreDiscoveryImplementation* listener) {
+  std::unique_ptr<SharedThread> finished;  // stopped and joined after the registry's lock
+  {
+    std::lock_guard<std::mutex> lock(gMutex);
+    std::vector<std::unique_ptr<SharedThread>>& threads = Threads();
+    for (size_t i = 0; i < threads.size(); i++) {
+      SharedThread& t = *threads[i];
+      auto at = std::find(t.listeners.begin(), t.listeners.end(), listener);
+      if (at == t.listeners.end()) continue;
+      t.holder->GetImplementation()->RemoveListener(listener);
+      t.listeners.erase(at);
+      if (t.listeners.empty()) {
+        finished = std::move(threads[i]);
+        threads.erase(threads.begin() + long(i));
+      }
+      break;
+    }
+  }
+}
+
+uint32 SharedCoreDiscovery::GetNumThreads() {
+  std::lock_guard<std::mutex> lock(gMutex);
+  return uint32(Threads().size());
+}
+
+}  // namespace orvacommon
