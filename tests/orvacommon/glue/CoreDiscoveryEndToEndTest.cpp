@@ -14,10 +14,12 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <memory>
 #include <thread>
 
 #include "DiscoveryTestSupport.h"
 #include "Simulator.h"
+#include "glue/SharedCoreDiscovery.h"
 #include "net/SocketFunctions.h"
 #include "support/NetworkNamespaceFixture.h"
 #include "system/DetectNetworkConfigChangesThread.h"
@@ -44,6 +46,7 @@ enum ChildResult {
   kCannotConnect,
   kRenameNotFollowed,
   kGoneNotReported,
+  kNotShared,
 };
 
 const char* DescribeChildResult(int code) {
@@ -57,6 +60,9 @@ const char* DescribeChildResult(int code) {
     case kCannotConnect: return "could not connect to the simulated system to trigger its actions";
     case kRenameNotFollowed: return "the rename was not reported as the old name gone and the new one found";
     case kGoneNotReported: return "the system that went quiet was not reported gone";
+    case kNotShared:
+      return "a second module did not share the first one's thread, hear the known system at once, or keep it "
+             "while the first restarted";
     default: return "unexpected exit";
   }
 }
@@ -227,9 +233,20 @@ int RunEndToEnd(const NetworkNamespaceFixture& ns, int resultFd) {
   if (!ReadAll(firstReply.ReadEnd(), &firstReplyAt, sizeof(firstReplyAt))) return kNotFound;
   const uint64 latency = firstNotice - firstReplyAt;
 
-  // A restart forgets what was known without a word to the target, and finds it again.
+  // A second instance's module shares the thread: it hears the known system at once, well before
+  // the thread's next query could have found it.
+  auto second = std::make_unique<CoreDiscoveryModule>(&mechanism);
+  RecordingTarget secondTarget(second.get());
+  const uint64 secondStarted = SteadyMicros();
+  if (second->Start(kInterval).IsError() || orvacommon::SharedCoreDiscovery::GetNumThreads() != 1 ||
+      !Await(mechanism, secondTarget, found) || SteadyMicros() - secondStarted > kInterval / 2)
+    return kNotShared;
+
+  // A restart forgets what was known without a word to the target, and finds it again; the other
+  // module, whose thread it was, hears nothing of it.
   if (module.Start(kInterval).IsError() || module.GetKnownSystems().HasItems()) return kRestartKeptSystems;
   if (!Await(mechanism, target, found)) return kNotFoundAfterRestart;
+  if (!secondTarget.words.empty() || orvacommon::SharedCoreDiscovery::GetNumThreads() != 1) return kNotShared;
 
   if (zorbel::DetectNetworkConfigChangesThread::InjectPowerEvent(zorbel::POWER_EVENT_SUSPEND).IsError() ||
       !Await(mechanism, target, "sleep"))
@@ -241,6 +258,9 @@ int RunEndToEnd(const NetworkNamespaceFixture& ns, int resultFd) {
   const ConstSocketRef renames = zorbel::Connect(ParseIPAddress(kSystemAddress), kControlPointPort);
   if (renames() == nullptr) return kCannotConnect;
   if (!Await(mechanism, target, "Stage- Balcony{1001:Core A}")) return kRenameNotFollowed;
+  if (!Await(mechanism, secondTarget, "sleep wake Stage- Balcony{1001:Core A}")) return kNotShared;
+  secondTarget.SetDiscoveryModule(nullptr);
+  second.reset();  // the first module's discovery goes on without it
 
   const ConstSocketRef quiets = zorbel::Connect(ParseIPAddress(kSystemAddress), kControlPointPort);
   if (quiets() == nullptr) return kCannotConnect;

@@ -175,3 +175,29 @@ TEST(CoreDiscoveryModule, AFailedStartKeepsThePreviousInterval) {
 }
 
 }  // namespace
+
+TEST(CoreDiscoveryModule, AListenerOfAnotherModulesThreadHearsItsKnownSystemsThenEveryPost) {
+  // How the modules of several plug-in instances share one discovery thread: the thread's
+  // implementation posts to each listener's as well; one added late first gets the systems known.
+  Scene thread, early, late;
+  thread.Thread().ServeListenersOnly();
+  ASSERT_TRUE(thread.Thread().AddListener(&early.Thread()));
+  early.Run("attach");
+  thread.Run("attach; post A 1; post B 1; lose B; post C 1; post A 2");
+  ASSERT_TRUE(thread.Thread().AddListener(&late.Thread()));
+  late.Run("attach");
+  thread.Run("sleep; post D 1");
+  early.Run("dispatch");
+  late.Run("dispatch");
+  EXPECT_EQ(early.target.Take(), "A=2 B- C=1 D=1 sleep");
+  EXPECT_EQ(late.target.Take(), "A=2 C=1 D=1 sleep");  // the gone one is not replayed
+
+  thread.Thread().RemoveListener(&early.Thread());
+  thread.Run("lose C; dispatch");
+  early.Run("dispatch");
+  late.Run("dispatch");
+  EXPECT_EQ(early.target.Take(), "");
+  EXPECT_EQ(late.target.Take(), "C-");
+  EXPECT_EQ(thread.target.Take(), "");  // the holder's own module never hears anything
+  thread.Thread().RemoveListener(&late.Thread());
+}

@@ -65,7 +65,8 @@ void CoreDiscoveryImplementation::PostSleepNotice() {
     MutexGuard guard(mPendingUpdatesMutex);
     for (uint32 i = 0; i < mListeners.GetNumItems(); i++) mListeners[i]->PostSleepNotice();
   }
-  mModule->RequestEventBits(CoreDiscoveryModule::kEventAboutToSleep, CoreDiscoveryModule::kEventJustWokeUp);
+  if (!mServesListenersOnly)
+    mModule->RequestEventBits(CoreDiscoveryModule::kEventAboutToSleep, CoreDiscoveryModule::kEventJustWokeUp);
 }
 
 void CoreDiscoveryImplementation::PostWakeNotice() {
@@ -73,7 +74,8 @@ void CoreDiscoveryImplementation::PostWakeNotice() {
     MutexGuard guard(mPendingUpdatesMutex);
     for (uint32 i = 0; i < mListeners.GetNumItems(); i++) mListeners[i]->PostWakeNotice();
   }
-  mModule->RequestEventBits(CoreDiscoveryModule::kEventJustWokeUp, CoreDiscoveryModule::kEventAboutToSleep);
+  if (!mServesListenersOnly)
+    mModule->RequestEventBits(CoreDiscoveryModule::kEventJustWokeUp, CoreDiscoveryModule::kEventAboutToSleep);
 }
 
 bool CoreDiscoveryImplementation::AddListener(CoreDiscoveryImplementation* listener) {
