@@ -26,7 +26,8 @@
 // over the repetitions, printed with their range, to the targets.
 //
 // Targets: idle with 64 instances under 2 % of one core, growing no faster than N; under 4 MB per
-// added instance; no thread per instance beyond its discovery and connection threads; 64
+// added instance; no thread per instance beyond its connection thread (the discovery modules of
+// the process share one thread, and one timer beats every connection's pulse); 64
 // instances connected within 5 s; burst median under 2 ms, p99 under 10 ms, CPU under 25 %.
 // The host parameter selects channels 1 to 32, so past 32 instances two share each channel: the
 // system moves min(N, 32) rows and every instance gets 50 values a second all the same.

@@ -10,8 +10,10 @@ AAX_Result AAX_CParameterManager::AddParameter(AAX_IParameter* parameter) {
   if (!owned) return AAX_ERROR_NULL_ARGUMENT;
   if (mIndexById.count(owned->Identifier()) != 0) return AAX_ERROR_DUPLICATE_PARAMETER_ID;
   owned->SetAutomationDelegate(mDelegate);
-  mIndexById.emplace(owned->Identifier(), NumParameters());
+  // The key views the identifier of the parameter as kept here: added to the list first.
+  const int32_t index = NumParameters();
   mParameters.push_back(std::move(owned));
+  mIndexById.emplace(std::string_view(mParameters.back()->Identifier()), index);
   return AAX_SUCCESS;
 }
 
@@ -31,6 +33,6 @@ AAX_IParameter* AAX_CParameterManager::GetParameter(int32_t index) const {
 
 int32_t AAX_CParameterManager::GetParameterIndex(AAX_CParamID id) const {
   if (id == nullptr) return -1;
-  const auto found = mIndexById.find(id);
+  const auto found = mIndexById.find(std::string_view(id));
   return (found == mIndexById.end()) ? -1 : found->second;
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -39,7 +40,9 @@ class AAX_CParameterManager {
 
  private:
   std::vector<std::unique_ptr<AAX_IParameter>> mParameters;
-  std::unordered_map<std::string, int32_t> mIndexById;
+  // Keyed by views of the owned parameters' identifiers (which live as long as their parameter), so
+  // that a look-up by the host's C string copies nothing: every value change looks one up.
+  std::unordered_map<std::string_view, int32_t> mIndexById;
   AAX_IAutomationDelegate* mDelegate = nullptr;
 };
 
