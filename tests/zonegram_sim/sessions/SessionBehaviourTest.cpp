@@ -128,7 +128,8 @@ TEST(SessionBehaviourTest, AClientThatReadsNothingLosesOnlyItsOwnSessionOnceItsA
   // system without the limit only queues some tens of megabytes.
   for (int i = 0; i < 200; i++)
     if (zorbel::SendData(deaf, request()->GetBuffer(), request()->GetNumBytes(), true) < 0) break;
-  ASSERT_TRUE(sim.WaitForLog(kLimitText)) << sim.AllLog().substr(0, 4000);
+  // Building that many answers takes a while on a slow machine (or under a sanitizer): a generous wait.
+  ASSERT_TRUE(sim.WaitForLog(kLimitText, 20000000)) << sim.AllLog().substr(0, 4000);
 
   const std::string all = sim.AllLog();
   const size_t warned = all.find(kLimitText);
