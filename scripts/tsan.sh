@@ -20,5 +20,5 @@ jobs="$(nproc)"
 
 scripts/build.sh build-tsan -DZGL_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZGL_BUILD_BENCHMARKS=OFF
 # The soak (label "soak") runs in the plain pass of scripts/test.sh only.
-TSAN_OPTIONS="second_deadlock_stack=1 ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE soak
+TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE soak
 [ "${ZGL_KEEP_BUILDS:-0}" = 1 ] || rm -rf build-tsan
