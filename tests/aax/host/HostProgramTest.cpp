@@ -145,6 +145,8 @@ TEST(HostProgram, StepsShowTheirTimesTheRecordsEventsAndSignalTheNamedProcess) {
   EXPECT_NE(echo.find(" on main"), std::string::npos) << echo;
 
   // The update's call began on its thread after the step began, and the echo came after the call.
+  // The echo is posted to the main thread at the end of the call, so it may run in a later step's
+  // pumping than the update's own: it comes before the program's end, not necessarily the step's.
   const std::string update = LineStarting(run.output, "step 6 update Gain 0.25 thread=automation: ok");
   const size_t times = update.find(" (t=");
   ASSERT_NE(times, std::string::npos) << update;
@@ -153,7 +155,8 @@ TEST(HostProgram, StepsShowTheirTimesTheRecordsEventsAndSignalTheNamedProcess) {
   const double echoed = atof(echo.c_str() + echo.find(" at ") + 4);
   EXPECT_LE(before, called);
   EXPECT_LE(called, echoed);
-  EXPECT_LE(echoed, ended);
+  EXPECT_LE(called, ended);
+  EXPECT_LE(echoed, after);
   EXPECT_LE(ended, after);
 
   const aaxhosttest::ProgramRun nowhere = RunProgram("signal\n");
