@@ -156,6 +156,9 @@ TEST(CoreDiscoveryModule, AFailedStartKeepsThePreviousInterval) {
   module.GetImplementation()->ShutdownInternalThread(true);
   module.GetImplementation()->ClearPendingUpdates();
   (void)module.GetImplementation()->IsInternalThreadRunning();
+  // The refused start makes and destroys the module that would hold the shared thread: one made
+  // and destroyed here first, so that its destruction's checks are cached too.
+  { CoreDiscoveryModule unstarted(nullptr); }
 
   // No descriptor is left for the thread's wake-up sockets, so the thread cannot start.
   rlimit saved;

@@ -6,6 +6,7 @@
 
 #include "dataio/TCPSocketDataIO.h"
 #include "dataio/UDPSocketDataIO.h"
+#include "dataio/WakeupSignalDataIO.h"
 #include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
 #include "system/TimeUtilityFunctions.h"
@@ -195,3 +196,36 @@ TEST_F(UDPSocketDataIOTest, ShutdownDropsTheSocket) {
 }
 
 }  // namespace
+
+// A worker thread's wake-up: raises since the last take are one wake-up, read by its event loop
+// as one byte, and a signal that is down neither wakes the loop nor reads as the end of a stream.
+TEST(WakeupSignalDataIOTest, RaisesAreTakenAsOneWakeup) {
+  ConstSocketRef signal;
+  ASSERT_TRUE(CreateWakeupSignal(signal).IsOK());
+  ASSERT_NE(signal(), nullptr);
+
+  EXPECT_EQ(TakeWakeupSignal(signal), 0);  // never raised
+  EXPECT_EQ(RaiseWakeupSignal(signal), 1);
+  EXPECT_EQ(RaiseWakeupSignal(signal), 1);
+  EXPECT_TRUE(WaitReadable(signal));
+  EXPECT_EQ(TakeWakeupSignal(signal), 2);
+  EXPECT_EQ(TakeWakeupSignal(signal), 0);
+
+  Ref<WakeupSignalDataIO> io(new WakeupSignalDataIO(signal));
+  EXPECT_EQ(io->GetReadSelectSocket(), signal);
+  uint8 buf[8] = {};
+  EXPECT_EQ(io->Read(buf, sizeof(buf)), 0);  // down: nothing to read, no error
+  for (int i = 0; i < 3; i++) EXPECT_EQ(RaiseWakeupSignal(signal), 1);
+  EXPECT_EQ(io->Read(buf, 0), 0);  // no room for the byte: the signal stays raised
+  EXPECT_EQ(io->Read(buf, sizeof(buf)), 1);
+  EXPECT_EQ(buf[0], WakeupSignalDataIO::kSignalByte);
+  EXPECT_EQ(io->Read(buf, sizeof(buf)), 0);
+  EXPECT_EQ(io->Write("x", 1), -1);  // nothing goes out through a signal
+
+  io->Shutdown();
+  EXPECT_EQ(io->GetReadSelectSocket()(), nullptr);
+  EXPECT_EQ(io->Read(buf, sizeof(buf)), -1);
+  const ConstSocketRef none;
+  EXPECT_EQ(RaiseWakeupSignal(none), -1);
+  EXPECT_EQ(TakeWakeupSignal(none), -1);
+}

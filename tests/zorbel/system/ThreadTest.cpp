@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -31,6 +32,9 @@ int32 DrainBytes(const ConstSocketRef& s) {
   while ((r = ReceiveData(s, buf, sizeof(buf), false)) > 0) total += r;
   return total;
 }
+
+// How often the internal thread's wake-up signal was raised since it was last taken (takes it).
+int32 TakeSignals(const ConstSocketRef& signal) { return std::max(0, TakeWakeupSignal(signal)); }
 
 // A worker whose internal thread first runs a script of the test, then the default loop (which ends
 // at the null Message of the shutdown). Records what its default loop receives.
@@ -104,7 +108,7 @@ TEST(Thread, OneWakeupByteAnnouncesABurst) {
     std::vector<uint32> whats;
     t.mScript = [&](TestThread& self) {
       goOn.wait();
-      bytes = DrainBytes(self.GetInternalThreadWakeupSocket());
+      bytes = TakeSignals(self.GetInternalThreadWakeupSocket());
       MessageRef m;
       int32 n;
       while ((n = self.WaitForNextMessageFromOwner(m, 0)) >= 0) {

@@ -67,6 +67,18 @@ ConstSocketRef Accept(const ConstSocketRef& listeningSocket, IPAddress* optRetLo
  *  outputs null) on any failure. */
 status_t CreateConnectedSocketPair(ConstSocketRef& retFirst, ConstSocketRef& retSecond, bool blocking = true);
 
+/** A wake-up signal: one descriptor that any thread raises and the thread that waits on it (for
+ *  reading, in a multiplexer beside its sockets) takes. Raising it wakes the waiter without a
+ *  byte passing through a network stack, the cheapest hand-over the platform has (an event
+ *  counter where the system offers one). Non-blocking; kIOError (output null) on failure. */
+status_t CreateWakeupSignal(ConstSocketRef& retSignal);
+/** Raises the signal: 1 when raised, 0 when it could take no more (it is raised already), -1 on
+ *  an invalid signal or an error. */
+int32 RaiseWakeupSignal(const ConstSocketRef& signal);
+/** Takes the signal back down: how often it was raised since it was last taken (at most
+ *  0x7FFFFFFF), 0 when it was not, -1 on an invalid signal or an error. */
+int32 TakeWakeupSignal(const ConstSocketRef& signal);
+
 /** The connected peer's address (IPv4 peers in plain form), loopback peers replaced by the host's
  *  recorded address with expandLoopback; invalid on failure. The peer's port goes to optRetPort
  *  when given (0 on failure). */

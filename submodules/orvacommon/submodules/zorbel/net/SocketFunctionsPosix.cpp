@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -555,6 +556,40 @@ status_t CreateConnectedSocketPair(ConstSocketRef& retFirst, ConstSocketRef& ret
   retFirst.Reset();
   retSecond.Reset();
   return kIOError;
+}
+
+status_t CreateWakeupSignal(ConstSocketRef& retSignal) {
+  // An event counter: a raise adds one, a take reads the sum and sets it to zero, and the
+  // descriptor is readable while the sum is above zero.
+  const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  retSignal = GetSocketRefFromPool(fd, true, true);  // closes the descriptor when it has no object for it
+  if (retSignal() != nullptr) return kOK;
+  retSignal.Reset();
+  return kIOError;
+}
+
+int32 RaiseWakeupSignal(const ConstSocketRef& signal) {
+  const int32 fd = GetSocketDescriptor(signal);
+  if (fd < 0) return -1;
+  const uint64_t one = 1;
+  ssize_t r;
+  do {
+    r = write(fd, &one, sizeof(one));
+  } while ((r < 0) && (errno == EINTR));
+  if (r == ssize_t(sizeof(one))) return 1;
+  return ((r < 0) && (errno == EAGAIN)) ? 0 : -1;  // a full counter is raised already
+}
+
+int32 TakeWakeupSignal(const ConstSocketRef& signal) {
+  const int32 fd = GetSocketDescriptor(signal);
+  if (fd < 0) return -1;
+  uint64_t count = 0;
+  ssize_t r;
+  do {
+    r = read(fd, &count, sizeof(count));
+  } while ((r < 0) && (errno == EINTR));
+  if (r == ssize_t(sizeof(count))) return (count < 0x7FFFFFFF) ? int32(count) : 0x7FFFFFFF;
+  return ((r < 0) && (errno == EAGAIN)) ? 0 : -1;
 }
 
 IPAddress GetPeerIPAddress(const ConstSocketRef& socket, bool expandLoopback, uint16* optRetPort) {

@@ -36,9 +36,12 @@ Thread::~Thread() {
 
 status_t Thread::EnsureSocketsAllocated() {
   if (mMessagingSocketsAllocated) return kOK;
-  // The internal side's end first: it is the accepted end of the pair.
-  if (CreateConnectedSocketPair(mInternal.mWakeupSocket, mOwner.mWakeupSocket, false).IsError())
+  // The internal thread's end first: it is the accepted end of the pair.
+  if (CreateConnectedSocketPair(mOwnerNotifySocket, mOwner.mWakeupSocket, false).IsError() ||
+      CreateWakeupSignal(mInternal.mWakeupSocket).IsError()) {
+    ReleaseSockets();
     return kBadObject;
+  }
   mMessagingSocketsAllocated = true;
   return kOK;
 }
@@ -46,6 +49,7 @@ status_t Thread::EnsureSocketsAllocated() {
 void Thread::ReleaseSockets() {
   mInternal.mWakeupSocket.Reset();
   mOwner.mWakeupSocket.Reset();
+  mOwnerNotifySocket.Reset();
   mMessagingSocketsAllocated = !mUseMessagingSockets;
 }
 
@@ -101,8 +105,9 @@ void Thread::InternalThreadEntryAux() {
 
   InternalThreadEntry();
 
-  // When nobody else holds it the socket closes, and the owner's end reads end of stream.
-  mInternal.mWakeupSocket.Reset();
+  // When nobody else holds it the socket closes, and the owner's end reads end of stream. (The
+  // internal side's signal stays until the owner releases the sockets: the owner may still raise it.)
+  mOwnerNotifySocket.Reset();
 }
 
 void Thread::InternalThreadEntry() {
@@ -152,19 +157,18 @@ status_t Thread::SendMessageToInternalThread(const MessageRef& msg) {
 
 status_t Thread::SendMessageToOwner(const MessageRef& msg) { return SendMessageToSide(mOwner, msg); }
 
-void Thread::SendWakeupByte(Side& side) {
+void Thread::SignalInternalThread() {
   if (!mMessagingSocketsAllocated) return;
-  const ConstSocketRef& socket = side.mWakeupSocket;
-  if (GetSocketDescriptor(socket) < 0) return;
-  // Interrupted sends are repeated inside SendData; any other failure (such as a full buffer, which
-  // already holds a wake-up) is of no consequence.
-  (void)SendData(socket, &kWakeupByte, 1, false);
+  // Any failure (a counter that can take no more is raised already) is of no consequence.
+  (void)RaiseWakeupSignal(mInternal.mWakeupSocket);
 }
 
-void Thread::SignalInternalThread() { SendWakeupByte(mOwner); }
-
 void Thread::SignalOwner() {
-  SendWakeupByte(mInternal);
+  if (mMessagingSocketsAllocated && GetSocketDescriptor(mOwnerNotifySocket) >= 0) {
+    // Interrupted sends are repeated inside SendData; any other failure (such as a full buffer,
+    // which already holds a wake-up) is of no consequence.
+    (void)SendData(mOwnerNotifySocket, &kWakeupByte, 1, false);
+  }
   RequestCallback(kAllEventBits, 0);
 }
 
@@ -205,8 +209,12 @@ int32 Thread::WaitForNextMessageAux(Side& side, MessageRef& retMsg, uint64 wakeu
 
     if (!mux.IsSocketReadReady(wakeupFd)) return -1;  // time passed, or another socket is ready
 
-    uint8 drain[kWakeupDrainBytes];
-    if (ReceiveData(wakeup, drain, sizeof(drain), false) <= 0) return -1;  // end of stream, error
+    if (&side == &mInternal) {
+      if (TakeWakeupSignal(wakeup) <= 0) return -1;  // not raised after all, or an error
+    } else {
+      uint8 drain[kWakeupDrainBytes];
+      if (ReceiveData(wakeup, drain, sizeof(drain), false) <= 0) return -1;  // end of stream, error
+    }
     // Bytes read: look at the queue again, with the same wake-up time.
   }
 }

@@ -3,11 +3,14 @@
 //
 // One object has two sides. The owner side is used by the thread that created the object (it
 // starts, feeds and shuts down the worker); the internal side by the thread the object starts.
-// Each side has a queue guarded by its own mutex and one end of a connected loopback socket pair.
-// A Message put into a queue that was empty is announced by one 'S' byte from the other end, so
-// the reader of that queue can sleep in a socket wait on its own end, together with sockets of its
-// own (an event loop hands the wake-up socket to its multiplexer), and still wake for new
-// Messages. Later Messages of the same burst send nothing more: the reader drains the whole queue.
+// Each side has a queue guarded by its own mutex and a wake-up socket that its reader waits on,
+// together with sockets of its own (an event loop hands the wake-up socket to its multiplexer). A
+// Message put into a queue that was empty is announced on it: to the owner by one 'S' byte from the
+// internal thread's end of a connected loopback socket pair (whose closing also tells the owner
+// that the internal thread has ended), to the internal thread by raising a wake-up signal
+// (CreateWakeupSignal), which wakes it at about half the cost of a byte through the loopback
+// stack: every write to the network passes through that hand-over. Later Messages of the same
+// burst announce nothing more: the reader drains the whole queue.
 // A null Message asks the internal thread to end its loop. As an ICallbackSubscriber the object
 // can also wake its owner through a callback mechanism; DispatchCallbacks then drains the replies.
 //
@@ -97,8 +100,9 @@ class Thread : public ICallbackSubscriber {
   virtual status_t UnregisterOwnerThreadSocket(const ConstSocketRef& socket, uint32 whichSet);
   virtual void UnregisterAllOwnerThreadSockets(uint32 whichSet);
 
-  /** The internal side's end of the socket pair, or the owner side's: made first when needed.
-   *  GetInvalidSocketRef() when the pair cannot be made; a null reference without messaging
+  /** The internal side's wake-up socket (a wake-up signal: read it with TakeWakeupSignal, or
+   *  through a WakeupSignalDataIO), or the owner side's end of the socket pair: made first when
+   *  needed. GetInvalidSocketRef() when they cannot be made; a null reference without messaging
    *  sockets. Subclasses hand these to their event loops. */
   const ConstSocketRef& GetInternalThreadWakeupSocket();
   const ConstSocketRef& GetOwnerWakeupSocket();
@@ -140,10 +144,11 @@ class Thread : public ICallbackSubscriber {
   const SocketTable& GetInternalSocketTable(uint32 whichSet) const;
 
  private:
-  // One direction: the queue its reader drains and the reader's end of the socket pair.
+  // One direction: the queue its reader drains and the socket its reader waits on.
   struct Side {
     Mutex mQueueMutex;                          // guards mMessages only
-    ConstSocketRef mWakeupSocket;               // the reader's end; null until the pair is made
+    ConstSocketRef mWakeupSocket;               // the reader's: the owner's end of the pair, the
+                                                // internal thread's signal; null until made
     Queue<MessageRef> mMessages;                // oldest first
     SocketTable mSocketTables[NUM_SOCKET_SETS];  // by readiness kind; watched by the reader
     SocketMultiplexer mMultiplexer;             // the reader's waits
@@ -154,7 +159,6 @@ class Thread : public ICallbackSubscriber {
   status_t EnsureSocketsAllocated();
   void ReleaseSockets();
   status_t SendMessageToSide(Side& side, const MessageRef& msg);
-  void SendWakeupByte(Side& side);
   int32 WaitForNextMessageAux(Side& side, MessageRef& retMsg, uint64 wakeupTime);
   static status_t RegisterSocket(Side& side, const ConstSocketRef& socket, uint32 whichSet);
   static status_t UnregisterSocket(Side& side, const ConstSocketRef& socket, uint32 whichSet);
@@ -165,6 +169,7 @@ class Thread : public ICallbackSubscriber {
   bool mMessagingSocketsAllocated;  // also true for an object that never uses sockets
   Side mInternal;                   // Messages from the owner to the internal thread
   Side mOwner;                      // Messages from the internal thread to the owner
+  ConstSocketRef mOwnerNotifySocket;  // the internal thread's end of the pair: wakes the owner
   bool mThreadRunning;              // changed by the owning thread only
   std::thread mThread;              // joinable while a platform thread is attached
 };

@@ -5,6 +5,7 @@
 #include "glue/ConnectionProtocol.h"
 #include "glue/CoreConnectionImplementation.h"
 #include "glue/CoreConnectionModule.h"
+#include "dataio/WakeupSignalDataIO.h"
 #include "iogateway/SignalMessageIOGateway.h"
 #include "settings/CoreSettings.h"
 #include "syslog/SysLog.h"
@@ -69,6 +70,12 @@ void CoreConnectionManagerSession::AboutToDetachFromServer() {
   if (mAutomationSession()) mAutomationSession()->EndSession();
   if (mControlPointSession()) mControlPointSession()->EndSession();
   AbstractReflectSession::AboutToDetachFromServer();
+}
+
+zorbel::DataIORef CoreConnectionManagerSession::CreateDataIO(const zorbel::ConstSocketRef& socket) {
+  zorbel::WakeupSignalDataIO* dataIO = new (std::nothrow) zorbel::WakeupSignalDataIO(socket);
+  if (dataIO == nullptr) ZWARN_OUT_OF_MEMORY;
+  return zorbel::DataIORef(dataIO);
 }
 
 zorbel::AbstractMessageIOGatewayRef CoreConnectionManagerSession::CreateGateway() {

@@ -40,6 +40,8 @@ class CoreConnectionManagerSession : public zorbel::AbstractReflectSession, priv
   /** From a TCP session: into that session's incoming queue of the owner. */
   void ReceiveMessageFromSession(zorbel::AbstractReflectSession& from, const zorbel::MessageRef& message,
                                  void* userData) override;
+  /** Reads the thread's wake-up signal, its socket. */
+  zorbel::DataIORef CreateDataIO(const zorbel::ConstSocketRef& socket) override;
   zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
   /** A wake-up: drains the owner's queue. */
   void MessageReceivedFromGateway(const zorbel::MessageRef& message, void* userData) override;

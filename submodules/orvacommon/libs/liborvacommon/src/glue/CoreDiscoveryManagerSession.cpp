@@ -6,6 +6,7 @@
 #include "glue/CoreDiscoveryImplementation.h"
 #include "glue/CoreDiscoverySession.h"
 #include "glue/DiscoveryProtocol.h"
+#include "dataio/WakeupSignalDataIO.h"
 #include "iogateway/SignalMessageIOGateway.h"
 #include "reflector/ReflectServer.h"
 #include "syslog/SysLog.h"
@@ -95,6 +96,12 @@ status_t CoreDiscoveryManagerSession::AttachedToServer() {
 void CoreDiscoveryManagerSession::AboutToDetachFromServer() {
   EndDiscoverySessions();
   AbstractReflectSession::AboutToDetachFromServer();
+}
+
+zorbel::DataIORef CoreDiscoveryManagerSession::CreateDataIO(const zorbel::ConstSocketRef& socket) {
+  zorbel::WakeupSignalDataIO* dataIO = new (std::nothrow) zorbel::WakeupSignalDataIO(socket);
+  if (dataIO == nullptr) ZWARN_OUT_OF_MEMORY;
+  return zorbel::DataIORef(dataIO);
 }
 
 zorbel::AbstractMessageIOGatewayRef CoreDiscoveryManagerSession::CreateGateway() {

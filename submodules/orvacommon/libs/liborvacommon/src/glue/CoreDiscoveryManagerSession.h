@@ -60,6 +60,8 @@ class CoreDiscoveryManagerSession : public zorbel::AbstractReflectSession, publi
   void AboutToDetachFromServer() override;
 
   /** A signal gateway over the thread's wake-up socket. */
+  /** Reads the thread's wake-up signal, its socket. */
+  zorbel::DataIORef CreateDataIO(const zorbel::ConstSocketRef& socket) override;
   zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
 
   /** The current time while a change waits to be reported, else the next ping time (or the
