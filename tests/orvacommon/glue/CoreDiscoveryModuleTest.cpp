@@ -9,6 +9,7 @@
 
 #include "DiscoveryTestSupport.h"
 #include "glue/CoreDiscoveryImplementation.h"
+#include "glue/SharedCoreDiscovery.h"
 
 using namespace discoverytest;
 using orvacommon::CoreDiscoveryImplementation;
@@ -144,37 +145,45 @@ TEST(CoreDiscoveryModule, DestructionDetachesTheTargetsWithoutCallingThem) {
 }
 
 TEST(CoreDiscoveryModule, AFailedStartKeepsThePreviousInterval) {
-  TestCallbackMechanism mechanism;
-  CoreDiscoveryModule module(&mechanism);
-  // Called while descriptors are free: UBSan's type check of a member call caches each object type
-  // it has seen, and on a miss it probes the object's memory through a pipe, which the tight limit
-  // below would refuse (a false "invalid vptr" report). So the limit only hits the thread's sockets.
-  EXPECT_FALSE(module.GetImplementation()->IsInternalThreadRunning());
+  // Both ways of starting: a thread of the module's own, and the process's shared thread, which a
+  // refused start must not leave behind in the registry.
+  for (const bool shares : {false, true}) {
+    SCOPED_TRACE(shares ? "shared thread" : "own thread");
+    TestCallbackMechanism mechanism;
+    CoreDiscoveryModule module(&mechanism);
+    module.SetSharesDiscoveryThread(shares);
+    // Called while descriptors are free: UBSan's type check of a member call caches each object
+    // type it has seen, and on a miss it probes the object's memory through a pipe, which the tight
+    // limit below would refuse (a false "invalid vptr" report). So the limit only hits the thread's
+    // sockets.
+    EXPECT_FALSE(module.GetImplementation()->IsInternalThreadRunning());
 
-  // The sanitizer's dynamic-type check reads the process's memory map through a descriptor: the
-  // same calls made once before the limit fill its cache, so it has no need of one under the limit.
-  module.GetImplementation()->ShutdownInternalThread(true);
-  module.GetImplementation()->ClearPendingUpdates();
-  (void)module.GetImplementation()->IsInternalThreadRunning();
-  // The refused start makes and destroys the module that would hold the shared thread: one made
-  // and destroyed here first, so that its destruction's checks are cached too.
-  { CoreDiscoveryModule unstarted(nullptr); }
+    // The sanitizer's dynamic-type check reads the process's memory map through a descriptor: the
+    // same calls made once before the limit fill its cache, so it has no need of one under the limit.
+    module.GetImplementation()->ShutdownInternalThread(true);
+    module.GetImplementation()->ClearPendingUpdates();
+    (void)module.GetImplementation()->IsInternalThreadRunning();
+    // The refused shared start makes and destroys the module that would hold the shared thread:
+    // one made and destroyed here first, so that its destruction's checks are cached too.
+    { CoreDiscoveryModule unstarted(nullptr); }
 
-  // No descriptor is left for the thread's wake-up sockets, so the thread cannot start.
-  rlimit saved;
-  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-  const int lowestFree = dup(0);
-  ASSERT_GE(lowestFree, 0);
-  close(lowestFree);
-  rlimit tight = saved;
-  tight.rlim_cur = rlim_t(lowestFree);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-  const status_t started = module.Start(500000);
-  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+    // No descriptor is left for the thread's wake-up sockets, so the thread cannot start.
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    const int lowestFree = dup(0);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    rlimit tight = saved;
+    tight.rlim_cur = rlim_t(lowestFree);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    const status_t started = module.Start(500000);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 
-  EXPECT_TRUE(started.IsError());
-  EXPECT_EQ(module.GetQueryInterval(), 0u);
-  EXPECT_FALSE(module.GetImplementation()->IsInternalThreadRunning());
+    EXPECT_TRUE(started.IsError());
+    EXPECT_EQ(module.GetQueryInterval(), 0u);
+    EXPECT_FALSE(module.GetImplementation()->IsInternalThreadRunning());
+    EXPECT_EQ(orvacommon::SharedCoreDiscovery::GetNumThreads(), 0u);
+  }
 }
 
 }  // namespace
