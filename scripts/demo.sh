@@ -18,6 +18,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/veth-namespaces.sh
+. scripts/started-programs.sh
 
 build=build
 out=
@@ -59,15 +60,7 @@ made_host=0
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
-  # Only the two programs this script started, by their process ids.
-  for pid in $host_pid $sim_pid; do
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_programs $host_pid $sim_pid
   # Deleting a namespace deletes the veth end inside it, and with it the pair.
   [ "$made_host" = 1 ] && ip netns delete "$ns_host" 2>/dev/null || true
   [ "$made_system" = 1 ] && ip netns delete "$ns_system" 2>/dev/null || true
@@ -105,12 +98,7 @@ ip netns exec "$ns_system" "$sim" --scenario "$scenario" --log "$out/system.log"
   >"$out/system.out" 2>&1 &
 sim_pid=$!
 # It hides from discovery until the host cues it, and then it is ready.
-for _ in $(seq 100); do
-  grep -q " action discovery off" "$out/system.log" 2>/dev/null && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q " action discovery off" "$out/system.log" 2>/dev/null; then
+if ! await_log_line " action discovery off" "$out/system.log" "$sim_pid" 100; then
   echo "demo: the simulated system did not start:" >&2
   cat "$out/system.out" >&2
   exit 2

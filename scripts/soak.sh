@@ -32,6 +32,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/veth-namespaces.sh
+. scripts/started-programs.sh
 
 build=build
 out=
@@ -95,15 +96,7 @@ made_host=0
 cleanup() {
   local status=$?
   trap - EXIT INT TERM
-  # Only the programs this script started, by their process ids.
-  for pid in $host_pid $sim_pid $filter_pid; do
-    if kill -0 "$pid" 2>/dev/null; then
-      kill -TERM "$pid" 2>/dev/null || true
-      for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-      kill -KILL "$pid" 2>/dev/null || true
-    fi
-    wait "$pid" 2>/dev/null || true
-  done
+  stop_programs $host_pid $sim_pid $filter_pid
   [ "$made_host" = 1 ] && ip netns delete "$ns_host" 2>/dev/null || true
   [ "$made_system" = 1 ] && ip netns delete "$ns_system" 2>/dev/null || true
   rm -f "${fifo:-}"
@@ -338,12 +331,7 @@ filter_pid=$!
 ip netns exec "$ns_system" "$sim" --scenario "$out/scenario.json" --log "$fifo" --log-clock monotonic \
   >"$out/system.out" 2>&1 &
 sim_pid=$!
-for _ in $(seq 300); do
-  grep -q " listen " "$out/system.log" 2>/dev/null && break
-  kill -0 "$sim_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if ! grep -q " listen " "$out/system.log" 2>/dev/null; then
+if ! await_log_line " listen " "$out/system.log" "$sim_pid" 300; then
   echo "soak: the simulated system did not start:" >&2
   cat "$out/system.out" >&2
   exit 2

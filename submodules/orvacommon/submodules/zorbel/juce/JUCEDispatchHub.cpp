@@ -61,15 +61,17 @@ void JUCEDispatchHub::Signal(JUCECallbackMechanism* mechanism) {
   if (wasEmpty) triggerAsyncUpdate();
 }
 
-JUCECallbackMechanism* JUCEDispatchHub::TakeFirst() {
+JUCECallbackMechanism* JUCEDispatchHub::TakeFirst(bool& moreListed) {
   std::lock_guard<std::mutex> lock(mMutex);
   JUCECallbackMechanism* first = mFirst;
-  if (first == nullptr) return nullptr;
-  mFirst = first->mNextListed;
-  if (mFirst == nullptr) mLast = nullptr;
-  first->mNextListed = nullptr;
-  first->mListed = false;
-  mNumListed--;
+  if (first != nullptr) {
+    mFirst = first->mNextListed;
+    if (mFirst == nullptr) mLast = nullptr;
+    first->mNextListed = nullptr;
+    first->mListed = false;
+    mNumListed--;
+  }
+  moreListed = (mFirst != nullptr);
   return first;
 }
 
@@ -82,22 +84,17 @@ void JUCEDispatchHub::handleAsyncUpdate() {
     std::lock_guard<std::mutex> lock(mMutex);
     budget = mNumListed;
   }
-  bool posted = false;
   for (; budget > 0; budget--) {
-    JUCECallbackMechanism* mechanism = TakeFirst();
+    bool moreListed;
+    JUCECallbackMechanism* mechanism = TakeFirst(moreListed);
     if (mechanism == nullptr) break;
-    if (!posted) {
-      // The rest of the list (and what is signalled meanwhile) has a message waiting before this
-      // dispatch begins: a modal loop inside it then still serves the other mechanisms. The message
-      // finds nothing to do when this one gets through the list first.
-      std::lock_guard<std::mutex> lock(mMutex);
-      posted = (mFirst != nullptr);
-    }
-    if (posted) triggerAsyncUpdate();
+    // The rest of the list has a message waiting before this dispatch begins: a modal loop inside
+    // it then still serves the other mechanisms, and what stays listed past the budget is served
+    // next. (A signal that finds the list empty posts its own.) The message finds nothing to do
+    // when this one gets through the list first.
+    if (moreListed) triggerAsyncUpdate();
     mechanism->DispatchCallbacks();
   }
-  std::lock_guard<std::mutex> lock(mMutex);
-  if (mFirst != nullptr) triggerAsyncUpdate();
 }
 
 }  // namespace zorbel

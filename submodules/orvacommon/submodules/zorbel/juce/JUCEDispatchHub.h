@@ -48,8 +48,9 @@ class JUCEDispatchHub : private juce::AsyncUpdater {
   ~JUCEDispatchHub() override;
 
   void handleAsyncUpdate() override;
-  /** The first mechanism of the list, taken off it, or null. */
-  JUCECallbackMechanism* TakeFirst();
+  /** The first mechanism of the list, taken off it, or null; moreListed tells whether others
+   *  are still listed. */
+  JUCECallbackMechanism* TakeFirst(bool& moreListed);
 
   std::mutex mMutex;  // guards the list and the mechanisms' links
   JUCECallbackMechanism* mFirst = nullptr;

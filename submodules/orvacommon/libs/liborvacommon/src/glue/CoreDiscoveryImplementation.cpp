@@ -87,10 +87,15 @@ bool CoreDiscoveryImplementation::AddListener(CoreDiscoveryImplementation* liste
   return true;
 }
 
-void CoreDiscoveryImplementation::RemoveListener(CoreDiscoveryImplementation* listener) {
+bool CoreDiscoveryImplementation::RemoveListener(CoreDiscoveryImplementation* listener) {
   MutexGuard guard(mPendingUpdatesMutex);
   const zorbel::int32 index = mListeners.IndexOf(listener);
-  if (index >= 0) (void)mListeners.RemoveItemAt(uint32(index));
+  return (index >= 0) && mListeners.RemoveItemAt(uint32(index)).IsOK();
+}
+
+uint32 CoreDiscoveryImplementation::GetNumListeners() const {
+  MutexGuard guard(mPendingUpdatesMutex);
+  return mListeners.GetNumItems();
 }
 
 zorbel::int32 CoreDiscoveryImplementation::TakeNextMessageFromOwner(zorbel::MessageRef& retMsg) {

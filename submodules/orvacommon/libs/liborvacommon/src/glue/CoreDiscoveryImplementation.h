@@ -78,8 +78,10 @@ class CoreDiscoveryImplementation : private zorbel::Thread {
   /** Posts from now on reach listener too, after the systems known now (any thread; listener must
    *  stay alive until it is removed). False when there is no memory for it. */
   bool AddListener(CoreDiscoveryImplementation* listener);
-  /** No post reaches listener once this returns. Any thread. */
-  void RemoveListener(CoreDiscoveryImplementation* listener);
+  /** No post reaches listener once this returns; false when it was no listener. Any thread. */
+  bool RemoveListener(CoreDiscoveryImplementation* listener);
+  /** Listeners added and not removed. Any thread. */
+  zorbel::uint32 GetNumListeners() const;
   /** Posts go to the listeners only: this implementation's own module is a holder that never
    *  dispatches. */
   void ServeListenersOnly() { mServesListenersOnly = true; }

@@ -1,6 +1,5 @@
 #include "glue/SharedCoreDiscovery.h"
 
-#include <algorithm>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -21,7 +20,8 @@ struct SharedThread {
   uint64 queryInterval;
   uint32 maxKnownSystems;
   std::unique_ptr<CoreDiscoveryModule> holder;  // no mechanism: it never dispatches
-  std::vector<CoreDiscoveryImplementation*> listeners;
+  // The joined modules are the listeners of the holder's implementation.
+  CoreDiscoveryImplementation& Posts() const { return *holder->GetImplementation(); }
 };
 
 // Touched on the modules' owner thread; the mutex only guards against owners of other threads
@@ -44,10 +44,10 @@ status_t SharedCoreDiscovery::Join(uint64 queryIntervalMicros, uint32 maxKnownSy
   }
   try {
     if (shared == nullptr) {
-      std::unique_ptr<SharedThread> made(new SharedThread{queryIntervalMicros, maxKnownSystems, nullptr, {}});
+      std::unique_ptr<SharedThread> made(new SharedThread{queryIntervalMicros, maxKnownSystems, nullptr});
       made->holder.reset(new CoreDiscoveryModule(nullptr));
       if (made->holder->GetImplementation() == nullptr) return zorbel::kOutOfMemory;
-      made->holder->GetImplementation()->ServeListenersOnly();
+      made->Posts().ServeListenersOnly();
       made->holder->SetSharesDiscoveryThread(false);  // the holder runs the thread itself
       made->holder->SetMaxKnownSystems(maxKnownSystems);
       const status_t started = made->holder->Start(queryIntervalMicros);
@@ -55,16 +55,15 @@ status_t SharedCoreDiscovery::Join(uint64 queryIntervalMicros, uint32 maxKnownSy
       threads.push_back(std::move(made));
       shared = threads.back().get();
     }
-    shared->listeners.reserve(shared->listeners.size() + 1);
   } catch (...) {
     ZWARN_OUT_OF_MEMORY;
     return zorbel::kOutOfMemory;
   }
-  if (!shared->holder->GetImplementation()->AddListener(listener)) {
-    if (shared->listeners.empty()) threads.pop_back();  // the one just made; joins its thread
+  if (!shared->Posts().AddListener(listener)) {
+    // A running thread always has a listener: one without is the one just made, last in the table.
+    if (shared->Posts().GetNumListeners() == 0) threads.pop_back();  // joins its thread
     return zorbel::kOutOfMemory;
   }
-  shared->listeners.push_back(listener);
   return zorbel::kOK;
 }
 
@@ -73,15 +72,11 @@ void SharedCoreDiscovery::Leave(CoreDiscoveryImplementation* listener) {
   {
     std::lock_guard<std::mutex> lock(gMutex);
     std::vector<std::unique_ptr<SharedThread>>& threads = Threads();
-    for (size_t i = 0; i < threads.size(); i++) {
-      SharedThread& t = *threads[i];
-      auto at = std::find(t.listeners.begin(), t.listeners.end(), listener);
-      if (at == t.listeners.end()) continue;
-      t.holder->GetImplementation()->RemoveListener(listener);
-      t.listeners.erase(at);
-      if (t.listeners.empty()) {
-        finished = std::move(threads[i]);
-        threads.erase(threads.begin() + long(i));
+    for (auto it = threads.begin(); it != threads.end(); ++it) {
+      if (!(*it)->Posts().RemoveListener(listener)) continue;
+      if ((*it)->Posts().GetNumListeners() == 0) {
+        finished = std::move(*it);
+        threads.erase(it);
       }
       break;
     }

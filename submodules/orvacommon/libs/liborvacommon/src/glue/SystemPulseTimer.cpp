@@ -77,8 +77,7 @@ void SystemPulseTimer::Run(zorbel::uint64 generation) {
   const auto ended = [this, generation] { return mGeneration != generation; };
   while (!ended()) {
     // The next multiple of the interval: a late beat does not bunch the following ones up.
-    const auto now = Clock::now().time_since_epoch();
-    const Clock::time_point next((now / interval + 1) * interval);
+    const Clock::time_point next(int64_t(GetBeatNumber() + 1) * interval);
     if (mWake.wait_until(lock, next, ended)) break;
     // Every target's request is recorded before any dispatch thread is signalled, so that one
     // dispatch serves the beat rather than one per target that the dispatch thread wakes to.
