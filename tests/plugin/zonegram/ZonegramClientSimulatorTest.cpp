@@ -60,8 +60,10 @@ TEST_F(ZonegramClientSimulatorTest, DiscoversTheSystemAndConnectsByItsName) {
   client->connectWithSystemName("Stage");
   EXPECT_EQ(Joined(heard), "module Stage");
   ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); }, kConnectWait)) << sim->AllLog();
-  EXPECT_GE(sim->CountLog("open cp#"), 1);
-  EXPECT_GE(sim->CountLog("open auto#"), 1);
+  // The system writes its log line of a session after the session is up: it may come a little later
+  // than the client's notice.
+  EXPECT_TRUE(sim->WaitForLog("open cp#"));
+  EXPECT_TRUE(sim->WaitForLog("open auto#"));
 
   orvacommon::CoreConnectionModule* const module = listener.module;
   heard.clear();
