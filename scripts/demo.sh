@@ -61,9 +61,7 @@ cleanup() {
   local status=$?
   trap - EXIT INT TERM
   stop_programs $host_pid $sim_pid
-  # Deleting a namespace deletes the veth end inside it, and with it the pair.
-  [ "$made_host" = 1 ] && ip netns delete "$ns_host" 2>/dev/null || true
-  [ "$made_system" = 1 ] && ip netns delete "$ns_system" 2>/dev/null || true
+  remove_veth_namespaces
   # Under sudo the results belong to the user who asked for them.
   if [ -n "${SUDO_UID:-}" ] && [ -d "$out" ]; then chown -R "$SUDO_UID:${SUDO_GID:-$SUDO_UID}" "$out" 2>/dev/null || true; fi
   exit "$status"

@@ -2,9 +2,11 @@
 # namespaces $ns_system and $ns_host and the veth pair $veth_system / $veth_host between them, and
 # waits until both ends carry traffic. Nothing of it ever exists in the machine's own namespace.
 # It sets made_system and made_host to 1 as it makes each namespace (so that the caller's trap
-# removes them), and calls the caller's refuse function with the reason when a step fails.
+# removes them with remove_veth_namespaces), and calls the caller's refuse function with the
+# reason when a step fails.
 #
 #   make_veth_namespaces [tries of 50 ms for the link, default 100]
+#   remove_veth_namespaces
 make_veth_namespaces() {
   local tries="${1:-100}" err ns
   if ! command -v ip >/dev/null 2>&1; then refuse "the ip program (iproute2) is missing"; fi
@@ -40,4 +42,11 @@ make_veth_namespaces() {
 veth_link_ready() {
   ip -n "$1" -o link show dev "$2" | grep -q "state UP" &&
     ip -n "$1" -6 -o addr show dev "$2" scope link | grep -q "inet6 fe80::"
+}
+
+# remove_veth_namespaces: deletes the namespaces that make_veth_namespaces made. Deleting a
+# namespace deletes the veth end inside it, and with it the pair.
+remove_veth_namespaces() {
+  [ "$made_host" = 1 ] && ip netns delete "$ns_host" 2>/dev/null || true
+  [ "$made_system" = 1 ] && ip netns delete "$ns_system" 2>/dev/null || true
 }
