@@ -8,6 +8,9 @@
 //   ours, reused                reading again and again into one Message that is kept;
 //   msgpack-c, fresh zone       msgpack::unpack into an object_handle (its usual use);
 //   msgpack-c, reused zone      into one zone that is cleared each time.
+// A Message read into an empty table builds the index of its names only when it is first looked
+// up; a receiver looks up at least one field, so each side is also measured reading and then
+// finding one field by name (msgpack-c by walking the map, as its users do).
 // Writing: FlattenedSize() plus Flatten() into one buffer against msgpack-c's packer into a cleared
 // sbuffer.
 //
@@ -205,6 +208,17 @@ void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) {
   state.counters["allocs_per_read"] = double(counter.Allocations()) / double(std::max<int64_t>(1, state.iterations()));
 }
 
+// The same, and then one field found by its name (the index is built then).
+void BM_OurUnflattenSmallIntoPooledAndFind(benchmark::State& state) {
+  const std::vector<uint8> bytes = Flattened(*SmallMessage()());
+  for (auto _ : state) {
+    MessageRef m = GetMessageFromPool(bytes.data(), uint32(bytes.size()));
+    int64 value = 0;
+    if (m() == nullptr || m()->FindInt64("evn", value).IsError()) state.SkipWithError("not read");
+    benchmark::DoNotOptimize(value);
+  }
+}
+
 void BM_OurFlattenLarge(benchmark::State& state) { Flatten(state, *LargeMessage()()); }
 void BM_OurUnflattenLarge(benchmark::State& state) { Unflatten(state, *LargeMessage()()); }
 
@@ -239,6 +253,26 @@ void MsgpackUnpack(benchmark::State& state) {
     benchmark::DoNotOptimize(handle.get().via.map.size);
   }
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
+// Unpacked, and then the value of one key found by walking the map.
+void BM_MsgpackUnpackSmallAndFind(benchmark::State& state) {
+  const msgpack::sbuffer bytes = Packed<PackSmall>();
+  for (auto _ : state) {
+    msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
+    const msgpack::object_map& map = handle.get().via.map;
+    int64_t value = 0;
+    bool found = false;
+    for (uint32_t i = 0; i < map.size && !found; i++) {
+      const msgpack::object& key = map.ptr[i].key;
+      if (key.type == msgpack::type::STR && key.via.str.size == 3 && memcmp(key.via.str.ptr, "evn", 3) == 0) {
+        value = map.ptr[i].val.as<int64_t>();
+        found = true;
+      }
+    }
+    if (!found) state.SkipWithError("not found");
+    benchmark::DoNotOptimize(value);
+  }
 }
 
 template <void (*Pack)(msgpack::packer<msgpack::sbuffer>&)>
@@ -277,6 +311,8 @@ BENCHMARK(BM_MsgpackPackSmall);
 BENCHMARK(BM_OurUnflattenSmall);
 BENCHMARK(BM_OurUnflattenSmallIntoPooled);
 BENCHMARK(BM_MsgpackUnpackSmall);
+BENCHMARK(BM_OurUnflattenSmallIntoPooledAndFind);
+BENCHMARK(BM_MsgpackUnpackSmallAndFind);
 BENCHMARK(BM_MsgpackUnpackSmallReusedZone);
 BENCHMARK(BM_OurFlattenLarge);
 BENCHMARK(BM_OurUnflattenLarge);
@@ -293,6 +329,7 @@ int main(int argc, char** argv) {
       {"BM_OurUnflattenSmallIntoPooled", "BM_MsgpackUnpackSmall", 1.0},  // both sides' usual use
       {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmallReusedZone", 1.0},  // both reusing
       {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmall", 0.0},            // for information
+      {"BM_OurUnflattenSmallIntoPooledAndFind", "BM_MsgpackUnpackSmallAndFind", 0.0},  // for information
       {"BM_OurFlattenLarge", "BM_MemcpyLarge", 1.6},
       {"BM_OurUnflattenLarge", "BM_MemcpyLarge", 1.6},
   });

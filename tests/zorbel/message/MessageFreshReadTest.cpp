@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "FlatBytes.h"
@@ -158,4 +159,50 @@ TEST(MessageFreshRead, AMessageGivenBackHoldsNothing) {
   EXPECT_EQ(next()->CountFields(), 0u);
   EXPECT_EQ(next()->GetFieldTable().GetCapacity(), MessageFieldTable::kDefaultCapacity);
   EXPECT_FALSE(next()->GetFieldTable().IsArrayAllocated());
+}
+
+// A Message read into an empty table stores its names without their index, which the first look-up
+// builds: every field is found by name, also among names that share the reader's record of what it
+// appended (thirty names), and repeated names still join their first field wherever they come.
+// Changes, copies and reading again work on such a Message as on any other, and threads that look
+// up one shared Message at once all find what it holds.
+TEST(MessageFreshRead, FieldsReadWithoutTheirIndexAreFoundChangedAndShared) {
+  FlatBytes bytes = FlatBytes().Header(1, 31);
+  for (int i = 0; i < 30; i++) bytes.Entry("n" + std::to_string(i), "LONG", FlatBytes().U32(uint32(i)));
+  bytes.Entry("n17", "LONG", FlatBytes().U32(100));  // repeated: replaces the first one's item
+  const MessageRef m = ReadFresh(bytes);
+  ASSERT_NE(m(), nullptr);
+  ASSERT_EQ(m()->CountFields(), 30u);
+  EXPECT_TRUE(m()->GetFieldTable().IsIndexPending());
+  for (int i = 0; i < 30; i++) {
+    int32 value = -1;
+    ASSERT_EQ(m()->FindInt32(("n" + std::to_string(i)).c_str(), value), kOK) << i;
+    EXPECT_EQ(value, i == 17 ? 100 : i);
+  }
+  EXPECT_EQ(m()->CountFieldItems("n30"), 0u);
+
+  const MessageRef copy = GetMessageFromPool(*m());
+  ASSERT_EQ(m()->RemoveField("n3"), kOK);
+  ASSERT_EQ(m()->AddInt32("late", 7), kOK);
+  EXPECT_EQ(m()->CountFields(), 30u);
+  EXPECT_EQ(m()->CountFieldItems("n3"), 0u);
+  EXPECT_EQ(copy()->CountFields(), 30u);
+  EXPECT_EQ(copy()->CountFieldItems("n3"), 1u);
+
+  // Read again into the changed Message: the same bytes give the same fields.
+  ASSERT_EQ(m()->Unflatten(bytes.Data(), bytes.Size()), kOK);
+  EXPECT_TRUE(*m() == *copy());
+
+  const MessageRef shared = ReadFresh(bytes);
+  ASSERT_NE(shared(), nullptr);
+  const ConstMessageRef reader(shared);
+  std::vector<std::thread> threads;
+  std::vector<int> found(4, 0);
+  for (int n = 0; n < 4; n++) {
+    threads.emplace_back([&reader, &found, n] {
+      for (int i = 0; i < 30; i++) found[n] += reader()->CountFieldItems(("n" + std::to_string(i)).c_str()) == 1;
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int n = 0; n < 4; n++) EXPECT_EQ(found[n], 30) << "thread " << n;
 }

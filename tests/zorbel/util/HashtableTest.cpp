@@ -793,3 +793,183 @@ TEST(HashtableTest, BucketOfAHashIsItsRemainder) {
     for (uint32 hash : hashes) EXPECT_EQ(hashtable_detail::BucketOf(hash, capacity), hash % capacity) << hash << " % " << capacity;
   }
 }
+
+// ======== Appending without the index
+
+namespace {
+
+// Appends keys as a reader of an empty table does, without the index; false when the table
+// refused to take them that way.
+bool AppendUnindexed(BucketTable& t, const std::vector<uint32>& keys) {
+  for (uint32 k : keys) {
+    if (!t.ReadyToAppendUnindexed()) return false;
+    bool wasNew = false;
+    status_t status;
+    uint32* value = t.FindOrAppendUnindexed(
+        false, [](uint32) { return false; }, [k](uint32& key) { key = k; return status_t(kOK); }, wasNew, status);
+    if (value == nullptr || !wasNew) return false;
+    *value = k * 10;
+  }
+  return true;
+}
+
+}  // namespace
+
+// The buckets built at once by the first look-up, put or removal must be those that putting the
+// keys one by one builds: every key found, absent ones not, and what follows (removals in every
+// position of a chain, puts into a full table, growth) as in a table filled by Put.
+TEST(HashtableTest, KeysAppendedWithoutTheIndexBehaveAsPutOnes) {
+  struct Case {
+    const char* label;
+    uint32 capacity;
+    std::vector<uint32> keys;
+  };
+  const Case cases[] = {
+      {"one key", 7, {3}},
+      {"distinct buckets", 7, {1, 2, 3, 4, 5, 6, 0}},
+      {"one chain", 7, {0, 7, 14, 21}},
+      {"buckets taken over by other chains", 7, {1, 8, 15, 2, 9, 3, 0}},
+      {"hash all ones, stored as zero", 7, {0xF0000001u, 0, 7, 3}},
+      {"room left", 10, {5, 15, 25, 4}},
+      {"the largest capacity appended this way", 32, Range(0, 31)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    for (uint32 step = 0; step < 3; step++) {
+      BucketTable t, reference;
+      ASSERT_EQ(t.EnsureSize(c.capacity, true), kOK);
+      ASSERT_EQ(reference.EnsureSize(c.capacity, true), kOK);
+      ASSERT_TRUE(AppendUnindexed(t, c.keys));
+      for (uint32 k : c.keys) ASSERT_EQ(reference.Put(k, k * 10), kOK);
+      EXPECT_TRUE(t.IsIndexPending());
+      EXPECT_EQ(Keys(t), c.keys);  // walking needs no index
+      EXPECT_TRUE(t.IsIndexPending());
+      switch (step) {
+        case 0:  // look-ups
+          for (uint32 k : c.keys) {
+            ASSERT_NE(t.FindValue(k), nullptr) << k;
+            EXPECT_EQ(*t.FindValue(k), k * 10);
+          }
+          EXPECT_EQ(t.FindValue(100), nullptr);
+          break;
+        case 1:  // removals from the front, the back and the middle of chains
+          for (size_t i = 0; i < c.keys.size(); i += 2) {
+            ASSERT_EQ(t.Remove(c.keys[i]), kOK);
+            ASSERT_EQ(reference.Remove(c.keys[i]), kOK);
+          }
+          break;
+        case 2:  // puts until the table has grown
+          for (uint32 k = 200; k < 200 + c.capacity + 3; k++) {
+            ASSERT_EQ(t.Put(k, k), kOK);
+            ASSERT_EQ(reference.Put(k, k), kOK);
+          }
+          break;
+      }
+      EXPECT_FALSE(t.IsIndexPending());
+      EXPECT_EQ(Keys(t), Keys(reference));
+      for (uint32 k : Keys(reference)) {
+        ASSERT_NE(t.FindValue(k), nullptr) << "lost " << k;
+        EXPECT_EQ(*t.FindValue(k), *reference.FindValue(k));
+      }
+      for (uint32 k : c.keys) EXPECT_EQ(t.ContainsKey(k), reference.ContainsKey(k)) << k;
+      // A removed key's position is reused first, as in the reference.
+      ASSERT_EQ(t.Put(999, 1), kOK);
+      ASSERT_EQ(reference.Put(999, 1), kOK);
+      EXPECT_EQ(Keys(t), Keys(reference));
+    }
+  }
+}
+
+// Which tables take keys without the index, and the look-up among the appended keys when the
+// caller says a key may be there already.
+TEST(HashtableTest, AppendingWithoutTheIndexOnlyWhereItIsSafe) {
+  Hashtable<String, uint32> t;
+  auto append = [&t](const char* key, bool mayBePresent, status_t keyStatus, bool& wasNew) {
+    status_t status;
+    const String probe(key);
+    return t.FindOrAppendUnindexed(
+        mayBePresent, [&](const String& k) { return k == probe; },
+        [&](String& k) {
+          if (keyStatus.IsOK()) k = probe;
+          return keyStatus;
+        },
+        wasNew, status);
+  };
+  ASSERT_TRUE(t.ReadyToAppendUnindexed());
+  bool wasNew = false;
+  ASSERT_NE(append("a", false, kOK, wasNew), nullptr);
+  *append("b", false, kOK, wasNew) = 2;
+  EXPECT_TRUE(wasNew);
+  uint32* again = append("b", true, kOK, wasNew);  // looked for: found, not appended
+  ASSERT_NE(again, nullptr);
+  EXPECT_FALSE(wasNew);
+  EXPECT_EQ(*again, 2u);
+  EXPECT_EQ(append("c", false, kOutOfMemory, wasNew), nullptr);  // a key that cannot be written leaves nothing
+  EXPECT_EQ(t.GetCount(), 2u);
+  EXPECT_EQ(Keys(t), (std::vector<String>{"a", "b"}));
+  ASSERT_NE(append("c", false, kOK, wasNew), nullptr);
+  EXPECT_EQ(*t.FindValue("b"), 2u);
+  EXPECT_EQ(t.FindValue("d"), nullptr);
+  EXPECT_FALSE(t.ReadyToAppendUnindexed());  // indexed now: appending goes through the index again
+
+  struct Case {
+    const char* label;
+    bool ready;
+    void (*prepare)(BucketTable& t);
+  };
+  const Case cases[] = {
+      {"empty", true, [](BucketTable&) {}},
+      {"filled by Put", false, [](BucketTable& t) { (void)t.Put(1, 1); }},
+      {"emptied again", true, [](BucketTable& t) { (void)t.Put(1, 1); (void)t.Remove(1); }},
+      {"full", false, [](BucketTable& t) { ASSERT_TRUE(AppendUnindexed(t, Range(0, 6))); }},
+      {"larger than the largest capacity appended this way", false,
+       [](BucketTable& t) { ASSERT_EQ(t.EnsureSize(BucketTable::kMaxUnindexedCapacity + 1), kOK); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    BucketTable table;
+    c.prepare(table);
+    EXPECT_EQ(table.ReadyToAppendUnindexed(), c.ready);
+  }
+  BucketTable walked;
+  {
+    HashtableIterator<uint32, uint32, IdentityHash> it(walked);  // registered while it lives
+    EXPECT_FALSE(walked.ReadyToAppendUnindexed());
+  }
+  EXPECT_TRUE(walked.ReadyToAppendUnindexed());
+}
+
+// Copies, swaps and resizing take appended keys along, and a table read by several threads at
+// once builds its index once, under its lock, for all of them.
+TEST(HashtableTest, AppendedKeysSurviveCopiesSwapsAndSharedReaders) {
+  const std::vector<uint32> keys = {1, 8, 15, 2, 9, 3, 0};
+  BucketTable source;
+  ASSERT_TRUE(AppendUnindexed(source, keys));
+  const BucketTable copy(source);  // copying reads the source's hashes
+  EXPECT_EQ(Keys(copy), keys);
+  for (uint32 k : keys) EXPECT_NE(copy.FindValue(k), nullptr);
+
+  BucketTable swapped;
+  BucketTable pending;
+  ASSERT_TRUE(AppendUnindexed(pending, keys));
+  swapped.SwapContents(pending, false);
+  EXPECT_TRUE(swapped.IsIndexPending());
+  EXPECT_FALSE(pending.IsIndexPending());
+  EXPECT_EQ(swapped.GetCount(), keys.size());
+  ASSERT_EQ(swapped.EnsureSize(20), kOK);
+  for (uint32 k : keys) EXPECT_NE(swapped.FindValue(k), nullptr) << k;
+
+  BucketTable shared;
+  ASSERT_EQ(shared.EnsureSize(32), kOK);
+  ASSERT_TRUE(AppendUnindexed(shared, Range(0, 31)));
+  const BucketTable& reader = shared;
+  std::vector<std::thread> threads;
+  std::vector<int> found(4, 0);
+  for (int n = 0; n < 4; n++) {
+    threads.emplace_back([&reader, &found, n] {
+      for (uint32 k = 0; k < 32; k++) found[n] += (reader.FindValue(k) != nullptr && *reader.FindValue(k) == k * 10);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+  for (int n = 0; n < 4; n++) EXPECT_EQ(found[n], 32) << "thread " << n;
+}

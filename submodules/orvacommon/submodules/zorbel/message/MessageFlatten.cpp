@@ -734,6 +734,16 @@ inline bool IsNamed(const String& name, const EntryHead& head) {
   return head.nameFieldLength == length || head.name[length] == '\0';
 }
 
+// One bit of 64 for a name: a Message read into an empty table records the names it appended as a
+// set of these bits, and compares a name with the appended ones only when its bit is set already
+// (a repeated name, or one of a few others that share its bit). chars has at least eight bytes.
+inline uint64 NameBit(const char* chars, uint32 length) {
+  uint64 word;
+  memcpy(&word, chars, 8);
+  if (length < 8) word &= (uint64(1) << (8 * length)) - 1;
+  return uint64(1) << (((word ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+
 }  // namespace
 
 status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
@@ -819,7 +829,11 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
   while (mFields.GetCount() > i) (void)mFields.Remove(*mFields.GetLastKey());
   if (ret.IsError()) return ret;
 
-  // The remaining entries, as new fields (or again into a field of a name read before).
+  // The remaining entries, as new fields (or again into a field of a name read before). Into a
+  // table that is empty now, the names are appended without hashing them: the table builds its
+  // index when it is first looked up, and a Message that is only walked never does.
+  uint64 appendedNames = 0;
+  const bool appendUnindexed = mFields.IsEmpty();
   for (; i < numEntries; i++) {
     EntryHead head;
     const bool whole = reader.TryReadEntry(head);
@@ -827,21 +841,27 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
       // The usual entry: its name is looked up, and stored, straight from the bytes.
       const char* chars = head.name;
       const uint32 length = NameLength(head);
-      const uint32 hash = MessageFieldTable::StoredHashOf(MurmurHash2(chars, length, 0));  // as String::HashCode
       bool isNew = false, nameRefused = false;
       status_t status;
-      MessageField* field = mFields.FindOrAppend(
-          hash, [&](const String& key) { return key.Length() == length && memcmp(key.GetChars(), chars, length) == 0; },
-          [&](String& key) {
-            if (length < 8) {  // eight bytes follow every entry's name
-              key.SetShortFromPaddedChars(chars, length);
-              return status_t(kOK);
-            }
-            const status_t stored = key.SetFromChars(chars, length);
-            nameRefused = stored.IsError();
-            return stored;
-          },
-          isNew, status);
+      auto matches = [&](const String& key) { return key.Length() == length && memcmp(key.GetChars(), chars, length) == 0; };
+      auto setKey = [&](String& key) {
+        if (length < 8) {  // eight bytes follow every entry's name
+          key.SetShortFromPaddedChars(chars, length);
+          return status_t(kOK);
+        }
+        const status_t stored = key.SetFromChars(chars, length);
+        nameRefused = stored.IsError();
+        return stored;
+      };
+      MessageField* field;
+      if (appendUnindexed && mFields.ReadyToAppendUnindexed()) {
+        const uint64 bit = NameBit(chars, length);
+        field = mFields.FindOrAppendUnindexed((appendedNames & bit) != 0, matches, setKey, isNew, status);
+        appendedNames |= bit;
+      } else {
+        const uint32 hash = MessageFieldTable::StoredHashOf(MurmurHash2(chars, length, 0));  // as String::HashCode
+        field = mFields.FindOrAppend(hash, matches, setKey, isNew, status);
+      }
       if (field == nullptr) return nameRefused ? reader.RefuseName(i, head, status) : reader.RefuseField(i, head);
       if (isNew) {
         ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);

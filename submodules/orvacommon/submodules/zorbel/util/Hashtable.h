@@ -9,6 +9,12 @@
 // An entry never moves while the array stays: a pointer to a value is good until that entry is
 // removed or the table is resized, cleared with release or swapped.
 //
+// A reader that fills an empty small table with keys it need not look up meanwhile (a Message
+// being read) may append them without the index (FindOrAppendUnindexed): the buckets are then
+// built once, by the first look-up, put or removal, rather than entry by entry; a table that is
+// only walked and given up never builds them. The first look-up through a const table builds them
+// under a process-wide lock, so tables shared between threads for reading stay safe.
+//
 // Walk a table with a HashtableIterator (util/HashtableIterator.h, included below):
 //
 //   for (HashtableIterator<String, int32> it(table); it.HasCurrentKey(); it.IterateToNextEntry()) {
@@ -241,6 +247,7 @@ class Hashtable {
   V* FindOrAppend(uint32 hash, M&& matches, S&& setKey, bool& wasNew, status_t& status) {
     wasNew = false;
     status = kOK;
+    EnsureIndexed();
     Entry* e;
     if (mCount < mCapacity && mArray != nullptr) {
       // The usual case, room for one more: one width switch and one bucket for look-up and link.
@@ -269,6 +276,37 @@ class Hashtable {
     wasNew = true;
     return &e->mValue;
   }
+
+  /** Tables up to this capacity may be filled without the index. */
+  static constexpr uint32 kMaxUnindexedCapacity = 32;
+
+  /** Whether FindOrAppendUnindexed may be used now: a small table (kMaxUnindexedCapacity) with a
+   *  free position, empty or filled only by FindOrAppendUnindexed so far, no registered iterator.
+   *  Makes the array when there is none (false when that fails). */
+  bool ReadyToAppendUnindexed() {
+    if (mCount >= mCapacity || mCapacity > kMaxUnindexedCapacity || mIteratorCount.load() != 0) return false;
+    if (mCount > 0 && mUnindexed.load(std::memory_order_relaxed) == 0) return false;
+    return EnsureTableAllocated().IsOK();
+  }
+
+  /** FindOrAppend for a table that ReadyToAppendUnindexed accepted, without hashing or linking:
+   *  the new key goes to the next position and the buckets are built when first needed. The
+   *  caller tells whether the key may be present already (mayBePresent: it keeps its own cheap
+   *  record of what it appended); only then are the appended keys compared, one by one, with
+   *  matches. setKey, wasNew and status as for FindOrAppend. */
+  template <class M, class S>
+  V* FindOrAppendUnindexed(bool mayBePresent, M&& matches, S&& setKey, bool& wasNew, status_t& status) {
+    wasNew = false;
+    status = kOK;
+    switch (mIndexWidth) {
+      case kIndexWidth8: return FindOrAppendUnindexedIn(static_cast<Entry8*>(mArray), mayBePresent, matches, setKey, wasNew, status);
+      case kIndexWidth16: return FindOrAppendUnindexedIn(static_cast<Entry16*>(mArray), mayBePresent, matches, setKey, wasNew, status);
+      default: return FindOrAppendUnindexedIn(static_cast<Entry32*>(mArray), mayBePresent, matches, setKey, wasNew, status);
+    }
+  }
+
+  /** Whether keys were appended without the index and nothing has built it since. */
+  bool IsIndexPending() const { return mUnindexed.load(std::memory_order_acquire) != 0; }
 
   // ======== Looking up
 
@@ -322,6 +360,7 @@ class Hashtable {
     } else {
       while (mIterHead != kNoPosition) RemoveEntry(EntryAt(mIterHead), nullptr);
     }
+    mUnindexed.store(0, std::memory_order_relaxed);  // every position is free again, as in a new array
     if (releaseCachedData) {
       if (mArray) FreeArray(mArray, mIndexWidth, mCapacity);
       mArray = nullptr;
@@ -359,6 +398,7 @@ class Hashtable {
       }
       return kOK;
     }
+    EnsureIndexed();  // the moved entries take their stored hashes along
     Hashtable resized;
     resized.mCapacity = target;
     resized.mIndexWidth = IndexWidthForCapacity(target);
@@ -428,6 +468,9 @@ class Hashtable {
     std::swap(mIterTail, other.mIterTail);
     std::swap(mFreeHead, other.mFreeHead);
     std::swap(mArray, other.mArray);
+    const uint8 unindexed = mUnindexed.load(std::memory_order_relaxed);
+    mUnindexed.store(other.mUnindexed.load(std::memory_order_relaxed), std::memory_order_relaxed);
+    other.mUnindexed.store(unindexed, std::memory_order_relaxed);
     if (swapIterators) {
       std::swap(mFirstIterator, other.mFirstIterator);
       const uint32 count = mIteratorCount.load();
@@ -759,6 +802,7 @@ class Hashtable {
     mArray = nullptr;
     mCount = 0;
     mIterHead = mIterTail = mFreeHead = kNoPosition;
+    mUnindexed.store(0, std::memory_order_relaxed);
   }
 
   // ======== Buckets
@@ -779,6 +823,7 @@ class Hashtable {
   }
   Entry* GetEntry(uint32 hash, const K& key) const {
     if (mCount == 0) return nullptr;
+    EnsureIndexed();
     const uint32 bucket = hashtable_detail::BucketOf(hash, mCapacity);
     switch (mIndexWidth) {
       case kIndexWidth8: return FindInChain(static_cast<Entry8*>(mArray), bucket, hash, key);
@@ -806,6 +851,7 @@ class Hashtable {
   template <class M>
   Entry* GetEntryIf(uint32 hash, const M& matches) const {
     if (mCount == 0) return nullptr;
+    EnsureIndexed();
     const uint32 bucket = hashtable_detail::BucketOf(hash, mCapacity);
     switch (mIndexWidth) {
       case kIndexWidth8: return FindInChainIf(static_cast<Entry8*>(mArray), bucket, hash, matches);
@@ -876,6 +922,7 @@ class Hashtable {
   /** Takes a free position for a new key of that hash and links it into its bucket; its key and
    *  value are still the free entry's defaults. Needs a free position. */
   uint32 LinkNewEntry(uint32 hash) {
+    EnsureIndexed();
     switch (mIndexWidth) {
       case kIndexWidth8: return LinkNewEntryIn(static_cast<Entry8*>(mArray), hash);
       case kIndexWidth16: return LinkNewEntryIn(static_cast<Entry16*>(mArray), hash);
@@ -998,6 +1045,7 @@ class Hashtable {
 
   /** Copies other's entries in its order; room must have been made. */
   void CopyEntriesFrom(const Hashtable& other) {
+    other.EnsureIndexed();  // its stored hashes are copied
     const bool wasEmpty = IsEmpty();
     for (uint32 p = other.mIterHead; p != kNoPosition; p = other.GetLink(p, kIterNext)) {
       const Entry* src = other.EntryAt(p);
@@ -1014,6 +1062,7 @@ class Hashtable {
   }
 
   status_t RemoveEntry(Entry* e, V* previousValue) {
+    EnsureIndexed();
     const uint32 pos = IndexOfEntry(e);
     MoveIteratorsOffEntry(e);
     if (previousValue) *previousValue = e->mValue;
@@ -1037,6 +1086,95 @@ class Hashtable {
     hashtable_detail::ResetToDefault(e->mKey);
     hashtable_detail::ResetToDefault(e->mValue);
     return kOK;
+  }
+
+  // ======== The index built at once
+
+  // The stored hash of a key appended without the index: any value but that of a free entry, so
+  // that walks over the array see the entry in use; the index sets the real one.
+  static constexpr uint32 kPendingHash = 0;
+
+  template <class L, class M, class S>
+  V* FindOrAppendUnindexedIn(LinkedEntry<L>* array, bool mayBePresent, M& matches, S& setKey, bool& wasNew,
+                             status_t& status) {
+    // Without the index, the keys so far stand at positions 0 .. count-1, in the order appended.
+    if (mayBePresent) {
+      for (uint32 p = 0; p < mCount; p++) {
+        if (matches(static_cast<const K&>(array[p].mKey))) return &array[p].mValue;
+      }
+    }
+    const uint32 pos = mCount;
+    LinkedEntry<L>& e = array[pos];
+    e.mHash = kPendingHash;
+    if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
+    status = setKey(e.mKey);
+    if (status.IsError()) {
+      hashtable_detail::ResetToDefault(e.mKey);
+      e.mHash = kFreeEntryHash;
+      return nullptr;
+    }
+    AppendIterationEntryIn(array, pos);
+    ++mCount;
+    mUnindexed.store(1, std::memory_order_relaxed);
+    wasNew = true;
+    return &e.mValue;
+  }
+
+  /** Builds the buckets of keys appended without them; nothing when there are none. A const table
+   *  may be read by several threads at once: the first of them builds, under a lock, and the
+   *  others see the built index through the flag's release. */
+  void EnsureIndexed() const {
+    if (mUnindexed.load(std::memory_order_acquire) != 0) const_cast<Hashtable*>(this)->BuildIndex();
+  }
+  void BuildIndex() {
+    LightMutexGuard guard(hashtable_detail::GetIndexBuildMutex());
+    if (mUnindexed.load(std::memory_order_relaxed) == 0) return;  // another reader built it meanwhile
+    switch (mIndexWidth) {
+      case kIndexWidth8: BuildIndexIn(static_cast<Entry8*>(mArray)); break;
+      case kIndexWidth16: BuildIndexIn(static_cast<Entry16*>(mArray)); break;
+      default: BuildIndexIn(static_cast<Entry32*>(mArray)); break;
+    }
+    mUnindexed.store(0, std::memory_order_release);
+  }
+  template <class L>
+  void BuildIndexIn(LinkedEntry<L>* array) {
+    const L none = L(kNoPosition);
+    const uint32 n = mCount;
+    const uint32 capacity = mCapacity;
+    // Every bucket maps to its own position and no chain exists yet.
+    for (uint32 p = 0; p < capacity; p++) {
+      LinkedEntry<L>& e = array[p];
+      e.mLinks[kBucketPrev] = none;
+      e.mLinks[kBucketNext] = none;
+      e.mLinks[kBucketEntry] = L(p);
+      e.mLinks[kOwningBucket] = L(p);
+    }
+    // The entries, 0 .. n-1, linked in place in the order appended, as LinkAtBucketIn would have:
+    // behind the head of a bucket that has one; else the bucket is made to map to the entry.
+    for (uint32 p = 0; p < n; p++) {
+      LinkedEntry<L>& e = array[p];
+      e.mHash = ComputeKeyHash(e.mKey);
+      const uint32 bucket = hashtable_detail::BucketOf(e.mHash, capacity);
+      const uint32 mapped = array[bucket].mLinks[kBucketEntry];
+      // Positions below p are linked already; one of them without a predecessor heads this bucket.
+      if (mapped < p && array[mapped].mLinks[kBucketPrev] == none) {
+        const L next = array[mapped].mLinks[kBucketNext];
+        e.mLinks[kBucketPrev] = L(mapped);
+        e.mLinks[kBucketNext] = next;
+        if (next != none) array[next].mLinks[kBucketPrev] = L(p);
+        array[mapped].mLinks[kBucketNext] = L(p);
+      } else if (mapped != p) {
+        // The bucket is empty. The bucket that maps to p now is empty too (p is in no chain yet),
+        // and may map to what this one did: a free, later or non-head position.
+        SwapBucketHeads(bucket, array[p].mLinks[kOwningBucket]);
+      }
+    }
+    // The free list: the positions after the entries, in array order.
+    for (uint32 p = n; p < capacity; p++) {
+      array[p].mLinks[kBucketPrev] = (p == n) ? none : L(p - 1);
+      array[p].mLinks[kBucketNext] = (p + 1 < capacity) ? L(p + 1) : none;
+    }
+    mFreeHead = (n < capacity) ? n : kNoPosition;
   }
 
   // ======== Iteration order
@@ -1179,7 +1317,9 @@ class Hashtable {
 
   uint32 mCount = 0;
   uint32 mCapacity = kDefaultCapacity;
-  uint32 mIndexWidth = kIndexWidth8;
+  uint8 mIndexWidth = kIndexWidth8;
+  // Set while keys appended by FindOrAppendUnindexed wait for their buckets (see EnsureIndexed).
+  mutable std::atomic<uint8> mUnindexed{0};
   uint32 mIterHead = kNoPosition;
   uint32 mIterTail = kNoPosition;
   uint32 mFreeHead = kNoPosition;

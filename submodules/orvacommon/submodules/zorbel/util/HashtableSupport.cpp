@@ -1,5 +1,7 @@
 #include "util/HashtableSupport.h"
 
+#include "system/LightMutex.h"
+
 namespace zorbel {
 
 namespace {
@@ -13,6 +15,11 @@ bool TakeInjectedAllocationFailure() {
   if (tInjectedFailures == 0) return false;
   --tInjectedFailures;
   return true;
+}
+
+const LightMutex& GetIndexBuildMutex() {
+  static const LightMutex mutex;  // plain data: still usable while static objects are destroyed
+  return mutex;
 }
 }  // namespace hashtable_detail
 

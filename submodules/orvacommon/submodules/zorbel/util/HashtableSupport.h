@@ -1,8 +1,9 @@
 // Non-template helpers of zorbel::Hashtable and zorbel::HashtableIterator.
 //
-// The calling thread's id (iterator registration binds a table's iterators to one thread) and a
-// seam through which tests make the next array allocations of hash tables fail, so that the
-// out-of-memory paths can be shown to leave a table unchanged. Any thread may call them; the
+// The calling thread's id (iterator registration binds a table's iterators to one thread), the
+// lock under which deferred indexes are built, and a seam through which tests make the next array
+// allocations of hash tables fail, so that the out-of-memory paths can be shown to leave a table
+// unchanged. Any thread may call them; the
 // injected failures belong to the thread that asked for them.
 #ifndef ZORBEL_UTIL_HASHTABLESUPPORT_H
 #define ZORBEL_UTIL_HASHTABLESUPPORT_H
@@ -18,9 +19,15 @@ uint32 GetIterationThreadId();
  *  memory were exhausted. 0 turns injection off. */
 void InjectHashtableAllocationFailures(uint32 numFailures);
 
+class LightMutex;
+
 namespace hashtable_detail {
 /** True (and one injected failure used up) when the calling thread asked for a failure. */
 bool TakeInjectedAllocationFailure();
+
+/** The lock under which a table read by several threads builds its deferred index: held once per
+ *  such table, for the few dozen instructions per entry that building takes. */
+const LightMutex& GetIndexBuildMutex();
 
 /** Capacities below this find their buckets by a multiplication instead of a division. */
 constexpr uint32 kFastBucketCapacities = 256;
