@@ -1166,7 +1166,11 @@ class Hashtable {
       } else if (mapped != p) {
         // The bucket is empty. The bucket that maps to p now is empty too (p is in no chain yet),
         // and may map to what this one did: a free, later or non-head position.
-        SwapBucketHeads(bucket, array[p].mLinks[kOwningBucket]);
+        const L other = e.mLinks[kOwningBucket];
+        array[bucket].mLinks[kBucketEntry] = L(p);
+        array[other].mLinks[kBucketEntry] = L(mapped);
+        e.mLinks[kOwningBucket] = L(bucket);
+        array[mapped].mLinks[kOwningBucket] = other;
       }
     }
     // The free list: the positions after the entries, in array order.
