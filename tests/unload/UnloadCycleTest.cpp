@@ -5,14 +5,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <condition_variable>
 #include <cstdio>
 #include <fstream>
+#include <mutex>
+#include <thread>
 #include <sstream>
 #include <string>
 
 namespace {
 
 typedef int (*RunUnloadProbeFunction)(const char* logFile, int* callbackReleased);
+typedef int (*UsePoolsFunction)();
 
 std::string ReadFile(const std::string& path) {
   std::ifstream in(path);
@@ -54,6 +58,43 @@ TEST(UnloadCycle, EveryLoadLogsAndEveryUnloadClosesTheLogAndReleasesCallbacks) {
     std::remove(logFile.c_str());
   }
   rmdir(folder.c_str());
+}
+
+// A host thread that called into the module lives on while the module is unloaded: the module's
+// pools go while that thread still caches some of their objects (which must not stop the process),
+// and the thread's end afterwards must not call into the unloaded code.
+TEST(UnloadCycle, AHostThreadThatUsedThePoolsOutlivesTheModule) {
+  void* module = dlopen(ZGL_UNLOAD_PROBE_PATH, RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(module, nullptr) << dlerror();
+  auto use = reinterpret_cast<UsePoolsFunction>(dlsym(module, "UsePoolsOnCallingThread"));
+  ASSERT_NE(use, nullptr) << dlerror();
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  int step = 0;  // 1: the thread used the pools; 2: the module is gone
+  int used = -1;
+  std::thread host([&] {
+    used = use();
+    std::unique_lock<std::mutex> lock(mutex);
+    step = 1;
+    changed.notify_all();
+    changed.wait(lock, [&] { return step == 2; });
+  });
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return step == 1; });
+  }
+  EXPECT_EQ(used, 0);
+  ASSERT_EQ(dlclose(module), 0) << dlerror();
+  void* stillThere = dlopen(ZGL_UNLOAD_PROBE_PATH, RTLD_NOW | RTLD_NOLOAD);
+  EXPECT_EQ(stillThere, nullptr);
+  if (stillThere) dlclose(stillThere);
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    step = 2;
+    changed.notify_all();
+  }
+  host.join();  // the thread ends after the unload
 }
 
 }  // namespace

@@ -46,3 +46,16 @@ extern "C" __attribute__((visibility("default"))) int RunUnloadProbe(const char*
   ZLOG(ZORBEL_LOG_INFO, "Unload probe ran: %s\n", address.ToString().GetChars());
   return 0;
 }
+
+/** Obtains and releases Messages on the calling thread, so that its spare caches hold some of the
+ *  module's pooled objects, as a host thread that calls into the plug-in and lives on does.
+ *  Answers 0 on success. */
+extern "C" __attribute__((visibility("default"))) int UsePoolsOnCallingThread() {
+  using namespace zorbel;
+  for (int i = 0; i < 3; i++) {
+    MessageRef message = GetMessageFromPool(1234);
+    MessageRef nested = GetMessageFromPool(5678);
+    if ((message() == nullptr) || (nested() == nullptr)) return 1;
+  }
+  return 0;
+}

@@ -1,5 +1,8 @@
 // The library's process-wide objects, and the one place that fixes the order in which they are
 // made at load (and so, reversed by the runtime, destroyed at unload):
+//    0    the registry of the threads' spare caches (ThreadSpareCache) and its pthread key: made
+//         before every pool and the small block store, destroyed after them, and its destruction
+//         deletes the key, so that a thread that outlives the module does not call into it;
 //    1-4  the logging state (sinks, callback table, log mutex): made first and destroyed last, so
 //         that a pool destructor that reports leaked objects at unload can still log; its
 //         teardown releases the log callbacks and closes the log file;
@@ -29,6 +32,7 @@
 #include "message/TagDataArray.h"
 #include "net/NetworkUtilityTables.h"
 #include "syslog/SysLog.h"
+#include "system/ThreadSpareCache.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/ByteBuffer.h"
 
@@ -84,6 +88,7 @@ namespace {
 
 struct MakeAtLoad {
   MakeAtLoad() {
+    ThreadSpareCache::MakeRegistry();  // 0
     (void)GetMaxLogLevel();    // 1-4
     (void)GetRunTimeMicros();  // 5
     MakeNetworkUtilityTables();  // 6

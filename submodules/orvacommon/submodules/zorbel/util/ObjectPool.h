@@ -7,12 +7,18 @@
 // its arrays and nested Messages into other pools) and is the first to be reused. The pool keeps
 // up to spareLimit + one slab's worth of free objects before it frees an emptied slab.
 //
+// Each thread keeps a few released objects of each pool in its own cache (ThreadSpareCache), so
+// that a thread that obtains and releases again and again takes no lock and leaves the slabs alone;
+// the cache moves objects to and from the slabs in batches, and the spare-limit rule applies to
+// what reaches the slabs. An object waits in a cache in its default state, as it would in a slab.
+//
 //   static ObjectPool<Message> gMessagePool;
 //   MessageRef msg(gMessagePool.ObtainObject());   // null when memory ran out
 //
 // Any thread may obtain and release; an object may be released on another thread than the one
 // that obtained it. Every object must be back before the pool is destroyed: the destructor
-// reports the objects still in use and stops the process.
+// reports the objects still in use and stops the process (objects that other live threads still
+// cache are free, and are not reported).
 #ifndef ZORBEL_UTIL_OBJECTPOOL_H
 #define ZORBEL_UTIL_OBJECTPOOL_H
 
@@ -23,6 +29,7 @@
 #include "support/ZorbelSupport.h"
 #include "syslog/SysLog.h"
 #include "system/LightMutex.h"
+#include "system/ThreadSpareCache.h"
 #include "util/AbstractObjectManager.h"
 #include "util/DefaultObject.h"
 #include "util/RefCount.h"
@@ -52,15 +59,17 @@ inline constexpr char kPoolStatisticsFormat[] =
 // Each pool on cache lines of its own: threads that use different pools (a sender's buffers, a
 // reader's Messages) must not take each other's lines with every lock.
 template <class T, uint32 SlabSize = 4096>
-class alignas(64) ObjectPool : public AbstractObjectManager {
-  static constexpr uint16 kNone = 0xFFFF;  // "no node" in the 16-bit slab indices
+class alignas(64) ObjectPool : public AbstractObjectManager, private ThreadSpareCache::Owner {
+  static constexpr uint16 kNone = 0xFFFF;     // "no node" in the 16-bit slab indices
+  static constexpr uint16 kInCache = 0xFFFE;  // next-free value of a node in a thread's cache
 
   // One object and its place in its slab.
   struct Node {
     Node() : mMyIndex(kNone), mNextFree(kNone) {}
     T mObject;
     uint16 mMyIndex;   // index of this node in its slab
-    uint16 mNextFree;  // next free node of the slab; kNone also while this node is in use
+    uint16 mNextFree;  // next free node of the slab; kNone also while this node is in use,
+                       // kInCache while it waits in a thread's cache (in use for its slab)
   };
 
   struct Slab;
@@ -118,10 +127,15 @@ class alignas(64) ObjectPool : public AbstractObjectManager {
       : mNumSpares(0), mSpareLimit(spareLimit), mFirstSlab(nullptr), mLastSlab(nullptr) {}
 
   ~ObjectPool() override {
+    // First the calling thread's cached objects come back, and no thread gives any to this pool
+    // from now on; those that other live threads still cache are marked and count as free.
+    // Close also waits for a flush into this pool that an ending thread may be running.
+    mCache.Close();
     Slab* slab = mFirstSlab;
     while (slab) {
       Slab* next = slab->mHeader.mNext;
-      if (slab->mHeader.mNumInUse != 0) ReportSlabInUseAndStop(slab);
+      if (slab->mHeader.mNumInUse != 0 && slab->mHeader.mNumInUse != CountCachedNodes(slab))
+        ReportSlabInUseAndStop(slab);
       delete slab;
       slab = next;
     }
@@ -131,33 +145,16 @@ class alignas(64) ObjectPool : public AbstractObjectManager {
   /** A free object in its default state with this pool as its manager, or null (after the
    *  out-of-memory report) when no slab could be allocated. */
   T* ObtainObject() {
-    Node* node = nullptr;
-    {
+    Node* node = static_cast<Node*>(mCache.Pop());
+    if (node == nullptr) {
       LightMutexGuard guard(mMutex);
-      Slab* slab = mFirstSlab;
-      if (slab && slab->mHeader.mFirstFree != kNone) {
-        node = TakeNode(slab);
-        if (slab->mHeader.mFirstFree == kNone && slab != mLastSlab) {
-          UnlinkSlab(slab);
-          LinkAtBack(slab);
-        }
-      } else {
-        slab = new (std::nothrow) Slab(this);
-        if (slab) {
-          node = TakeNode(slab);
-          if (slab->mHeader.mFirstFree != kNone)
-            LinkAtFront(slab);
-          else
-            LinkAtBack(slab);
-          mNumSpares += kNodesPerSlab;
-        }
-      }
-      if (node) mNumSpares--;
+      node = TakeFreeNode();
     }
     if (node == nullptr) {
       WarnOutOfMemory("util/ObjectPool", __LINE__);
       return nullptr;
     }
+    node->mNextFree = kNone;
     node->mObject.SetManager(this);
     return &node->mObject;
   }
@@ -173,26 +170,10 @@ class alignas(64) ObjectPool : public AbstractObjectManager {
     object->SetManager(nullptr);
 
     Node* node = reinterpret_cast<Node*>(object);
-    Slab* toFree = nullptr;
-    {
-      LightMutexGuard guard(mMutex);
-      Slab* slab = reinterpret_cast<Slab*>(node - node->mMyIndex);
-      node->mNextFree = slab->mHeader.mFirstFree;
-      slab->mHeader.mFirstFree = node->mMyIndex;
-      slab->mHeader.mNumInUse--;
-      mNumSpares++;
-      if (mNumSpares <= mSpareLimit + kNodesPerSlab || slab->mHeader.mNumInUse > 0) {
-        if (slab != mFirstSlab) {
-          UnlinkSlab(slab);
-          LinkAtFront(slab);
-        }
-      } else {
-        mNumSpares -= kNodesPerSlab;
-        UnlinkSlab(slab);
-        toFree = slab;
-      }
-    }
-    delete toFree;  // destroys the slab's objects outside the lock
+    node->mNextFree = kInCache;
+    if (mCache.Push(node)) return;
+    void* one = node;
+    GiveSpares(&one, 1);
   }
 
   RefCountable* ObtainUntypedObject() override { return ObtainObject(); }
@@ -201,7 +182,10 @@ class alignas(64) ObjectPool : public AbstractObjectManager {
     ReleaseObject(static_cast<T*>(static_cast<RefCountable*>(object)));
   }
 
+  /** Frees every slab with no object in use; the calling thread's cached objects come back first
+   *  (those cached by other threads keep their slabs). */
   uint32 FreeUnusedSlabs() override {
+    mCache.GiveBackCallingThreadSpares();
     Slab* toFree = nullptr;  // chained through mNext
     uint32 numFreed = 0;
     {
@@ -244,13 +228,18 @@ class alignas(64) ObjectPool : public AbstractObjectManager {
                 loading, numSlabs * kSlabBytes, lightest, heaviest, uint32(sizeof(T)));
   }
 
+  // Both counts first take back the calling thread's cached objects, so that on one thread they
+  // read as if there were no cache; objects that other threads cache count as in use.
+
   /** Number of free objects in all slabs. */
   uint32 GetNumSpareObjects() const {
+    mCache.GiveBackCallingThreadSpares();
     LightMutexGuard guard(mMutex);
     return mNumSpares;
   }
   /** Number of slabs now allocated. */
   uint32 GetNumSlabs() const {
+    mCache.GiveBackCallingThreadSpares();
     LightMutexGuard guard(mMutex);
     uint32 n = 0;
     for (const Slab* slab = mFirstSlab; slab; slab = slab->mHeader.mNext) n++;
@@ -264,6 +253,109 @@ class alignas(64) ObjectPool : public AbstractObjectManager {
   }
 
  private:
+  // ---- The thread caches' side: batches under one lock ----------------------------------------
+
+  // Takes from the first slab only, so that a cache never makes a slab that the objects obtained
+  // so far did not need: obtaining exactly a slab's worth leaves no stray spare in a cache.
+  uint32 TakeSpares(void** items, uint32 maxCount) override {
+    LightMutexGuard guard(mMutex);
+    Node* first = TakeFreeNode();
+    if (first == nullptr) return 0;
+    // The rest of the batch, from the slab the first came from, in the order it would hand them out.
+    Slab* slab = SlabOf(first);
+    uint32 n = 1;
+    Node* taken[ThreadSpareCache::kCapacity];
+    taken[0] = first;
+    while (n < maxCount && n < ThreadSpareCache::kCapacity && slab->mHeader.mFirstFree != kNone) {
+      taken[n++] = TakeNode(slab);
+      mNumSpares--;
+    }
+    if (slab->mHeader.mFirstFree == kNone && slab != mLastSlab) {
+      UnlinkSlab(slab);
+      LinkAtBack(slab);
+    }
+    for (uint32 i = 0; i < n; i++) {
+      taken[i]->mNextFree = kInCache;
+      items[n - 1 - i] = taken[i];  // the first taken is handed out first
+    }
+    return n;
+  }
+
+  void GiveSpares(void* const* items, uint32 count) override {
+    Slab* toFree = nullptr;  // chained through mNext
+    {
+      LightMutexGuard guard(mMutex);
+      for (uint32 i = 0; i < count; i++) {
+        Slab* emptied = ReturnNode(static_cast<Node*>(items[i]));
+        if (emptied) {
+          emptied->mHeader.mNext = toFree;
+          toFree = emptied;
+        }
+      }
+    }
+    while (toFree) {  // destroys the slabs' objects outside the lock
+      Slab* next = toFree->mHeader.mNext;
+      delete toFree;
+      toFree = next;
+    }
+  }
+
+  // ---- Slab bookkeeping, under the mutex --------------------------------------------------------
+
+  static Slab* SlabOf(Node* node) { return reinterpret_cast<Slab*>(node - node->mMyIndex); }
+
+  // A node off the first slab's free list (making a slab when none is free), or null when no slab
+  // could be allocated.
+  Node* TakeFreeNode() {
+    Node* node = nullptr;
+    Slab* slab = mFirstSlab;
+    if (slab && slab->mHeader.mFirstFree != kNone) {
+      node = TakeNode(slab);
+      if (slab->mHeader.mFirstFree == kNone && slab != mLastSlab) {
+        UnlinkSlab(slab);
+        LinkAtBack(slab);
+      }
+    } else {
+      slab = new (std::nothrow) Slab(this);
+      if (slab) {
+        node = TakeNode(slab);
+        if (slab->mHeader.mFirstFree != kNone)
+          LinkAtFront(slab);
+        else
+          LinkAtBack(slab);
+        mNumSpares += kNodesPerSlab;
+      }
+    }
+    if (node) mNumSpares--;
+    return node;
+  }
+
+  // Puts a node back on its slab's free list (last freed, first reused). Answers the slab when it
+  // became empty beyond the spare limit and was unlinked: the caller frees it outside the lock.
+  Slab* ReturnNode(Node* node) {
+    Slab* slab = SlabOf(node);
+    node->mNextFree = slab->mHeader.mFirstFree;
+    slab->mHeader.mFirstFree = node->mMyIndex;
+    slab->mHeader.mNumInUse--;
+    mNumSpares++;
+    if (mNumSpares <= mSpareLimit + kNodesPerSlab || slab->mHeader.mNumInUse > 0) {
+      if (slab != mFirstSlab) {
+        UnlinkSlab(slab);
+        LinkAtFront(slab);
+      }
+      return nullptr;
+    }
+    mNumSpares -= kNodesPerSlab;
+    UnlinkSlab(slab);
+    return slab;
+  }
+
+  static uint32 CountCachedNodes(const Slab* slab) {
+    uint32 n = 0;
+    for (uint32 i = 0; i < kNodesPerSlab; i++) n += (slab->mNodes[i].mNextFree == kInCache);
+    return n;
+  }
+
   static Node* TakeNode(Slab* slab) {
     Node* node = &slab->mNodes[slab->mHeader.mFirstFree];
     slab->mHeader.mFirstFree = node->mNextFree;
@@ -311,7 +403,7 @@ class alignas(64) ObjectPool : public AbstractObjectManager {
     LogAtLevel("util/ObjectPool", __func__, __LINE__, ZORBEL_LOG_CRITICAL_ERROR, kPoolSlabInUseLogFormat,
                static_cast<const void*>(this), typeName, static_cast<const void*>(slab));
     std::printf(kPoolSlabInUsePrintFormat, static_cast<const void*>(slab),
-                uint32(slab->mHeader.mNumInUse));
+                uint32(slab->mHeader.mNumInUse) - CountCachedNodes(slab));
     for (uint32 i = 0; i < kNodesPerSlab; i++) {
       if (slab->mNodes[i].mNextFree == kNone)
         std::printf(kPoolNodeInUsePrintFormat, i, kNodesPerSlab, typeName,
@@ -327,6 +419,9 @@ class alignas(64) ObjectPool : public AbstractObjectManager {
   const uint32 mSpareLimit;
   Slab* mFirstSlab;      // slabs with free nodes come before full ones
   Slab* mLastSlab;
+  // The calling thread's spares of this pool; on a line of its own, as the hot fields above are
+  // written under the lock and the cache's fields are only read.
+  alignas(64) ThreadSpareCache mCache{*this};
 };
 
 }  // namespace zorbel

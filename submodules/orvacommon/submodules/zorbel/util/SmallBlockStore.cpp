@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "system/LightMutex.h"
+#include "system/ThreadSpareCache.h"
 
 namespace zorbel {
 
@@ -14,7 +15,9 @@ static_assert((16u << (kNumClasses - 1)) == SmallBlockStore::kLargestBytes, "the
 
 // A process-wide object rather than one per thread: a per-thread object with a destructor would
 // keep a loaded module from being unloaded while its threads live, and the plug-in's message
-// thread is the host's.
+// thread is the host's. Each thread keeps a few blocks of each class in its own cache
+// (ThreadSpareCache, plain per-thread memory flushed back here when the thread ends), so that the
+// steady state of one thread taking and giving takes no lock.
 class Store {
  public:
   static Store& Get() {
@@ -25,20 +28,21 @@ class Store {
 
   void* Pop(uint32 c) {
     Class& k = mClasses[c];
-    LightMutexGuard guard(k.mutex);
-    return (k.count > 0) ? k.blocks[--k.count] : nullptr;
+    if (void* cached = k.cache.Pop()) return cached;
+    void* block = nullptr;
+    return (k.TakeSpares(&block, 1) == 1) ? block : nullptr;
   }
-  bool Push(uint32 c, void* block) {
+  void Push(uint32 c, void* block) {
     Class& k = mClasses[c];
-    LightMutexGuard guard(k.mutex);
-    if (k.count == SmallBlockStore::kMaxKept) return false;
-    k.blocks[k.count++] = block;
-    return true;
+    if (!k.cache.Push(block)) k.GiveSpares(&block, 1);
   }
 
+  // Blocks that other live threads cache at this point are left to them: at most
+  // ThreadSpareCache::kCapacity per class and thread (none in a program whose other threads ended).
   ~Store() {
     sGone.store(true, std::memory_order_relaxed);  // owners that give back later free their own blocks
     for (Class& k : mClasses) {
+      k.cache.Close();  // the calling thread's blocks come back first
       LightMutexGuard guard(k.mutex);
       for (uint32 i = 0; i < k.count; i++) free(k.blocks[i]);
       k.count = 0;
@@ -48,10 +52,27 @@ class Store {
  private:
   // Each class on cache lines of its own, so that threads busy with different classes do not take
   // each other's lines (and the read-only flag below stays off every written line).
-  struct alignas(64) Class {
+  struct alignas(64) Class final : ThreadSpareCache::Owner {
+    uint32 TakeSpares(void** items, uint32 maxCount) override {
+      LightMutexGuard guard(mutex);
+      const uint32 n = (count < maxCount) ? count : maxCount;
+      for (uint32 i = 0; i < n; i++) items[i] = blocks[count - n + i];  // the last kept goes out first
+      count -= n;
+      return n;
+    }
+    void GiveSpares(void* const* items, uint32 numItems) override {
+      uint32 given = 0;
+      {
+        LightMutexGuard guard(mutex);
+        while (given < numItems && count < SmallBlockStore::kMaxKept) blocks[count++] = items[given++];
+      }
+      for (; given < numItems; given++) free(items[given]);  // beyond what the store keeps
+    }
+
     LightMutex mutex;
     uint32 count = 0;
     void* blocks[SmallBlockStore::kMaxKept] = {};
+    ThreadSpareCache cache{*this};
   };
 
   alignas(64) static inline std::atomic<bool> sGone{false};  // plain memory, still readable after destruction
@@ -70,7 +91,10 @@ void* SmallBlockStore::Take(uint32 numBytes) {
 
 void SmallBlockStore::Give(void* block, uint32 numBytes) {
   if (block == nullptr) return;
-  if (Store::IsGone() || !Store::Get().Push(ClassOf(numBytes), block)) free(block);
+  if (Store::IsGone())
+    free(block);
+  else
+    Store::Get().Push(ClassOf(numBytes), block);
 }
 
 }  // namespace zorbel

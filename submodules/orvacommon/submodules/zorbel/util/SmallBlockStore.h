@@ -13,7 +13,8 @@
 //
 // The owner records the size it asked for; the block behind it holds BlockBytes(size) bytes, so a
 // request that stays within the class keeps its block. Any thread may take and give; each class
-// has its own light mutex. Blocks given back after the store itself was destroyed (static objects
+// has its own light mutex, and each thread a cache of a few blocks per class (ThreadSpareCache) so
+// that taking and giving again and again on one thread takes no lock. Blocks given back after the store itself was destroyed (static objects
 // destroyed at the end of the process) are freed instead.
 #ifndef ZORBEL_UTIL_SMALLBLOCKSTORE_H
 #define ZORBEL_UTIL_SMALLBLOCKSTORE_H
