@@ -734,14 +734,85 @@ inline bool IsNamed(const String& name, const EntryHead& head) {
   return head.nameFieldLength == length || head.name[length] == '\0';
 }
 
-// One bit of 64 for a name: a Message read into an empty table records the names it appended as a
-// set of these bits, and compares a name with the appended ones only when its bit is set already
-// (a repeated name, or one of a few others that share its bit). chars has at least eight bytes.
-inline uint64 NameBit(const char* chars, uint32 length) {
+// The place (0 .. 63) of a name in a set of 64 bits: a Message read into an empty table records
+// the names it appended as such a set, and compares a name with the appended ones only when its bit
+// is set already (a repeated name, or one of a few others that share its place). chars has at
+// least eight bytes.
+inline uint32 NameBitIndex(const char* chars, uint32 length) {
+  static constexpr uint64 kFirstBytes[8] = {0,
+                                            0xFFULL,
+                                            0xFFFFULL,
+                                            0xFFFFFFULL,
+                                            0xFFFFFFFFULL,
+                                            0xFFFFFFFFFFULL,
+                                            0xFFFFFFFFFFFFULL,
+                                            0xFFFFFFFFFFFFFFULL};
   uint64 word;
   memcpy(&word, chars, 8);
-  if (length < 8) word &= (uint64(1) << (8 * length)) - 1;
-  return uint64(1) << (((word ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
+  if (length < 8) word &= kFirstBytes[length];
+  return uint32(((word ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+
+// The name of a whole entry as the table stores it, straight from the bytes.
+struct EntryName {
+  explicit EntryName(const EntryHead& head) : chars(head.name), length(NameLength(head)) {}
+  bool Matches(const String& key) const { return key.Length() == length && memcmp(key.GetChars(), chars, length) == 0; }
+  status_t Store(String& key) {
+    if (length < 8) {  // eight bytes follow every entry's name
+      key.SetShortFromPaddedChars(chars, length);
+      return kOK;
+    }
+    const status_t stored = key.SetFromChars(chars, length);
+    refused = stored.IsError();
+    return stored;
+  }
+  const char* chars;
+  uint32 length;
+  bool refused = false;
+};
+
+// The data of entry i into the field found or made for its name (null when that failed: refused).
+// A new field reads it as new; a repeated name of the same type reads it again in place, of another
+// type it is refused. A refused data empties the table.
+status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
+                       MessageField* field, bool isNew, bool nameRefused, status_t status) {
+  if (field == nullptr) return nameRefused ? reader.RefuseName(i, head, status) : reader.RefuseField(i, head);
+  status_t ret;
+  if (isNew) {
+    ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
+  } else if (field->TypeCode() != head.typeCode) {
+    return reader.RefuseField(i, head);
+  } else {
+    ret = field->Unflatten(head.data, head.dataLength);
+  }
+  if (ret.IsError()) {
+    reader.RefuseData(i, head, ret);
+    fields.Clear();
+  }
+  return ret;
+}
+
+// Entries i .. into a table that was empty, while they are whole and the table takes them without
+// its index (Hashtable::FindOrAppendUnindexed): no name is hashed. A repeated name is found among
+// those appended by a set of one bit per name (NameBitIndex): only a name whose bit is set already is
+// compared with them. Answers a refusal, or kOK with i at the first entry left to the general
+// reading (nothing of it read).
+status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& i, uint32 numEntries) {
+  uint64 appendedNames = 0;
+  for (; i < numEntries && fields.ReadyToAppendUnindexed(); i++) {
+    EntryHead head;
+    if (!reader.TryReadEntry(head)) return kOK;
+    EntryName name(head);
+    const uint32 bit = NameBitIndex(name.chars, name.length);
+    bool isNew = false;
+    status_t status;
+    MessageField* field = fields.FindOrAppendUnindexed(
+        ((appendedNames >> bit) & 1) != 0, [&name](const String& key) { return name.Matches(key); },
+        [&name](String& key) { return name.Store(key); }, isNew, status);
+    appendedNames |= uint64(1) << bit;
+    ZRETURN_ON_ERROR(ReadEntryData(fields, reader, i, head, field, isNew, name.refused, status));
+  }
+  return kOK;
 }
 
 }  // namespace
@@ -830,51 +901,24 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
   if (ret.IsError()) return ret;
 
   // The remaining entries, as new fields (or again into a field of a name read before). Into a
-  // table that is empty now, the names are appended without hashing them: the table builds its
-  // index when it is first looked up, and a Message that is only walked never does.
-  uint64 appendedNames = 0;
-  const bool appendUnindexed = mFields.IsEmpty();
+  // table that is empty now, the names are appended without hashing them while it takes them that
+  // way: the table builds its index when it is first looked up, and a Message that is only walked
+  // never does.
+  if (mFields.IsEmpty() && i < numEntries && (ret = ReadNewEntriesUnindexed(mFields, reader, i, numEntries)).IsError()) {
+    return ret;
+  }
   for (; i < numEntries; i++) {
     EntryHead head;
-    const bool whole = reader.TryReadEntry(head);
-    if (whole) {
+    if (reader.TryReadEntry(head)) {
       // The usual entry: its name is looked up, and stored, straight from the bytes.
-      const char* chars = head.name;
-      const uint32 length = NameLength(head);
-      bool isNew = false, nameRefused = false;
+      EntryName name(head);
+      const uint32 hash = MessageFieldTable::StoredHashOf(MurmurHash2(name.chars, name.length, 0));  // as String::HashCode
+      bool isNew = false;
       status_t status;
-      auto matches = [&](const String& key) { return key.Length() == length && memcmp(key.GetChars(), chars, length) == 0; };
-      auto setKey = [&](String& key) {
-        if (length < 8) {  // eight bytes follow every entry's name
-          key.SetShortFromPaddedChars(chars, length);
-          return status_t(kOK);
-        }
-        const status_t stored = key.SetFromChars(chars, length);
-        nameRefused = stored.IsError();
-        return stored;
-      };
-      MessageField* field;
-      if (appendUnindexed && mFields.ReadyToAppendUnindexed()) {
-        const uint64 bit = NameBit(chars, length);
-        field = mFields.FindOrAppendUnindexed((appendedNames & bit) != 0, matches, setKey, isNew, status);
-        appendedNames |= bit;
-      } else {
-        const uint32 hash = MessageFieldTable::StoredHashOf(MurmurHash2(chars, length, 0));  // as String::HashCode
-        field = mFields.FindOrAppend(hash, matches, setKey, isNew, status);
-      }
-      if (field == nullptr) return nameRefused ? reader.RefuseName(i, head, status) : reader.RefuseField(i, head);
-      if (isNew) {
-        ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
-      } else if (field->TypeCode() != head.typeCode) {
-        return reader.RefuseField(i, head);
-      } else {
-        ret = field->Unflatten(head.data, head.dataLength);
-      }
-      if (ret.IsError()) {
-        reader.RefuseData(i, head, ret);
-        mFields.Clear();
-        return ret;
-      }
+      MessageField* field = mFields.FindOrAppend(
+          hash, [&name](const String& key) { return name.Matches(key); }, [&name](String& key) { return name.Store(key); },
+          isNew, status);
+      if ((ret = ReadEntryData(mFields, reader, i, head, field, isNew, name.refused, status)).IsError()) return ret;
       continue;
     }
     ZRETURN_ON_ERROR(reader.ReadName(i, head));

@@ -286,7 +286,7 @@ class Hashtable {
   bool ReadyToAppendUnindexed() {
     if (mCount >= mCapacity || mCapacity > kMaxUnindexedCapacity || mIteratorCount.load() != 0) return false;
     if (mCount > 0 && mUnindexed.load(std::memory_order_relaxed) == 0) return false;
-    return EnsureTableAllocated().IsOK();
+    return mArray != nullptr || EnsureTableAllocated().IsOK();
   }
 
   /** FindOrAppend for a table that ReadyToAppendUnindexed accepted, without hashing or linking:
