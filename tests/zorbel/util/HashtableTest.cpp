@@ -967,6 +967,15 @@ TEST(HashtableTest, AppendedKeysSurviveCopiesSwapsAndSharedReaders) {
   std::vector<int> found(4, 0);
   for (int n = 0; n < 4; n++) {
     threads.emplace_back([&reader, &found, n] {
+      if (n == 3) {  // walks in any order while the others' first look-up builds the index
+        for (int walk = 0; walk < 50; walk++) {
+          uint32 sum = 0;
+          reader.ForEachEntryInAnyOrderUntil([&sum](uint32 key, uint32) { sum += key; return true; });
+          found[n] += (sum == 31 * 32 / 2);
+        }
+        found[n] = (found[n] == 50) ? 32 : 0;
+        return;
+      }
       for (uint32 k = 0; k < 32; k++) found[n] += (reader.FindValue(k) != nullptr && *reader.FindValue(k) == k * 10);
     });
   }

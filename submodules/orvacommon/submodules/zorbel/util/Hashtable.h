@@ -506,6 +506,15 @@ class Hashtable {
   bool ForEachEntryInAnyOrderUntil(F&& f) const {
     if (mCount == 0) return true;
     if (mCapacity > 2 * mCount + kDefaultCapacity) return WalkEntries<const V>(*this, f);
+    if (IsIndexPending()) {
+      // The entries are positions 0 .. count-1. Their stored hashes are not read: another thread's
+      // first look-up may be setting them now.
+      switch (mIndexWidth) {
+        case kIndexWidth8: return WalkFirstEntries(static_cast<const Entry8*>(mArray), mCount, f);
+        case kIndexWidth16: return WalkFirstEntries(static_cast<const Entry16*>(mArray), mCount, f);
+        default: return WalkFirstEntries(static_cast<const Entry32*>(mArray), mCount, f);
+      }
+    }
     switch (mIndexWidth) {
       case kIndexWidth8: return WalkStoredEntries(static_cast<const Entry8*>(mArray), mCapacity, f);
       case kIndexWidth16: return WalkStoredEntries(static_cast<const Entry16*>(mArray), mCapacity, f);
@@ -884,6 +893,13 @@ class Hashtable {
     }
   }
 
+  template <class E, class F>
+  static bool WalkFirstEntries(const E* array, uint32 count, F& f) {
+    for (uint32 p = 0; p < count; p++) {
+      if (!f(array[p].mKey, array[p].mValue)) return false;
+    }
+    return true;
+  }
   template <class E, class F>
   static bool WalkStoredEntries(const E* array, uint32 capacity, F& f) {
     for (uint32 p = 0; p < capacity; p++) {
