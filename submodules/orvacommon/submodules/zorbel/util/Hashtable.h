@@ -506,19 +506,14 @@ class Hashtable {
   bool ForEachEntryInAnyOrderUntil(F&& f) const {
     if (mCount == 0) return true;
     if (mCapacity > 2 * mCount + kDefaultCapacity) return WalkEntries<const V>(*this, f);
-    if (IsIndexPending()) {
-      // The entries are positions 0 .. count-1. Their stored hashes are not read: another thread's
-      // first look-up may be setting them now.
-      switch (mIndexWidth) {
-        case kIndexWidth8: return WalkFirstEntries(static_cast<const Entry8*>(mArray), mCount, f);
-        case kIndexWidth16: return WalkFirstEntries(static_cast<const Entry16*>(mArray), mCount, f);
-        default: return WalkFirstEntries(static_cast<const Entry32*>(mArray), mCount, f);
-      }
-    }
+    // With the index pending the entries are positions 0 .. count-1, and their stored hashes are
+    // not read: another thread's first look-up may be setting them now.
+    const bool pending = IsIndexPending();
+    const uint32 positions = pending ? mCount : mCapacity;
     switch (mIndexWidth) {
-      case kIndexWidth8: return WalkStoredEntries(static_cast<const Entry8*>(mArray), mCapacity, f);
-      case kIndexWidth16: return WalkStoredEntries(static_cast<const Entry16*>(mArray), mCapacity, f);
-      default: return WalkStoredEntries(static_cast<const Entry32*>(mArray), mCapacity, f);
+      case kIndexWidth8: return WalkStoredEntries(static_cast<const Entry8*>(mArray), positions, pending, f);
+      case kIndexWidth16: return WalkStoredEntries(static_cast<const Entry16*>(mArray), positions, pending, f);
+      default: return WalkStoredEntries(static_cast<const Entry32*>(mArray), positions, pending, f);
     }
   }
 
@@ -894,17 +889,11 @@ class Hashtable {
   }
 
   template <class E, class F>
-  static bool WalkFirstEntries(const E* array, uint32 count, F& f) {
-    for (uint32 p = 0; p < count; p++) {
-      if (!f(array[p].mKey, array[p].mValue)) return false;
-    }
-    return true;
-  }
-  template <class E, class F>
-  static bool WalkStoredEntries(const E* array, uint32 capacity, F& f) {
-    for (uint32 p = 0; p < capacity; p++) {
+  // Positions 0 .. positions-1; allInUse: every one of them holds an entry (its hash is not read).
+  static bool WalkStoredEntries(const E* array, uint32 positions, bool allInUse, F& f) {
+    for (uint32 p = 0; p < positions; p++) {
       const E& e = array[p];
-      if (e.mHash != kFreeEntryHash && !f(e.mKey, e.mValue)) return false;
+      if ((allInUse || e.mHash != kFreeEntryHash) && !f(e.mKey, e.mValue)) return false;
     }
     return true;
   }
