@@ -925,9 +925,9 @@ class Hashtable {
   }
 
   /** Takes a free position for a new key of that hash and links it into its bucket; its key and
-   *  value are still the free entry's defaults. Needs a free position. */
+   *  value are still the free entry's defaults. Needs a free position and the index: every caller
+   *  has looked the key up first, or fills an empty table. */
   uint32 LinkNewEntry(uint32 hash) {
-    EnsureIndexed();
     switch (mIndexWidth) {
       case kIndexWidth8: return LinkNewEntryIn(static_cast<Entry8*>(mArray), hash);
       case kIndexWidth16: return LinkNewEntryIn(static_cast<Entry16*>(mArray), hash);

@@ -3,8 +3,8 @@
 // The calling thread's id (iterator registration binds a table's iterators to one thread), the
 // lock under which deferred indexes are built, and a seam through which tests make the next array
 // allocations of hash tables fail, so that the out-of-memory paths can be shown to leave a table
-// unchanged. Any thread may call them; the
-// injected failures belong to the thread that asked for them.
+// unchanged. Any thread may call them; the injected failures belong to the thread that asked for
+// them.
 #ifndef ZORBEL_UTIL_HASHTABLESUPPORT_H
 #define ZORBEL_UTIL_HASHTABLESUPPORT_H
 
