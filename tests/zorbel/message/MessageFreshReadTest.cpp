@@ -206,3 +206,34 @@ TEST(MessageFreshRead, FieldsReadWithoutTheirIndexAreFoundChangedAndShared) {
   for (std::thread& t : threads) t.join();
   for (int n = 0; n < 4; n++) EXPECT_EQ(found[n], 30) << "thread " << n;
 }
+
+// The field table of a freshly read Message goes back to the process's cache of arrays when the
+// Message is given back, restored only where the read touched it: the next table of that size
+// takes it and fills every position through its index.
+TEST(MessageFreshRead, AGivenUpFieldTableServesTheNextTableOfItsSize) {
+  FlatBytes bytes = FlatBytes().Header(2, 10);
+  for (int i = 0; i < 10; i++) bytes.Entry("f" + std::to_string(i), "LONG", FlatBytes().U32(uint32(i)));
+  {
+    const MessageRef a = ReadFresh(bytes);
+    const MessageRef b = ReadFresh(bytes);
+    ASSERT_NE(a(), nullptr);
+    ASSERT_NE(b(), nullptr);
+    ASSERT_EQ(a()->GetFieldTable().GetCapacity(), 10u);
+  }  // both tables of ten go back
+  const MessageRef source = GetMessageFromPool(3);
+  for (int i = 0; i < 10; i++) ASSERT_EQ(source()->AddInt32(("g" + std::to_string(i)).c_str(), i), kOK);
+  const MessageRef copy = GetMessageFromPool(*source());  // a table of ten, filled by puts
+  ASSERT_NE(copy(), nullptr);
+  EXPECT_EQ(copy()->GetFieldTable().GetCapacity(), 10u);
+  EXPECT_TRUE(*copy() == *source());
+  ASSERT_EQ(copy()->RemoveField("g3"), kOK);
+  ASSERT_EQ(copy()->AddInt32("h", 33), kOK);
+  EXPECT_EQ(copy()->GetFieldTable().GetCapacity(), 10u);
+  for (int i = 0; i < 10; i++) {
+    int32 value = -1;
+    EXPECT_EQ(copy()->FindInt32(("g" + std::to_string(i)).c_str(), value), i == 3 ? kDataNotFound : kOK) << i;
+  }
+  int32 h = 0;
+  EXPECT_EQ(copy()->FindInt32("h", h), kOK);
+  EXPECT_EQ(h, 33);
+}

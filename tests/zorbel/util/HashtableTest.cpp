@@ -939,6 +939,63 @@ TEST(HashtableTest, AppendingWithoutTheIndexOnlyWhereItIsSafe) {
   EXPECT_TRUE(walked.ReadyToAppendUnindexed());
 }
 
+// Clearing a table whose keys were appended without the index restores only what they touched:
+// the rest of the array must still be sound whatever state the table was in before, so that every
+// position serves again, once more appended without the index or put through it.
+TEST(HashtableTest, ATableClearedAfterAppendingWithoutTheIndexServesEveryPositionAgain) {
+  struct Case {
+    const char* label;
+    void (*prepare)(BucketTable& t);
+    bool release;
+  };
+  const Case cases[] = {
+      {"new", [](BucketTable&) {}, false},
+      {"new, cleared with release", [](BucketTable&) {}, true},
+      {"emptied by removals", [](BucketTable& t) {
+         for (uint32 k : {4u, 11u, 5u, 6u}) (void)t.Put(k, k);
+         for (uint32 k : {5u, 4u, 6u, 11u}) (void)t.Remove(k);
+       }, false},
+      {"emptied by removals, cleared with release", [](BucketTable& t) {
+         for (uint32 k : {4u, 11u, 5u}) (void)t.Put(k, k);
+         for (uint32 k : {11u, 5u, 4u}) (void)t.Remove(k);
+       }, true},
+      {"cleared after puts", [](BucketTable& t) {
+         for (uint32 k : {1u, 8u, 2u}) (void)t.Put(k, k);
+         t.Clear();
+       }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    BucketTable t;
+    ASSERT_EQ(t.EnsureSize(7, true), kOK);
+    c.prepare(t);
+    for (uint32 round = 0; round < 2; round++) {
+      ASSERT_TRUE(AppendUnindexed(t, {3, 10, 17, 2}));
+      t.Clear(c.release);
+      EXPECT_EQ(t.GetCount(), 0u);
+      EXPECT_TRUE(Keys(t).empty());
+    }
+    // Every position again: appended without the index, then through it up to a full table.
+    ASSERT_EQ(t.EnsureSize(7, true), kOK);
+    ASSERT_TRUE(AppendUnindexed(t, {0, 7}));
+    const std::vector<uint32> more = {14, 1, 8, 6, 13};
+    for (uint32 k : more) ASSERT_EQ(t.Put(k, k * 10), kOK);
+    EXPECT_EQ(t.GetCapacity(), 7u);  // seven keys in seven positions, no growth
+    std::vector<uint32> all = {0, 7};
+    all.insert(all.end(), more.begin(), more.end());
+    EXPECT_EQ(Keys(t), all);
+    for (uint32 k : all) {
+      ASSERT_NE(t.FindValue(k), nullptr) << k;
+      EXPECT_EQ(*t.FindValue(k), k * 10);
+    }
+    ASSERT_EQ(t.Remove(7), kOK);
+    ASSERT_EQ(t.Put(20, 200), kOK);
+    EXPECT_EQ(t.GetCount(), 7u);
+    EXPECT_EQ(t.GetCapacity(), 7u);
+    EXPECT_EQ(*t.FindValue(20), 200u);
+  }
+}
+
 // Copies, swaps and resizing take appended keys along, and a table read by several threads at
 // once builds its index once, under its lock, for all of them.
 TEST(HashtableTest, AppendedKeysSurviveCopiesSwapsAndSharedReaders) {

@@ -159,6 +159,9 @@ class MessageField {
   /** Unflatten for a default field (a field table's new entry, which holds nothing to release):
    *  the field takes typeCode and the data, the common single items read in line. */
   status_t UnflattenNew(uint32 typeCode, const uint8* buffer, uint32 numBytes);
+  /** The part of UnflattenNew that reads one bool, number, Point or Rect: false, with nothing
+   *  changed, for any other code or size. Defined where the byte form is read, for use there. */
+  inline bool TryUnflattenNewPlain(uint32 typeCode, const uint8* buffer, uint32 numBytes);
   uint32 SingleFlattenedSize() const;
   void SingleFlatten(uint8* buffer) const;
   status_t SingleUnflatten(const uint8* buffer, uint32 numBytes);

@@ -406,64 +406,85 @@ status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
   return kOK;
 }
 
+namespace {
+
+// The codes of the plain single values, found by one multiplication: each lands in a slot of its
+// own (checked below), so that a field's code is told in a few instructions rather than by a chain
+// of comparisons. A free slot has size 0, which no data length fits.
+struct PlainCode {
+  uint32 code;
+  uint8 kind;
+  uint8 size;
+};
+constexpr uint32 kPlainCodeMultiplier = 0x9B810E77;
+constexpr uint32 PlainCodeSlot(uint32 code) { return (code * kPlainCodeMultiplier) >> 28; }
+constexpr PlainCode kPlainCodeList[] = {
+    {kBoolTypeCode, MessageField::kKindBool, 1},    {kInt8TypeCode, MessageField::kKindInt8, 1},
+    {kInt16TypeCode, MessageField::kKindInt16, 2},  {kInt32TypeCode, MessageField::kKindInt32, 4},
+    {kInt64TypeCode, MessageField::kKindInt64, 8},  {kFloatTypeCode, MessageField::kKindFloat, 4},
+    {kDoubleTypeCode, MessageField::kKindDouble, 8}, {kPointTypeCode, MessageField::kKindPoint, 8},
+    {kRectTypeCode, MessageField::kKindRect, 16},
+};
+struct PlainCodeTable {
+  PlainCode slots[16] = {};
+  bool distinct = true;
+  constexpr PlainCodeTable() {
+    for (const PlainCode& c : kPlainCodeList) {
+      PlainCode& slot = slots[PlainCodeSlot(c.code)];
+      if (slot.size != 0) distinct = false;
+      slot = c;
+    }
+  }
+};
+constexpr PlainCodeTable kPlainCodes;
+static_assert(kPlainCodes.distinct, "every plain code has a slot of its own");
+
+}  // namespace
+
+inline bool MessageField::TryUnflattenNewPlain(uint32 typeCode, const uint8* buffer, uint32 numBytes) {
+  // One item exactly when the data holds at least one and less than two (what Unflatten reads
+  // as one); the host is little-endian like the byte form, so a number's bytes are its value.
+  const PlainCode& plain = kPlainCodes.slots[PlainCodeSlot(typeCode)];
+  const uint32 size = plain.size;
+  if (plain.code != typeCode || numBytes < size || numBytes >= 2 * size) return false;
+  mTypeCode = typeCode;
+  switch (plain.kind) {
+    case kKindBool:
+      mStorage.i64 = 0;
+      mStorage.b = (buffer[0] != 0);
+      break;
+    case kKindPoint:
+      new (&mStorage.point) Point();
+      ReadPoint(buffer, mStorage.point);
+      break;
+    case kKindRect:
+      new (&mStorage.rect) Rect();
+      ReadRect(buffer, mStorage.rect);
+      break;
+    default: {
+      int64 value = 0;
+      switch (size) {
+        case 1: memcpy(&value, buffer, 1); break;
+        case 2: memcpy(&value, buffer, 2); break;
+        case 4: memcpy(&value, buffer, 4); break;
+        default: memcpy(&value, buffer, 8); break;
+      }
+      mStorage.i64 = value;
+      break;
+    }
+  }
+  mInlineKind = plain.kind;
+  mState = kStateInline;
+  return true;
+}
+
 status_t MessageField::UnflattenNew(uint32 typeCode, const uint8* buffer, uint32 numBytes) {
   // Read as Unflatten reads into an empty field of the code; only the storage that the default
   // field lacks is built. Everything else (arrays, other sizes, refusals) takes the general path.
+  // The readers of the byte form try TryUnflattenNewPlain first: the plain codes reach this only
+  // in other sizes.
   mTypeCode = typeCode;
-  // A plain value: its bytes are the byte form's (the host is little-endian like the form).
-  auto plain = [&](uint8 kind, uint32 size) {
-    if (numBytes < size || numBytes >= 2 * size) return false;
-    mStorage.i64 = 0;
-    switch (size) {
-      case 1: memcpy(&mStorage, buffer, 1); break;
-      case 2: memcpy(&mStorage, buffer, 2); break;
-      case 4: memcpy(&mStorage, buffer, 4); break;
-      default: memcpy(&mStorage, buffer, 8); break;
-    }
-    mInlineKind = kind;
-    mState = kStateInline;
-    return true;
-  };
   switch (typeCode) {
-    case kInt32TypeCode:
-      if (plain(kKindInt32, 4)) return kOK;
-      break;
-    case kInt64TypeCode:
-      if (plain(kKindInt64, 8)) return kOK;
-      break;
-    case kFloatTypeCode:
-      if (plain(kKindFloat, 4)) return kOK;
-      break;
-    case kDoubleTypeCode:
-      if (plain(kKindDouble, 8)) return kOK;
-      break;
-    case kInt16TypeCode:
-      if (plain(kKindInt16, 2)) return kOK;
-      break;
-    case kInt8TypeCode:
-      if (plain(kKindInt8, 1)) return kOK;
-      break;
-    case kBoolTypeCode:
-      if (numBytes != 1) break;
-      mStorage.i64 = 0;
-      mStorage.b = (buffer[0] != 0);
-      mInlineKind = kKindBool;
-      mState = kStateInline;
-      return kOK;
-    case kPointTypeCode:
-      if (numBytes < 8 || numBytes >= 16) break;
-      new (&mStorage.point) Point();
-      ReadPoint(buffer, mStorage.point);
-      mInlineKind = kKindPoint;
-      mState = kStateInline;
-      return kOK;
-    case kRectTypeCode:
-      if (numBytes < 16 || numBytes >= 32) break;
-      new (&mStorage.rect) Rect();
-      ReadRect(buffer, mStorage.rect);
-      mInlineKind = kKindRect;
-      mState = kStateInline;
-      return kOK;
     case kStringTypeCode: {
       if (numBytes < 8 || ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) break;
       new (&mStorage.str) String();
@@ -483,6 +504,15 @@ status_t MessageField::UnflattenNew(uint32 typeCode, const uint8* buffer, uint32
       mState = kStateInline;
       return kOK;
     }
+    case kBoolTypeCode:  // the plain codes in other sizes: several items, or refused
+    case kInt8TypeCode:
+    case kInt16TypeCode:
+    case kInt32TypeCode:
+    case kInt64TypeCode:
+    case kFloatTypeCode:
+    case kDoubleTypeCode:
+    case kPointTypeCode:
+    case kRectTypeCode:
     case kPointerTypeCode:
     case kTagTypeCode:
       break;
@@ -736,21 +766,31 @@ inline bool IsNamed(const String& name, const EntryHead& head) {
 
 // The place (0 .. 63) of a name in a set of 64 bits: a Message read into an empty table records
 // the names it appended as such a set, and compares a name with the appended ones only when its bit
-// is set already (a repeated name, or one of a few others that share its place). chars has at
-// least eight bytes.
-inline uint32 NameBitIndex(const char* chars, uint32 length) {
-  static constexpr uint64 kFirstBytes[8] = {0,
-                                            0xFFULL,
-                                            0xFFFFULL,
-                                            0xFFFFFFULL,
-                                            0xFFFFFFFFULL,
-                                            0xFFFFFFFFFFULL,
-                                            0xFFFFFFFFFFFFULL,
-                                            0xFFFFFFFFFFFFFFULL};
+// is set already (a repeated name, or one of a few others that share its place). firstBytes: the
+// name's first eight characters, or all of them followed by zero bytes when it is shorter.
+inline uint64 NameBit(uint64 firstBytes, uint32 length) {
+  return uint64(1) << uint32(((firstBytes ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
+}
+inline uint64 NameBit(const char* chars, uint32 length) {  // chars has at least eight bytes
   uint64 word;
   memcpy(&word, chars, 8);
-  if (length < 8) word &= kFirstBytes[length];
-  return uint32(((word ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
+  if (length < 8) word &= (uint64(1) << (8 * length)) - 1;
+  return NameBit(word, length);
+}
+
+// The name of an entry whose name field is at most eight bytes and holds one NUL, at its end:
+// nearly every name. Its characters are read as one word (eight bytes follow every entry's name:
+// its type code and data length), zero after them. False, with nothing set, for any other name.
+inline bool ReadShortName(const EntryHead& head, uint64& word, uint32& length) {
+  if (head.nameFieldLength - 1 >= 8) return false;  // also an empty name field
+  uint64 bytes;
+  memcpy(&bytes, head.name, 8);
+  // The lowest byte flagged is the first NUL (a false flag can only follow a real one).
+  const uint64 zeroBytes = (bytes - 0x0101010101010101ULL) & ~bytes & 0x8080808080808080ULL;
+  if (zeroBytes == 0 || uint32(__builtin_ctzll(zeroBytes) / 8) != head.nameFieldLength - 1) return false;
+  word = bytes & ((zeroBytes - 1) & ~zeroBytes);  // the characters; the NUL's own bits are zero
+  length = head.nameFieldLength - 1;
+  return true;
 }
 
 // The name of a whole entry as the table stores it, straight from the bytes.
@@ -771,6 +811,14 @@ struct EntryName {
   bool refused = false;
 };
 
+// A refused data of entry i: logged, and the table emptied.
+status_t RefuseEntryData(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
+                         status_t ret) {
+  reader.RefuseData(i, head, ret);
+  fields.Clear();
+  return ret;
+}
+
 // The data of entry i into the field found or made for its name (null when that failed: refused).
 // A new field reads it as new; a repeated name of the same type reads it again in place, of another
 // type it is refused. A refused data empties the table.
@@ -785,33 +833,78 @@ status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uin
   } else {
     ret = field->Unflatten(head.data, head.dataLength);
   }
-  if (ret.IsError()) {
-    reader.RefuseData(i, head, ret);
-    fields.Clear();
+  return ret.IsError() ? RefuseEntryData(fields, reader, i, head, ret) : ret;
+}
+
+// The field of a name read into a table that takes names without its index: the one appended
+// before under that name when the set of appended names (one bit each, NameBit) says it may be
+// there and it is, else a new one, set by setKey. Null when setKey fails (status).
+template <class M, class S>
+inline MessageField* FindOrAppendName(MessageFieldTable& fields, uint64& appendedNames, uint64 bit, M&& matches,
+                                      S&& setKey, bool& isNew, status_t& status) {
+  if ((appendedNames & bit) != 0) {
+    if (MessageField* field = fields.FindUnindexed(matches)) {
+      isNew = false;
+      return field;
+    }
   }
-  return ret;
+  appendedNames |= bit;
+  isNew = true;
+  return fields.AppendUnindexed(setKey, status);
+}
+
+// Entry i, whose name may be one appended already (or is not short), into a table that takes
+// names without its index.
+status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
+                                 uint64& appendedNames) {
+  EntryName name(head);
+  bool isNew;
+  status_t status;
+  MessageField* field = FindOrAppendName(
+      fields, appendedNames, NameBit(name.chars, name.length), [&name](const String& key) { return name.Matches(key); },
+      [&name](String& key) { return name.Store(key); }, isNew, status);
+  if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength)) return kOK;
+  return ReadEntryData(fields, reader, i, head, field, isNew, name.refused, status);
 }
 
 // Entries i .. into a table that was empty, while they are whole and the table takes them without
-// its index (Hashtable::FindOrAppendUnindexed): no name is hashed. A repeated name is found among
-// those appended by a set of one bit per name (NameBitIndex): only a name whose bit is set already is
-// compared with them. Answers a refusal, or kOK with i at the first entry left to the general
-// reading (nothing of it read).
-status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& i, uint32 numEntries) {
+// its index (Hashtable::AppendUnindexed): no name is hashed. A repeated name is found among those
+// appended by a set of one bit per name: only a name whose bit is set already is compared with
+// them. Answers a refusal, or kOK with i at the first entry left to the general reading (nothing
+// of it read).
+status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& next, uint32 numEntries) {
+  const uint32 room = fields.GetUnindexedRoom();
+  const uint32 end = (numEntries - next < room) ? numEntries : next + room;
   uint64 appendedNames = 0;
-  for (; i < numEntries && fields.ReadyToAppendUnindexed(); i++) {
+  uint32 i = next;
+  for (; i < end; i++) {
     EntryHead head;
-    if (!reader.TryReadEntry(head)) return kOK;
-    EntryName name(head);
-    const uint32 bit = NameBitIndex(name.chars, name.length);
-    bool isNew = false;
-    status_t status;
-    MessageField* field = fields.FindOrAppendUnindexed(
-        ((appendedNames >> bit) & 1) != 0, [&name](const String& key) { return name.Matches(key); },
-        [&name](String& key) { return name.Store(key); }, isNew, status);
-    appendedNames |= uint64(1) << bit;
-    ZRETURN_ON_ERROR(ReadEntryData(fields, reader, i, head, field, isNew, name.refused, status));
+    if (!reader.TryReadEntry(head)) break;
+    uint64 word;
+    uint32 length;
+    uint64 bit;
+    if (ReadShortName(head, word, length) && ((appendedNames & (bit = NameBit(word, length))) == 0)) {
+      // The usual entry: a short name not seen before in this Message, often of a plain value.
+      appendedNames |= bit;
+      status_t status;
+      MessageField* field = fields.AppendUnindexed(
+          [word, length](String& key) {
+            key.SetShortFromWord(word, length);
+            return kOK;
+          },
+          status);
+      if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength)) continue;
+      const status_t ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
+      if (ret.IsError()) {
+        const EntryHead refused = head;  // only this path needs the framing in memory
+        return RefuseEntryData(fields, reader, i, refused, ret);
+      }
+      continue;
+    }
+    const EntryHead other = head;
+    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, i, other, appendedNames));
   }
+  next = i;
   return kOK;
 }
 
@@ -918,6 +1011,7 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
       MessageField* field = mFields.FindOrAppend(
           hash, [&name](const String& key) { return name.Matches(key); }, [&name](String& key) { return name.Store(key); },
           isNew, status);
+      if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength)) continue;
       if ((ret = ReadEntryData(mFields, reader, i, head, field, isNew, name.refused, status)).IsError()) return ret;
       continue;
     }

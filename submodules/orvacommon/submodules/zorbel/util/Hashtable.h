@@ -280,29 +280,72 @@ class Hashtable {
   /** Tables up to this capacity may be filled without the index. */
   static constexpr uint32 kMaxUnindexedCapacity = 32;
 
-  /** Whether FindOrAppendUnindexed may be used now: a small table (kMaxUnindexedCapacity) with a
-   *  free position, empty or filled only by FindOrAppendUnindexed so far, no registered iterator.
-   *  Makes the array when there is none (false when that fails). */
-  bool ReadyToAppendUnindexed() {
-    if (mCount >= mCapacity || mCapacity > kMaxUnindexedCapacity || mIteratorCount.load() != 0) return false;
-    if (mCount > 0 && mUnindexed.load(std::memory_order_relaxed) == 0) return false;
-    return mArray != nullptr || EnsureTableAllocated().IsOK();
+  /** How many keys may be appended without the index now (AppendUnindexed): the free positions of
+   *  a small table (kMaxUnindexedCapacity) that is empty or filled only that way so far and has no
+   *  registered iterator; 0 otherwise. Makes the array when there is none (0 when that fails). */
+  uint32 GetUnindexedRoom() {
+    if (mCount >= mCapacity || mCapacity > kMaxUnindexedCapacity || mIteratorCount.load() != 0) return 0;
+    if (mCount > 0 && mUnindexed.load(std::memory_order_relaxed) == 0) return 0;
+    if (mArray == nullptr && EnsureTableAllocated().IsError()) return 0;
+    return mCapacity - mCount;
+  }
+  /** Whether AppendUnindexed may be used now (GetUnindexedRoom above 0). */
+  bool ReadyToAppendUnindexed() { return GetUnindexedRoom() > 0; }
+
+  /** Among keys appended without the index (the table's only keys while it waits for its index),
+   *  the value of the first that matches; null when none does. Builds nothing. */
+  template <class M>
+  V* FindUnindexed(M&& matches) {
+    Entry8* array = static_cast<Entry8*>(mArray);
+    for (uint32 p = 0; p < mCount; p++) {
+      if (matches(static_cast<const K&>(array[p].mKey))) return &array[p].mValue;
+    }
+    return nullptr;
   }
 
-  /** FindOrAppend for a table that ReadyToAppendUnindexed accepted, without hashing or linking:
-   *  the new key goes to the next position and the buckets are built when first needed. The
-   *  caller tells whether the key may be present already (mayBePresent: it keeps its own cheap
-   *  record of what it appended); only then are the appended keys compared, one by one, with
-   *  matches. setKey, wasNew and status as for FindOrAppend. */
+  /** Appends a new key, set by setKey as for FindOrAppend, at the next position without hashing or
+   *  linking it (the buckets are built when first needed), while GetUnindexedRoom has room: the
+   *  caller knows the key is not present (FindUnindexed). Null, with setKey's status, when setKey
+   *  fails: nothing is left of the key then. */
+  template <class S>
+  V* AppendUnindexed(S&& setKey, status_t& status) {
+    // Without the index, the keys stand at positions 0 .. count-1 in the order appended, which
+    // is their iteration order, and a small table always has links of one byte.
+    static_assert(IndexWidthForCapacity(kMaxUnindexedCapacity) == kIndexWidth8, "small tables link by bytes");
+    Entry8* array = static_cast<Entry8*>(mArray);
+    const uint32 pos = mCount;
+    Entry8& e = array[pos];
+    e.mHash = kPendingHash;
+    if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
+    status = setKey(e.mKey);
+    if (status.IsError()) {
+      hashtable_detail::ResetToDefault(e.mKey);
+      e.mHash = kFreeEntryHash;
+      return nullptr;
+    }
+    e.mLinks[kIterPrev] = uint8(pos - 1);  // none for the first
+    e.mLinks[kIterNext] = uint8(kNoPosition);
+    if (pos > 0) array[pos - 1].mLinks[kIterNext] = uint8(pos);
+    mIterHead = 0;
+    mIterTail = pos;
+    mCount = pos + 1;
+    mUnindexed.store(1, std::memory_order_relaxed);
+    return &e.mValue;
+  }
+
+  /** FindUnindexed (only when the caller's own record says the key may be present already:
+   *  mayBePresent) and else AppendUnindexed, for a table that ReadyToAppendUnindexed accepted.
+   *  setKey, wasNew and status as for FindOrAppend. */
   template <class M, class S>
   V* FindOrAppendUnindexed(bool mayBePresent, M&& matches, S&& setKey, bool& wasNew, status_t& status) {
     wasNew = false;
     status = kOK;
-    switch (mIndexWidth) {
-      case kIndexWidth8: return FindOrAppendUnindexedIn(static_cast<Entry8*>(mArray), mayBePresent, matches, setKey, wasNew, status);
-      case kIndexWidth16: return FindOrAppendUnindexedIn(static_cast<Entry16*>(mArray), mayBePresent, matches, setKey, wasNew, status);
-      default: return FindOrAppendUnindexedIn(static_cast<Entry32*>(mArray), mayBePresent, matches, setKey, wasNew, status);
+    if (mayBePresent) {
+      if (V* found = FindUnindexed(matches)) return found;
     }
+    V* appended = AppendUnindexed(setKey, status);
+    wasNew = (appended != nullptr);
+    return appended;
   }
 
   /** Whether keys were appended without the index and nothing has built it since. */
@@ -362,7 +405,7 @@ class Hashtable {
     }
     mUnindexed.store(0, std::memory_order_relaxed);  // every position is free again, as in a new array
     if (releaseCachedData) {
-      if (mArray) FreeArray(mArray, mIndexWidth, mCapacity);
+      if (mArray) FreeArray(mArray, mIndexWidth, mCapacity, mFirstState);
       mArray = nullptr;
       mFreeHead = kNoPosition;
       mCapacity = kDefaultCapacity;
@@ -387,7 +430,7 @@ class Hashtable {
     if (mCount == 0) {
       // Nothing to move (a Message about to be read announces its size this way): the array, made
       // for the old capacity, goes, and the next put makes one of the new capacity.
-      if (mArray) FreeArray(mArray, mIndexWidth, mCapacity);
+      if (mArray) FreeArray(mArray, mIndexWidth, mCapacity, mFirstState);
       mArray = nullptr;
       mCapacity = target;
       mIndexWidth = IndexWidthForCapacity(target);
@@ -471,6 +514,7 @@ class Hashtable {
     const uint8 unindexed = mUnindexed.load(std::memory_order_relaxed);
     mUnindexed.store(other.mUnindexed.load(std::memory_order_relaxed), std::memory_order_relaxed);
     other.mUnindexed.store(unindexed, std::memory_order_relaxed);
+    std::swap(mFirstState, other.mFirstState);
     if (swapIterators) {
       std::swap(mFirstIterator, other.mFirstIterator);
       const uint32 count = mIteratorCount.load();
@@ -556,7 +600,7 @@ class Hashtable {
     kOwningBucket = 5,  // read on an entry: the bucket that maps to it (inverse of the above)
   };
 
-  static uint32 IndexWidthForCapacity(uint32 capacity) {
+  static constexpr uint32 IndexWidthForCapacity(uint32 capacity) {
     // The all-ones value of each width means "none", so it cannot be a position.
     if (capacity < 255) return kIndexWidth8;
     if (capacity < 65535) return kIndexWidth16;
@@ -586,11 +630,11 @@ class Hashtable {
   }
   /** Frees an array whose every key and value is in its default state (all entries removed or
    *  handed over). */
-  static void FreeArray(void* array, uint32 width, uint32 capacity) {
+  static void FreeArray(void* array, uint32 width, uint32 capacity, bool inFirstState = false) {
     if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
       if (ArrayCache::Keeps(capacity, width)) {
         // Kept arrays are in the state of a new one, so that the next table need not set them.
-        InitialiseArray(static_cast<Entry8*>(array), capacity);
+        if (!inFirstState) InitialiseArray(static_cast<Entry8*>(array), capacity);
         if (ArrayCache::Keep(array, capacity, width)) return;
       }
     }
@@ -754,6 +798,7 @@ class Hashtable {
       }
     }
     mFreeHead = mCapacity > 0 ? 0 : kNoPosition;
+    mFirstState = true;
     return kOK;
   }
   template <class L>
@@ -785,18 +830,37 @@ class Hashtable {
     }
     mCount = 0;
     mIterHead = mIterTail = kNoPosition;
-    mFreeHead = mCapacity > 0 ? 0 : kNoPosition;
+    if (mFirstState) mFreeHead = mCapacity > 0 ? 0 : kNoPosition;
   }
   template <class L>
   void ClearEntriesIn(LinkedEntry<L>* array, bool initialise) {
     const L none = L(kNoPosition);
-    for (L p = L(mIterHead); p != none;) {
-      LinkedEntry<L>& e = array[p];
-      p = e.mLinks[kIterNext];
-      hashtable_detail::ResetToDefault(e.mKey);
-      hashtable_detail::ResetToDefault(e.mValue);
+    if (mUnindexed.load(std::memory_order_relaxed) != 0) {
+      // Keys appended without the index stand at 0 .. count-1 in their order, and touched nothing
+      // but their own hash, key, value and iteration links: no links to follow, and the rest of
+      // the array (free list, buckets) is still what it was before them.
+      for (LinkedEntry<L>*e = array, *end = array + mCount; e != end; ++e) {
+        hashtable_detail::ResetToDefault(e->mKey);
+        hashtable_detail::ResetToDefault(e->mValue);
+        e->mHash = kFreeEntryHash;
+        e->mLinks[kIterPrev] = none;
+        e->mLinks[kIterNext] = none;
+      }
+      if (mFirstState) return;  // as InitialiseArray left it
+    } else {
+      for (L p = L(mIterHead); p != none;) {
+        LinkedEntry<L>& e = array[p];
+        p = e.mLinks[kIterNext];
+        hashtable_detail::ResetToDefault(e.mKey);
+        hashtable_detail::ResetToDefault(e.mValue);
+      }
     }
-    if (initialise) InitialiseArray(array, mCapacity);
+    if (initialise) {
+      InitialiseArray(array, mCapacity);
+      mFirstState = true;
+    } else {
+      mFirstState = false;  // the entries' links are left as they were
+    }
   }
 
   /** Frees the array of a table whose keys and values were handed over (resizing): no entry is
@@ -942,6 +1006,7 @@ class Hashtable {
    *  bucket of the hash; wasNew tells which. Needs a free position. */
   template <class L, class M>
   Entry* FindOrLinkIn(LinkedEntry<L>* array, uint32 hash, const M& matches, bool& wasNew) {
+    mFirstState = false;
     const L none = L(kNoPosition);
     const uint32 bucket = hashtable_detail::BucketOf(hash, mCapacity);
     const L head = array[bucket].mLinks[kBucketEntry];
@@ -970,6 +1035,7 @@ class Hashtable {
   }
   template <class L>
   uint32 LinkAtBucketIn(LinkedEntry<L>* array, uint32 bucket, uint32 hash) {
+    mFirstState = false;
     const L none = L(kNoPosition);
     uint32 pos = array[bucket].mLinks[kBucketEntry];
     LinkedEntry<L>& mapped = array[pos];
@@ -1068,6 +1134,7 @@ class Hashtable {
 
   status_t RemoveEntry(Entry* e, V* previousValue) {
     EnsureIndexed();
+    mFirstState = false;
     const uint32 pos = IndexOfEntry(e);
     MoveIteratorsOffEntry(e);
     if (previousValue) *previousValue = e->mValue;
@@ -1099,32 +1166,6 @@ class Hashtable {
   // that walks over the array see the entry in use; the index sets the real one.
   static constexpr uint32 kPendingHash = 0;
 
-  template <class L, class M, class S>
-  V* FindOrAppendUnindexedIn(LinkedEntry<L>* array, bool mayBePresent, M& matches, S& setKey, bool& wasNew,
-                             status_t& status) {
-    // Without the index, the keys so far stand at positions 0 .. count-1, in the order appended.
-    if (mayBePresent) {
-      for (uint32 p = 0; p < mCount; p++) {
-        if (matches(static_cast<const K&>(array[p].mKey))) return &array[p].mValue;
-      }
-    }
-    const uint32 pos = mCount;
-    LinkedEntry<L>& e = array[pos];
-    e.mHash = kPendingHash;
-    if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
-    status = setKey(e.mKey);
-    if (status.IsError()) {
-      hashtable_detail::ResetToDefault(e.mKey);
-      e.mHash = kFreeEntryHash;
-      return nullptr;
-    }
-    AppendIterationEntryIn(array, pos);
-    ++mCount;
-    mUnindexed.store(1, std::memory_order_relaxed);
-    wasNew = true;
-    return &e.mValue;
-  }
-
   /** Builds the buckets of keys appended without them; nothing when there are none. A const table
    *  may be read by several threads at once: the first of them builds, under a lock, and the
    *  others see the built index through the flag's release. */
@@ -1134,6 +1175,7 @@ class Hashtable {
   void BuildIndex() {
     LightMutexGuard guard(hashtable_detail::GetIndexBuildMutex());
     if (mUnindexed.load(std::memory_order_relaxed) == 0) return;  // another reader built it meanwhile
+    mFirstState = false;
     switch (mIndexWidth) {
       case kIndexWidth8: BuildIndexIn(static_cast<Entry8*>(mArray)); break;
       case kIndexWidth16: BuildIndexIn(static_cast<Entry16*>(mArray)); break;
@@ -1327,8 +1369,12 @@ class Hashtable {
   uint32 mCount = 0;
   uint32 mCapacity = kDefaultCapacity;
   uint8 mIndexWidth = kIndexWidth8;
-  // Set while keys appended by FindOrAppendUnindexed wait for their buckets (see EnsureIndexed).
+  // Set while keys appended by AppendUnindexed wait for their buckets (see EnsureIndexed).
   mutable std::atomic<uint8> mUnindexed{0};
+  // Set while the array is as InitialiseArray leaves it, apart from keys appended without the index
+  // (which touch only their own hash, key, value and iteration links): clearing such a table then
+  // restores only those, and a cached array need not be set again. Any linking or unlinking ends it.
+  bool mFirstState = false;
   uint32 mIterHead = kNoPosition;
   uint32 mIterTail = kNoPosition;
   uint32 mFreeHead = kNoPosition;

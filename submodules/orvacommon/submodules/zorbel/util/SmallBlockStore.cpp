@@ -8,10 +8,16 @@
 
 namespace zorbel {
 
+// What the store behind the inline paths sets: the classes' caches while it lives.
+class SmallBlockStore::Keeper {
+ public:
+  static void Publish(uint32 c, ThreadSpareCache* cache) { sClassCaches[c].store(cache, std::memory_order_release); }
+  static constexpr uint32 kClasses = kNumClasses;
+};
+
 namespace {
 
-constexpr uint32 kNumClasses = 5;  // 16, 32, 64, 128, 256 bytes
-static_assert((16u << (kNumClasses - 1)) == SmallBlockStore::kLargestBytes, "the largest class is the largest size");
+constexpr uint32 kNumClasses = SmallBlockStore::Keeper::kClasses;
 
 // A process-wide object rather than one per thread: a per-thread object with a destructor would
 // keep a loaded module from being unloaded while its threads live, and the plug-in's message
@@ -23,6 +29,9 @@ class Store {
   static Store& Get() {
     static Store store;
     return store;
+  }
+  Store() {
+    for (uint32 c = 0; c < kNumClasses; c++) SmallBlockStore::Keeper::Publish(c, &mClasses[c].cache);
   }
   static bool IsGone() { return sGone.load(std::memory_order_relaxed); }
 
@@ -41,6 +50,7 @@ class Store {
   // ThreadSpareCache::kCapacity per class and thread (none in a program whose other threads ended).
   ~Store() {
     sGone.store(true, std::memory_order_relaxed);  // owners that give back later free their own blocks
+    for (uint32 c = 0; c < kNumClasses; c++) SmallBlockStore::Keeper::Publish(c, nullptr);
     for (Class& k : mClasses) {
       k.cache.Close();  // the calling thread's blocks come back first
       LightMutexGuard guard(k.mutex);
@@ -81,7 +91,7 @@ class Store {
 
 }  // namespace
 
-void* SmallBlockStore::Take(uint32 numBytes) {
+void* SmallBlockStore::TakeFromStore(uint32 numBytes) {
   const uint32 c = ClassOf(numBytes);
   if (!Store::IsGone()) {
     if (void* kept = Store::Get().Pop(c)) return kept;
@@ -89,8 +99,7 @@ void* SmallBlockStore::Take(uint32 numBytes) {
   return malloc(16u << c);
 }
 
-void SmallBlockStore::Give(void* block, uint32 numBytes) {
-  if (block == nullptr) return;
+void SmallBlockStore::GiveToStore(void* block, uint32 numBytes) {
   if (Store::IsGone())
     free(block);
   else

@@ -19,7 +19,10 @@
 #ifndef ZORBEL_UTIL_SMALLBLOCKSTORE_H
 #define ZORBEL_UTIL_SMALLBLOCKSTORE_H
 
+#include <atomic>
+
 #include "support/ZorbelSupport.h"
+#include "system/ThreadSpareCache.h"
 
 namespace zorbel {
 
@@ -37,11 +40,37 @@ class SmallBlockStore {
 
   /** A block for numBytes (1 .. kLargestBytes), of BlockBytes(numBytes) bytes; null when memory ran
    *  out (nothing is reported). */
-  static void* Take(uint32 numBytes);
+  static void* Take(uint32 numBytes) {
+    // The usual case in line: a block from the calling thread's cache of the class.
+    if (ThreadSpareCache* cache = sClassCaches[ClassOf(numBytes)].load(std::memory_order_acquire)) {
+      if (void* block = cache->Pop()) return block;
+    }
+    return TakeFromStore(numBytes);
+  }
   /** Gives back a block taken for numBytes (or for any size of the same class). */
-  static void Give(void* block, uint32 numBytes);
+  static void Give(void* block, uint32 numBytes) {
+    if (block == nullptr) return;
+    if (ThreadSpareCache* cache = sClassCaches[ClassOf(numBytes)].load(std::memory_order_acquire)) {
+      if (cache->Push(block)) return;
+    }
+    GiveToStore(block, numBytes);
+  }
 
  private:
+  static constexpr uint32 kNumClasses = 5;  // 16, 32, 64, 128, 256 bytes
+  static_assert((16u << (kNumClasses - 1)) == kLargestBytes, "the largest class is the largest size");
+
+  // Without the thread's cache (the store not made yet or gone, or the cache not in use here).
+  static void* TakeFromStore(uint32 numBytes);
+  static void GiveToStore(void* block, uint32 numBytes);
+  // Each class's per-thread cache while the store lives (set when it is made, cleared when it
+  // goes); null otherwise.
+  static inline std::atomic<ThreadSpareCache*> sClassCaches[kNumClasses] = {};
+
+ public:
+  /** The store's own side, defined with it. */
+  class Keeper;
+
   static uint32 ClassOf(uint32 numBytes) {
     return (numBytes <= 16) ? 0 : uint32(32 - __builtin_clz(numBytes - 1) - 4);
   }

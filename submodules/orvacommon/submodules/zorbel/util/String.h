@@ -70,7 +70,11 @@ class String {
   void SetShortFromPaddedChars(const char* chars, uint32 length) {
     uint64 word;
     std::memcpy(&word, chars, 8);
-    word &= (uint64(1) << (8 * length)) - 1;  // the terminator and the rest of the buffer zero
+    SetShortFromWord(word & ((uint64(1) << (8 * length)) - 1), length);  // the terminator and the rest zero
+  }
+  /** The same with the characters already in the low length bytes of word (in memory order),
+   *  every other byte of it zero. */
+  void SetShortFromWord(uint64 word, uint32 length) {
     std::memcpy(mChars.inlineChars, &word, 8);
     mLength = length;
   }
