@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <unistd.h>
@@ -167,6 +168,42 @@ TEST(String, LongStringsReuseGivenBackBlocksAndKeepTheirCharacters) {
 }
 
 // ---- Setting, copying, appending ----------------------------------------------------------------
+
+// A new String filled from a byte form's bytes, exactly readable and no more (the buffer of each
+// case is as long as its bytes, so a read past them is an error under the sanitizers): the same
+// String that SetFromChars makes, whether the first NUL is in the first word, on a word's edge,
+// in the bytes after the last whole word, or missing.
+TEST(String, SetNewFromCharsReadsOnlyItsBytes) {
+  const std::string cases[] = {
+      std::string("", 0),
+      std::string("\0", 1),
+      std::string("abc\0", 4),
+      std::string("seven77\0", 8),
+      std::string("eight888\0", 9),
+      std::string("eight888", 8),
+      std::string("fifteen15151515\0", 16),
+      std::string("subscriber-key-17\0", 18),
+      std::string("ab\0cdefghijklmnop\0", 19),
+      std::string("no terminator at all", 20),
+      std::string("sixteen-sixteen!", 16),
+  };
+  for (const std::string& bytes : cases) {
+    SCOPED_TRACE(testing::PrintToString(bytes));
+    std::unique_ptr<char[]> exact(new char[bytes.size()]);
+    std::memcpy(exact.get(), bytes.data(), bytes.size());
+    String fresh;
+    ASSERT_EQ(fresh.SetNewFromChars(exact.get(), uint32(bytes.size())), kOK);
+    String reference;
+    ASSERT_EQ(reference.SetFromChars(bytes.data(), uint32(bytes.size())), kOK);
+    EXPECT_EQ(fresh, reference);
+    EXPECT_EQ(fresh.Length(), reference.Length());
+    EXPECT_EQ(fresh.GetBufferSize(), reference.GetBufferSize());
+    EXPECT_EQ(fresh.GetChars()[fresh.Length()], '\0');
+    if (fresh.IsInline()) {
+      for (uint32 k = fresh.Length(); k < 8; k++) EXPECT_EQ(fresh.GetChars()[k], '\0') << k;
+    }
+  }
+}
 
 TEST(String, SettingCopyingAndSwapping) {
   EXPECT_STREQ(String(nullptr).GetChars(), "");

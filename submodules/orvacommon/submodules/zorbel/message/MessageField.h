@@ -160,8 +160,9 @@ class MessageField {
    *  the field takes typeCode and the data, the common single items read in line. */
   status_t UnflattenNew(uint32 typeCode, const uint8* buffer, uint32 numBytes);
   /** The part of UnflattenNew that reads one bool, number, Point or Rect: false, with nothing
-   *  changed, for any other code or size. Defined where the byte form is read, for use there. */
-  inline bool TryUnflattenNewPlain(uint32 typeCode, const uint8* buffer, uint32 numBytes);
+   *  changed, for any other code or size. readable: the bytes at buffer that may be read (at least
+   *  numBytes). Defined where the byte form is read, for use there. */
+  inline bool TryUnflattenNewPlain(uint32 typeCode, const uint8* buffer, uint32 numBytes, uint32 readable);
   uint32 SingleFlattenedSize() const;
   void SingleFlatten(uint8* buffer) const;
   status_t SingleUnflatten(const uint8* buffer, uint32 numBytes);

@@ -410,12 +410,20 @@ namespace {
 
 // The codes of the plain single values, found by one multiplication: each lands in a slot of its
 // own (checked below), so that a field's code is told in a few instructions rather than by a chain
-// of comparisons. A free slot has size 0, which no data length fits.
+// of comparisons. A free slot has size 0, which no data length fits. Each code's item is the low
+// size bytes of a word read from the data (mask keeps them; a bool is any of them set), in the
+// inline storage as they are (the host is little-endian like the byte form) when up to eight.
 struct PlainCode {
   uint32 code;
   uint8 kind;
   uint8 size;
+  bool isBool;
+  uint64 mask;
+  constexpr PlainCode() : code(0), kind(0), size(0), isBool(false), mask(0) {}
+  constexpr PlainCode(uint32 c, uint8 k, uint8 n)
+      : code(c), kind(k), size(n), isBool(k == MessageField::kKindBool), mask(n >= 8 ? ~uint64(0) : (uint64(1) << (8 * n)) - 1) {}
 };
+static_assert(sizeof(Point) == 8, "a Point is its two floats, as the byte form has them");
 constexpr uint32 kPlainCodeMultiplier = 0x9B810E77;
 constexpr uint32 PlainCodeSlot(uint32 code) { return (code * kPlainCodeMultiplier) >> 28; }
 constexpr PlainCode kPlainCodeList[] = {
@@ -441,13 +449,25 @@ static_assert(kPlainCodes.distinct, "every plain code has a slot of its own");
 
 }  // namespace
 
-inline bool MessageField::TryUnflattenNewPlain(uint32 typeCode, const uint8* buffer, uint32 numBytes) {
+inline bool MessageField::TryUnflattenNewPlain(uint32 typeCode, const uint8* buffer, uint32 numBytes,
+                                               uint32 readable) {
   // One item exactly when the data holds at least one and less than two (what Unflatten reads
   // as one); the host is little-endian like the byte form, so a number's bytes are its value.
   const PlainCode& plain = kPlainCodes.slots[PlainCodeSlot(typeCode)];
   const uint32 size = plain.size;
   if (plain.code != typeCode || numBytes < size || numBytes >= 2 * size) return false;
   mTypeCode = typeCode;
+  mInlineKind = plain.kind;
+  mState = kStateInline;
+  if (size <= 8 && readable >= 8) {
+    // The usual case, with no branch on the kind: one word, of which the item's bytes are kept.
+    uint64 word;
+    memcpy(&word, buffer, 8);
+    word &= plain.mask;
+    word = plain.isBool ? uint64(word != 0) : word;
+    memcpy(static_cast<void*>(&mStorage), &word, 8);
+    return true;
+  }
   switch (plain.kind) {
     case kKindBool:
       mStorage.i64 = 0;
@@ -473,8 +493,6 @@ inline bool MessageField::TryUnflattenNewPlain(uint32 typeCode, const uint8* buf
       break;
     }
   }
-  mInlineKind = plain.kind;
-  mState = kStateInline;
   return true;
 }
 
@@ -490,7 +508,7 @@ status_t MessageField::UnflattenNew(uint32 typeCode, const uint8* buffer, uint32
       new (&mStorage.str) String();
       mInlineKind = kKindString;
       mState = kStateInline;
-      const status_t ret = mStorage.str.SetFromChars(reinterpret_cast<const char*>(buffer + 8), numBytes - 8);
+      const status_t ret = mStorage.str.SetNewFromChars(reinterpret_cast<const char*>(buffer + 8), numBytes - 8);
       if (ret.IsError()) Clear();
       return ret;
     }
@@ -634,14 +652,13 @@ class EntryReader {
 
   uint32 Offset() const { return mOffset; }
   void SetOffset(uint32 offset) { mOffset = offset; }
+  const uint8* Buffer() const { return mBuffer; }
+  uint32 NumBytes() const { return mNumBytes; }
 
-  // The whole framing of the next entry at once, when it is sound (the usual case); false, with
-  // nothing read, when one of its words is missing or a length runs past the input: ReadName and
-  // ReadTypeAndData then read it word by word and say which.
-  bool TryReadEntry(EntryHead& head) {
-    const uint32 left = mNumBytes - mOffset;
+  /** TryReadEntry for a reader that keeps its own position: p, which is advanced past the entry,
+   *  and left, the bytes from there to the end of the input, which shrinks with it. */
+  static bool TryReadEntryAt(const uint8*& p, uint32& left, EntryHead& head) {
     if (left < kMinEntrySize) return false;
-    const uint8* p = mBuffer + mOffset;
     const uint32 nameLength = ReadWord32(p);
     if (nameLength > left - kMinEntrySize) return false;
     const uint32 dataLength = ReadWord32(p + 8 + nameLength);
@@ -651,7 +668,20 @@ class EntryReader {
     head.typeCode = ReadWord32(p + 4 + nameLength);
     head.dataLength = dataLength;
     head.data = p + kMinEntrySize + nameLength;
-    mOffset += kMinEntrySize + nameLength + dataLength;
+    const uint32 size = kMinEntrySize + nameLength + dataLength;
+    p += size;
+    left -= size;
+    return true;
+  }
+
+  // The whole framing of the next entry at once, when it is sound (the usual case); false, with
+  // nothing read, when one of its words is missing or a length runs past the input: ReadName and
+  // ReadTypeAndData then read it word by word and say which.
+  bool TryReadEntry(EntryHead& head) {
+    const uint8* p = mBuffer + mOffset;
+    uint32 left = mNumBytes - mOffset;
+    if (!TryReadEntryAt(p, left, head)) return false;
+    mOffset = mNumBytes - left;
     return true;
   }
 
@@ -836,64 +866,68 @@ status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uin
   return ret.IsError() ? RefuseEntryData(fields, reader, i, head, ret) : ret;
 }
 
+using UnindexedFields = MessageFieldTable::UnindexedAppender;
+
 // The field of a name read into a table that takes names without its index: the one appended
 // before under that name when the set of appended names (one bit each, NameBit) says it may be
 // there and it is, else a new one, set by setKey. Null when setKey fails (status).
 template <class M, class S>
-inline MessageField* FindOrAppendName(MessageFieldTable& fields, uint64& appendedNames, uint64 bit, M&& matches,
+inline MessageField* FindOrAppendName(UnindexedFields& appender, uint64& appendedNames, uint64 bit, M&& matches,
                                       S&& setKey, bool& isNew, status_t& status) {
   if ((appendedNames & bit) != 0) {
-    if (MessageField* field = fields.FindUnindexed(matches)) {
+    if (MessageField* field = appender.Find(matches)) {
       isNew = false;
       return field;
     }
   }
   appendedNames |= bit;
   isNew = true;
-  return fields.AppendUnindexed(setKey, status);
+  return appender.Append(setKey, status);
 }
 
 // Entry i, whose name may be one appended already (or is not short), into a table that takes
 // names without its index.
 status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
-                                 uint64& appendedNames) {
+                                 uint32 readable, uint64& appendedNames) {
+  UnindexedFields appender(fields);
   EntryName name(head);
   bool isNew;
   status_t status;
   MessageField* field = FindOrAppendName(
-      fields, appendedNames, NameBit(name.chars, name.length), [&name](const String& key) { return name.Matches(key); },
+      appender, appendedNames, NameBit(name.chars, name.length), [&name](const String& key) { return name.Matches(key); },
       [&name](String& key) { return name.Store(key); }, isNew, status);
-  if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength)) return kOK;
+  if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, readable))
+    return kOK;
   return ReadEntryData(fields, reader, i, head, field, isNew, name.refused, status);
 }
 
 // Entries i .. into a table that was empty, while they are whole and the table takes them without
-// its index (Hashtable::AppendUnindexed): no name is hashed. A repeated name is found among those
+// its index (Hashtable::UnindexedAppender): no name is hashed. A repeated name is found among those
 // appended by a set of one bit per name: only a name whose bit is set already is compared with
 // them. Answers a refusal, or kOK with i at the first entry left to the general reading (nothing
-// of it read).
-status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& next, uint32 numEntries) {
+// of it read). A function of its own, whose loop keeps its position and the table's array at hand;
+// the reader itself is only for the refusals' lines.
+[[gnu::noinline]] status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& next,
+                                                   uint32 numEntries) {
   const uint32 room = fields.GetUnindexedRoom();
+  if (room == 0) return kOK;
   const uint32 end = (numEntries - next < room) ? numEntries : next + room;
+  const uint8* p = reader.Buffer() + reader.Offset();
+  uint32 left = reader.NumBytes() - reader.Offset();
   uint64 appendedNames = 0;
+  UnindexedFields appender(fields);
   uint32 i = next;
   for (; i < end; i++) {
     EntryHead head;
-    if (!reader.TryReadEntry(head)) break;
+    if (!EntryReader::TryReadEntryAt(p, left, head)) break;
     uint64 word;
     uint32 length;
     uint64 bit;
     if (ReadShortName(head, word, length) && ((appendedNames & (bit = NameBit(word, length))) == 0)) {
       // The usual entry: a short name not seen before in this Message, often of a plain value.
       appendedNames |= bit;
-      status_t status;
-      MessageField* field = fields.AppendUnindexed(
-          [word, length](String& key) {
-            key.SetShortFromWord(word, length);
-            return kOK;
-          },
-          status);
-      if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength)) continue;
+      MessageField* field = appender.Append([word, length](String& key) { key.SetShortFromWord(word, length); });
+      if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, head.dataLength + left)) continue;
       const status_t ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
       if (ret.IsError()) {
         const EntryHead refused = head;  // only this path needs the framing in memory
@@ -902,8 +936,10 @@ status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader,
       continue;
     }
     const EntryHead other = head;
-    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, i, other, appendedNames));
+    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, i, other, head.dataLength + left, appendedNames));
+    appender = UnindexedFields(fields);  // it may have appended one
   }
+  reader.SetOffset(reader.NumBytes() - left);
   next = i;
   return kOK;
 }
@@ -1011,7 +1047,9 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
       MessageField* field = mFields.FindOrAppend(
           hash, [&name](const String& key) { return name.Matches(key); }, [&name](String& key) { return name.Store(key); },
           isNew, status);
-      if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength)) continue;
+      const uint32 readable = numBytes - uint32(head.data - buffer);
+      if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, readable))
+        continue;
       if ((ret = ReadEntryData(mFields, reader, i, head, field, isNew, name.refused, status)).IsError()) return ret;
       continue;
     }

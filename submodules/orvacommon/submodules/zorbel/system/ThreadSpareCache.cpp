@@ -59,7 +59,12 @@ uint8& ThreadState() {
 
 void ThreadSpareCache::MakeRegistry() { (void)ThreadSpareCacheRegistry::Get(); }
 
-ThreadSpareCache::ThreadSpareCache(Owner& owner) : mOwner(owner), mIndex(0), mTicket(kNoTicket) {
+ThreadSpareCache::ThreadSpareCache(Owner& owner, uint32 limit)
+    : mOwner(owner),
+      mIndex(0),
+      mTicket(kNoTicket),
+      mLimit(limit == 0 ? 1 : (limit > kCapacity ? kCapacity : limit)),
+      mBatch(mLimit / 2 == 0 ? 1 : mLimit / 2) {
   ThreadSpareCacheRegistry* r = ThreadSpareCacheRegistry::Get();
   if (r == nullptr || !r->mHasKey) return;
   MutexGuard mg(r->mMutex);
@@ -98,7 +103,7 @@ bool ThreadSpareCache::AttachCallingThread(Slot& s) const {
 void* ThreadSpareCache::PopSlow() {
   Slot& s = ThreadSlots()[mIndex];
   if (s.ticket != mTicket && !AttachCallingThread(s)) return nullptr;
-  const uint32 n = mOwner.TakeSpares(s.items, kBatch);
+  const uint32 n = mOwner.TakeSpares(s.items, mBatch);
   if (n == 0) return nullptr;
   s.count = n - 1;
   return s.items[n - 1];
@@ -107,14 +112,15 @@ void* ThreadSpareCache::PopSlow() {
 bool ThreadSpareCache::PushSlow(void* item) {
   Slot& s = ThreadSlots()[mIndex];
   if (s.ticket != mTicket && !AttachCallingThread(s)) return false;
-  if (s.count == kCapacity) {
+  if (s.count >= mLimit) {
     // The oldest go back; the slot is settled before the owner runs, so that whatever the owner
     // does (free a slab, a block) finds it consistent.
-    void* oldest[kBatch];
-    std::memcpy(oldest, s.items, sizeof(oldest));
-    std::memmove(s.items, s.items + kBatch, (kCapacity - kBatch) * sizeof(void*));
-    s.count -= kBatch;
-    mOwner.GiveSpares(oldest, kBatch);
+    void* oldest[kCapacity];
+    const uint32 n = mBatch;
+    std::memcpy(oldest, s.items, n * sizeof(void*));
+    std::memmove(s.items, s.items + n, (s.count - n) * sizeof(void*));
+    s.count -= n;
+    mOwner.GiveSpares(oldest, n);
   }
   s.items[s.count++] = item;
   return true;

@@ -5,10 +5,10 @@
 // Message, fills it and hands it on; the thread that lets it go) would otherwise lock the owner's
 // mutex and walk its bookkeeping twice per object. With a cache the steady state of one thread takes
 // no lock: a release puts the spare into the thread's own cache and an obtain takes the last one
-// put there. Only an empty cache takes up to kBatch spares from the owner under one lock, and only a
-// full one gives its kBatch oldest back under one lock, so an object obtained on one thread and
-// released on another reaches its owner again in batches. A thread holds at most kCapacity spares
-// per owner.
+// put there. Only an empty cache takes up to half its limit of spares from the owner under one
+// lock, and only a full one gives that many of its oldest back under one lock, so an object
+// obtained on one thread and released on another reaches its owner again in batches. A thread
+// holds at most its limit (kCapacity unless the owner asks for fewer) of spares per owner.
 //
 //   class MyPool : public ThreadSpareCache::Owner {
 //     ThreadSpareCache mCache{*this};
@@ -69,8 +69,9 @@ class ThreadSpareCache {
   static void MakeRegistry();
 
   /** Registers the owner's slot. Without a free slot (or once the registry is gone) the cache stays
-   *  unused: Pop answers null and Push false. */
-  explicit ThreadSpareCache(Owner& owner);
+   *  unused: Pop answers null and Push false. A thread keeps up to limit spares of this owner (at
+   *  most kCapacity) and moves half of them at once, for owners of large spares. */
+  explicit ThreadSpareCache(Owner& owner, uint32 limit = kCapacity);
   /** Closes the cache if the owner has not. */
   ~ThreadSpareCache() { Close(); }
   ThreadSpareCache(const ThreadSpareCache&) = delete;
@@ -78,7 +79,8 @@ class ThreadSpareCache {
 
   /** A spare from the calling thread's cache (refilled from the owner when empty), or null when the
    *  owner had none or the cache is not in use on this thread (closed, no slot, or process end). */
-  void* Pop() {
+  // Both in line at every use: they are the steady state of every pool, a few instructions each.
+  [[gnu::always_inline]] void* Pop() {
     Slot& s = ThreadSlots()[mIndex];
     if (s.ticket == mTicket && s.count > 0) return s.items[--s.count];
     return PopSlow();
@@ -86,9 +88,9 @@ class ThreadSpareCache {
 
   /** Puts a spare into the calling thread's cache (giving its oldest back to the owner when full).
    *  False when the cache is not in use on this thread: the caller gives the spare to the owner. */
-  bool Push(void* item) {
+  [[gnu::always_inline]] bool Push(void* item) {
     Slot& s = ThreadSlots()[mIndex];
-    if (s.ticket == mTicket && s.count < kCapacity) {
+    if (s.ticket == mTicket && s.count < mLimit) {
       s.items[s.count++] = item;
       return true;
     }
@@ -132,6 +134,8 @@ class ThreadSpareCache {
   Owner& mOwner;
   uint32 mIndex;   // the owner's slot in every thread; 0 when it has none
   uint32 mTicket;  // unique per registration (1 ..); kNoTicket: no slot
+  uint32 mLimit;   // spares one thread keeps (1 .. kCapacity)
+  uint32 mBatch;   // spares moved at once (half the limit, at least one)
 };
 
 }  // namespace zorbel

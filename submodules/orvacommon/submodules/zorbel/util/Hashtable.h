@@ -35,6 +35,7 @@
 
 #include "support/ZorbelSupport.h"
 #include "system/LightMutex.h"
+#include "system/ThreadSpareCache.h"
 #include "util/DefaultObject.h"
 #include "util/HashFunctor.h"
 #include "util/HashtableSupport.h"
@@ -292,45 +293,18 @@ class Hashtable {
   /** Whether AppendUnindexed may be used now (GetUnindexedRoom above 0). */
   bool ReadyToAppendUnindexed() { return GetUnindexedRoom() > 0; }
 
-  /** Among keys appended without the index (the table's only keys while it waits for its index),
-   *  the value of the first that matches; null when none does. Builds nothing. */
+  /** Appends keys without the index for a reader that fills the table key by key (below). */
+  class UnindexedAppender;
+
+  /** UnindexedAppender's Find, once. */
   template <class M>
   V* FindUnindexed(M&& matches) {
-    Entry8* array = static_cast<Entry8*>(mArray);
-    for (uint32 p = 0; p < mCount; p++) {
-      if (matches(static_cast<const K&>(array[p].mKey))) return &array[p].mValue;
-    }
-    return nullptr;
+    return UnindexedAppender(*this).Find(matches);
   }
-
-  /** Appends a new key, set by setKey as for FindOrAppend, at the next position without hashing or
-   *  linking it (the buckets are built when first needed), while GetUnindexedRoom has room: the
-   *  caller knows the key is not present (FindUnindexed). Null, with setKey's status, when setKey
-   *  fails: nothing is left of the key then. */
+  /** UnindexedAppender's Append, once, where GetUnindexedRoom found room. */
   template <class S>
   V* AppendUnindexed(S&& setKey, status_t& status) {
-    // Without the index, the keys stand at positions 0 .. count-1 in the order appended, which
-    // is their iteration order, and a small table always has links of one byte.
-    static_assert(IndexWidthForCapacity(kMaxUnindexedCapacity) == kIndexWidth8, "small tables link by bytes");
-    Entry8* array = static_cast<Entry8*>(mArray);
-    const uint32 pos = mCount;
-    Entry8& e = array[pos];
-    e.mHash = kPendingHash;
-    if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
-    status = setKey(e.mKey);
-    if (status.IsError()) {
-      hashtable_detail::ResetToDefault(e.mKey);
-      e.mHash = kFreeEntryHash;
-      return nullptr;
-    }
-    e.mLinks[kIterPrev] = uint8(pos - 1);  // none for the first
-    e.mLinks[kIterNext] = uint8(kNoPosition);
-    if (pos > 0) array[pos - 1].mLinks[kIterNext] = uint8(pos);
-    mIterHead = 0;
-    mIterTail = pos;
-    mCount = pos + 1;
-    mUnindexed.store(1, std::memory_order_relaxed);
-    return &e.mValue;
+    return UnindexedAppender(*this).Append(setKey, status);
   }
 
   /** FindUnindexed (only when the caller's own record says the key may be present already:
@@ -591,6 +565,81 @@ class Hashtable {
   using Entry16 = LinkedEntry<uint16>;
   using Entry32 = LinkedEntry<uint32>;
 
+ public:
+  /** Appends keys without the index for a reader that fills the table key by key (a Message being
+   *  read): it keeps the array and the count at hand. The table is consistent between its calls;
+   *  nothing but the appender may change it while the appender is used. Made on a table that
+   *  GetUnindexedRoom found room in; the caller keeps to that room. */
+  class UnindexedAppender {
+   public:
+    explicit UnindexedAppender(Hashtable& table)
+        : mTable(&table), mArray(static_cast<Entry8*>(table.mArray)), mCount(table.mCount) {
+      static_assert(IndexWidthForCapacity(kMaxUnindexedCapacity) == kIndexWidth8, "small tables link by bytes");
+    }
+
+    /** Among the keys appended without the index (the table's only keys while it waits for its
+     *  index), the value of the first that matches; null when none does. Builds nothing. */
+    template <class M>
+    V* Find(M&& matches) const {
+      for (uint32 p = 0; p < mCount; p++) {
+        if (matches(static_cast<const K&>(mArray[p].mKey))) return &mArray[p].mValue;
+      }
+      return nullptr;
+    }
+
+    /** Appends a new key, set by setKey as for FindOrAppend, at the next position without hashing
+     *  or linking it (the buckets are built when first needed): the caller knows the key is not
+     *  present (Find). Null, with setKey's status, when setKey fails: nothing is left of the key. */
+    template <class S>
+    V* Append(S&& setKey, status_t& status) {
+      Entry8& e = mArray[mCount];
+      e.mHash = kPendingHash;
+      if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
+      status = setKey(e.mKey);
+      if (status.IsError()) {
+        hashtable_detail::ResetToDefault(e.mKey);
+        e.mHash = kFreeEntryHash;
+        return nullptr;
+      }
+      return Link(e);
+    }
+
+    /** Append for a key that setKey (returning nothing) always sets. */
+    template <class S>
+    V* Append(S&& setKey) {
+      Entry8& e = mArray[mCount];
+      e.mHash = kPendingHash;
+      if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
+      setKey(e.mKey);
+      return Link(e);
+    }
+
+   private:
+    V* Link(Entry8& e) {
+      // Without the index the keys stand at positions 0 .. count-1 in the order appended, which
+      // is their iteration order.
+      const uint32 pos = mCount;
+      e.mLinks[kIterPrev] = uint8(pos - 1);  // none for the first
+      e.mLinks[kIterNext] = uint8(kNoPosition);
+      if (pos > 0) {
+        mArray[pos - 1].mLinks[kIterNext] = uint8(pos);
+      } else {
+        mTable->mIterHead = 0;
+        mTable->mUnindexed.store(1, std::memory_order_relaxed);
+      }
+      mTable->mIterTail = pos;
+      mCount = pos + 1;
+      mTable->mCount = mCount;
+      return &e.mValue;
+    }
+
+    Hashtable* mTable;
+    Entry8* mArray;
+    uint32 mCount;
+  };
+
+ private:
+
   enum Link : uint32 {
     kBucketPrev = 0,    // previous entry of the bucket chain (of the free list while free)
     kBucketNext = 1,    // next entry of the bucket chain (of the free list while free)
@@ -653,29 +702,47 @@ class Hashtable {
   // tables gave up, all their entries free and in their default state, for the next table of the
   // same capacity on any thread. Making and destroying an array's keys and values costs more than
   // the heap does. A process-wide object rather than one per thread: a per-thread object with a
-  // destructor would keep a loaded module from being unloaded while its threads live.
+  // destructor would keep a loaded module from being unloaded while its threads live. The usual
+  // capacities (kFirstThreadCapacity .. kLastThreadCapacity) also have a per-thread cache of a few
+  // arrays each (ThreadSpareCache, plain per-thread memory flushed back here when a thread ends), so
+  // that a thread reading Message after Message takes no lock for their tables.
   class ArrayCache {
    public:
     static constexpr uint32 kSlots = 16;
     static constexpr uint32 kMaxCapacity = 64;
+    static constexpr uint32 kFirstThreadCapacity = kDefaultCapacity + 1;
+    static constexpr uint32 kLastThreadCapacity = 16;
+    static constexpr uint32 kThreadLimit = 4;  // arrays of one capacity one thread keeps
 
     /** Whether arrays of that capacity and width are kept at all. */
     static bool Keeps(uint32 capacity, uint32 width) {
       return width == kIndexWidth8 && capacity <= kMaxCapacity && !sGone.load(std::memory_order_relaxed);
     }
     /** An array of that capacity and width in the state of a new one, or null when none is kept. */
-    static void* Take(uint32 capacity, uint32 width) { return Keeps(capacity, width) ? Get().TakeLocked(capacity) : nullptr; }
+    static void* Take(uint32 capacity, uint32 width) {
+      if (!Keeps(capacity, width)) return nullptr;
+      ArrayCache& cache = Get();
+      if (ThreadCapacity* c = cache.ThreadCapacityOf(capacity)) {
+        if (void* array = c->cache.Pop()) return array;  // an empty thread cache is refilled from here
+      }
+      return cache.TakeLocked(capacity);
+    }
     /** Keeps the array, which must be in the state of a new one (true), or leaves it to the caller
      *  to free (false). */
     static bool Keep(void* array, uint32 capacity, uint32 width) {
       if (!Keeps(capacity, width)) return false;
+      ArrayCache& cache = Get();
+      if (ThreadCapacity* c = cache.ThreadCapacityOf(capacity)) {
+        if (c->cache.Push(array)) return true;  // its oldest come back here when it is full
+      }
       void* evicted = nullptr;
-      const bool kept = Get().KeepLocked(array, capacity, evicted);
+      const bool kept = cache.KeepLocked(array, capacity, evicted);
       if (evicted) DeleteArray(evicted, kIndexWidth8);  // outside the lock
       return kept;
     }
 
     ~ArrayCache() {
+      for (ThreadCapacity& c : mThreadCapacities) c.cache.Close();  // the calling thread's arrays come back first
       LightMutexGuard guard(mMutex);
       for (uint32 i = 0; i < mCount; i++) DeleteArray(mArrays[i], kIndexWidth8);
       mCount = 0;
@@ -683,9 +750,43 @@ class Hashtable {
     }
 
    private:
+    // One usual capacity: the owner of its per-thread caches, which draws on and gives back to the
+    // process-wide slots.
+    struct ThreadCapacity final : ThreadSpareCache::Owner {
+      uint32 TakeSpares(void** items, uint32 maxCount) override {
+        uint32 n = 0;
+        while (n < maxCount) {
+          void* array = owner->TakeLocked(capacity);
+          if (array == nullptr) break;
+          items[n++] = array;
+        }
+        return n;
+      }
+      void GiveSpares(void* const* items, uint32 count) override {
+        for (uint32 i = 0; i < count; i++) {
+          void* evicted = nullptr;
+          if (!owner->KeepLocked(items[i], capacity, evicted)) evicted = items[i];
+          if (evicted) DeleteArray(evicted, kIndexWidth8);
+        }
+      }
+      ArrayCache* owner = nullptr;
+      uint32 capacity = 0;
+      ThreadSpareCache cache{*this, kThreadLimit};
+    };
+
+    ArrayCache() {
+      for (uint32 i = 0; i < kNumThreadCapacities; i++) {
+        mThreadCapacities[i].owner = this;
+        mThreadCapacities[i].capacity = kFirstThreadCapacity + i;
+      }
+    }
     static ArrayCache& Get() {
       static ArrayCache cache;
       return cache;
+    }
+    ThreadCapacity* ThreadCapacityOf(uint32 capacity) {
+      const uint32 i = capacity - kFirstThreadCapacity;  // below the first wraps around
+      return (i < kNumThreadCapacities) ? &mThreadCapacities[i] : nullptr;
     }
     void* TakeLocked(uint32 capacity) {
       LightMutexGuard guard(mMutex);
@@ -719,12 +820,15 @@ class Hashtable {
       return true;
     }
 
+    static constexpr uint32 kNumThreadCapacities = kLastThreadCapacity - kFirstThreadCapacity + 1;
+
     // The read-only flag and the written state on cache lines of their own.
     alignas(64) static inline std::atomic<bool> sGone{false};  // plain memory, still readable after the cache is destroyed
     alignas(64) LightMutex mMutex;
     void* mArrays[kSlots] = {};
     uint32 mCapacities[kSlots] = {};
     uint32 mCount = 0;
+    ThreadCapacity mThreadCapacities[kNumThreadCapacities];
   };
 
   static uint32 EntrySize(uint32 width) {

@@ -133,6 +133,42 @@ String& String::operator=(String&& other) noexcept {
 
 // ==== Buffer ====================================================================================
 
+status_t String::SetNewFromChars(const char* chars, uint32 maxLength) {
+  // A byte form holds the characters and their NUL: the NUL is looked for eight bytes at a time.
+  uint32 numChars = 0;
+  for (;; numChars += 8) {
+    if (maxLength - numChars < 8) {
+      while (numChars < maxLength && chars[numChars] != '\0') numChars++;
+      break;
+    }
+    uint64 word;
+    std::memcpy(&word, chars + numChars, 8);
+    const uint64 zeroBytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
+    if (zeroBytes != 0) {  // the lowest one flagged is the first NUL
+      numChars += uint32(__builtin_ctzll(zeroBytes) / 8);
+      break;
+    }
+  }
+  if (numChars < kInlineBytes) {
+    std::memcpy(mChars.inlineChars, chars, numChars);  // the rest of the new String's bytes are zero
+    mLength = numChars;
+    return kOK;
+  }
+  // The first heap block of a String that starts empty is exact (GrownBufferSize).
+  const uint64 needed = uint64(numChars) + 1;
+  char* block = needed > kMaxBufferBytes ? nullptr : AllocateBlock(uint32(needed));
+  if (block == nullptr) {
+    ZWARN_OUT_OF_MEMORY;
+    return kOutOfMemory;
+  }
+  std::memcpy(block, chars, numChars);
+  block[numChars] = '\0';
+  mChars.heapChars = block;
+  mBufferSize = uint32(needed);
+  mLength = numChars;
+  return kOK;
+}
+
 uint32 String::GrownBufferSize(uint32 numBytes) const {
   // The first heap block of a String that starts empty is exact: most Strings are set once.
   if (numBytes < 9 || (mLength == 0 && IsInline())) return numBytes;

@@ -62,6 +62,10 @@ class String {
   /** Makes room for numBytes bytes including the terminator, keeping the content; never shrinks. */
   status_t ReserveBuffer(uint32 numBytes);
 
+  /** SetFromChars for a new String (inline and empty), as the readers of byte forms fill one: the
+   *  characters up to the first NUL in the maxLength bytes at chars, all of which may be read. */
+  status_t SetNewFromChars(const char* chars, uint32 maxLength);
+
   /** Empties the String (a heap block is kept for reuse). */
   void Clear() { SetFromChars(nullptr); }
   /** For readers of byte forms: takes the first length characters of chars, which hold no NUL,
