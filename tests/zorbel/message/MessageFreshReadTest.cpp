@@ -3,6 +3,9 @@
 // its final size, and the Message given back leaves nothing behind for the next one.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +22,14 @@ using testsupport::FlattenChecked;
 namespace {
 
 MessageRef ReadFresh(const FlatBytes& bytes) { return GetMessageFromPool(bytes.Data(), bytes.Size()); }
+
+// The item of field "x" through one of the typed finders.
+template <class T>
+T FoundX(const Message& m, status_t (Message::*find)(const String&, uint32, T&) const) {
+  T value{};
+  EXPECT_EQ((m.*find)("x", 0, value), kOK);
+  return value;
+}
 
 }  // namespace
 
@@ -236,4 +247,80 @@ TEST(MessageFreshRead, AGivenUpFieldTableServesTheNextTableOfItsSize) {
   int32 h = 0;
   EXPECT_EQ(copy()->FindInt32("h", h), kOK);
   EXPECT_EQ(h, 33);
+}
+
+// A plain value is read as one word when eight bytes may be read from its data, and item by item
+// when the input ends sooner: each code as the last entry of an input that ends right after it
+// (in a block of exactly its size, so that a read past it shows under the sanitizers) and followed
+// by another entry, with the bytes after its item in the word set, must give the item alone.
+TEST(MessageFreshRead, PlainValuesAtTheEndOfTheInputReadOnlyTheirBytes) {
+  struct Case {
+    const char* code;
+    FlatBytes data;
+    void (*check)(const Message& m);
+  };
+  const Case cases[] = {
+      {"BOOL", FlatBytes().Bytes({2}), [](const Message& m) { EXPECT_TRUE(FoundX(m, &Message::FindBool)); }},
+      {"BOOL", FlatBytes().Bytes({0}), [](const Message& m) { EXPECT_FALSE(FoundX(m, &Message::FindBool)); }},
+      {"BYTE", FlatBytes().Bytes({0xFE}), [](const Message& m) { EXPECT_EQ(FoundX(m, &Message::FindInt8), -2); }},
+      {"SHRT", FlatBytes().Bytes({0x34, 0x12}), [](const Message& m) { EXPECT_EQ(FoundX(m, &Message::FindInt16), 0x1234); }},
+      {"LONG", FlatBytes().U32(0x89ABCDEF), [](const Message& m) { EXPECT_EQ(uint32(FoundX(m, &Message::FindInt32)), 0x89ABCDEFu); }},
+      {"FLOT", FlatBytes().Bytes({0, 0, 0x80, 0x3F}), [](const Message& m) { EXPECT_EQ(FoundX(m, &Message::FindFloat), 1.0f); }},
+      {"LLNG", FlatBytes().U32(0x55667788).U32(0x11223344),
+       [](const Message& m) { EXPECT_EQ(FoundX(m, &Message::FindInt64), 0x1122334455667788LL); }},
+      {"DBLE", FlatBytes().U32(0).U32(0x40080000), [](const Message& m) { EXPECT_EQ(FoundX(m, &Message::FindDouble), 3.0); }},
+      {"BPNT", FlatBytes().Bytes({0, 0, 0x80, 0x3F, 0, 0, 0, 0x40}),
+       [](const Message& m) { EXPECT_TRUE(FoundX(m, &Message::FindPoint) == Point(1.0f, 2.0f)); }},
+      {"RECT", FlatBytes().Bytes({0, 0, 0x80, 0x3F, 0, 0, 0, 0x40, 0, 0, 0x40, 0x40, 0, 0, 0x80, 0x40}),
+       [](const Message& m) { EXPECT_TRUE(FoundX(m, &Message::FindRect) == Rect(1.0f, 2.0f, 3.0f, 4.0f)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    for (bool last : {true, false}) {
+      FlatBytes bytes = FlatBytes().Header(1, last ? 1 : 2).Entry("x", c.code, c.data);
+      if (!last) bytes.Entry("y", "LONG", FlatBytes().U32(0xFFFFFFFF));
+      std::unique_ptr<uint8[]> exact(new uint8[bytes.Size()]);
+      std::memcpy(exact.get(), bytes.Data(), bytes.Size());
+      const MessageRef m = GetMessageFromPool(exact.get(), uint32(bytes.Size()));
+      ASSERT_NE(m(), nullptr);
+      c.check(*m());
+      EXPECT_EQ(m()->CountFields(), last ? 1u : 2u);
+      FlattenChecked(*m());  // writes back the item, and only it
+    }
+  }
+}
+
+// Each thread keeps a few field tables of the usual sizes for its next reads; a Message read on
+// one thread and let go on another takes its table along, and an ending thread gives what it kept
+// back (under LeakSanitizer a table left behind shows as a leak of this program).
+TEST(MessageFreshRead, FieldTablesMoveBetweenThreadsAndComeBackWhenTheyEnd) {
+  std::vector<FlatBytes> inputs;
+  for (int n = 8; n <= 17; n++) {  // the sizes each thread keeps, and one beyond them
+    FlatBytes bytes = FlatBytes().Header(uint32(n), uint32(n));
+    for (int i = 0; i < n; i++) bytes.Entry("f" + std::to_string(i), "LONG", FlatBytes().U32(uint32(i * n)));
+    inputs.push_back(bytes);
+  }
+  std::mutex mutex;
+  std::vector<MessageRef> handedOver;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 3; t++) {
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 300; k++) {
+        const FlatBytes& bytes = inputs[size_t(k + t) % inputs.size()];
+        MessageRef m = ReadFresh(bytes);
+        ASSERT_NE(m(), nullptr);
+        int32 last = -1;
+        const uint32 n = m()->What();
+        ASSERT_EQ(m()->FindInt32(("f" + std::to_string(n - 1)).c_str(), last), kOK);
+        EXPECT_EQ(last, int32((n - 1) * n));
+        if (k % 3 == 0) {  // let go by another thread, or by this one later
+          std::lock_guard<std::mutex> lock(mutex);
+          handedOver.push_back(m);
+          if (handedOver.size() > 20) handedOver.erase(handedOver.begin(), handedOver.begin() + 10);
+        }
+      }
+    });
+  }
+  for (std::thread& th : threads) th.join();
+  handedOver.clear();
 }

@@ -204,3 +204,68 @@ TEST(ThreadSpareCache, ThreadsThatUseStringsAndBuffersLeaveNoBlockBehind) {
   }
   for (auto& th : threads) th.join();
 }
+
+namespace {
+
+// An owner of plain tokens that counts what it gives and takes, and in how many moves.
+class CountingOwner final : public ThreadSpareCache::Owner {
+ public:
+  uint32 TakeSpares(void** items, uint32 maxCount) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    uint32 n = 0;
+    while (n < maxCount && !mSpares.empty()) {
+      items[n++] = mSpares.back();
+      mSpares.pop_back();
+    }
+    takes.push_back(n);
+    return n;
+  }
+  void GiveSpares(void* const* items, uint32 count) override {
+    std::lock_guard<std::mutex> lock(mMutex);
+    for (uint32 i = 0; i < count; i++) mSpares.push_back(items[i]);
+    gives.push_back(count);
+  }
+  size_t Spares() {
+    std::lock_guard<std::mutex> lock(mMutex);
+    return mSpares.size();
+  }
+  std::vector<uint32> takes, gives;  // the size of each move, on the moving thread
+
+ private:
+  std::mutex mMutex;
+  std::vector<void*> mSpares;
+};
+
+}  // namespace
+
+// An owner of large spares asks for a small limit: a thread keeps at most that many, moves half
+// of them at once both ways, and still gives everything back when it ends.
+TEST(ThreadSpareCache, AnOwnersLimitBoundsWhatAThreadKeepsAndHowMuchMovesAtOnce) {
+  struct Case {
+    uint32 limit;
+    uint32 kept;   // what a thread keeps at most
+    uint32 batch;  // what moves at once
+  };
+  const Case cases[] = {{4, 4, 2}, {1, 1, 1}, {3, 3, 1}, {0, 1, 1}, {100, ThreadSpareCache::kCapacity, ThreadSpareCache::kBatch}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit);
+    CountingOwner owner;
+    std::vector<int> tokens(40);
+    std::thread user([&] {
+      ThreadSpareCache cache(owner, c.limit);
+      for (int& t : tokens) ASSERT_TRUE(cache.Push(&t));  // 40 in: all but what the thread keeps go back
+      const size_t held = tokens.size() - owner.Spares();
+      EXPECT_LE(held, c.kept);
+      EXPECT_GT(held + c.batch, c.kept);  // it gave back no more than one move beyond its limit
+      for (uint32 g : owner.gives) EXPECT_EQ(g, c.batch);
+      for (size_t i = 0; i < tokens.size(); i++) ASSERT_NE(cache.Pop(), nullptr) << i;  // and all back out
+      EXPECT_EQ(cache.Pop(), nullptr);
+      for (uint32 t : owner.takes) EXPECT_LE(t, c.batch);
+      for (int& t : tokens) ASSERT_TRUE(cache.Push(&t));
+      owner.gives.clear();
+      cache.Close();  // what the thread kept comes back
+    });
+    user.join();
+    EXPECT_EQ(owner.Spares(), tokens.size());
+  }
+}

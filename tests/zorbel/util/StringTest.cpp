@@ -186,6 +186,8 @@ TEST(String, SetNewFromCharsReadsOnlyItsBytes) {
       std::string("ab\0cdefghijklmnop\0", 19),
       std::string("no terminator at all", 20),
       std::string("sixteen-sixteen!", 16),
+      std::string("thirty-two characters, exactly..", 32),
+      std::string("thirty-three characters, and a NUL\0", 35),
   };
   for (const std::string& bytes : cases) {
     SCOPED_TRACE(testing::PrintToString(bytes));

@@ -8,6 +8,7 @@
 #include "message/PrimitiveTypeDataArray.h"
 #include "message/StringDataArray.h"
 #include "message/TagDataArray.h"
+#include "support/SmallCopy.h"
 
 namespace zorbel {
 
@@ -61,7 +62,7 @@ void PrimitiveTypeDataArray<T>::ConvertToNetworkByteOrder(void* dest, const void
 
 template <class T>
 void PrimitiveTypeDataArray<T>::ConvertFromNetworkByteOrder(void* dest, const void* source, uint32 count) const {
-  if (count > 0) memcpy(dest, source, count * sizeof(T));
+  if (count > 0) CopySmall(dest, source, uint32(count * sizeof(T)));  // a read array is mostly a few items
 }
 
 void BoolDataArray::ConvertToNetworkByteOrder(void*, const void*, uint32) const {

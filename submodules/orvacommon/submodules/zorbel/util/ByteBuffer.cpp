@@ -6,6 +6,7 @@
 #include <new>
 
 #include "syslog/SysLog.h"
+#include "support/SmallCopy.h"
 #include "util/SmallBlockStore.h"
 
 namespace zorbel {
@@ -102,7 +103,7 @@ status_t ByteBuffer::SetBuffer(uint32 numBytes, const uint8* optBytes) {
   mNumValidBytes = 0;
   ZRETURN_ON_ERROR(GrowBlockDiscardingContent(numBytes));
   mNumValidBytes = numBytes;
-  if (optBytes && numBytes > 0) memcpy(mBytes, optBytes, numBytes);
+  if (optBytes && numBytes > 0) CopySmall(mBytes, optBytes, numBytes);
   return kOK;
 }
 

@@ -1,6 +1,7 @@
 #include "util/String.h"
 
 #include "support/HashFunctions.h"
+#include "support/SmallCopy.h"
 #include "util/SmallBlockStore.h"
 
 #include <algorithm>
@@ -161,7 +162,7 @@ status_t String::SetNewFromChars(const char* chars, uint32 maxLength) {
     ZWARN_OUT_OF_MEMORY;
     return kOutOfMemory;
   }
-  std::memcpy(block, chars, numChars);
+  CopySmall(block, chars, numChars);
   block[numChars] = '\0';
   mChars.heapChars = block;
   mBufferSize = uint32(needed);
