@@ -246,7 +246,8 @@ TEST(ThreadSpareCache, AnOwnersLimitBoundsWhatAThreadKeepsAndHowMuchMovesAtOnce)
     uint32 kept;   // what a thread keeps at most
     uint32 batch;  // what moves at once
   };
-  const Case cases[] = {{4, 4, 2}, {1, 1, 1}, {3, 3, 1}, {0, 1, 1}, {100, ThreadSpareCache::kCapacity, ThreadSpareCache::kBatch}};
+  const Case cases[] = {
+      {4, 4, 2}, {1, 1, 1}, {3, 3, 1}, {0, 1, 1}, {100, ThreadSpareCache::kCapacity, ThreadSpareCache::kBatch}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit);
     CountingOwner owner;

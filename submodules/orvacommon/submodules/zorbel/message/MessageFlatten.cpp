@@ -421,7 +421,11 @@ struct PlainCode {
   uint64 mask;
   constexpr PlainCode() : code(0), kind(0), size(0), isBool(false), mask(0) {}
   constexpr PlainCode(uint32 c, uint8 k, uint8 n)
-      : code(c), kind(k), size(n), isBool(k == MessageField::kKindBool), mask(n >= 8 ? ~uint64(0) : (uint64(1) << (8 * n)) - 1) {}
+      : code(c),
+        kind(k),
+        size(n),
+        isBool(k == MessageField::kKindBool),
+        mask(n >= 8 ? ~uint64(0) : (uint64(1) << (8 * n)) - 1) {}
 };
 static_assert(sizeof(Point) == 8, "a Point is its two floats, as the byte form has them");
 constexpr uint32 kPlainCodeMultiplier = 0x9B810E77;
@@ -894,8 +898,9 @@ status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& r
   bool isNew;
   status_t status;
   MessageField* field = FindOrAppendName(
-      appender, appendedNames, NameBit(name.chars, name.length), [&name](const String& key) { return name.Matches(key); },
-      [&name](String& key) { return name.Store(key); }, isNew, status);
+      appender, appendedNames, NameBit(name.chars, name.length),
+      [&name](const String& key) { return name.Matches(key); }, [&name](String& key) { return name.Store(key); }, isNew,
+      status);
   if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, readable))
     return kOK;
   return ReadEntryData(fields, reader, i, head, field, isNew, name.refused, status);
@@ -911,14 +916,16 @@ status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& r
                                                    uint32 numEntries) {
   const uint32 room = fields.GetUnindexedRoom();
   if (room == 0) return kOK;
-  const uint32 end = (numEntries - next < room) ? numEntries : next + room;
+  const uint32 first = next;
+  const uint32 count = (numEntries - first < room) ? numEntries - first : room;
   const uint8* p = reader.Buffer() + reader.Offset();
-  uint32 left = reader.NumBytes() - reader.Offset();
+  const uint8* const stop = reader.Buffer() + reader.NumBytes();
   uint64 appendedNames = 0;
   UnindexedFields appender(fields);
-  uint32 i = next;
-  for (; i < end; i++) {
+  uint32 remaining = count;  // as few values as the loop can keep in registers
+  for (; remaining > 0; remaining--) {
     EntryHead head;
+    uint32 left = uint32(stop - p);
     if (!EntryReader::TryReadEntryAt(p, left, head)) break;
     uint64 word;
     uint32 length;
@@ -927,20 +934,21 @@ status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& r
       // The usual entry: a short name not seen before in this Message, often of a plain value.
       appendedNames |= bit;
       MessageField* field = appender.Append([word, length](String& key) { key.SetShortFromWord(word, length); });
-      if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, head.dataLength + left)) continue;
+      if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, uint32(stop - head.data))) continue;
       const status_t ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
       if (ret.IsError()) {
         const EntryHead refused = head;  // only this path needs the framing in memory
-        return RefuseEntryData(fields, reader, i, refused, ret);
+        return RefuseEntryData(fields, reader, first + count - remaining, refused, ret);
       }
       continue;
     }
     const EntryHead other = head;
-    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, i, other, head.dataLength + left, appendedNames));
+    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, first + count - remaining, other,
+                                             uint32(stop - other.data), appendedNames));
     appender = UnindexedFields(fields);  // it may have appended one
   }
-  reader.SetOffset(reader.NumBytes() - left);
-  next = i;
+  reader.SetOffset(uint32(p - reader.Buffer()));
+  next = first + count - remaining;
   return kOK;
 }
 

@@ -10,7 +10,7 @@
 // removed or the table is resized, cleared with release or swapped.
 //
 // A reader that fills an empty small table with keys it need not look up meanwhile (a Message
-// being read) may append them without the index (FindOrAppendUnindexed): the buckets are then
+// being read) may append them without the index (UnindexedAppender): the buckets are then
 // built once, by the first look-up, put or removal, rather than entry by entry; a table that is
 // only walked and given up never builds them. The first look-up through a const table builds them
 // under a process-wide lock, so tables shared between threads for reading stay safe.
@@ -639,7 +639,6 @@ class Hashtable {
   };
 
  private:
-
   enum Link : uint32 {
     kBucketPrev = 0,    // previous entry of the bucket chain (of the free list while free)
     kBucketNext = 1,    // next entry of the bucket chain (of the free list while free)
