@@ -995,10 +995,13 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
   }
   // Room for the announced entries, but no more than the bytes after the header can hold.
   const uint32 roomFor = (numBytes - offset) / kMinEntrySize;
-  const status_t sized = mFields.EnsureSize(numEntries < roomFor ? numEntries : roomFor);
-  if (sized.IsError()) {
-    mFields.Clear();
-    return sized;
+  const uint32 wanted = numEntries < roomFor ? numEntries : roomFor;
+  if (wanted > mFields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
+    const status_t sized = mFields.EnsureSize(wanted);
+    if (sized.IsError()) {
+      mFields.Clear();
+      return sized;
+    }
   }
 
   EntryReader reader(this, buffer, numBytes, numEntries);

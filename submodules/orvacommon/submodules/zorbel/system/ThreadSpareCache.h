@@ -81,20 +81,37 @@ class ThreadSpareCache {
    *  owner had none or the cache is not in use on this thread (closed, no slot, or process end). */
   // Both in line at every use: they are the steady state of every pool, a few instructions each.
   [[gnu::always_inline]] void* Pop() {
-    Slot& s = ThreadSlots()[mIndex];
-    if (s.ticket == mTicket && s.count > 0) return s.items[--s.count];
+    if (void* item = PopAt(GetPlace())) return item;
     return PopSlow();
   }
 
   /** Puts a spare into the calling thread's cache (giving its oldest back to the owner when full).
    *  False when the cache is not in use on this thread: the caller gives the spare to the owner. */
   [[gnu::always_inline]] bool Push(void* item) {
-    Slot& s = ThreadSlots()[mIndex];
-    if (s.ticket == mTicket && s.count < mLimit) {
-      s.items[s.count++] = item;
-      return true;
-    }
+    if (PushAt(GetPlace(), item)) return true;
     return PushSlow(item);
+  }
+
+  /** Where a cache's spares lie in every thread: for an owner that keeps it beside its own data, so
+   *  that the steady state reads it without going through the cache object first. A cache without
+   *  a slot has a ticket that no slot holds. */
+  struct Place {
+    uint32 index;
+    uint32 ticket;
+    uint32 limit;
+  };
+  Place GetPlace() const { return Place{mIndex, mTicket, mLimit}; }
+  /** Pop and Push at a place without their slow paths: null or false where those would run (an
+   *  empty or full cache, or a thread not attached yet); the caller then uses Pop or Push. */
+  [[gnu::always_inline]] static void* PopAt(Place place) {
+    Slot& s = ThreadSlots()[place.index];
+    return (s.ticket == place.ticket && s.count > 0) ? s.items[--s.count] : nullptr;
+  }
+  [[gnu::always_inline]] static bool PushAt(Place place, void* item) {
+    Slot& s = ThreadSlots()[place.index];
+    if (s.ticket != place.ticket || s.count >= place.limit) return false;
+    s.items[s.count++] = item;
+    return true;
   }
 
   /** Gives the calling thread's spares back to the owner (for counts that must not depend on them,

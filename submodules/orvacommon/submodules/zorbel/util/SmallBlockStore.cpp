@@ -11,7 +11,10 @@ namespace zorbel {
 // What the store behind the inline paths sets: the classes' caches while it lives.
 class SmallBlockStore::Keeper {
  public:
-  static void Publish(uint32 c, ThreadSpareCache* cache) { sClassCaches[c].store(cache, std::memory_order_release); }
+  static void Publish(uint32 c, ThreadSpareCache* cache) {
+    if (cache) sClassCaches[c].place = cache->GetPlace();
+    sClassCaches[c].cache.store(cache, std::memory_order_release);
+  }
   static constexpr uint32 kClasses = kNumClasses;
 };
 

@@ -42,17 +42,17 @@ class SmallBlockStore {
    *  out (nothing is reported). */
   static void* Take(uint32 numBytes) {
     // The usual case in line: a block from the calling thread's cache of the class.
-    if (ThreadSpareCache* cache = sClassCaches[ClassOf(numBytes)].load(std::memory_order_acquire)) {
-      if (void* block = cache->Pop()) return block;
+    const ClassCache& k = sClassCaches[ClassOf(numBytes)];
+    if (k.cache.load(std::memory_order_acquire) != nullptr) {
+      if (void* block = ThreadSpareCache::PopAt(k.place)) return block;
     }
     return TakeFromStore(numBytes);
   }
   /** Gives back a block taken for numBytes (or for any size of the same class). */
   static void Give(void* block, uint32 numBytes) {
     if (block == nullptr) return;
-    if (ThreadSpareCache* cache = sClassCaches[ClassOf(numBytes)].load(std::memory_order_acquire)) {
-      if (cache->Push(block)) return;
-    }
+    const ClassCache& k = sClassCaches[ClassOf(numBytes)];
+    if (k.cache.load(std::memory_order_acquire) != nullptr && ThreadSpareCache::PushAt(k.place, block)) return;
     GiveToStore(block, numBytes);
   }
 
@@ -64,8 +64,12 @@ class SmallBlockStore {
   static void* TakeFromStore(uint32 numBytes);
   static void GiveToStore(void* block, uint32 numBytes);
   // Each class's per-thread cache while the store lives (set when it is made, cleared when it
-  // goes); null otherwise.
-  static inline std::atomic<ThreadSpareCache*> sClassCaches[kNumClasses] = {};
+  // goes; null otherwise) and, beside it, where its spares lie, read without the cache object.
+  struct ClassCache {
+    std::atomic<ThreadSpareCache*> cache;
+    ThreadSpareCache::Place place;  // set before the cache is published
+  };
+  static inline ClassCache sClassCaches[kNumClasses];  // zero (no cache) before the store is made
 
  public:
   /** The store's own side, defined with it. */
