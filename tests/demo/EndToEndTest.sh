@@ -46,7 +46,7 @@ grep -qE "chunk .*'orva' [0-9]+ bytes" "$summary" || fail "the summary names no 
 for file in discovery.png connected.png connected@2x.png connected.txt; do
   [ -s "$results/snapshots/$file" ] || fail "no snapshot $file"
 done
-find "$results/home" -name '*.log' | grep -q . || fail "no plug-in log file under HOME"
+[ -n "$(find "$results/home" -name '*.log')" ] || fail "no plug-in log file under HOME"
 
 # ---- The system's log, read on its own.
 # The host's last X (0.74 at the host, 480 at the system) arrived as a write of channel 1's position.
@@ -64,7 +64,10 @@ closed_at="$(grep -nE " close $first\$" "$log" | head -1 | cut -d: -f1)"
 [ -n "$closed_at" ] || fail "the first session $first never closed"
 again="$(tail -n +"$closed_at" "$log" | grep -m1 -oE ' open cp#[0-9]+' | sed 's/ open //')"
 [ -n "$again" ] || fail "no connection after the first instance went"
-tail -n +"$closed_at" "$log" | grep -qE " recv $again 'qnt1' .*MatrixRow" || fail "the reconnected $again subscribed no channel"
+# (grep reads all of tail's output: a grep -q that stops at its first match would end tail with
+# SIGPIPE, which pipefail turns into a failure when tail had more to write.)
+tail -n +"$closed_at" "$log" | grep -E " recv $again 'qnt1' .*MatrixRow" >/dev/null ||
+  fail "the reconnected $again subscribed no channel"
 
 verdict="$(grep '^All ' "$summary")"
 rm -rf "$work"
