@@ -74,7 +74,7 @@ inline uint32 ClampFlattenedSize(uint64 size) {
 
 /** The flattened size of one item of the codes whose items all have one size (bool, the
  *  integers, float, double, pointer, Point, Rect); 0 for every other code. */
-inline uint32 FixedItemFlatSize(uint32 typeCode) {
+constexpr uint32 FixedItemFlatSize(uint32 typeCode) {
   switch (typeCode) {
     case kBoolTypeCode:
     case kInt8TypeCode: return 1;

@@ -10,6 +10,7 @@
 #include "message/Message.h"
 #include "message/MessageByteFormat.h"
 #include "support/HashFunctions.h"
+#include "support/ZeroBytes.h"
 #include "syslog/SysLog.h"
 #include "util/NestCount.h"
 
@@ -420,22 +421,22 @@ struct PlainCode {
   bool isBool;
   uint64 mask;
   constexpr PlainCode() : code(0), kind(0), size(0), isBool(false), mask(0) {}
-  constexpr PlainCode(uint32 c, uint8 k, uint8 n)
+  constexpr PlainCode(uint32 c, uint8 k)
       : code(c),
         kind(k),
-        size(n),
+        size(uint8(FixedItemFlatSize(c))),
         isBool(k == MessageField::kKindBool),
-        mask(n >= 8 ? ~uint64(0) : (uint64(1) << (8 * n)) - 1) {}
+        mask(size >= 8 ? ~uint64(0) : (uint64(1) << (8 * size)) - 1) {}
 };
 static_assert(sizeof(Point) == 8, "a Point is its two floats, as the byte form has them");
 constexpr uint32 kPlainCodeMultiplier = 0x9B810E77;
 constexpr uint32 PlainCodeSlot(uint32 code) { return (code * kPlainCodeMultiplier) >> 28; }
 constexpr PlainCode kPlainCodeList[] = {
-    {kBoolTypeCode, MessageField::kKindBool, 1},    {kInt8TypeCode, MessageField::kKindInt8, 1},
-    {kInt16TypeCode, MessageField::kKindInt16, 2},  {kInt32TypeCode, MessageField::kKindInt32, 4},
-    {kInt64TypeCode, MessageField::kKindInt64, 8},  {kFloatTypeCode, MessageField::kKindFloat, 4},
-    {kDoubleTypeCode, MessageField::kKindDouble, 8}, {kPointTypeCode, MessageField::kKindPoint, 8},
-    {kRectTypeCode, MessageField::kKindRect, 16},
+    {kBoolTypeCode, MessageField::kKindBool},     {kInt8TypeCode, MessageField::kKindInt8},
+    {kInt16TypeCode, MessageField::kKindInt16},   {kInt32TypeCode, MessageField::kKindInt32},
+    {kInt64TypeCode, MessageField::kKindInt64},   {kFloatTypeCode, MessageField::kKindFloat},
+    {kDoubleTypeCode, MessageField::kKindDouble}, {kPointTypeCode, MessageField::kKindPoint},
+    {kRectTypeCode, MessageField::kKindRect},
 };
 struct PlainCodeTable {
   PlainCode slots[16] = {};
@@ -503,9 +504,10 @@ inline bool MessageField::TryUnflattenNewPlain(uint32 typeCode, const uint8* buf
 status_t MessageField::UnflattenNew(uint32 typeCode, const uint8* buffer, uint32 numBytes) {
   // Read as Unflatten reads into an empty field of the code; only the storage that the default
   // field lacks is built. Everything else (arrays, other sizes, refusals) takes the general path.
-  // The readers of the byte form try TryUnflattenNewPlain first: the plain codes reach this only
-  // in other sizes.
+  // The readers of the byte form try TryUnflattenNewPlain first: the plain codes (and pointers,
+  // which are never read) reach this only in other sizes, for the general reading.
   mTypeCode = typeCode;
+  if (FixedItemFlatSize(typeCode) != 0) return Unflatten(buffer, numBytes);
   switch (typeCode) {
     case kStringTypeCode: {
       if (numBytes < 8 || ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) break;
@@ -526,16 +528,6 @@ status_t MessageField::UnflattenNew(uint32 typeCode, const uint8* buffer, uint32
       mState = kStateInline;
       return kOK;
     }
-    case kBoolTypeCode:  // the plain codes in other sizes: several items, or refused
-    case kInt8TypeCode:
-    case kInt16TypeCode:
-    case kInt32TypeCode:
-    case kInt64TypeCode:
-    case kFloatTypeCode:
-    case kDoubleTypeCode:
-    case kPointTypeCode:
-    case kRectTypeCode:
-    case kPointerTypeCode:
     case kTagTypeCode:
       break;
     default: {  // raw data under its code
@@ -767,8 +759,8 @@ inline uint32 NameLength(const EntryHead& head) {
     // is followed by eight bytes of type code and data length).
     uint64 word;
     memcpy(&word, head.name, 8);
-    const uint64 zeroBytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
-    const uint32 firstNul = zeroBytes ? uint32(__builtin_ctzll(zeroBytes) / 8) : 8;
+    const uint64 zeroBytes = FlagZeroBytes(word);
+    const uint32 firstNul = zeroBytes ? FirstZeroByte(zeroBytes) : 8;
     return firstNul < head.nameFieldLength ? firstNul : head.nameFieldLength;
   }
   const void* nul = memchr(head.name, 0, head.nameFieldLength);
@@ -787,8 +779,7 @@ inline bool IsNamed(const String& name, const EntryHead& head) {
     memcpy(&theirs, head.name, 8);
     const uint64 withNul = (length == 7) ? ~uint64(0) : ((uint64(1) << (8 * (length + 1))) - 1);
     const uint64 characters = (uint64(1) << (8 * length)) - 1;
-    const uint64 zeroBytes = (theirs - 0x0101010101010101ULL) & ~theirs & 0x8080808080808080ULL;
-    return ((ours ^ theirs) & withNul) == 0 && (zeroBytes & characters) == 0;
+    return ((ours ^ theirs) & withNul) == 0 && (FlagZeroBytes(theirs) & characters) == 0;
   }
   if (head.nameFieldLength < length) return false;
   const char* chars = name.GetChars();
@@ -819,9 +810,8 @@ inline bool ReadShortName(const EntryHead& head, uint64& word, uint32& length) {
   if (head.nameFieldLength - 1 >= 8) return false;  // also an empty name field
   uint64 bytes;
   memcpy(&bytes, head.name, 8);
-  // The lowest byte flagged is the first NUL (a false flag can only follow a real one).
-  const uint64 zeroBytes = (bytes - 0x0101010101010101ULL) & ~bytes & 0x8080808080808080ULL;
-  if (zeroBytes == 0 || uint32(__builtin_ctzll(zeroBytes) / 8) != head.nameFieldLength - 1) return false;
+  const uint64 zeroBytes = FlagZeroBytes(bytes);
+  if (zeroBytes == 0 || FirstZeroByte(zeroBytes) != head.nameFieldLength - 1) return false;
   word = bytes & ((zeroBytes - 1) & ~zeroBytes);  // the characters; the NUL's own bits are zero
   length = head.nameFieldLength - 1;
   return true;
@@ -854,13 +844,15 @@ status_t RefuseEntryData(MessageFieldTable& fields, const EntryReader& reader, u
 }
 
 // The data of entry i into the field found or made for its name (null when that failed: refused).
-// A new field reads it as new; a repeated name of the same type reads it again in place, of another
-// type it is refused. A refused data empties the table.
+// A new field reads it as new (a plain single value at once); a repeated name of the same type
+// reads it again in place, of another type it is refused. A refused data empties the table.
 status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
                        MessageField* field, bool isNew, bool nameRefused, status_t status) {
   if (field == nullptr) return nameRefused ? reader.RefuseName(i, head, status) : reader.RefuseField(i, head);
   status_t ret;
   if (isNew) {
+    const uint32 readable = reader.NumBytes() - uint32(head.data - reader.Buffer());
+    if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, readable)) return kOK;
     ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
   } else if (field->TypeCode() != head.typeCode) {
     return reader.RefuseField(i, head);
@@ -872,37 +864,20 @@ status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uin
 
 using UnindexedFields = MessageFieldTable::UnindexedAppender;
 
-// The field of a name read into a table that takes names without its index: the one appended
-// before under that name when the set of appended names (one bit each, NameBit) says it may be
-// there and it is, else a new one, set by setKey. Null when setKey fails (status).
-template <class M, class S>
-inline MessageField* FindOrAppendName(UnindexedFields& appender, uint64& appendedNames, uint64 bit, M&& matches,
-                                      S&& setKey, bool& isNew, status_t& status) {
-  if ((appendedNames & bit) != 0) {
-    if (MessageField* field = appender.Find(matches)) {
-      isNew = false;
-      return field;
-    }
-  }
-  appendedNames |= bit;
-  isNew = true;
-  return appender.Append(setKey, status);
-}
-
 // Entry i, whose name may be one appended already (or is not short), into a table that takes
-// names without its index.
+// names without its index: its name is compared with the appended ones only when the set of
+// appended names (one bit each, NameBit) says it may be among them.
 status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
-                                 uint32 readable, uint64& appendedNames) {
-  UnindexedFields appender(fields);
+                                 uint64& appendedNames) {
   EntryName name(head);
+  const uint64 bit = NameBit(name.chars, name.length);
+  const bool mayBePresent = (appendedNames & bit) != 0;
+  appendedNames |= bit;
   bool isNew;
   status_t status;
-  MessageField* field = FindOrAppendName(
-      appender, appendedNames, NameBit(name.chars, name.length),
-      [&name](const String& key) { return name.Matches(key); }, [&name](String& key) { return name.Store(key); }, isNew,
-      status);
-  if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, readable))
-    return kOK;
+  MessageField* field = UnindexedFields(fields).FindOrAppend(
+      mayBePresent, [&name](const String& key) { return name.Matches(key); },
+      [&name](String& key) { return name.Store(key); }, isNew, status);
   return ReadEntryData(fields, reader, i, head, field, isNew, name.refused, status);
 }
 
@@ -943,8 +918,7 @@ status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& r
       continue;
     }
     const EntryHead other = head;
-    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, first + count - remaining, other,
-                                             uint32(stop - other.data), appendedNames));
+    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, first + count - remaining, other, appendedNames));
     appender = UnindexedFields(fields);  // it may have appended one
   }
   reader.SetOffset(uint32(p - reader.Buffer()));
@@ -1058,9 +1032,6 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
       MessageField* field = mFields.FindOrAppend(
           hash, [&name](const String& key) { return name.Matches(key); }, [&name](String& key) { return name.Store(key); },
           isNew, status);
-      const uint32 readable = numBytes - uint32(head.data - buffer);
-      if (isNew && field != nullptr && field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, readable))
-        continue;
       if ((ret = ReadEntryData(mFields, reader, i, head, field, isNew, name.refused, status)).IsError()) return ret;
       continue;
     }

@@ -296,30 +296,10 @@ class Hashtable {
   /** Appends keys without the index for a reader that fills the table key by key (below). */
   class UnindexedAppender;
 
-  /** UnindexedAppender's Find, once. */
-  template <class M>
-  V* FindUnindexed(M&& matches) {
-    return UnindexedAppender(*this).Find(matches);
-  }
-  /** UnindexedAppender's Append, once, where GetUnindexedRoom found room. */
-  template <class S>
-  V* AppendUnindexed(S&& setKey, status_t& status) {
-    return UnindexedAppender(*this).Append(setKey, status);
-  }
-
-  /** FindUnindexed (only when the caller's own record says the key may be present already:
-   *  mayBePresent) and else AppendUnindexed, for a table that ReadyToAppendUnindexed accepted.
-   *  setKey, wasNew and status as for FindOrAppend. */
+  /** UnindexedAppender's FindOrAppend, once, for a table that ReadyToAppendUnindexed accepted. */
   template <class M, class S>
   V* FindOrAppendUnindexed(bool mayBePresent, M&& matches, S&& setKey, bool& wasNew, status_t& status) {
-    wasNew = false;
-    status = kOK;
-    if (mayBePresent) {
-      if (V* found = FindUnindexed(matches)) return found;
-    }
-    V* appended = AppendUnindexed(setKey, status);
-    wasNew = (appended != nullptr);
-    return appended;
+    return UnindexedAppender(*this).FindOrAppend(mayBePresent, matches, setKey, wasNew, status);
   }
 
   /** Whether keys were appended without the index and nothing has built it since. */
@@ -592,9 +572,7 @@ class Hashtable {
      *  present (Find). Null, with setKey's status, when setKey fails: nothing is left of the key. */
     template <class S>
     V* Append(S&& setKey, status_t& status) {
-      Entry8& e = mArray[mCount];
-      e.mHash = kPendingHash;
-      if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
+      Entry8& e = NextEntry();
       status = setKey(e.mKey);
       if (status.IsError()) {
         hashtable_detail::ResetToDefault(e.mKey);
@@ -607,14 +585,32 @@ class Hashtable {
     /** Append for a key that setKey (returning nothing) always sets. */
     template <class S>
     V* Append(S&& setKey) {
-      Entry8& e = mArray[mCount];
-      e.mHash = kPendingHash;
-      if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
+      Entry8& e = NextEntry();
       setKey(e.mKey);
       return Link(e);
     }
 
+    /** Find (only when the caller's own record says the key may be present already:
+     *  mayBePresent) and else Append. setKey, wasNew and status as for FindOrAppend. */
+    template <class M, class S>
+    V* FindOrAppend(bool mayBePresent, M&& matches, S&& setKey, bool& wasNew, status_t& status) {
+      wasNew = false;
+      status = kOK;
+      if (mayBePresent) {
+        if (V* found = Find(matches)) return found;
+      }
+      V* appended = Append(setKey, status);
+      wasNew = (appended != nullptr);
+      return appended;
+    }
+
    private:
+    Entry8& NextEntry() {
+      Entry8& e = mArray[mCount];
+      e.mHash = kPendingHash;
+      if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
+      return e;
+    }
     V* Link(Entry8& e) {
       // Without the index the keys stand at positions 0 .. count-1 in the order appended, which
       // is their iteration order.
@@ -734,10 +730,7 @@ class Hashtable {
       if (ThreadCapacity* c = cache.ThreadCapacityOf(capacity)) {
         if (c->cache.Push(array)) return true;  // its oldest come back here when it is full
       }
-      void* evicted = nullptr;
-      const bool kept = cache.KeepLocked(array, capacity, evicted);
-      if (evicted) DeleteArray(evicted, kIndexWidth8);  // outside the lock
-      return kept;
+      return cache.KeepInSlots(array, capacity);
     }
 
     ~ArrayCache() {
@@ -763,9 +756,7 @@ class Hashtable {
       }
       void GiveSpares(void* const* items, uint32 count) override {
         for (uint32 i = 0; i < count; i++) {
-          void* evicted = nullptr;
-          if (!owner->KeepLocked(items[i], capacity, evicted)) evicted = items[i];
-          if (evicted) DeleteArray(evicted, kIndexWidth8);
+          if (!owner->KeepInSlots(items[i], capacity)) DeleteArray(items[i], kIndexWidth8);
         }
       }
       ArrayCache* owner = nullptr;
@@ -798,6 +789,14 @@ class Hashtable {
         return array;
       }
       return nullptr;
+    }
+    // KeepLocked, and the array it evicted deleted outside the lock; false when the array was not
+    // kept (the caller frees it).
+    bool KeepInSlots(void* array, uint32 capacity) {
+      void* evicted = nullptr;
+      const bool kept = KeepLocked(array, capacity, evicted);
+      if (evicted) DeleteArray(evicted, kIndexWidth8);
+      return kept;
     }
     // A full cache makes room by giving up an array of another capacity (evicted, for the caller
     // to delete): a burst of tables of one size must not keep the sizes in use out for ever.

@@ -2,6 +2,7 @@
 
 #include "support/HashFunctions.h"
 #include "support/SmallCopy.h"
+#include "support/ZeroBytes.h"
 #include "util/SmallBlockStore.h"
 
 #include <algorithm>
@@ -144,9 +145,8 @@ status_t String::SetNewFromChars(const char* chars, uint32 maxLength) {
     }
     uint64 word;
     std::memcpy(&word, chars + numChars, 8);
-    const uint64 zeroBytes = (word - 0x0101010101010101ULL) & ~word & 0x8080808080808080ULL;
-    if (zeroBytes != 0) {  // the lowest one flagged is the first NUL
-      numChars += uint32(__builtin_ctzll(zeroBytes) / 8);
+    if (const uint64 zeroBytes = FlagZeroBytes(word)) {
+      numChars += FirstZeroByte(zeroBytes);
       break;
     }
   }
