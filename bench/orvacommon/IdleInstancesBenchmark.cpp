@@ -11,11 +11,11 @@
 //                             process's pulse timer, the dispatch thread and the other threads
 //   <role>_cpu_percent        and their CPU time, in percent of one core
 //
-// Goals: one instance wakes no more often than the timers its Parts give it add up to (the system
-// pulse 20/s, beaten by the process's pulse timer, and the dispatch it asks for; the query
-// interval 2/s on the discovery thread; on the connection thread the keep-alive of both sessions
-// once a second of silence and the system's answers to it); 16 instances together under 0.5 % of
-// one core.
+// Goals: one instance wakes no more often than its own timers add up to: the system pulse, 20/s,
+// beaten by the process's pulse timer, and the dispatch each pulse asks for on the dispatch
+// thread; the discovery query, 2/s, on the discovery thread; on the connection thread the
+// keep-alive of both sessions after each second of silence and the system's answers to it. 16
+// instances together stay under 0.5 % of one core.
 //
 // Beside it, BM_BareWakeups measures what a wake-up costs here at all: threads that do nothing but
 // sleep until an instant and wake, at the rates of the idle instances' timers (16 threads twice a
