@@ -7,6 +7,7 @@
 #include "common/PluginIds.h"
 #include "gui/views/PluginEditor.h"
 #include "plugin/ValueTreeStreamCheck.h"
+#include "util/ZorbelStringConversion.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
     return;
   }
   if (!state.hasType(kStateType)) {
-    SPDLOG_ERROR(kInvalidStateType, kStateType, state.getType().toString().toStdString());
+    SPDLOG_ERROR(kInvalidStateType, kStateType, escapeControlCharacters(state.getType().toString()).toStdString());
     return;
   }
   mClient.setStateInformation(state);

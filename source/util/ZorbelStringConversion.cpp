@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "syslog/LogText.h"
+
 juce::String toJuceString(const char* text) {
   if (text == nullptr) return {};
   if (juce::CharPointer_UTF8::isValidString(text, std::numeric_limits<int>::max()))
@@ -15,3 +17,7 @@ juce::String toJuceString(const char* text) {
 juce::String toJuceString(const zorbel::String& text) { return toJuceString(text.GetChars()); }
 
 zorbel::String toZorbelString(const juce::String& text) { return zorbel::String(text.toRawUTF8()); }
+
+juce::String escapeControlCharacters(const juce::String& text) {
+  return toJuceString(zorbel::EscapeControlCharacters(text.toRawUTF8()));
+}

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "glue/DiscoveryProtocol.h"
+#include "syslog/LogText.h"
 #include "util/ZorbelStringConversion.h"
 
 namespace {
@@ -93,7 +94,7 @@ void ZonegramClient::startDiscovery() {
 
 void ZonegramClient::DiscoveryUpdate(const zorbel::String& systemName, const zorbel::ConstMessageRef& info) {
   const bool online = (info() != nullptr);
-  SPDLOG_INFO(kSystemIsNow, systemName.GetChars(), online ? kOnline : kOffline);
+  SPDLOG_INFO(kSystemIsNow, zorbel::EscapeControlCharacters(systemName).GetChars(), online ? kOnline : kOffline);
   const juce::String name = toJuceString(systemName);
 
   if (!online) {
@@ -119,7 +120,7 @@ void ZonegramClient::DiscoveryUpdate(const zorbel::String& systemName, const zor
 void ZonegramClient::connectWithSystemName(const juce::String& systemName) {
   const zorbel::String name = toZorbelString(systemName);
   if (mCoreConnectionModule && (mCoreConnectionModule->GetSystemName() == name)) {
-    SPDLOG_INFO(kAlreadyConnecting, name.GetChars());
+    SPDLOG_INFO(kAlreadyConnecting, zorbel::EscapeControlCharacters(name).GetChars());
     return;
   }
   dropConnectionModule();
@@ -130,7 +131,7 @@ void ZonegramClient::connectWithSystemName(const juce::String& systemName) {
 bool ZonegramClient::connectWithIpAddress(const juce::String& ipAddress) {
   zorbel::IPAddress address;
   if (address.SetFromString(toZorbelString(ipAddress)).IsError()) {
-    SPDLOG_ERROR(kCouldNotParseIpAddress, ipAddress.toStdString());
+    SPDLOG_ERROR(kCouldNotParseIpAddress, escapeControlCharacters(ipAddress).toStdString());
     return false;
   }
   dropConnectionModule();

@@ -77,6 +77,12 @@ const DiscoveryCase kDiscoveryCases[] = {
      "a:found Stage|Core A, b:found Stage|Core A, a:lost Stage, b:lost Stage",
      "",
      nullptr},
+    {"a name with line breaks is logged on one line; the listeners get it as it is",
+     {{"Stage\r\n2024-01-01 [I] Hall is now ONLINE", Info::ModuleNamed, "Core\a"}},
+     "a:found Stage\r\n2024-01-01 [I] Hall is now ONLINE|Core\a, "
+     "b:found Stage\r\n2024-01-01 [I] Hall is now ONLINE|Core\a",
+     "found Stage\r\n2024-01-01 [I] Hall is now ONLINE|Core\a",
+     "QVX Core system [Stage\\r\\n2024-01-01 [I] Hall is now ONLINE] is now ONLINE"},
     {"names from the network are logged as they are, never read as a format",
      {{"{}%s{0}", Info::ModuleNamed, "{1}"}},
      "a:found {}%s{0}|{1}, b:found {}%s{0}|{1}",
@@ -219,6 +225,18 @@ TEST(ZonegramClientConnecting, OnlyANumericAddressWithoutAPortReplacesTheModule)
     }
     client.removeListener(&listener);
   }
+}
+
+TEST(ZonegramClientConnecting, NamesAndAddressTextsInTheLogStayOnTheirLine) {
+  REQUIRE_PRIVATE_NETWORK();
+  testsupport::SpdlogCapture captured;
+  ZonegramClient client;
+  client.connectWithSystemName("Stage\r\n[I] forged");
+  client.connectWithSystemName("Stage\r\n[I] forged");
+  EXPECT_TRUE(captured.Contains("Already connecting to [Stage\\r\\n[I] forged], not doing anything now",
+                                spdlog::level::info));
+  EXPECT_FALSE(client.connectWithIpAddress("::1\n[E] forged"));
+  EXPECT_TRUE(captured.Contains("Could not parse IP address: ::1\\n[E] forged", spdlog::level::err));
 }
 
 enum class Connect { Name, Address };

@@ -77,7 +77,11 @@ TEST(LogLineCallback, TextBeyondTheBufferIsCutAt2046Characters) {
     const std::string pending(c.pending, 'p');
     const std::string added(c.added, 'a');
     if (c.pending) Feed(cb, ZORBEL_LOG_INFO, 1, "%s", pending.c_str());
-    Feed(cb, ZORBEL_LOG_INFO, 2, "%s%s", c.withLineBefore ? "first\n" : "", added.c_str());
+    // One record; its line break is the format's own (a text argument's would be escaped).
+    if (c.withLineBefore)
+      Feed(cb, ZORBEL_LOG_INFO, 2, "first\n%s", added.c_str());
+    else
+      Feed(cb, ZORBEL_LOG_INFO, 2, "%s", added.c_str());
     const std::string whole = pending + added;
     const std::string lead = c.withLineBefore ? "first\n" : "";
     const size_t total = lead.size() + whole.size();

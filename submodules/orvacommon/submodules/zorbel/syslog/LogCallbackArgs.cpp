@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "syslog/LogText.h"
 #include "syslog/SysLog.h"
 
 namespace zorbel {
@@ -35,7 +36,7 @@ int LogCallbackArgs::FormatText(char* buffer, size_t size) const {
   }
   va_list copy;
   va_copy(copy, *mArgList);
-  const int ret = vsnprintf(buffer, size, mText, copy);
+  const int ret = FormatLogText(buffer, size, mText, copy);
   va_end(copy);
   return ret;
 }
@@ -44,7 +45,7 @@ int LogCallbackArgs::WriteText(FILE* file) const {
   if (mArgList == nullptr) return fputs(mText, file);
   va_list copy;
   va_copy(copy, *mArgList);
-  const int ret = vfprintf(file, mText, copy);
+  const int ret = WriteLogText(file, mText, copy);
   va_end(copy);
   return ret;
 }

@@ -39,11 +39,13 @@ class LogCallbackArgs {
   /** This record with another, literal text (no argument list). */
   LogCallbackArgs WithLiteralText(const char* text) const;
 
-  /** Formats the text into buffer like vsnprintf (size bytes, terminator included): answers the
-   *  length the whole text has, which is size or more when it was cut, negative on a format error. */
+  /** Formats the text into buffer like vsnprintf (size bytes, terminator included), with the
+   *  control characters of its text arguments escaped (FormatLogText): answers the length the
+   *  whole text has, which is size or more when it was cut, negative on a format error. A literal
+   *  text is copied as it is. */
   int FormatText(char* buffer, size_t size) const;
 
-  /** Writes the formatted text to file; answers like vfprintf. */
+  /** Writes the text to file the same way; answers like vfprintf. */
   int WriteText(FILE* file) const;
 
  private:

@@ -5,7 +5,9 @@
 // console sink (standard output) and to every registered callback, under the process-wide
 // recursive log mutex, so records of different threads reach every sink whole and in one order,
 // and a sink or callback may log again on the same thread. The file and console sinks print a
-// prefix "[L MM/DD hh:mm:ss] [file:line] " before the text; callbacks get the raw record.
+// prefix "[L MM/DD hh:mm:ss] [file:line] " before the text; callbacks get the raw record. Every
+// sink formats it with LogText's formatting, which writes the text arguments (%s, %c) with their
+// control characters escaped, so that a name from the network cannot start a log line of its own.
 //
 // A sink admits a record when the sink's level is not "None" (0) and the record's level is at most
 // the sink's: a smaller number is more severe. The console starts at 4 (informational), the file

@@ -9,7 +9,7 @@
 namespace orvacommon {
 
 namespace {
-constexpr const char* kMultipleDefaultsMessage =
+constexpr char kMultipleDefaultsMessage[] =
     "GetDefaultValueForCategory:  This category has multiple defaults.  Please call the appropriate custom "
     "function instead.\n";
 }  // namespace
@@ -411,7 +411,7 @@ const ControlPointValue& GetDefaultValueForCategory(zorbel::uint32 category) {
     case 21:
     case 22:
     case 35:
-      ZLOG(zorbel::ZORBEL_LOG_ERROR, "%s", kMultipleDefaultsMessage);
+      ZLOG(zorbel::ZORBEL_LOG_ERROR, kMultipleDefaultsMessage);
       return zorbel::GetDefaultObject<ControlPointValue>();
     default:
       return zorbel::GetDefaultObject<ControlPointValue>();

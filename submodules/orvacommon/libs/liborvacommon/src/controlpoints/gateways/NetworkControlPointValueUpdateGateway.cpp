@@ -43,9 +43,9 @@ const char* const kMinimumsField = "minv";
 const char* const kMaximumsField = "maxv";
 
 // ---- Log lines
-const char* const kRemoveAllForSubscriberText =
+constexpr char kRemoveAllForSubscriberText[] =
     "NetworkControlPointValueUpdateGateway:  Can not RemoveAllMixerSubscriptions() for a specific subscriber!\n";
-const char* const kRemoveAllEventsForSubscriberText =
+constexpr char kRemoveAllEventsForSubscriberText[] =
     "NetworkControlPointValueUpdateGateway:  Can not RemoveAllEventSubscriptions() for a specific subscriber!\n";
 const char* const kUnbalancedUndoGroupText =
     "NetworkControlPointValueUpdateGateway:  EndUndoGroup() without a matching BeginUndoGroup(), ignored";
@@ -167,7 +167,7 @@ status_t NetworkControlPointValueUpdateGateway::RemoveMixerSubscription(const IC
 
 status_t NetworkControlPointValueUpdateGateway::RemoveAllMixerSubscriptions(IControlPointValueSubscriber* subscriber) {
   if (subscriber != nullptr) {
-    ZLOG(zorbel::ZORBEL_LOG_ERROR, "%s", kRemoveAllForSubscriberText);
+    ZLOG(zorbel::ZORBEL_LOG_ERROR, kRemoveAllForSubscriberText);
     return zorbel::kBadArgument;
   }
   if (!mSubscriptionsSent) return zorbel::kOK;
@@ -283,7 +283,7 @@ status_t NetworkControlPointValueUpdateGateway::RemoveEventSubscription(const zo
 
 status_t NetworkControlPointValueUpdateGateway::RemoveAllEventSubscriptions(IControlPointValueSubscriber* subscriber) {
   if (subscriber != nullptr) {
-    ZLOG(zorbel::ZORBEL_LOG_ERROR, "%s", kRemoveAllEventsForSubscriberText);
+    ZLOG(zorbel::ZORBEL_LOG_ERROR, kRemoveAllEventsForSubscriberText);
     return zorbel::kBadArgument;
   }
   zorbel::MessageRef request;
