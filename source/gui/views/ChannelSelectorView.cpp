@@ -3,13 +3,17 @@
 #include "controlpoints/ControlPointAddress.h"
 #include "controlpoints/gateways/IControlPointValueUpdateGateway.h"
 #include "gui/views/EditorStyle.h"
+#include "util/ZorbelStringConversion.h"
 
 namespace {
 
 constexpr int kInset = 8;
 constexpr char kSeparator[] = ": ";
 
-juce::String itemText(int id, const juce::String& name) { return juce::String(id) + kSeparator + name; }
+// The channel's name comes from the system: shown on one line, its control characters escaped.
+juce::String itemText(int id, const juce::String& name) {
+  return juce::String(id) + kSeparator + escapeControlCharacters(name);
+}
 
 }  // namespace
 

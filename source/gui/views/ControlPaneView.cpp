@@ -74,8 +74,9 @@ ControlPaneView::ControlPaneView(ZonegramClient& clientToUse, PluginParametersBa
   addAndMakeVisible(rateSlider);
 
   // What the subscriber knows of the maps so far (nothing, unless the client's connection
-  // delivered them while the base was built): until the system reports maps the pad shows none.
-  panner.setBullsEyeVisible(isMapAssigned(0) || isMapAssigned(1));
+  // delivered them while the base was built). The bulls-eye stays visible: it is hidden only
+  // once the system reports that the channel has no map, so a channel whose maps are still on
+  // their way shows no flicker of a missing marker.
   showMapAvailability();
 
   // Selects the stored channel here and subscribes to it: its values arrive during this call.

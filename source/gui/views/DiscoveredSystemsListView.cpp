@@ -6,6 +6,7 @@
 #include <new>
 
 #include "gui/views/EditorStyle.h"
+#include "util/ZorbelStringConversion.h"
 
 namespace {
 
@@ -77,6 +78,13 @@ DiscoveredSystemsListView::DiscoveredSystemsListView(ZonegramClient& clientToUse
   addressBox.onSubmit = [this](const juce::String& text) { connectManually(text); };
   addChildComponent(addressBox);
 
+  rowsScrollBar.setAutoHide(false);
+  rowsScrollBar.setSingleStepSize(1.0);  // the range is in rows
+  rowsScrollBar.setColour(juce::ScrollBar::thumbColourId, palette.text);
+  rowsScrollBar.setColour(juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
+  rowsScrollBar.addListener(this);
+  addChildComponent(rowsScrollBar);
+
   client.addListener(this);
 }
 
@@ -94,8 +102,9 @@ DiscoveredSystemsListView::Row* DiscoveredSystemsListView::createRow(const juce:
   modelStyle.colour = EditorStyle::get().palette.text;
   row->nameLabel.setStyle(nameStyle);
   row->modelLabel.setStyle(modelStyle);
-  row->nameLabel.setText(systemName);
-  row->modelLabel.setText(modelName);
+  row->systemName = systemName;
+  row->nameLabel.setText(escapeControlCharacters(systemName));
+  row->modelLabel.setText(escapeControlCharacters(modelName));
   row->nameLabel.setInterceptsMouseClicks(false, false);
   row->modelLabel.setInterceptsMouseClicks(false, false);
   row->addAndMakeVisible(row->nameLabel);
@@ -105,8 +114,8 @@ DiscoveredSystemsListView::Row* DiscoveredSystemsListView::createRow(const juce:
 
 void DiscoveredSystemsListView::coreSystemDiscovered(const juce::String& systemName, const juce::String& modelName) {
   for (Row* row : rows) {
-    if (row->nameLabel.getText() == systemName) {
-      row->modelLabel.setText(modelName);
+    if (row->systemName == systemName) {
+      row->modelLabel.setText(escapeControlCharacters(modelName));
       return;
     }
   }
@@ -128,7 +137,7 @@ void DiscoveredSystemsListView::coreSystemDiscovered(const juce::String& systemN
 
 void DiscoveredSystemsListView::coreSystemLost(const juce::String& systemName) {
   for (int i = 0; i < rows.size(); i++) {
-    if (rows.getUnchecked(i)->nameLabel.getText() != systemName) continue;
+    if (rows.getUnchecked(i)->systemName != systemName) continue;
     rows.remove(i);  // deletes the row, which leaves this component as it goes
     resized();
     return;
@@ -151,10 +160,44 @@ void DiscoveredSystemsListView::paint(juce::Graphics& g) {
   g.fillRoundedRectangle(getLocalBounds().toFloat(), style.cornerSize);
 }
 
+void DiscoveredSystemsListView::scrollBarMoved(juce::ScrollBar*, double newRangeStart) {
+  const int first = juce::roundToInt(newRangeStart);
+  if (first == firstShownRow) return;
+  firstShownRow = first;
+  resized();
+}
+
+void DiscoveredSystemsListView::mouseWheelMove(const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) {
+  if (!rowsScrollBar.isVisible() || wheel.deltaY == 0.0f) {
+    juce::Component::mouseWheelMove(e, wheel);
+    return;
+  }
+  rowsScrollBar.moveScrollbarInSteps(wheel.deltaY < 0.0f ? 1 : -1, juce::sendNotificationSync);
+}
+
 void DiscoveredSystemsListView::resized() {
   juce::Rectangle<int> b = getLocalBounds();
   titleLabel.setBounds(b.removeFromTop(juce::jmin(kTitleHeight, b.getHeight())));
-  for (Row* row : rows) row->setBounds(b.removeFromTop(juce::jmin(kRowHeight, b.getHeight())).reduced(kRowInset));
+
+  // All rows while they leave the strip its least height, else the whole rows that do.
+  const int numRows = rows.size();
+  const bool scrolls = numRows * kRowHeight > juce::jmax(0, b.getHeight() - kMinStripHeight);
+  const int shown = scrolls ? juce::jmax(0, b.getHeight() - kMinStripHeight) / kRowHeight : numRows;
+  firstShownRow = juce::jlimit(0, numRows - shown, firstShownRow);
+  const juce::Rectangle<int> rowsArea = b.removeFromTop(shown * kRowHeight);
+  for (int i = 0; i < numRows; i++) {
+    Row* row = rows.getUnchecked(i);
+    const int slot = i - firstShownRow;  // rows scrolled away keep their place above or below, hidden
+    const juce::Rectangle<int> slotBounds(0, rowsArea.getY() + slot * kRowHeight, getWidth(), kRowHeight);
+    row->setBounds(slotBounds.reduced(kRowInset));
+    row->setVisible(slot >= 0 && slot < shown);
+  }
+  // In the rows' right margin, beside them.
+  rowsScrollBar.setBounds(rowsArea.withTrimmedLeft(juce::jmax(0, rowsArea.getWidth() - kRowInset)));
+  rowsScrollBar.setRangeLimits(0.0, double(numRows), juce::dontSendNotification);
+  rowsScrollBar.setCurrentRange(double(firstShownRow), double(shown), juce::dontSendNotification);
+  rowsScrollBar.setVisible(scrolls);
+
   const juce::Rectangle<int> strip = b.removeFromBottom(juce::jmin(kBottomStripHeight, b.getHeight()));
   addressBox.setBounds(strip.reduced(kBottomStripInset));
   connectManuallyButton.setBounds(strip);

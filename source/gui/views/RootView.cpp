@@ -6,11 +6,6 @@
 #include "net/IPAddress.h"
 #include "util/ZorbelStringConversion.h"
 
-namespace {
-/** An address with the port word of its target (when that is not 0). */
-constexpr char kAddressWithPortFormat[] = "[%s]:%u";
-}  // namespace
-
 const char* const RootView::noDisplayName = "n/a";
 
 RootView::RootView(PluginParametersBase& parameters, ZonegramClient& clientToUse)
@@ -55,16 +50,15 @@ void RootView::updatePageFromConnectionState() {
 }
 
 juce::String RootView::displayNameOf(const orvacommon::CoreConnectionModule& module) {
-  const juce::String name = toJuceString(module.GetSystemName());
+  // A name from the network is shown on one line, its control characters escaped.
+  const juce::String name = escapeControlCharacters(toJuceString(module.GetSystemName()));
   if (name.isNotEmpty()) return name;
   // A module made for a name carries the invalid address: it has no address to show.
   const orvacommon::CoreConnectionTarget& target = module.GetTarget();
   if (target.IsValid()) {
-    const zorbel::String address = zorbel::FormatIPAddress(target.GetAddress(), false);
-    if (address.HasChars()) {
-      if (target.GetPortWord() == 0) return toJuceString(address);
-      return juce::String::formatted(kAddressWithPortFormat, address.GetChars(), unsigned(target.GetPortWord()));
-    }
+    // The endpoint's own text: the port is the low 16 bits of the target's word, shown when not 0.
+    const zorbel::IPAddressAndPort endpoint(target.GetAddress(), zorbel::uint16(target.GetPortWord() & 0xFFFF));
+    if (endpoint.ToString(false).HasChars()) return toJuceString(endpoint.ToString(true));
   }
   return noDisplayName;
 }

@@ -52,8 +52,9 @@ class RootView : public juce::Component,
    *  page callback called) also when the page stays the same. */
   void updatePageFromConnectionState();
 
-  /** The system name, else the target address (with its port word as "[address]:port" when not
-   *  0), else noDisplayName. */
+  /** The system name (control characters escaped), else the target as an endpoint text
+   *  ("[address]:port" with the low 16 bits of its port word, the bare address when they are 0),
+   *  else noDisplayName. */
   static juce::String displayNameOf(const orvacommon::CoreConnectionModule& module);
 
   WindowContext& getWindowContext() { return context; }

@@ -1,5 +1,7 @@
 #include "gui/views/StaticLabel.h"
 
+#include <cmath>
+
 #include "gui/views/CustomLookAndFeel.h"
 
 namespace {
@@ -9,6 +11,10 @@ constexpr float kTextHeight = 17.0f;
 void StaticLabel::setText(const juce::String& text) {
   mText = text;
   repaint();
+}
+
+int StaticLabel::getTextWidth() const {
+  return int(std::ceil(CustomLookAndFeel::getCustomFont(kTextHeight).getStringWidthFloat(mText)));
 }
 
 void StaticLabel::paint(juce::Graphics& g) {

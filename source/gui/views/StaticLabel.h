@@ -21,6 +21,8 @@ class StaticLabel : public juce::Component, public DescribedView {
   /** Sets the text and repaints. */
   void setText(const juce::String& text);
   const juce::String& getText() const { return mText; }
+  /** The width in pixels the text takes when drawn unsquashed (rounded up). */
+  int getTextWidth() const;
   /** These two set the fields without repainting. */
   void setJustification(juce::Justification justification) { mStyle.justification = justification; }
   void setStyle(const Style& style) { mStyle = style; }

@@ -50,10 +50,25 @@ void TextBox::setStyle(const Style& newStyle) {
   promptLabel.setJustification(style.promptJustification);
   promptLabel.repaint();
   updatePromptVisibility();
+  resized();  // the prompt's justification decides the editor's part
 }
 
 void TextBox::updatePromptVisibility() {
-  promptLabel.setVisible(!(style.hidePromptWhenFilled && !editor.isEmpty()));
+  const bool visible = !(style.hidePromptWhenFilled && !editor.isEmpty());
+  if (visible == promptLabel.isVisible()) return;
+  promptLabel.setVisible(visible);
+  resized();  // the editor's part of the area follows the prompt
+}
+
+juce::Rectangle<int> TextBox::editorArea(juce::Rectangle<int> area) const {
+  if (!promptLabel.isVisible() || promptLabel.getText().isEmpty()) return area;
+  const int textWidth = juce::jmin(area.getWidth(), promptLabel.getTextWidth());
+  const int taken = juce::jmin(area.getWidth(), textWidth + kGap);
+  const int flags = style.promptJustification.getOnlyHorizontalFlags();
+  if ((flags & juce::Justification::right) != 0) return area.withTrimmedRight(taken);
+  if ((flags & juce::Justification::horizontallyCentred) != 0)  // the side right of the text
+    return area.withTrimmedLeft(juce::jmin(area.getWidth(), (area.getWidth() - textWidth) / 2 + taken));
+  return area.withTrimmedLeft(taken);
 }
 
 void TextBox::paint(juce::Graphics& g) {
@@ -66,8 +81,8 @@ void TextBox::resized() {
   juce::Rectangle<int> inner = getLocalBounds().reduced(kInset);
   closeButton.setBounds(inner.removeFromRight(juce::jmin(inner.getWidth(), inner.getHeight())));
   inner.removeFromRight(juce::jmin(kGap, inner.getWidth()));
-  editor.setBounds(inner);
   promptLabel.setBounds(inner);
+  editor.setBounds(editorArea(inner));
 }
 
 void TextBox::describeFacts(ViewFacts& facts) const {

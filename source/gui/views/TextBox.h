@@ -8,7 +8,9 @@
 //   box.onCancel = [&box] { box.setVisible(false); };       // the close icon, after onSubmit
 //
 // The prompt lies above the editor and takes the mouse clicks over it, so the editor gets the
-// keyboard focus only from its owner (grabKeyboardFocus on getEditor()). Message thread only.
+// keyboard focus only from its owner (grabKeyboardFocus on getEditor()). While the prompt shows,
+// the editor takes only the part of the area that the prompt's text leaves free, so a long text
+// scrolls inside it (as text editors do) instead of running under the prompt. Message thread only.
 #ifndef GUI_VIEWS_TEXTBOX_H
 #define GUI_VIEWS_TEXTBOX_H
 
@@ -49,6 +51,8 @@ class TextBox : public juce::Component, public DescribedView {
 
  private:
   void updatePromptVisibility();
+  /** Of the area the prompt and the editor share: the editor's part (see the class comment). */
+  juce::Rectangle<int> editorArea(juce::Rectangle<int> area) const;
 
   Style style;
   StaticLabel promptLabel;

@@ -2,6 +2,7 @@
 
 #include "gui/views/ControlPanel.h"
 #include "gui/views/EditorStyle.h"
+#include "util/ZorbelStringConversion.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ void TrajectoryTransportView::setButtonsVisible(bool visible) {
 }
 
 void TrajectoryTransportView::setTrajectoryName(const juce::String& name) {
-  trajectoryName = name;
+  trajectoryName = escapeControlCharacters(name);  // a name from the system, on one line
   repaint();
 }
 

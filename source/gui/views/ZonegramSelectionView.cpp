@@ -1,9 +1,8 @@
 #include "gui/views/ZonegramSelectionView.h"
 
-#include <utility>
-
 #include "gui/views/CustomLookAndFeel.h"
 #include "gui/views/EditorStyle.h"
+#include "util/ZorbelStringConversion.h"
 
 namespace {
 constexpr float kTextHeight = 17.0f;
@@ -17,7 +16,7 @@ const char* const ZonegramSelectionView::titleA = "Zonegram A";
 const char* const ZonegramSelectionView::titleB = "Zonegram B";
 
 void ZonegramSelectionView::setMapName(bool isA, juce::String name) {
-  (isA ? mapAName : mapBName) = std::move(name);
+  (isA ? mapAName : mapBName) = escapeControlCharacters(name);  // a name from the system, on one line
   repaint();
 }
 

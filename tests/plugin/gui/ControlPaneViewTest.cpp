@@ -189,6 +189,16 @@ TEST_F(ControlPaneTest, RimAndBullsEyeFollowTheMapsAndTheCrossfade) {
   }
 }
 
+TEST_F(ControlPaneTest, ANewPaneShowsTheBullsEyeUntilTheSystemReportsNoMap) {
+  // Nothing is known of the channel's maps yet: the pad is built with its marker.
+  EXPECT_TRUE(tree().find("PannerView/PannerView::BullsEye")->visible);
+  snapshot(*pane, "ControlPaneView-new");
+  deliver({{MapA(3), Int(-1)}});
+  EXPECT_FALSE(tree().find("PannerView/PannerView::BullsEye")->visible) << "neither map is assigned";
+  rebuildPane();
+  EXPECT_TRUE(tree().find("PannerView/PannerView::BullsEye")->visible) << "a pane built anew starts with it again";
+}
+
 TEST_F(ControlPaneTest, RimAndCrossfadeSliderAgreeWhileOnlyOneMapIsAssigned) {
   struct Step {
     std::vector<Delivery> deliveries;

@@ -1,8 +1,9 @@
 // The discovery page without a network: its layout in the 800 x 512 editor, the list's rows as the
 // client reports systems (arrival order, a repeated name, names differing in case, lost names,
-// rows beyond the list's height), a row that cannot be made, and the address box's keyboard
-// behaviour, driven through the text editor's own callbacks. Connecting is tested where a private
-// network namespace keeps it off the machine's network (the gui_loopback tests).
+// names with control characters, more rows than fit, which scroll), a row that cannot be made,
+// and the address box's keyboard behaviour and layout, driven through the text editor's own
+// callbacks. Connecting is tested where a private network namespace keeps it off the machine's
+// network (the gui_loopback tests).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -77,10 +78,12 @@ TEST_F(DiscoveryPageTest, LayoutOfThePageAndOfTheEmptyList) {
   const Case cases[] = {
       {"DiscoveredSystemsListView", {10, 10, 560, 492}, true},
       {"DiscoveredSystemsListView/juce::Label", {0, 0, 560, 40}, true},
+      {"DiscoveredSystemsListView/juce::ScrollBar", {550, 40, 10, 0}, false},
       {"DiscoveredSystemsListView/CustomTextButton", {0, 432, 560, 60}, true},
       {"DiscoveredSystemsListView/TextBox", {10, 442, 540, 40}, false},
       {"DiscoveredSystemsListView/TextBox/StaticLabel", {8, 8, 492, 24}, true},
-      {"DiscoveredSystemsListView/TextBox/juce::TextEditor", {8, 8, 492, 24}, true},
+      // The editor starts past the prompt's text (181 pixels) and a gap of 8.
+      {"DiscoveredSystemsListView/TextBox/juce::TextEditor", {197, 8, 303, 24}, true},
       {"DiscoveredSystemsListView/TextBox/TransportButton", {508, 8, 24, 24}, true},
       {"ImagePaneView#1", {580, 10, 210, 157}, true},  // the console maker's logo
       {"DummyView", {580, 177, 210, 157}, true},
@@ -101,9 +104,10 @@ TEST_F(DiscoveryPageTest, LayoutOfThePageAndOfTheEmptyList) {
   ASSERT_EQ(tree.children.size(), 4u);
   for (size_t i = 0; i < 4; i++) EXPECT_EQ(tree.children[i].className, order[i]);
   const Node& listNode = tree.children[0];
-  ASSERT_EQ(listNode.children.size(), 3u);
+  ASSERT_EQ(listNode.children.size(), 4u);
   EXPECT_EQ(listNode.children[1].className, "CustomTextButton");
   EXPECT_EQ(listNode.children[2].className, "TextBox");
+  EXPECT_EQ(listNode.children[3].className, "juce::ScrollBar");
 
   EXPECT_EQ(tree.find("ImagePaneView#0")->fact("image"), "1000x570");
   EXPECT_EQ(tree.find("ImagePaneView#0")->fact("margins"), "0.2,0");
@@ -225,42 +229,91 @@ TEST_F(DiscoveryPageTest, AListBuiltLaterShowsTheKnownSystemsInTheClientsOrder) 
   EXPECT_EQ(client.getNumListeners(), 0);
 }
 
-TEST_F(DiscoveryPageTest, RowsBeyondTheListsHeightTakeTheStripAndThenNothing) {
+TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip) {
   makePage();
   struct Case {
     int rows;
-    juce::Rectangle<int> lastRow;
+    int shown;  // rows shown, from the first
     juce::Rectangle<int> button;
     juce::Rectangle<int> box;
+    bool scrollBar;
   };
   const Case cases[] = {
-      {0, {}, {0, 432, 560, 60}, {10, 442, 540, 40}},
-      {4, {10, 290, 540, 60}, {0, 432, 560, 60}, {10, 442, 540, 40}},
-      {5, {10, 370, 540, 60}, {0, 440, 560, 52}, {10, 450, 540, 32}},
-      {6, {10, 450, 540, 32}, {0, 492, 560, 0}, {10, 502, 540, 0}},
-      {7, {10, 502, 540, 0}, {0, 492, 560, 0}, {10, 502, 540, 0}},
+      {0, 0, {0, 432, 560, 60}, {10, 442, 540, 40}, false},
+      {4, 4, {0, 432, 560, 60}, {10, 442, 540, 40}, false},
+      {5, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, false},
+      {6, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, true},
+      {8, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, true},
   };
   int made = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
     while (made < c.rows) list().coreSystemDiscovered("System " + juce::String(++made), "Core");
-    if (c.rows > 0) EXPECT_EQ(list().getRow(c.rows - 1)->getBounds().toString(), c.lastRow.toString());
     EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), c.button.toString());
     EXPECT_EQ(list().getAddressBox().getBounds().toString(), c.box.toString());
+    EXPECT_EQ(list().getRowsScrollBar().isVisible(), c.scrollBar);
+    // Whole rows at full height from under the title; the others hidden.
+    for (int i = 0; i < c.rows; i++) {
+      EXPECT_EQ(list().getRow(i)->isVisible(), i < c.shown) << i;
+      if (i < c.shown)
+        EXPECT_EQ(list().getRow(i)->getBounds().toString(), juce::Rectangle<int>(10, 80 * i + 50, 540, 60).toString());
+    }
   }
-  // Inside a full-height row the name sits above the model; in the sixth's 32 pixels both shrink.
+  // The lowest rows come into view by scrolling: with the wheel over a row, or the bar.
+  juce::ScrollBar& bar = list().getRowsScrollBar();
+  EXPECT_EQ(bar.getBounds().toString(), "550 40 10 400") << "in the rows' right margin";
+  EXPECT_EQ(bar.getMaximumRangeLimit(), 8.0);
+  EXPECT_EQ(bar.getCurrentRangeSize(), 5.0);
+  juce::MouseWheelDetails down{};
+  down.deltaY = -0.25f;
+  juce::Component& row = *list().getRow(2);
+  const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {20, 20}, {},
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                           juce::MouseInputSource::defaultTiltY, &row, &row, juce::Time::getCurrentTime(), {20, 20},
+                           juce::Time::getCurrentTime(), 0, false);
+  row.mouseWheelMove(e, down);
+  EXPECT_EQ(list().getFirstShownRow(), 1);
+  EXPECT_FALSE(list().getRow(0)->isVisible());
+  EXPECT_EQ(list().getRow(5)->getBounds().toString(), "10 370 540 60");
+  EXPECT_TRUE(list().getRow(5)->isVisible());
+  bar.setCurrentRangeStart(100.0, juce::sendNotificationSync);
+  EXPECT_EQ(list().getFirstShownRow(), 3) << "no further than the last row";
+  EXPECT_EQ(list().getRow(7)->getBounds().toString(), "10 370 540 60");
+  EXPECT_TRUE(list().getRow(7)->isVisible());
+  EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), "0 440 560 52");
+  snapshot(*page, "DiscoveryView-eightSystemsScrolled");
+  bar.setCurrentRangeStart(0.0, juce::sendNotificationSync);
+  snapshot(*page, "DiscoveryView-eightSystems");
+
   const Node full = describe(*list().getRow(0));
   EXPECT_EQ(full.children[0].bounds.toString(), "20 2 500 26");
   EXPECT_EQ(full.children[1].bounds.toString(), "20 32 500 26");
-  const Node squeezed = describe(*list().getRow(5));
-  EXPECT_EQ(squeezed.children[0].bounds.toString(), "20 2 500 12");
-  EXPECT_EQ(squeezed.children[1].bounds.toString(), "20 18 500 12");
-  // Two rows lost from the top give the fifth its full height and the strip its 52 back.
-  list().coreSystemLost("System 1");
-  list().coreSystemLost("System 2");
+  // Scrolled down, three rows lost from the top: all five fit again, without a scroll bar.
+  bar.setCurrentRangeStart(3.0, juce::sendNotificationSync);
+  for (const char* lost : {"System 1", "System 2", "System 3"}) list().coreSystemLost(lost);
   ASSERT_EQ(list().getNumRows(), 5);
+  EXPECT_EQ(list().getFirstShownRow(), 0);
+  for (int i = 0; i < 5; i++) EXPECT_TRUE(list().getRow(i)->isVisible()) << i;
   EXPECT_EQ(list().getRow(4)->getBounds().toString(), "10 370 540 60");
+  EXPECT_FALSE(bar.isVisible());
   EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), "0 440 560 52");
+}
+
+TEST_F(DiscoveryPageTest, NamesWithControlCharactersShowOnOneLineAndStayTheRowsKeys) {
+  makePage();
+  list().coreSystemDiscovered("Stage\r\nHall", "Core\a A");
+  list().coreSystemDiscovered("Stage\\r\\nHall", "Core B");  // the escaped text as a name of its own
+  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core\\x07 A, Stage\\r\\nHall|Core B");
+  list().coreSystemDiscovered("Stage\r\nHall", "Core\tC");
+  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core\\tC, Stage\\r\\nHall|Core B") << "the first row, by the name as reported";
+  EXPECT_EQ(list().getRow(0)->systemName, "Stage\r\nHall");
+  auto drawn = record(root);
+  EXPECT_TRUE(drawn->hasText("Stage\\r\\nHall")) << "one line: " << drawn->log();
+  EXPECT_FALSE(drawn->hasText("Hall")) << "no second line";
+  snapshot(*page, "DiscoveryView-controlCharacters");
+  list().coreSystemLost("Stage\r\nHall");
+  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core B");
 }
 
 TEST_F(DiscoveryPageTest, ARowThatCannotBeMadeIsLoggedAndNotAdded) {
@@ -273,7 +326,7 @@ TEST_F(DiscoveryPageTest, ARowThatCannotBeMadeIsLoggedAndNotAdded) {
     EXPECT_GE(noRows.Refused(), 1u);
   }
   EXPECT_EQ(rows(), "Stage|Core A");
-  EXPECT_EQ(describe(list()).children.size(), 4u) << "title, row, button, box";
+  EXPECT_EQ(describe(list()).children.size(), 5u) << "title, row, button, box, scroll bar";
   ASSERT_EQ(log.Lines().size(), 1u);
   EXPECT_EQ(log.Lines()[0].level, spdlog::level::err);
   EXPECT_EQ(log.Lines()[0].text, "Failed to create system row");
@@ -360,6 +413,55 @@ TEST_F(TextBoxTest, ThePromptHidesWhileFilledOnlyWhenTheStyleSaysSo) {
   box.setStyle(style);
   EXPECT_EQ(editor().getJustificationType(), juce::Justification(juce::Justification::centred));
   EXPECT_EQ(prompt().getStyle().justification, juce::Justification(juce::Justification::centredRight));
+}
+
+TEST_F(TextBoxTest, ALongTextScrollsInsideTheEditorAndNeverRunsUnderThePrompt) {
+  TextBox::Style style;  // as the discovery page sets it
+  style.textJustification = juce::Justification::centred;
+  box.setStyle(style);
+  const int promptRight = 8 + prompt().getTextWidth();
+  const juce::Rectangle<int> editorBounds = editor().getBounds();
+  EXPECT_GE(editorBounds.getX(), promptRight + 8) << "the editor starts past the prompt's text and a gap";
+  EXPECT_EQ(editorBounds.getRight(), 500) << "and ends before the close icon";
+  EXPECT_EQ(prompt().getBounds().toString(), "8 8 492 24") << "the prompt keeps the whole area";
+
+  const juce::String address = "fe80::1234:5678:9abc:def0:1234:5678:9abc:def0@12";
+  editor().setText(address, false);
+  editor().moveCaretToEnd();
+  auto drawn = record(box);
+  const auto promptRun = drawn->findText("Please enter an address:");
+  ASSERT_TRUE(promptRun) << drawn->log();
+  int shownUnderThePrompt = 0;  // glyphs drawn, not clipped away, in the prompt's stretch
+  for (const auto& op : drawn->operations()) {
+    if (op.kind != guitest::RecordingGraphicsContext::Kind::Glyph) continue;
+    if (!op.clip.toFloat().contains(op.origin)) continue;
+    if (op.origin.x < promptRun->bounds.getRight()) shownUnderThePrompt++;
+  }
+  EXPECT_EQ(shownUnderThePrompt, juce::String("Pleaseenteranaddress:").length()) << "only the prompt's own";
+  // The end of the text, where the caret is, is in view.
+  EXPECT_TRUE(editor().getLocalBounds().contains(editor().getCaretRectangle().getCentre()))
+      << editor().getCaretRectangle().toString();
+  snapshot(box, "TextBox-longAddress");
+
+  // A prompt hidden while the box is filled leaves the editor the whole area.
+  style.hidePromptWhenFilled = true;
+  box.setStyle(style);
+  EXPECT_EQ(editor().getBounds().toString(), "8 8 492 24");
+  editor().setText("", true);
+  ASSERT_TRUE(pagetest::runPostedMessages());
+  EXPECT_EQ(editor().getBounds(), editorBounds);
+}
+
+TEST_F(DiscoveryPageTest, ALongAddressTypedIntoTheBox) {
+  makePage();
+  list().coreSystemDiscovered("Stage", "Core A");
+  list().getConnectManuallyButton().triggerClick();
+  ASSERT_TRUE(pumpUntil([&] { return list().getAddressBox().isVisible(); }));
+  juce::TextEditor& editor = list().getAddressBox().getEditor();
+  editor.setText("fe80::1234:5678:9abc:def0:1234:5678:9abc:def0@12", false);
+  editor.moveCaretToEnd();
+  snapshot(*page, "DiscoveryView-longAddress");
+  EXPECT_TRUE(list().getAddressBox().isVisible());
 }
 
 }  // namespace

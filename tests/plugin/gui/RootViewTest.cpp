@@ -131,9 +131,12 @@ TEST_F(RootViewTest, DisplayNameOfAModule) {
   Case cases[] = {
       {"by name: the system name", moduleNamed("Stage"), "Stage"},
       {"a name from the network is shown as it is", moduleNamed("[%s]:%u {}"), "[%s]:%u {}"},
+      {"a name with control characters on one line", moduleNamed("Stage\r\nHall\a"), "Stage\\r\\nHall\\x07"},
       {"by address, port word 0: the bare address", moduleAt("::1", 0), "::1"},
       {"by address with its interface", moduleAt("fe80::1@4", 0), "fe80::1@4"},
-      {"by address with a port word", moduleAt("fe80::1@4", 131072), "[fe80::1@4]:131072"},
+      {"by address, the port the low 16 bits of the word", moduleAt("fe80::1@4", 103538), "[fe80::1@4]:38002"},
+      {"by address, a word without low bits shows no port", moduleAt("fe80::1@4", 131072), "fe80::1@4"},
+      {"by address with a port", moduleAt("::1", 38002), "[::1]:38002"},
       {"an IPv4 address in the library's IPv6 text form", moduleAt("10.0.0.5", 0), "::10.0.0.5"},
       {"neither a name nor an address", moduleNamed(""), "n/a"},
   };
@@ -147,6 +150,9 @@ TEST_F(RootViewTest, DisplayNameOfAModule) {
     EXPECT_EQ(shownPage(*root), Page::SingleChannel) << "a new module shows the single-channel page, connected or not";
     EXPECT_EQ(describe(root->getSingleChannelView()).find("SystemConfigPaneView/CustomTextButton")->fact("text"),
               c.name);
+    if (c.module->GetSystemName().StartsWith("Stage\r"))
+      snapshot(*pagetest::find<SystemConfigPaneView>(root->getSingleChannelView()),
+               "SystemConfigPaneView-controlCharacters");
   }
   root.reset();  // before the modules: it leaves the last one's gateways
 }

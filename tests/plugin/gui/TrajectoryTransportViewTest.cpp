@@ -155,6 +155,10 @@ TEST_F(TrajectoryTransportViewTest, LayoutNameAndHiddenButtons) {
   transport.setTrajectoryName({});
   drawn = record(transport);
   EXPECT_EQ(drawn->textRuns().size(), 1u) << "only the title:\n" << drawn->log();
+
+  transport.setTrajectoryName("Circle\r\nleft");
+  EXPECT_EQ(describe(transport).fact("trajectoryName"), "Circle\\r\\nleft") << "a name from the system, on one line";
+  EXPECT_TRUE(record(transport)->hasText("Circle\\r\\nleft"));
 }
 
 TEST_F(TrajectoryTransportViewTest, IconButtonSnapshots) {
