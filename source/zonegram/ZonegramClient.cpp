@@ -165,6 +165,16 @@ bool ZonegramClient::isConnected() const {
          mCoreConnectionModule->GetAutomationGateway()->IsConnected();
 }
 
+juce::String ZonegramClient::getConnectedAddressText() const {
+  if (!mCoreConnectionModule) return {};
+  const orvacommon::CoreConnectionTarget& reached =
+      mCoreConnectionModule->GetImplementation().GetControlPointDestination();
+  if (reached.IsValid()) return toJuceString(zorbel::FormatIPAddress(reached.GetAddress()));
+  const orvacommon::CoreConnectionTarget& target = mCoreConnectionModule->GetTarget();
+  if (target.IsValid()) return toJuceString(zorbel::FormatIPAddress(target.GetAddress()));
+  return toJuceString(zorbel::EscapeControlCharacters(mCoreConnectionModule->GetSystemName()));
+}
+
 // ======== Saved state
 
 void ZonegramClient::rememberConnection(const juce::Identifier& set, const juce::String& value,

@@ -72,6 +72,10 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
 
   /** A module exists and both its gateways report connected. */
   bool isConnected() const;
+  /** For log lines about what the connected system sends: the address its control point session
+   *  is connected to; while it is not, the address or the name (control characters escaped) the
+   *  module was made for; empty without a module. */
+  juce::String getConnectedAddressText() const;
 
   /** Writes the state tree into the parent's child of type kStateType (made when missing). Any
    *  thread: reads the tree under its own small lock, which the message thread holds only while

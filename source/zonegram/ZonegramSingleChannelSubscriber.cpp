@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cmath>
 #include <limits>
 
 #include "controlpoints/gateways/CompleteControlPointValueUpdateGateway.h"
@@ -39,11 +40,22 @@ constexpr char kMixerGatewayState[] = "MixerGateway for {} {}";
 constexpr char kAutomationGatewayState[] = "AutomationGateway for {} {}";
 constexpr char kConnected[] = "connected";
 constexpr char kDisconnected[] = "disconnected";
+constexpr char kValueOutOfRange[] =
+    "Value out of range from {}: {} = {}, kept within {} to {} (not a number: ignored); further ones of this "
+    "connection are not logged";
 
 constexpr char kMapsPattern[] = "default/maps/*";
 constexpr char kTrajectoriesPattern[] = "default/traj/*";
 constexpr char kMapsPathStart[] = "default/maps";
 constexpr char kTrajectoriesPathStart[] = "default/traj";
+
+// The ranges of the values as they travel (those of the host parameters they reach): what the
+// system sends outside them is clamped into them, and what is not a number is ignored.
+constexpr ZonegramSingleChannelSubscriber::ValueRange kPositionRange{-1000.0f, 1000.0f};  // each axis
+constexpr ZonegramSingleChannelSubscriber::ValueRange kCrossfadeRange{-1.0f, 1.0f};
+constexpr ZonegramSingleChannelSubscriber::ValueRange kSpreadRange{0.0f, 1.0f};
+constexpr ZonegramSingleChannelSubscriber::ValueRange kRateRange{-10.0f, 10.0f};
+constexpr ZonegramSingleChannelSubscriber::ValueRange kLevelRange{-90.0f, 10.0f};  // dB
 
 /** One past the largest channel index: the channel is kept in 16 bits. */
 constexpr int kChannelLimit = 32768;
@@ -109,6 +121,10 @@ ZonegramSingleChannelSubscriber::~ZonegramSingleChannelSubscriber() {
 void ZonegramSingleChannelSubscriber::coreConnectionModuleCreated(CoreConnectionModule& module) {
   ChangeAutomationGateway(module.GetAutomationGateway());
   ChangeGateway(module.GetMixerGateway(), false);
+  // Another system, or the same one anew: its names come with its entries, its values are
+  // checked (and reported) afresh.
+  forgetEntries();
+  mWarnedOfValueOutOfRange = false;
   // Also without a channel: the system-wide values (cues, level) are followed then too, as after
   // subscribeToChannel(-1); otherwise a new connection would leave such an instance deaf to them.
   subscribeCurrentChannel();
@@ -196,17 +212,24 @@ void ZonegramSingleChannelSubscriber::ControlPointValueUpdated(const ControlPoin
                                                                const ControlPointValue& value) {
   const zorbel::uint32 type = value.GetType();
   if (address.IsSameCategoryAs(kPosition)) {
-    if (type == CPV_TYPE_POINT) positionChanged(value.GetPoint());
+    if (type != CPV_TYPE_POINT) return;
+    const zorbel::Point p = value.GetPoint();
+    const std::optional<float> x = valueWithin(address, p.x, kPositionRange);
+    const std::optional<float> y = valueWithin(address, p.y, kPositionRange);
+    if (x && y) positionChanged(zorbel::Point(*x, *y));
   } else if (address.IsSameCategoryAs(kMapIdA)) {
     mapAssignmentChanged(true, value);
   } else if (address.IsSameCategoryAs(kMapIdB)) {
     mapAssignmentChanged(false, value);
   } else if (address.IsSameCategoryAs(kCrossfade)) {
-    if (type == CPV_TYPE_FLOAT) crossfadeChanged(value.GetFloat());
+    if (type != CPV_TYPE_FLOAT) return;
+    if (const auto crossfade = valueWithin(address, value.GetFloat(), kCrossfadeRange)) crossfadeChanged(*crossfade);
   } else if (address.IsSameCategoryAs(kSpread)) {
-    if (type == CPV_TYPE_FLOAT) spreadChanged(100.0f * value.GetFloat());
+    if (type != CPV_TYPE_FLOAT) return;
+    if (const auto spread = valueWithin(address, value.GetFloat(), kSpreadRange)) spreadChanged(100.0f * *spread);
   } else if (address.IsSameCategoryAs(kRate)) {
-    if (type == CPV_TYPE_FLOAT) rateChanged(value.GetFloat());
+    if (type != CPV_TYPE_FLOAT) return;
+    if (const auto rate = valueWithin(address, value.GetFloat(), kRateRange)) rateChanged(*rate);
   } else if (address.IsSameCategoryAs(kTrajectoryId)) {
     mTrajectoryId = Int32Or(value, -1);
     trajectoryIdChanged(mTrajectoryId);
@@ -227,8 +250,22 @@ void ZonegramSingleChannelSubscriber::ControlPointValueUpdated(const ControlPoin
       default: SPDLOG_WARN(kUnknownCueListPlayer, player); break;
     }
   } else if (address.IsSameCategoryAs(kSystemLevel)) {
-    if (type == CPV_TYPE_FLOAT) mixLevelChanged(value.GetFloat());
+    if (type != CPV_TYPE_FLOAT) return;
+    if (const auto level = valueWithin(address, value.GetFloat(), kLevelRange)) mixLevelChanged(*level);
   }
+}
+
+std::optional<float> ZonegramSingleChannelSubscriber::valueWithin(const ControlPointAddress& address, float value,
+                                                                  const ValueRange& range) {
+  const bool isNumber = !std::isnan(value);
+  if (isNumber && (value >= range.low) && (value <= range.high)) return value;
+  if (!mWarnedOfValueOutOfRange) {
+    mWarnedOfValueOutOfRange = true;
+    SPDLOG_WARN(kValueOutOfRange, mClient->getConnectedAddressText().toStdString(), address.ToString().GetChars(),
+                value, range.low, range.high);
+  }
+  if (!isNumber) return std::nullopt;
+  return juce::jlimit(range.low, range.high, value);
 }
 
 void ZonegramSingleChannelSubscriber::mapAssignmentChanged(bool isMapA, const ControlPointValue& value) {
@@ -309,14 +346,18 @@ void ZonegramSingleChannelSubscriber::AutomationEntryUpdated(const zorbel::Strin
     SPDLOG_ERROR(kInvalidId);
     return;
   }
-  if (entry() == nullptr) return;  // removed: the names stay as they were
-
-  CoreStub& object = findOrCreateEntry(isMap ? mZonegramMaps : mTrajectories, *id);
-  if (object.SetFromArchive(*entry()).IsError()) {
-    SPDLOG_ERROR(isMap ? kFailedToParseMap : kFailedToParseTrajectory);
-    return;
+  std::map<int, CoreStub>& entries = isMap ? mZonegramMaps : mTrajectories;
+  juce::String name;  // a removed entry names nothing any more
+  if (entry() == nullptr) {
+    if (entries.erase(*id) == 0) return;
+  } else {
+    CoreStub& object = entries[*id];
+    if (object.SetFromArchive(*entry()).IsError()) {
+      SPDLOG_ERROR(isMap ? kFailedToParseMap : kFailedToParseTrajectory);
+      return;
+    }
+    name = toJuceString(object.GetName());
   }
-  const juce::String name = toJuceString(object.GetName());
   if (isMap) {
     if (*id == mZonegramMapIdA)
       zonegramMapNameChanged(true, name);
@@ -327,12 +368,19 @@ void ZonegramSingleChannelSubscriber::AutomationEntryUpdated(const zorbel::Strin
   }
 }
 
-CoreStub& ZonegramSingleChannelSubscriber::findOrCreateEntry(std::map<int, CoreStub>& entries, int id) {
-  return entries[id];
+juce::String ZonegramSingleChannelSubscriber::nameOf(const std::map<int, CoreStub>& entries, int id) {
+  const auto it = entries.find(id);
+  return (it == entries.end()) ? juce::String() : toJuceString(it->second.GetName());
 }
 
-juce::String ZonegramSingleChannelSubscriber::nameOf(std::map<int, CoreStub>& entries, int id) {
-  return toJuceString(findOrCreateEntry(entries, id).GetName());
+void ZonegramSingleChannelSubscriber::forgetEntries() {
+  if (mZonegramMaps.empty() && mTrajectories.empty()) return;
+  mZonegramMaps.clear();
+  mTrajectories.clear();
+  // The assignments stay until the system reports them again; the names they showed are gone.
+  if (mZonegramMapIdA >= 0) zonegramMapNameChanged(true, {});
+  if (mZonegramMapIdB >= 0) zonegramMapNameChanged(false, {});
+  if (mTrajectoryId >= 0) trajectoryNameChanged({});
 }
 
 // ======== Connection state
@@ -341,6 +389,7 @@ void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
   const bool connected = GetGateway()->IsConnected();
   SPDLOG_INFO(kMixerGatewayState, mName.toStdString(), connected ? kConnected : kDisconnected);
   if (!connected) return;
+  mWarnedOfValueOutOfRange = false;  // a new connection: its first value out of range is reported
   const juce::int64 t = now();
   // Taken out first: a write may reach this subscriber again.
   std::vector<PendingWrite> pending;
@@ -353,8 +402,10 @@ void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
 }
 
 void ZonegramSingleChannelSubscriber::AutomationGatewayConnectionStateChanged() {
-  SPDLOG_INFO(kAutomationGatewayState, mName.toStdString(),
-              GetAutomationGateway()->IsConnected() ? kConnected : kDisconnected);
+  const bool connected = GetAutomationGateway()->IsConnected();
+  SPDLOG_INFO(kAutomationGatewayState, mName.toStdString(), connected ? kConnected : kDisconnected);
+  // The entries went with the connection; a new one delivers them all again.
+  if (!connected) forgetEntries();
 }
 
 // ======== Sends

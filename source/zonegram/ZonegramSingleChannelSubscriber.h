@@ -24,6 +24,14 @@
 // not written back; a position or crossfade without the maps it refers to is never sent; nothing
 // bound to a channel is sent while there is no channel (-1).
 //
+// What the system sends is not trusted to be in range: a position (per axis -1000 to 1000), a
+// crossfade (-1 to 1), a spread (0 to 1), a rate (-10 to 10) or a level (-90 to 10 dB) outside its
+// range is clamped into it before any notification, and one that is not a number is ignored; the
+// first such value of a connection is logged at warning level with the system's address. The map
+// and trajectory names are those of the entries the connected system has: an entry it removes
+// goes, and all go when the connection goes or another module arrives, so a new system's
+// assignment never shows the previous system's name.
+//
 // Lives on the message thread only, like every gateway delivery and client notice; takes no locks.
 // The client must outlive it (its touch handles release into the client's counters).
 #ifndef ZONEGRAM_ZONEGRAMSINGLECHANNELSUBSCRIBER_H
@@ -61,6 +69,12 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
     orvacommon::ControlPointAddress address;
     orvacommon::ControlPointValue value;
     orvacommon::IControlPointValueSubscriber* writer;  // handed to the gateway: always this subscriber
+  };
+
+  /** The range of a value as it travels, both ends included. */
+  struct ValueRange {
+    float low;
+    float high;
   };
 
   /** Wall-clock milliseconds since 1970 (juce::Time::currentTimeMillis unless set otherwise). */
@@ -169,9 +183,15 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
                  const char* expression);
   void touchChanged(int scratchIndex, bool touched);
   void mapAssignmentChanged(bool isMapA, const orvacommon::ControlPointValue& value);
-  /** The entry of the id, made empty when there is none. */
-  orvacommon::CoreStub& findOrCreateEntry(std::map<int, orvacommon::CoreStub>& entries, int id);
-  juce::String nameOf(std::map<int, orvacommon::CoreStub>& entries, int id);
+  /** The name of the entry of the id; empty while the system has reported none. */
+  static juce::String nameOf(const std::map<int, orvacommon::CoreStub>& entries, int id);
+  /** Drops the map and trajectory entries (the connection went, or the system changed); the
+   *  assigned ones' names are reported empty. */
+  void forgetEntries();
+  /** The value, clamped into the range; none when it is not a number. The first value out of
+   *  range on a connection is logged at warning level with the system's address. */
+  std::optional<float> valueWithin(const orvacommon::ControlPointAddress& address, float value,
+                                   const ValueRange& range);
   /** The address of a channel-bound control point of this channel, or none without a channel. */
   std::optional<orvacommon::ControlPointAddress> channelAddress(zorbel::uint16 k0, zorbel::uint16 k1,
                                                                 zorbel::uint16 k2 = 0) const;
@@ -182,8 +202,10 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   ZonegramClient* mClient;  // not owned
   juce::String mName;
   zorbel::int16 mChannel;                             // zero-based matrix row; -1: none
-  std::map<int, orvacommon::CoreStub> mZonegramMaps;  // by id, from "default/maps/<id>"
-  std::map<int, orvacommon::CoreStub> mTrajectories;  // by id, from "default/traj/<id>"
+  // By id, from "default/maps/<id>" and "default/traj/<id>": the entries the connected system
+  // has, as long as it has them.
+  std::map<int, orvacommon::CoreStub> mZonegramMaps;
+  std::map<int, orvacommon::CoreStub> mTrajectories;
   int mZonegramMapIdA;                                // negative: not assigned
   int mZonegramMapIdB;
   int mTrajectoryId;  // negative: none
@@ -195,6 +217,7 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   TrajectoryState mTrajectoryState;
   std::vector<PendingWrite> mPendingWrites;
   Clock mClock;
+  bool mWarnedOfValueOutOfRange = false;  // on this connection
 };
 
 #endif

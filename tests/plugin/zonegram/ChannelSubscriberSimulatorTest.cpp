@@ -1,10 +1,12 @@
 // The channel subscribers against the simulated system on loopback, connected by address to ::1
 // inside the program's own network namespace: the values of the subscribed channel arrive, a
 // position write leaves as one write, a change on the system's side arrives and is not written
-// back, and the names of the first 32 rows follow each connection.
+// back, the names of the first 32 rows follow each connection, and values out of their ranges
+// arrive within them, the first one logged with the system's address.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -17,6 +19,7 @@
 #include "zonegram/ZonegramClient.h"
 #include "zonegram_sim/SimTestSupport.h"
 #include "support/SimScenarioValues.h"
+#include "support/plugin/SpdlogCapture.h"
 
 using namespace zonegramtest;
 using namespace orvacommon;
@@ -168,6 +171,28 @@ TEST_F(ChannelSubscriberSimulatorTest, TheNamesOfTheFirst32RowsFollowEachConnect
   ASSERT_TRUE(client->connectWithIpAddress("::1"));
   ASSERT_TRUE(PumpUntil(allNamed, kWait)) << Joined(names);
   EXPECT_EQ(lastNames().count("32"), 0u) << Joined(names);
+}
+
+TEST_F(ChannelSubscriberSimulatorTest, ValuesOutOfRangeArriveWithinItAndTheFirstIsLoggedWithTheSystemsAddress) {
+  REQUIRE_PRIVATE_NETWORK();
+  zonegramsim::Scenario s = ChannelThree();
+  for (zorbel::uint32 i = 0; i < s.values.GetNumItems(); i++) {
+    if (s.values[i].address == RowTrajectory(CPK_Spread, 3)) s.values[i].value = ControlPointValue(7.0f);
+    if (s.values[i].address == RowTrajectory(CPK_Rate, 3)) s.values[i].value = ControlPointValue(std::nanf(""));
+  }
+  Start(s);
+  testsupport::SpdlogCapture captured;
+  subscriber->subscribeToChannel(3);
+  ASSERT_TRUE(client->connectWithIpAddress("::1"));
+  ASSERT_TRUE(PumpUntil([&] { return Heard("level -6"); }, kWait)) << Joined(heard) << "\n" << sim->AllLog();
+  EXPECT_TRUE(Heard("spread 100")) << Joined(heard);
+  for (const std::string& w : heard) EXPECT_NE(w.rfind("rate", 0), 0u) << "a rate that is no number: " << w;
+  std::vector<std::string> warnings;
+  for (const auto& line : captured.Lines())
+    if (line.level == spdlog::level::warn) warnings.push_back(line.text);
+  ASSERT_EQ(warnings.size(), 1u) << "one per connection";
+  // The spread's or the rate's, whichever the system delivered first.
+  EXPECT_EQ(warnings[0].rfind("Value out of range from ::1: MatrixRow Trajectory ", 0), 0u) << warnings[0];
 }
 
 }  // namespace
