@@ -75,6 +75,8 @@ SEEDS = {
     "child_count_too_large": text("state") + compressed(0) + compressed(0x7fffffff),
     "binary_too_large": text("state") + compressed(1) + text("b") + compressed(1 << 30) + b"\x08xy" + compressed(0),
     "array_too_large": text("state") + compressed(1) + text("a") + compressed(6) + b"\x07" + compressed(0x7fffffff),
+    # One item more than the check takes: an array of 1025 values without a payload.
+    "too_many_items": tree("state", [("a", value("array", compressed(1025) + compressed(0) * 1025))]),
 }
 
 folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "value_tree_streams")

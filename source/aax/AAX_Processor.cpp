@@ -16,6 +16,7 @@
 #include "aax/StemFormats.h"
 #include "aax/sdk/AAX_CParameter.h"
 #include "aax/sdk/AAX_StemFormat.h"
+#include "plugin/HostStateRestoreListener.h"
 
 namespace AAXClasses {
 
@@ -130,6 +131,7 @@ JuceAAX_Processor::JuceAAX_Processor() {
 
 JuceAAX_Processor::~JuceAAX_Processor() {
   LiveAdapterList::instance().remove(this);
+  hostWrites.discard();
   cancelPendingUpdate();
   if (pluginInstance != nullptr) {
     // Nothing the processor does while it goes may reach a half-destroyed adapter.
@@ -156,18 +158,25 @@ AAX_Result JuceAAX_Processor::EffectInit() {
   sideChainChangePending = false;
   const AAX_Result result = preparePlugin();
   if (result != AAX_SUCCESS) return result;
+  // Prepared outside the lock: preparing may set off the processor's notices, which take it.
+  const juce::ScopedLock mapping(mappingLock);
   addAudioProcessorParameters();
   return AAX_SUCCESS;
 }
 
 AAX_Result JuceAAX_Processor::Uninitialize() {
   cancelPendingUpdate();
-  parameterList.clear();
+  {
+    const juce::ScopedLock mapping(mappingLock);
+    parameterList.clear();
+  }
   if (prepared) {
     prepared = false;
     sideChainChangePending = false;
     pluginInstance->releaseResources();
   }
+  // The base deletes the host parameters, which the processor's notices look up under the lock.
+  const juce::ScopedLock mapping(mappingLock);
   return AAX_CEffectParameters::Uninitialize();
 }
 
@@ -399,6 +408,8 @@ void JuceAAX_Processor::addAudioProcessorParameters() {
   for (AudioProcessorParameter* parameter : processor.getParameters()) parameterList.add(parameter);
   AudioProcessorParameter* bypass = processor.getBypassParameter();
   if (bypass == nullptr) {
+    // The one it replaces stays: a host write queued before may still name it.
+    if (ownedBypassParameter) retiredBypassParameters.push_back(std::move(ownedBypassParameter));
     ownedBypassParameter =
         std::make_unique<juce::AudioParameterBool>(juce::ParameterID(kBypassParameterId), kBypassParameterName, false);
     bypass = ownedBypassParameter.get();
@@ -430,7 +441,7 @@ void JuceAAX_Processor::addHostParameter(AudioProcessorParameter& parameter, con
                                                                   : AAX_eParameterOrientation_Default);
   // The host parameter starts where the processor parameter is (a state restored before the
   // host initialised the instance), without telling the host of it as a change.
-  hostParameter->UpdateNormalizedValue(parameter.getValue());
+  hostParameter->UpdateNormalizedValue(currentValueOf(parameter));
   ParameterManager().AddParameter(hostParameter);
   if (isBypass) PacketDispatcher().RegisterPacket(kBypassParameterId, AlgorithmContext::kBypass);
 }
@@ -440,21 +451,66 @@ void JuceAAX_Processor::addHostParameter(AudioProcessorParameter& parameter, con
 
 AudioProcessorParameter* JuceAAX_Processor::parameterForId(AAX_CParamID id) const {
   if (id == nullptr) return nullptr;
+  const juce::ScopedLock mapping(mappingLock);
   return parameterTable[getParameterIdHash(id)];
+}
+
+float JuceAAX_Processor::currentValueOf(const AudioProcessorParameter& parameter) const {
+  float queued = 0.0f;
+  return hostWrites.latestValueOf(parameter, queued) ? queued : parameter.getValue();
 }
 
 void JuceAAX_Processor::setAudioProcessorParameter(AAX_CParamID id, double value) {
   AudioProcessorParameter* parameter = parameterForId(id);
   if (parameter == nullptr) return;
+  // A value that is not a number would travel on to the system as one; one outside 0..1 (a
+  // damaged show file) is taken as the nearest end, as the host parameter takes it.
   const float newValue = static_cast<float>(value);
-  // A value that is not a number would travel on to the system as one.
   if (!std::isfinite(newValue)) return;
+  const float inRange = juce::jlimit(0.0f, 1.0f, newValue);
+  if (!juce::MessageManager::existsAndIsCurrentThread()) {
+    hostWrites.push({parameter, inRange});
+    return;
+  }
+  // The host's writes from its threads were made before this one.
+  hostWrites.applyPending();
+  applyHostValue(*parameter, inRange, false);
+}
+
+void JuceAAX_Processor::applyHostValue(AudioProcessorParameter& parameter, float value, bool waited) {
   // Compared as the parameter would hold it: a value on its grid's point comes back from the
   // host slightly off that point, and is no change.
-  if (heldValueFor(*parameter, newValue) == parameter->getValue()) return;
-  parameter->setValue(newValue);
-  const HostChangeMark::Scope pushing(inHostChange, parameter->getParameterIndex(), newValue);
-  parameter->sendValueChangedMessageToListeners(newValue);
+  if (heldValueFor(parameter, value) != parameter.getValue()) {
+    parameter.setValue(value);
+    const HostChangeMark::Scope pushing(inHostChange, parameter.getParameterIndex(), value);
+    parameter.sendValueChangedMessageToListeners(value);
+  }
+  if (!waited) return;
+  // While the write waited, the processor may have told the host a value of its own (a digit of
+  // the burst raising its snapshot's confirmation): the host wrote this one after that.
+  const juce::ScopedLock mapping(mappingLock);
+  const int index = parameterList.indexOf(&parameter);
+  if (!juce::isPositiveAndBelow(index, parameterIds.size())) return;
+  if (AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(parameterIds[index].toRawUTF8()))
+    if (static_cast<float>(hostParameter->GetNormalizedValue()) != value) hostParameter->SetNormalizedValue(value);
+}
+
+void JuceAAX_Processor::setHostParameter(AAX_CParamID id, float value) {
+  const juce::ScopedLock mapping(mappingLock);
+  if (AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(id)) hostParameter->SetNormalizedValue(value);
+}
+
+void JuceAAX_Processor::announceRestore() {
+  if (!juce::MessageManager::existsAndIsCurrentThread()) {
+    hostWrites.push({nullptr, 0.0f});
+    return;
+  }
+  hostWrites.applyPending();
+  tellRestoreBegins();
+}
+
+void JuceAAX_Processor::tellRestoreBegins() {
+  if (auto* listener = dynamic_cast<HostStateRestoreListener*>(pluginInstance.get())) listener->hostStateRestoreBegins();
 }
 
 AAX_Result JuceAAX_Processor::GetParameterName(AAX_CParamID id, std::string* outName) {
@@ -482,7 +538,7 @@ AAX_Result JuceAAX_Processor::GetParameterNormalizedValue(AAX_CParamID id, doubl
   if (outValue == nullptr)
     return invalidArgument("AAXClasses::JuceAAX_Processor::GetParameterNormalizedValue", __LINE__);
   const AudioProcessorParameter* parameter = parameterForId(id);
-  *outValue = (parameter != nullptr) ? parameter->getValue() : 0.0;
+  *outValue = (parameter != nullptr) ? currentValueOf(*parameter) : 0.0;
   return AAX_SUCCESS;
 }
 
@@ -505,8 +561,7 @@ AAX_Result JuceAAX_Processor::GetParameterValueFromString(AAX_CParamID id, doubl
 }
 
 AAX_Result JuceAAX_Processor::SetParameterNormalizedValue(AAX_CParamID id, double value) {
-  if (AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(id))
-    hostParameter->SetNormalizedValue(static_cast<float>(value));
+  setHostParameter(id, static_cast<float>(value));
   setAudioProcessorParameter(id, value);
   return AAX_SUCCESS;
 }
@@ -514,19 +569,21 @@ AAX_Result JuceAAX_Processor::SetParameterNormalizedValue(AAX_CParamID id, doubl
 AAX_Result JuceAAX_Processor::SetParameterNormalizedRelative(AAX_CParamID id, double delta) {
   AudioProcessorParameter* parameter = parameterForId(id);
   if (parameter == nullptr) return AAX_SUCCESS;
-  const float newValue = parameter->getValue() + static_cast<float>(delta);
+  const float newValue = currentValueOf(*parameter) + static_cast<float>(delta);
   setAudioProcessorParameter(id, juce::jlimit(0.0f, 1.0f, newValue));
   // The host parameter's taper keeps the value in 0..1 itself.
-  if (AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(id))
-    hostParameter->SetNormalizedValue(newValue);
+  setHostParameter(id, newValue);
   return AAX_SUCCESS;
 }
 
 AAX_Result JuceAAX_Processor::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
   // An identifier without a host parameter is a write that changes nothing, and succeeds.
   AAX_Result result = AAX_SUCCESS;
-  if (ParameterManager().GetParameterByID(id) != nullptr)
-    result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+  {
+    const juce::ScopedLock mapping(mappingLock);
+    if (ParameterManager().GetParameterByID(id) != nullptr)
+      result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
+  }
   setAudioProcessorParameter(id, value);
   changeCounter.fetch_add(1);
   return result;
@@ -543,18 +600,24 @@ AAX_Result JuceAAX_Processor::GetNumberOfChanges(int32_t* outChanges) {
 
 void JuceAAX_Processor::audioProcessorParameterChanged(AudioProcessor*, int parameterIndex, float newValue) {
   if (inHostChange.consume(parameterIndex, newValue)) return;
-  if (const char* id = getParameterIdForIndex(parameterIndex)) SetParameterNormalizedValue(id, newValue);
+  // The processor holds the value already: only the host parameter learns it (the way through
+  // SetParameterNormalizedValue would find the processor's value unchanged).
+  const juce::ScopedLock mapping(mappingLock);
+  if (const char* id = getParameterIdForIndex(parameterIndex)) setHostParameter(id, newValue);
 }
 
 void JuceAAX_Processor::audioProcessorParameterChangeGestureBegin(AudioProcessor*, int parameterIndex) {
+  const juce::ScopedLock mapping(mappingLock);
   if (const char* id = getParameterIdForIndex(parameterIndex)) TouchParameter(id);
 }
 
 void JuceAAX_Processor::audioProcessorParameterChangeGestureEnd(AudioProcessor*, int parameterIndex) {
+  const juce::ScopedLock mapping(mappingLock);
   if (const char* id = getParameterIdForIndex(parameterIndex)) ReleaseParameter(id);
 }
 
 void JuceAAX_Processor::audioProcessorChanged(AudioProcessor*, const ChangeDetails& details) {
+  const juce::ScopedLock mapping(mappingLock);
   IncrementChangeCount();
   if (details.parameterInfoChanged) {
     for (int index = 0; (index < parameterList.size()) && (index < parameterIds.size()); index++) {
@@ -613,14 +676,28 @@ AAX_Result JuceAAX_Processor::GetChunk(uint32_t chunkId, AAX_SPlugInChunk* outCh
 AAX_Result JuceAAX_Processor::SetChunk(uint32_t chunkId, const AAX_SPlugInChunk* chunk) {
   // A base chunk handed back goes to the base, whose answer is returned: reporting success for a
   // restore that never happened would hide the loss from the host.
-  if (chunkId != kStateChunkID) return AAX_CEffectParameters::SetChunk(chunkId, chunk);
+  if (chunkId != kStateChunkID) {
+    if (chunk != nullptr) announceRestore();
+    return AAX_CEffectParameters::SetChunk(chunkId, chunk);
+  }
   if (chunk == nullptr) return invalidArgument("AAXClasses::JuceAAX_Processor::SetChunk", __LINE__);
+  announceRestore();
   pluginInstance->setStateInformation(chunk->Data(), chunk->fSize);
-  // The host parameters follow what the processor holds now. The processor-side setter finds each
-  // value unchanged, so nothing reaches the processor's listeners; parameters the processor
-  // applies later, on the message thread, reach the host as the processor's own changes.
-  for (int index = 0; (index < parameterList.size()) && (index < parameterIds.size()); index++)
-    SetParameterNormalizedValue(parameterIds[index].toRawUTF8(), parameterList[index]->getValue());
+  // The host parameters follow what the processor holds now (or will, once the host's queued
+  // writes are applied). The processor-side setter finds each value unchanged, so nothing reaches
+  // the processor's listeners; parameters the processor applies later, on the message thread,
+  // reach the host as the processor's own changes.
+  // Taken under the lock, set without it: setting may tell the processor's listeners.
+  juce::StringArray ids;
+  juce::Array<float> values;
+  {
+    const juce::ScopedLock mapping(mappingLock);
+    for (int index = 0; (index < parameterList.size()) && (index < parameterIds.size()); index++) {
+      ids.add(parameterIds[index]);
+      values.add(currentValueOf(*parameterList[index]));
+    }
+  }
+  for (int index = 0; index < ids.size(); index++) SetParameterNormalizedValue(ids[index].toRawUTF8(), values[index]);
   return AAX_SUCCESS;
 }
 
@@ -667,6 +744,7 @@ void JuceAAX_Processor::algorithmProcessCallback(void* const* contextsBegin, voi
 // Lookups of the editor window
 
 const char* JuceAAX_Processor::getParameterIdForIndex(int index) const {
+  const juce::ScopedLock mapping(mappingLock);
   return juce::isPositiveAndBelow(index, parameterIds.size()) ? parameterIds[index].toRawUTF8() : nullptr;
 }
 

@@ -22,10 +22,15 @@
 // channels through and silences the surplus outputs, reading nothing but its contexts, so it may
 // run on the host's render thread at any time, even after the adapter has gone.
 //
-// Threads: the host calls from its threads (Initialize and Uninitialize overlap no other call);
-// processor notices come on whatever thread changed a parameter, the message thread for the
-// proxies and the editor. The parameter lists are written only by EffectInit and read without a
-// lock elsewhere. Create may run on any host thread.
+// Threads: the host calls from its threads (Initialize and Uninitialize overlap no other host
+// call); processor notices come on whatever thread changed a parameter, the message thread for
+// the proxies and the editor, at any time, also while a host thread initialises or uninitialises
+// the instance. The parameter lists, the table and the host parameters are written only by
+// EffectInit and Uninitialize, under a small lock that every reader on the processor's side takes
+// too. A host write made on a host thread is applied on the message thread, in the order the host
+// made its writes (HostWriteQueue): what it sets off in the processor is then what the same write
+// made on the message thread sets off. Before each of its chunks is restored the processor is told
+// (HostStateRestoreListener), in the same order. Create may run on any host thread.
 #ifndef AAX_AAX_PROCESSOR_H
 #define AAX_AAX_PROCESSOR_H
 
@@ -36,8 +41,10 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "aax/HostChangeMark.h"
+#include "aax/HostWriteQueue.h"
 #include "aax/ScopedFrameworkInitialiser.h"
 #include "aax/sdk/AAX_CEffectParameters.h"
 
@@ -169,9 +176,22 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   void addHostParameter(juce::AudioProcessorParameter& parameter, const juce::String& id, bool isBypass);
   /** The processor parameter of a host identifier; null when the table has none. */
   juce::AudioProcessorParameter* parameterForId(AAX_CParamID id) const;
-  /** Stores a host value in the processor parameter and tells its listeners, unless it holds
-   *  that value already. */
+  /** The value the host last gave the parameter: its queued write not applied yet, or its own. */
+  float currentValueOf(const juce::AudioProcessorParameter& parameter) const;
+  /** A host value for the processor parameter of the identifier, kept within 0..1: applied at
+   *  once on the message thread (after the writes queued before it), queued on any other. */
   void setAudioProcessorParameter(AAX_CParamID id, double value);
+  /** Message thread: stores a host value in the processor parameter and tells its listeners,
+   *  unless it holds that value already; a write that waited in the queue also puts the host
+   *  parameter back to it when the processor changed it meanwhile, so the host's last word is
+   *  its own. */
+  void applyHostValue(juce::AudioProcessorParameter& parameter, float value, bool waited);
+  /** The host parameter of the identifier set to the value, when there is one. */
+  void setHostParameter(AAX_CParamID id, float value);
+  /** Tells the processor that one of the chunks of a saved state comes next, in order with the
+   *  host's writes. */
+  void announceRestore();
+  void tellRestoreBegins();
   /** The processor's curve of a host curve type; false for another type or a curve without a
    *  function. */
   bool getCurve(uint32_t curveType, juce::AudioProcessor::CurveData& outCurve) const;
@@ -221,6 +241,22 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   HostChangeMark inHostChange;
   /** Host updates received through UpdateParameterNormalizedValue (wrapping). */
   std::atomic<int32_t> changeCounter{0};
+
+  /** Guards parameterIds, parameterTable, parameterList, meterParameters, the bypass parameters
+   *  and the base's parameter manager between the host thread that (un)initialises and the
+   *  processor's notices. Recursive: a notice handled under it may set off another. Never held
+   *  while the processor is prepared or tells its listeners of a host value. */
+  juce::CriticalSection mappingLock;
+  /** Bypass parameters a later initialisation replaced: a queued host write may still name one. */
+  std::vector<std::unique_ptr<juce::AudioParameterBool>> retiredBypassParameters;
+  /** The host's writes from its threads, applied on the message thread in order. Goes before the
+   *  members above it. */
+  HostWriteQueue hostWrites{[this](const HostWriteQueue::Write& write) {
+    if (write.parameter == nullptr)
+      tellRestoreBegins();
+    else
+      applyHostValue(*write.parameter, write.value, true);
+  }};
 };
 
 }  // namespace AAXClasses

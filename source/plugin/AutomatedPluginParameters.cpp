@@ -11,7 +11,8 @@
 namespace {
 
 constexpr char kNoAudioProcessorParameters[] = "No valid AudioProcessorParameters found";
-constexpr char kRestoredState[] = "Restored state:\n{}";
+constexpr char kRestoredState[] = "Restored state:";
+constexpr char kRestoredStateTree[] = "{}";
 
 // ======== Groups
 constexpr char kRootGroupId[] = "group";
@@ -101,6 +102,9 @@ AutomatedPluginParameters::AutomatedPluginParameters(juce::AudioProcessor& owner
 }
 
 AutomatedPluginParameters::~AutomatedPluginParameters() {
+  // The host hears the end of every gesture it heard begin, also of those the instance takes along.
+  for (int subject = 0; subject < int(gestureChannels.size()); subject++)
+    if (gestureChannels[size_t(subject)] != kNoGesture) touchEnded(gestureChannels[size_t(subject)], subject);
   xProxy = yProxy = crossfadeProxy = spreadProxy = rateProxy = trajectoryStateProxy = nullptr;
   mixLevelProxy = mixLevelEnabledProxy = selectedChannelProxy = nullptr;
   mixSnapshotsEnabledProxy = channelSnapshotsEnabledProxy = systemSnapshotsEnabledProxy = nullptr;
@@ -219,6 +223,8 @@ void AutomatedPluginParameters::createSnapshotParameters(juce::AudioProcessorPar
   systemSnapshots = std::make_unique<SnapshotParameters>(group, kSystemSnapshotDefinition, [this](int n) {
     if (treeSwitch(getIds().systemSnapshotsEnabled)) sendSystemSnapshot(n);
   });
+  for (SnapshotParameters* set : {mixSnapshots.get(), channelSnapshots.get(), systemSnapshots.get()})
+    set->isRestoring = [this] { return restoreUnderWay; };
   mixSnapshots->onLastNumberChanged = [this] { saveLastNumber(getIds().mixSnapshots, *mixSnapshots); };
   channelSnapshots->onLastNumberChanged = [this] { saveLastNumber(getIds().channelSnapshots, *channelSnapshots); };
   systemSnapshots->onLastNumberChanged = [this] { saveLastNumber(getIds().systemSnapshots, *systemSnapshots); };
@@ -344,7 +350,10 @@ void AutomatedPluginParameters::stateWasRestored() {
       channelSnapshotChanged(*channel);
       if (treeSwitch(ids.channelSnapshotsEnabled) && treeSwitch(ids.mixSnapshotsEnabled)) sendChannelSnapshot(*channel);
     }
-    SPDLOG_INFO(kRestoredState, tree.toXmlString().toStdString());
+    // The first line tells of it; the whole tree, long and written at every restore, only at
+    // the debug level.
+    SPDLOG_INFO(kRestoredState);
+    SPDLOG_DEBUG(kRestoredStateTree, tree.toXmlString().toStdString());
   }
   // A saved state without some of the numbers gets them back, for saves from host threads.
   updateStateFromParameters();
@@ -413,11 +422,19 @@ void AutomatedPluginParameters::forEachTouchedProxy(int touchSubject,
 void AutomatedPluginParameters::touchBegan(int channel, int touchSubject) {
   // Also for the mix level, which the client counts on channel 0: of the instances that follow
   // one system, only one on the first channel brackets its changes.
-  if (channel != getChannel()) return;
+  if ((channel != getChannel()) || !juce::isPositiveAndBelow(touchSubject, int(gestureChannels.size()))) return;
+  int& open = gestureChannels[size_t(touchSubject)];
+  if (open != kNoGesture) return;
+  open = channel;
   forEachTouchedProxy(touchSubject, [](AudioParameterProxy& p) { p.beginChangeGesture(); });
 }
 
 void AutomatedPluginParameters::touchEnded(int channel, int touchSubject) {
-  if (channel != getChannel()) return;
+  // By the channel the gesture began for: the channel may have changed since, and the touches of
+  // the old one end as it does.
+  if (!juce::isPositiveAndBelow(touchSubject, int(gestureChannels.size()))) return;
+  int& open = gestureChannels[size_t(touchSubject)];
+  if (open != channel) return;
+  open = kNoGesture;
   forEachTouchedProxy(touchSubject, [](AudioParameterProxy& p) { p.endChangeGesture(); });
 }

@@ -17,6 +17,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,9 +65,15 @@ class AutomatedPluginParameters : public PluginParametersBase, public ZonegramSi
   void mixLevelChanged(float level) override;
 
   // ======== IZonegramClientSubscriber: the system's touches of this channel bracket the
-  // subject's parameters in a change gesture, so the host sees them touched meanwhile
+  // subject's parameters in a change gesture, so the host sees them touched meanwhile. A gesture
+  // begun ends with the end of the touch of the channel it began for, whatever the channel is by
+  // then, and exactly once.
   void touchBegan(int channel, int touchSubject) override;
   void touchEnded(int channel, int touchSubject) override;
+
+  /** Whether a restore of the host's state is under way (RestoreHold says so): a snapshot
+   *  confirmation it raises or sets fires nothing. */
+  void setRestoreUnderWay(bool underWay) { restoreUnderWay = underWay; }
 
   /** The proxy of a parameter by its id, null for an unknown id. */
   AudioParameterProxy* getProxy(const juce::String& parameterId) const;
@@ -115,6 +122,10 @@ class AutomatedPluginParameters : public PluginParametersBase, public ZonegramSi
   std::unique_ptr<SnapshotParameters> systemSnapshots;
   AudioParameterProxy* selectedChannelProxy = nullptr;
   std::map<juce::String, std::unique_ptr<AudioParameterProxy>> proxies;
+  bool restoreUnderWay = false;
+  // By touch subject: the channel whose touch began the host gesture open now; kNoGesture: none.
+  static constexpr int kNoGesture = -2;
+  std::array<int, 6> gestureChannels{kNoGesture, kNoGesture, kNoGesture, kNoGesture, kNoGesture, kNoGesture};
 };
 
 #endif

@@ -14,7 +14,11 @@ void ConfirmationAudioParameter::createParameter(juce::AudioProcessorParameterGr
                                                  const juce::ParameterID& id, const juce::String& name) {
   auto parameter = std::make_unique<juce::AudioParameterBool>(id, name, false);
   proxy = std::make_unique<AudioParameterProxy>(*parameter, [this](float plain) {
-    if (plain == 0.0f && onConfirmed) onConfirmed();
+    if (plain == 0.0f) {
+      if (onConfirmed) onConfirmed();
+    } else if (onRaised) {
+      onRaised();
+    }
   });
   group.addChild(std::move(parameter));
 }

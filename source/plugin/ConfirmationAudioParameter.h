@@ -29,6 +29,8 @@ class ConfirmationAudioParameter : public juce::Timer {
 
   /** Called when the host sets the confirm parameter to 0. */
   std::function<void()> onConfirmed;
+  /** Called when the host sets the confirm parameter to anything but 0; may be empty. */
+  std::function<void()> onRaised;
   /** Called by the timer, after the parameter has dropped to 0, with the last number. */
   std::function<void(float)> onTimeout;
 

@@ -36,7 +36,10 @@ PluginProcessor::PluginProcessor()
   mClient.startDiscovery();
 }
 
-PluginProcessor::~PluginProcessor() { getLoggingSetup().unregisterPluginInstance(); }
+PluginProcessor::~PluginProcessor() {
+  *mAlive = nullptr;
+  getLoggingSetup().unregisterPluginInstance();
+}
 
 LoggingSetup& PluginProcessor::getLoggingSetup() {
   static LoggingSetup setup;
@@ -105,8 +108,9 @@ void PluginProcessor::getStateInformation(juce::MemoryBlock& destData) {
 
 void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
   if (sizeInBytes <= 0) return;
-  // A damaged chunk must not reach the framework's reader, which trusts the counts it reads.
-  if (!ValueTreeStreamCheck::isReadable(data, size_t(sizeInBytes))) {
+  // A damaged chunk must not reach the framework's reader, which trusts the counts it reads; one
+  // far larger than any the plug-in writes would stall the host's thread and the message thread.
+  if ((sizeInBytes > kMaxStateBytes) || !ValueTreeStreamCheck::isReadable(data, size_t(sizeInBytes))) {
     SPDLOG_ERROR(kRestoredStateInvalid);
     return;
   }
@@ -119,9 +123,47 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
     SPDLOG_ERROR(kInvalidStateType, kStateType, escapeControlCharacters(state.getType().toString()).toStdString());
     return;
   }
-  mClient.setStateInformation(state);
-  mParameters.setStateInformation(state);
+  if (juce::MessageManager::existsAndIsCurrentThread()) {
+    applyState(state, false);
+    return;
+  }
+  // One task at a time carries the latest restore over: a later one replaces the state it takes.
+  {
+    std::lock_guard<std::mutex> lock(mPendingRestoreLock);
+    mPendingRestore = state;
+    if (mRestorePosted) return;
+    mRestorePosted = true;
+  }
+  juce::MessageManager::callAsync([alive = mAlive] {
+    if (PluginProcessor* processor = *alive) processor->applyPendingRestore();
+  });
 }
+
+void PluginProcessor::applyPendingRestore() {
+  juce::ValueTree state;
+  {
+    std::lock_guard<std::mutex> lock(mPendingRestoreLock);
+    state = std::move(mPendingRestore);
+    mPendingRestore = juce::ValueTree();
+    mRestorePosted = false;
+  }
+  if (state.isValid()) applyState(state, true);
+}
+
+void PluginProcessor::applyState(const juce::ValueTree& state, bool deferred) {
+  // A restore from a host thread reconnects first, then restores the parameters, as two tasks
+  // posted in that order would; on the message thread the parameters come first and the client's
+  // reconnection follows from the task it posts.
+  mRestoreHold.restoreBegins();
+  if (deferred)
+    mClient.applyStateInformation(state);
+  else
+    mClient.setStateInformation(state);
+  mParameters.setStateInformation(state);
+  mRestoreHold.stateRestored(state, !deferred);
+}
+
+void PluginProcessor::hostStateRestoreBegins() { mRestoreHold.restoreBegins(); }
 
 // ============================================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new (std::nothrow) PluginProcessor(); }

@@ -16,8 +16,13 @@ SnapshotParameters::SnapshotParameters(juce::AudioProcessorParameterGroup& group
                                        Recall recallFunction)
     : recall(std::move(recallFunction)) {
   createDigitParameters(group, definition);
-  digitsCallback = [this](float) { confirmation.confirmFor(kConfirmSeconds); };
+  digitsCallback = [this](float) {
+    // The digits of a restore are the show's, not an entry: their confirmation confirms nothing.
+    restoredConfirmation = restoring();
+    confirmation.confirmFor(kConfirmSeconds);
+  };
   confirmation.onConfirmed = [this] { confirmed(); };
+  confirmation.onRaised = [this] { raised(); };
   confirmation.onTimeout = [this](float last) { timedOut(last); };
   confirmation.createParameter(group, definition.confirmId, definition.confirmName);
 }
@@ -50,12 +55,28 @@ void SnapshotParameters::digitChanged() {
 }
 
 void SnapshotParameters::confirmed() {
+  // Neither a confirmation a restore brought up nor a 0 the restore itself sets recalls anything.
+  if (restoredConfirmation || restoring()) {
+    restoredConfirmation = false;
+    return;
+  }
   const float number = getSnapshotNumber();
   setLastNumber(number);
   if (recall) recall(juce::roundToInt(number));
 }
 
-void SnapshotParameters::timedOut(float lastNumber) { setSnapshotNumber(juce::roundToInt(lastNumber)); }
+void SnapshotParameters::raised() {
+  // A show saved while a confirmation was pending brings the parameter back up: it goes down
+  // again when its time is up, and nothing the host does meanwhile takes it as a confirmation.
+  if (!restoring()) return;
+  restoredConfirmation = true;
+  confirmation.confirmFor(kConfirmSeconds);
+}
+
+void SnapshotParameters::timedOut(float lastNumber) {
+  restoredConfirmation = false;
+  setSnapshotNumber(juce::roundToInt(lastNumber));
+}
 
 void SnapshotParameters::reportSnapshotNumber(int number) {
   if (!confirmation.isConfirming()) setSnapshotNumber(number);

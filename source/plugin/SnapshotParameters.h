@@ -56,6 +56,11 @@ class SnapshotParameters {
   /** Called after the last number changed (a confirmation or a report), so that the owner can
    *  keep the saved state current. */
   std::function<void()> onLastNumberChanged;
+  /** Whether a restore of the host's state is under way now; may be empty (none ever is). A
+   *  confirmation that a restore raises (restored digits) or leaves up (a show saved while one
+   *  was pending) is none: it fires no recall when set to 0, and its time runs out as a raised
+   *  one's does. */
+  std::function<bool()> isRestoring;
 
   /** The system's current number: shown unless a confirmation is pending; the last number
    *  either way. */
@@ -74,7 +79,10 @@ class SnapshotParameters {
   /** A digit was changed by the host. */
   void digitChanged();
   void confirmed();
+  /** The host raised the confirm parameter itself. */
+  void raised();
   void timedOut(float lastNumber);
+  bool restoring() const { return isRestoring && isRestoring(); }
   void setLastNumber(float number);
 
   const Recall recall;
@@ -83,6 +91,7 @@ class SnapshotParameters {
   std::unique_ptr<AudioParameterProxy> units;
   std::function<void(float)> digitsCallback;  // starts the confirmation for a new entry
   ConfirmationAudioParameter confirmation;
+  bool restoredConfirmation = false;  // the confirmation up now came with a restore
 };
 
 #endif

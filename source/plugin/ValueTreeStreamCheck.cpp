@@ -110,12 +110,15 @@ class Cursor {
   std::size_t left;
 };
 
-/** A count of items that each start with at least one byte of their own. */
-bool countFits(std::int64_t count, const Cursor& in) {
-  return (count >= 0) && (std::uint64_t(count) <= in.remaining());
+/** A count of items that each start with at least one byte of their own, within what is left of
+ *  the items the whole stream may hold (taken from it). */
+bool countFits(std::int64_t count, const Cursor& in, std::int64_t& itemsLeft) {
+  if ((count < 0) || (std::uint64_t(count) > in.remaining()) || (count > itemsLeft)) return false;
+  itemsLeft -= count;
+  return true;
 }
 
-bool checkValue(Cursor& in, int depth) {
+bool checkValue(Cursor& in, int depth, std::int64_t& itemsLeft) {
   if (depth > ValueTreeStreamCheck::kMaxDepth) return false;
   std::int64_t numBytes = 0;
   if (!in.compressedInt(numBytes)) return false;
@@ -131,9 +134,9 @@ bool checkValue(Cursor& in, int depth) {
     case kMarkerInt64: return in.skip(kEightBytes);
     case kMarkerArray: {
       std::int64_t count = 0;
-      if (!in.compressedInt(count) || !countFits(count, in)) return false;
+      if (!in.compressedInt(count) || !countFits(count, in, itemsLeft)) return false;
       for (std::int64_t i = 0; i < count; i++)
-        if (in.atEnd() || !checkValue(in, depth + 1)) return false;
+        if (in.atEnd() || !checkValue(in, depth + 1, itemsLeft)) return false;
       return true;
     }
     case kMarkerString:
@@ -145,19 +148,19 @@ bool checkValue(Cursor& in, int depth) {
   }
 }
 
-bool checkTree(Cursor& in, int depth) {
+bool checkTree(Cursor& in, int depth, std::int64_t& itemsLeft) {
   if (depth > ValueTreeStreamCheck::kMaxDepth) return false;
   if (!in.name()) return false;
   std::int64_t numProperties = 0;
-  if (!in.compressedInt(numProperties) || !countFits(numProperties, in)) return false;
+  if (!in.compressedInt(numProperties) || !countFits(numProperties, in, itemsLeft)) return false;
   for (std::int64_t i = 0; i < numProperties; i++) {
     if (in.atEnd() || !in.name()) return false;
-    if (!checkValue(in, depth + 1)) return false;
+    if (!checkValue(in, depth + 1, itemsLeft)) return false;
   }
   std::int64_t numChildren = 0;
-  if (!in.compressedInt(numChildren) || !countFits(numChildren, in)) return false;
+  if (!in.compressedInt(numChildren) || !countFits(numChildren, in, itemsLeft)) return false;
   for (std::int64_t i = 0; i < numChildren; i++)
-    if (in.atEnd() || !checkTree(in, depth + 1)) return false;
+    if (in.atEnd() || !checkTree(in, depth + 1, itemsLeft)) return false;
   return true;
 }
 
@@ -166,5 +169,6 @@ bool checkTree(Cursor& in, int depth) {
 bool ValueTreeStreamCheck::isReadable(const void* data, std::size_t size) {
   if ((data == nullptr) || (size == 0)) return false;
   Cursor in(static_cast<const std::uint8_t*>(data), size);
-  return checkTree(in, 0);
+  std::int64_t itemsLeft = kMaxItems;
+  return checkTree(in, 0, itemsLeft);
 }

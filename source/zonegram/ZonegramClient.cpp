@@ -23,6 +23,10 @@ constexpr char kStartExpression[] = "mCoreConnectionModule->Start()";
 constexpr char kInvalidSavedState[] = "Invalid saved state for ZonegramClient";
 constexpr char kNoPreviousSystem[] = "ZonegramClient state restored, but no previously connected system available";
 
+// The two kinds of connection key: a system named, or an address.
+constexpr char kKeyOfName[] = "name:";
+constexpr char kKeyOfAddress[] = "address:";
+
 // Made once per process and shared by every instance.
 const juce::Identifier& stateTypeId() {
   static const juce::Identifier id(ZonegramClient::kStateType);
@@ -124,6 +128,7 @@ void ZonegramClient::connectWithSystemName(const juce::String& systemName) {
     return;
   }
   dropConnectionModule();
+  mConnectionKey = kKeyOfName + systemName;
   startNewConnectionModule(new (std::nothrow) orvacommon::CoreConnectionModule(&mCallbackMechanism, name));
   rememberConnection(connectedSystemNameId(), systemName, connectedSystemIpAddressId());
 }
@@ -138,6 +143,7 @@ bool ZonegramClient::connectWithIpAddress(const juce::String& ipAddress) {
   // The text holds no port (it would not have parsed): port word 0 is processor index 0, the
   // sessions at 38002 (control point values) and 38001 (automation data).
   const orvacommon::CoreConnectionTarget target(address, 0);
+  mConnectionKey = kKeyOfAddress + ipAddress;
   startNewConnectionModule(new (std::nothrow) orvacommon::CoreConnectionModule(&mCallbackMechanism, target));
   rememberConnection(connectedSystemIpAddressId(), ipAddress, connectedSystemNameId());
   return true;
@@ -150,6 +156,8 @@ void ZonegramClient::dropConnectionModule() {
 }
 
 void ZonegramClient::startNewConnectionModule(orvacommon::CoreConnectionModule* module) {
+  // What was written to the old system is not on its way from the new one.
+  mRecentOwnWrites.clear();
   mCoreConnectionModule.reset(module);
   if (!mCoreConnectionModule) {
     SPDLOG_ERROR(kNoConnectionModule);
@@ -190,12 +198,36 @@ void ZonegramClient::getStateInformation(juce::ValueTree& parent) const {
   child.copyPropertiesAndChildrenFrom(mState, nullptr);
 }
 
-void ZonegramClient::setStateInformation(const juce::ValueTree& parent) {
+juce::String ZonegramClient::connectionKeyOf(const juce::ValueTree& parent) {
   const juce::ValueTree child = parent.getChildWithName(stateTypeId());
-  if (!child.isValid()) {
-    SPDLOG_WARN(kInvalidSavedState);
-    return;
-  }
+  const juce::String name = child.getProperty(connectedSystemNameId()).toString();
+  if (name.isNotEmpty()) return kKeyOfName + name;
+  const juce::String address = child.getProperty(connectedSystemIpAddressId()).toString();
+  return address.isNotEmpty() ? kKeyOfAddress + address : juce::String();
+}
+
+bool ZonegramClient::wouldReconnectFor(const juce::ValueTree& parent) const {
+  const juce::ValueTree child = parent.getChildWithName(stateTypeId());
+  const juce::String name = child.getProperty(connectedSystemNameId()).toString();
+  if (name.isNotEmpty())
+    return !mCoreConnectionModule || (mCoreConnectionModule->GetSystemName() != toZorbelString(name));
+  return child.getProperty(connectedSystemIpAddressId()).toString().isNotEmpty();
+}
+
+juce::ValueTree ZonegramClient::savedChildOf(const juce::ValueTree& parent) {
+  const juce::ValueTree child = parent.getChildWithName(stateTypeId());
+  if (!child.isValid()) SPDLOG_WARN(kInvalidSavedState);
+  return child;
+}
+
+void ZonegramClient::applyStateInformation(const juce::ValueTree& parent) {
+  const juce::ValueTree child = savedChildOf(parent);
+  if (child.isValid()) restoreState(child);
+}
+
+void ZonegramClient::setStateInformation(const juce::ValueTree& parent) {
+  const juce::ValueTree child = savedChildOf(parent);
+  if (!child.isValid()) return;
   // A deep copy: the caller's tree may change or go before the task runs. The token, not the
   // client, is what the task holds, so a client destroyed in the meantime is never reached.
   juce::MessageManager::callAsync([alive = mAlive, saved = child.createCopy()] {

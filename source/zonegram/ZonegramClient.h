@@ -29,6 +29,7 @@
 #include "util/TouchCounter.h"
 #include "util/TouchSubject.h"
 #include "zonegram/IZonegramClientSubscriber.h"
+#include "zonegram/RecentOwnWrites.h"
 
 class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
  public:
@@ -77,6 +78,21 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
    *  module was made for; empty without a module. */
   juce::String getConnectedAddressText() const;
 
+  /** Which system the instance is bound to: "name:" and the system name of the last connect by
+   *  name, "address:" and the text of the last connect by address; empty before the first. The
+   *  key is set before listeners hear of the module made for it. Message thread. */
+  const juce::String& getConnectionKey() const { return mConnectionKey; }
+  /** The key of the system a saved state (the parent of the client's child) would connect to:
+   *  its name when it holds one, else its address, else empty. */
+  static juce::String connectionKeyOf(const juce::ValueTree& parent);
+  /** Whether restoring the saved state (the parent of the client's child) makes a new module: it
+   *  names an address, or a name other than the current module's. Message thread. */
+  bool wouldReconnectFor(const juce::ValueTree& parent) const;
+
+  /** The instance's writes to the system lately, which every channel subscriber of the instance
+   *  notes and asks about; forgotten with each new module. Message thread. */
+  RecentOwnWrites& getRecentOwnWrites() { return mRecentOwnWrites; }
+
   /** Writes the state tree into the parent's child of type kStateType (made when missing). Any
    *  thread: reads the tree under its own small lock, which the message thread holds only while
    *  it changes the two properties. */
@@ -84,6 +100,9 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   /** Reads the parent's child of type kStateType and posts the reconnection to the message
    *  thread, always, also when called there; it runs after this call has returned. Any thread. */
   void setStateInformation(const juce::ValueTree& parent);
+  /** The same at once, the reconnection included: for a caller on the message thread that has
+   *  deferred the restore itself (the processor, for a restore from a host thread). */
+  void applyStateInformation(const juce::ValueTree& parent);
 
   /** Count one touch of the subject on the channel and return its release function. */
   TouchCounter::ReleaseFunction touchXY(int channel);
@@ -107,6 +126,8 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   void dropConnectionModule();
   /** Starts the new module (null: could not be made) and announces it. */
   void startNewConnectionModule(orvacommon::CoreConnectionModule* module);
+  /** The client's child of a saved state, logged when missing. */
+  static juce::ValueTree savedChildOf(const juce::ValueTree& parent);
   /** Sets one of the two properties and removes the other, under the state lock. */
   void rememberConnection(const juce::Identifier& set, const juce::String& value, const juce::Identifier& removed);
   /** The posted part of setStateInformation, on the message thread. */
@@ -131,6 +152,8 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   juce::ValueTree mState;
   mutable std::mutex mStateLock;  // guards mState between the message thread and a host thread
   std::map<juce::String, juce::String> mDiscoveredSystems;  // system name -> model name, ascending
+  juce::String mConnectionKey;                              // see getConnectionKey
+  RecentOwnWrites mRecentOwnWrites;
   AliveToken mAlive;
 };
 

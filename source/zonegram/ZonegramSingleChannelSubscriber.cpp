@@ -10,6 +10,7 @@
 #include "controlpoints/sets/SingleValueSet.h"
 #include "glue/CoreConnectionModule.h"
 #include "util/ZorbelStringConversion.h"
+#include "zonegram/RecentOwnWrites.h"
 #include "zonegram/ZonegramClient.h"
 
 using orvacommon::ControlPointAddress;
@@ -59,6 +60,18 @@ constexpr ZonegramSingleChannelSubscriber::ValueRange kLevelRange{-90.0f, 10.0f}
 
 /** One past the largest channel index: the channel is kept in 16 bits. */
 constexpr int kChannelLimit = 32768;
+
+/** The values held sends wait for the system's answer of: the channel's maps and transport state,
+ *  and each held kind's own value (so that one the system holds already need not be written). */
+constexpr unsigned kFactMapA = 1;
+constexpr unsigned kFactMapB = 2;
+constexpr unsigned kFactStatus = 4;
+constexpr unsigned kFactPosition = 8;
+constexpr unsigned kFactCrossfade = 16;
+constexpr unsigned kFactSpread = 32;
+constexpr unsigned kFactRate = 64;
+constexpr unsigned kFactLevel = 128;
+constexpr unsigned kChannelFacts = kFactMapA | kFactMapB | kFactStatus;
 
 /** The cue-list players of the three snapshot families. */
 constexpr zorbel::uint16 kSystemSnapshotPlayer = 1;
@@ -119,6 +132,15 @@ ZonegramSingleChannelSubscriber::~ZonegramSingleChannelSubscriber() {
 // ======== Connection modules and subscriptions
 
 void ZonegramSingleChannelSubscriber::coreConnectionModuleCreated(CoreConnectionModule& module) {
+  // Touches of the old system end with it; the new one reports its own with the subscriptions.
+  releaseSystemTouches(true);
+  mModuleKey = mClient->getConnectionKey();
+  if (mHoldState == HoldState::ForSystem) {
+    if (mModuleKey != mHeldFor)
+      dropHeldSends();
+    else
+      mHeldAwaitsModule = false;
+  }
   ChangeAutomationGateway(module.GetAutomationGateway());
   ChangeGateway(module.GetMixerGateway(), false);
   // Another system, or the same one anew: its names come with its entries, its values are
@@ -139,15 +161,14 @@ void ZonegramSingleChannelSubscriber::coreConnectionModuleCreated(CoreConnection
 }
 
 void ZonegramSingleChannelSubscriber::subscribeToChannel(int channelIndex) {
-  if (channelIndex >= kChannelLimit) {
-    SPDLOG_ERROR(kIndexOutOfBounds, channelIndex);
-    mChannel = -1;
-    resetChannelState();
-  } else {
-    // Every negative index is "no channel": one below -32768 must not wrap into a real row.
-    mChannel = zorbel::int16((channelIndex < 0) ? -1 : channelIndex);
-    if (mChannel < 0) resetChannelState();
-  }
+  if (channelIndex >= kChannelLimit) SPDLOG_ERROR(kIndexOutOfBounds, channelIndex);
+  // Every negative index is "no channel": one below -32768 must not wrap into a real row.
+  const zorbel::int16 next = zorbel::int16(((channelIndex < 0) || (channelIndex >= kChannelLimit)) ? -1 : channelIndex);
+  // The touches the system holds on the old channel end while it is still the channel, so that
+  // their ends are told for it; the new channel's flags come with its subscription.
+  if (next != mChannel) releaseSystemTouches(false);
+  mChannel = next;
+  if (mChannel < 0) resetChannelState();
   subscribeCurrentChannel();
 }
 
@@ -155,6 +176,8 @@ void ZonegramSingleChannelSubscriber::subscribeCurrentChannel() {
   // Only the connection's own value stack is subscribed; the null gateway and others are not.
   auto* mixerGateway = dynamic_cast<CompleteControlPointValueUpdateGateway*>(GetRegisteredGateway());
   if (mixerGateway == nullptr) return;
+  // Answered anew (at once for the values the gateway holds): before the first subscription.
+  mChannelFacts = 0;
   if (mixerGateway->HasMixerSubscriptions(this)) {
     const zorbel::status_t removed = mixerGateway->RemoveAllMixerSubscriptions(this);
     if (removed.IsError()) SPDLOG_ERROR(kReturnedError, kRemoveAllExpression, removed.GetText());
@@ -200,16 +223,38 @@ void ZonegramSingleChannelSubscriber::resetChannelState() {
   trajectoryStateChanged(mTrajectoryState);
   spreadChanged(0.0f);
   rateChanged(0.0f);
+  releaseSystemTouches(false);
+}
+
+void ZonegramSingleChannelSubscriber::releaseSystemTouches(bool withMixLevel) {
   mXYTouch.release();
   mCrossfadeTouch.release();
   mSpreadTouch.release();
   mRateTouch.release();
+  if (withMixLevel) mMixLevelTouch.release();
 }
 
 // ======== Values from the system
 
 void ZonegramSingleChannelSubscriber::ControlPointValueUpdated(const ControlPointAddress& address,
                                                                const ControlPointValue& value) {
+  // A system that tells every subscriber of every change reports this instance's writes back: an
+  // earlier one arriving after a later one was made would set the host back for a moment.
+  if (mClient->getRecentOwnWrites().isEarlierWrite(address, value, RecentOwnWrites::now())) return;
+  if (isHoldingSends()) {
+    noteChannelFact(address, value);
+    const bool held = isHeldKindReport(address);
+    // A fact that is held too (the transport state) still counts as answered; its value is not
+    // shown, since the restored one will be written over it.
+    if (!held) dispatchValue(address, value);
+    maybeReleaseHeldSends();
+    return;
+  }
+  dispatchValue(address, value);
+  noteChannelFact(address, value);
+}
+
+void ZonegramSingleChannelSubscriber::dispatchValue(const ControlPointAddress& address, const ControlPointValue& value) {
   const zorbel::uint32 type = value.GetType();
   if (address.IsSameCategoryAs(kPosition)) {
     if (type != CPV_TYPE_POINT) return;
@@ -239,7 +284,8 @@ void ZonegramSingleChannelSubscriber::ControlPointValueUpdated(const ControlPoin
     mTrajectoryState = TrajectoryState(value.GetInt32());
     trajectoryStateChanged(mTrajectoryState);
   } else if (address.IsSameCategoryAs(kScratchEnable)) {
-    if (type == CPV_TYPE_BOOL) touchChanged(address.GetIndex(0), value.GetBool());
+    // Anything but true is no touch: the unset value a gateway reports as its link goes included.
+    touchChanged(address.GetIndex(0), (type == CPV_TYPE_BOOL) && value.GetBool());
   } else if (address.IsSameCategoryAs(kActiveCue)) {
     if (type != CPV_TYPE_INT32) return;
     const zorbel::uint16 player = address.GetIndex(0);
@@ -388,17 +434,28 @@ void ZonegramSingleChannelSubscriber::forgetEntries() {
 void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
   const bool connected = GetGateway()->IsConnected();
   SPDLOG_INFO(kMixerGatewayState, mName.toStdString(), connected ? kConnected : kDisconnected);
-  if (!connected) return;
+  if (!connected) {
+    // No system holds a touch over a link that is down.
+    releaseSystemTouches(true);
+    return;
+  }
   mWarnedOfValueOutOfRange = false;  // a new connection: its first value out of range is reported
   const juce::int64 t = now();
-  // Taken out first: a write may reach this subscriber again.
+  // Taken out first: a write may reach this subscriber again. Recalls made for another system
+  // wait for it (while fresh); those made before any connection go to this one.
   std::vector<PendingWrite> pending;
   pending.swap(mPendingWrites);
-  for (const PendingWrite& w : pending) {
+  for (PendingWrite& w : pending) {
     if (t > w.timeStamp + kPendingWriteMaxAgeMillis) continue;
+    if (w.system.isNotEmpty() && (w.system != mModuleKey)) {
+      mPendingWrites.push_back(std::move(w));
+      continue;
+    }
     zorbel::uint32 flags = 0;
+    mClient->getRecentOwnWrites().noteWrite(w.address, w.value, RecentOwnWrites::now());
     (void)GetGateway()->SetControlPointValues(SingleAddressSet(w.address), SingleValueSet(w.value), w.writer, flags);
   }
+  maybeReleaseHeldSends();
 }
 
 void ZonegramSingleChannelSubscriber::AutomationGatewayConnectionStateChanged() {
@@ -419,47 +476,59 @@ std::optional<ControlPointAddress> ZonegramSingleChannelSubscriber::channelAddre
 
 void ZonegramSingleChannelSubscriber::send(const ControlPointAddress& address, const ControlPointValue& value) {
   zorbel::uint32 flags = 0;
+  mClient->getRecentOwnWrites().noteWrite(address, value, RecentOwnWrites::now());
   (void)GetGateway()->SetControlPointValues(SingleAddressSet(address), SingleValueSet(value), this, flags);
 }
 
 void ZonegramSingleChannelSubscriber::sendPositionUpdate(float x, float y) {
+  if (holdSend(kHeldPosition, x, y)) return;
   if (!(isMapAssigned(0) || isMapAssigned(1)) || mXYTouch.isHeld()) return;
   if (const auto a = channelAddress(CPK_MatrixRow, CPK_Position)) send(*a, ControlPointValue(zorbel::Point(x, y)));
 }
 
 void ZonegramSingleChannelSubscriber::sendCrossfade(float crossfade) {
+  if (holdSend(kHeldCrossfade, crossfade)) return;
   if (!(isMapAssigned(0) && isMapAssigned(1)) || mCrossfadeTouch.isHeld()) return;
   if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Crossfade))
     send(*a, ControlPointValue(crossfade));
 }
 
 void ZonegramSingleChannelSubscriber::sendSpread(float spread) {
+  if (holdSend(kHeldSpread, spread)) return;
   if (mSpreadTouch.isHeld()) return;
   if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Spread)) send(*a, ControlPointValue(spread));
 }
 
 void ZonegramSingleChannelSubscriber::sendRate(float rate) {
+  if (holdSend(kHeldRate, rate)) return;
   if (mRateTouch.isHeld()) return;
   if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Rate)) send(*a, ControlPointValue(rate));
 }
 
 void ZonegramSingleChannelSubscriber::sendTrajectoryState(const TrajectoryState& state) {
+  if (holdSend(kHeldTrajectoryState, float(int(state)))) return;
   mTrajectoryState = state;
   if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Status))
     send(*a, ControlPointValue(zorbel::int32(state)));
 }
 
-void ZonegramSingleChannelSubscriber::sendMixLevel(float level) { send(kSystemLevel, ControlPointValue(level)); }
+void ZonegramSingleChannelSubscriber::sendMixLevel(float level) {
+  if (holdSend(kHeldMixLevel, level)) return;
+  send(kSystemLevel, ControlPointValue(level));
+}
 
 void ZonegramSingleChannelSubscriber::sendMixSnapshot(int snapshot) {
+  if (holdSend(kHeldMixSnapshot, float(snapshot))) return;
   sendOrQueueValue(WithIndex(kActiveCue, kMixSnapshotPlayer), ControlPointValue(zorbel::int32(snapshot)));
 }
 
 void ZonegramSingleChannelSubscriber::sendChannelSnapshot(int snapshot) {
+  if (holdSend(kHeldChannelSnapshot, float(snapshot))) return;
   sendOrQueueValue(WithIndex(kActiveCue, kChannelSnapshotPlayer), ControlPointValue(zorbel::int32(snapshot)));
 }
 
 void ZonegramSingleChannelSubscriber::sendSystemSnapshot(int snapshot) {
+  if (holdSend(kHeldSystemSnapshot, float(snapshot))) return;
   sendOrQueueValue(WithIndex(kActiveCue, kSystemSnapshotPlayer), ControlPointValue(zorbel::int32(snapshot)));
 }
 
@@ -474,10 +543,138 @@ void ZonegramSingleChannelSubscriber::sendOrQueueValue(const ControlPointAddress
     if ((w.address == address) && (w.writer == writer)) {
       w.value = value;
       w.timeStamp = now();
+      w.system = mModuleKey;
       return;
     }
   }
-  mPendingWrites.push_back({now(), address, value, writer});
+  mPendingWrites.push_back({now(), address, value, writer, mModuleKey});
+}
+
+// ======== Holding what a restore sends
+
+void ZonegramSingleChannelSubscriber::holdSends() {
+  if (mHoldState == HoldState::None) mHoldState = HoldState::Open;
+}
+
+void ZonegramSingleChannelSubscriber::releaseHeldSendsTo(const juce::String& connectionKey, bool onNextModule) {
+  if (mHoldState == HoldState::None) return;
+  mHoldState = HoldState::ForSystem;
+  mHeldFor = connectionKey.isEmpty() ? mModuleKey : connectionKey;
+  mHeldAwaitsModule = onNextModule;
+  maybeReleaseHeldSends();
+}
+
+bool ZonegramSingleChannelSubscriber::holdSend(HeldKind kind, float x, float y) {
+  if (mHoldState == HoldState::None) return false;
+  HeldSend& h = mHeld[size_t(kind)];
+  if (!h.held) h.order = mHeldOrder++;
+  h.held = true;
+  h.x = x;
+  h.y = y;
+  return true;
+}
+
+void ZonegramSingleChannelSubscriber::maybeReleaseHeldSends() {
+  if ((mHoldState != HoldState::ForSystem) || mHeldAwaitsModule || (mModuleKey != mHeldFor) ||
+      !GetGateway()->IsConnected())
+    return;
+  // Written as they would have been once the system's channel is known: on the channel of then,
+  // with its maps, touches and transport state.
+  unsigned needed = mHeld[kHeldMixLevel].held ? kFactLevel : 0u;
+  if (mChannel >= 0) {
+    needed |= kChannelFacts;
+    if (mHeld[kHeldPosition].held) needed |= kFactPosition;
+    if (mHeld[kHeldCrossfade].held) needed |= kFactCrossfade;
+    if (mHeld[kHeldSpread].held) needed |= kFactSpread;
+    if (mHeld[kHeldRate].held) needed |= kFactRate;
+  }
+  if ((mChannelFacts & needed) != needed) return;
+  std::array<HeldSend, kNumHeldKinds> held = mHeld;
+  dropHeldSends();
+  for (;;) {
+    int next = -1;
+    for (int k = 0; k < kNumHeldKinds; k++)
+      if (held[size_t(k)].held && ((next < 0) || (held[size_t(k)].order < held[size_t(next)].order))) next = k;
+    if (next < 0) break;
+    HeldSend& h = held[size_t(next)];
+    h.held = false;
+    // A value the system holds already is not written again (it would only come back as a change
+    // of the system's own); a recall is, since recalling the active snapshot again is one.
+    auto holds = [this](const std::optional<ControlPointAddress>& address, const ControlPointValue& value) {
+      const ControlPointValue* current = address ? GetGateway()->GetCachedControlPointValue(*address) : nullptr;
+      return (current != nullptr) && (*current == value);
+    };
+    switch (HeldKind(next)) {
+      case kHeldPosition:
+        if (!holds(channelAddress(CPK_MatrixRow, CPK_Position), ControlPointValue(zorbel::Point(h.x, h.y))))
+          sendPositionUpdate(h.x, h.y);
+        break;
+      case kHeldCrossfade:
+        if (!holds(channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Crossfade), ControlPointValue(h.x)))
+          sendCrossfade(h.x);
+        break;
+      case kHeldSpread:
+        if (!holds(channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Spread), ControlPointValue(h.x))) sendSpread(h.x);
+        break;
+      case kHeldRate:
+        if (!holds(channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Rate), ControlPointValue(h.x))) sendRate(h.x);
+        break;
+      case kHeldTrajectoryState:
+        if (holds(channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Status), ControlPointValue(zorbel::int32(h.x))))
+          mTrajectoryState = TrajectoryState(int(h.x));  // its report was held back meanwhile
+        else
+          sendTrajectoryState(TrajectoryState(int(h.x)));
+        break;
+      case kHeldMixLevel:
+        if (!holds(kSystemLevel, ControlPointValue(h.x))) sendMixLevel(h.x);
+        break;
+      case kHeldSystemSnapshot: sendSystemSnapshot(int(h.x)); break;
+      case kHeldMixSnapshot: sendMixSnapshot(int(h.x)); break;
+      case kHeldChannelSnapshot: sendChannelSnapshot(int(h.x)); break;
+      case kNumHeldKinds: break;
+    }
+  }
+}
+
+void ZonegramSingleChannelSubscriber::dropHeldSends() {
+  mHoldState = HoldState::None;
+  mHeldFor = {};
+  mHeldAwaitsModule = false;
+  mHeld = {};
+  mHeldOrder = 0;
+}
+
+bool ZonegramSingleChannelSubscriber::isHeldKindReport(const ControlPointAddress& address) const {
+  auto held = [this](HeldKind kind) { return mHeld[size_t(kind)].held; };
+  if (address.IsSameCategoryAs(kPosition)) return held(kHeldPosition);
+  if (address.IsSameCategoryAs(kCrossfade)) return held(kHeldCrossfade);
+  if (address.IsSameCategoryAs(kSpread)) return held(kHeldSpread);
+  if (address.IsSameCategoryAs(kRate)) return held(kHeldRate);
+  if (address.IsSameCategoryAs(kTrajectoryStatus)) return held(kHeldTrajectoryState);
+  if (address.IsSameCategoryAs(kSystemLevel)) return held(kHeldMixLevel);
+  if (address.IsSameCategoryAs(kActiveCue)) {
+    switch (address.GetIndex(0)) {
+      case kSystemSnapshotPlayer: return held(kHeldSystemSnapshot);
+      case kMixSnapshotPlayer: return held(kHeldMixSnapshot);
+      case kChannelSnapshotPlayer: return held(kHeldChannelSnapshot);
+      default: return false;
+    }
+  }
+  return false;
+}
+
+void ZonegramSingleChannelSubscriber::noteChannelFact(const ControlPointAddress& address,
+                                                       const ControlPointValue& value) {
+  // An unset value is what a record holds before the system answered: no answer yet.
+  if (value.GetType() == CPV_TYPE_UNSET) return;
+  const struct {
+    const ControlPointAddress& category;
+    unsigned fact;
+  } facts[] = {{kMapIdA, kFactMapA},       {kMapIdB, kFactMapB},         {kTrajectoryStatus, kFactStatus},
+               {kPosition, kFactPosition}, {kCrossfade, kFactCrossfade}, {kSpread, kFactSpread},
+               {kRate, kFactRate},         {kSystemLevel, kFactLevel}};
+  for (const auto& f : facts)
+    if (address.IsSameCategoryAs(f.category)) mChannelFacts |= f.fact;
 }
 
 juce::int64 ZonegramSingleChannelSubscriber::now() const { return mClock ? mClock() : juce::Time::currentTimeMillis(); }

@@ -32,6 +32,18 @@
 // goes, and all go when the connection goes or another module arrives, so a new system's
 // assignment never shows the previous system's name.
 //
+// A touch the system holds ends when the channel changes (before it does) and when the link goes
+// down: a system that still holds it says so again once the new channel's or connection's
+// subscriptions are answered. A reported value that is only an earlier write of this instance
+// coming back (RecentOwnWrites) is not passed on.
+//
+// A restore of the host's state holds the sends (holdSends) and lets them go to the system the
+// state names once connected to it (releaseHeldSendsTo): each kind of value keeps its latest, and
+// is written as it would have been then, on the channel and with the maps, touches and transport
+// state known by then; meanwhile the reports of those kinds are not passed on, so that the
+// restored values stay what the host shows. A recall held while disconnected goes only to the
+// system it was made for (or, made before any connection, to the first one).
+//
 // Lives on the message thread only, like every gateway delivery and client notice; takes no locks.
 // The client must outlive it (its touch handles release into the client's counters).
 #ifndef ZONEGRAM_ZONEGRAMSINGLECHANNELSUBSCRIBER_H
@@ -39,6 +51,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <optional>
@@ -69,6 +82,7 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
     orvacommon::ControlPointAddress address;
     orvacommon::ControlPointValue value;
     orvacommon::IControlPointValueSubscriber* writer;  // handed to the gateway: always this subscriber
+    juce::String system;  // the connection key of the system it was made for; empty: made before any
   };
 
   /** The range of a value as it travels, both ends included. */
@@ -127,6 +141,20 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   /** Replaces the wall clock of the pending writes' time stamps (tests). */
   void setClock(Clock clock) { mClock = std::move(clock); }
 
+  // ======== Holding what a restore sends
+
+  /** From now on the sends are held, the latest value of each kind, instead of written. */
+  void holdSends();
+  /** The held sends go out once the value gateway of the system of that connection key (the
+   *  client's getConnectionKey; empty: the connection now) is connected and has answered the
+   *  channel's maps and transport state, with onNextModule only on a module made after this call
+   *  (the client is about to replace the one it has); until then sends are held still. A module
+   *  made for another system drops them. */
+  void releaseHeldSendsTo(const juce::String& connectionKey, bool onNextModule = false);
+  bool isHoldingSends() const { return mHoldState != HoldState::None; }
+  /** Holding, and the system the held sends go to is named. */
+  bool isHoldingSendsForSystem() const { return mHoldState == HoldState::ForSystem; }
+
   // ======== orvacommon::IControlPointValueSubscriber
   void ControlPointValueUpdated(const orvacommon::ControlPointAddress& address,
                                 const orvacommon::ControlPointValue& value) override;
@@ -173,6 +201,40 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   static std::optional<int> parseIdFromPath(const zorbel::String& path);
 
  private:
+  enum class HoldState { None, Open, ForSystem };
+  /** The kinds of value a restore's sends are held by, in no particular order. */
+  enum HeldKind {
+    kHeldPosition,
+    kHeldCrossfade,
+    kHeldSpread,
+    kHeldRate,
+    kHeldTrajectoryState,
+    kHeldMixLevel,
+    kHeldSystemSnapshot,
+    kHeldMixSnapshot,
+    kHeldChannelSnapshot,
+    kNumHeldKinds
+  };
+  /** The latest held value of one kind: x (and y for the position); numbers as floats, which
+   *  hold every state and snapshot number exactly. */
+  struct HeldSend {
+    bool held = false;
+    unsigned order = 0;  // when the kind was first held: the sends go out in that order
+    float x = 0.0f;
+    float y = 0.0f;
+  };
+
+  /** True (and the value kept) while sends are held. */
+  bool holdSend(HeldKind kind, float x, float y = 0.0f);
+  /** Writes the held sends once their system is connected and the channel's facts are known. */
+  void maybeReleaseHeldSends();
+  void dropHeldSends();
+  /** Whether a report of the address is of a kind whose restored value waits to be sent. */
+  bool isHeldKindReport(const orvacommon::ControlPointAddress& address) const;
+  /** Counts the channel's maps and transport state as answered by the gateway held now. */
+  void noteChannelFact(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
+  /** Releases the touches the system holds on the channel, and with the mix level's. */
+  void releaseSystemTouches(bool withMixLevel);
   /** Maps ids, the trajectory id and transport state cleared, each with its notification; spread
    *  and rate to 0; the channel's touches (not the mix level's) released. */
   void resetChannelState();
@@ -181,6 +243,8 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   void subscribeCurrentChannel();
   void subscribe(orvacommon::IControlPointValueUpdateGateway& gateway, const orvacommon::ControlPointAddress& address,
                  const char* expression);
+  /** The decoding of one reported value into the notifications. */
+  void dispatchValue(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
   void touchChanged(int scratchIndex, bool touched);
   void mapAssignmentChanged(bool isMapA, const orvacommon::ControlPointValue& value);
   /** The name of the entry of the id; empty while the system has reported none. */
@@ -218,6 +282,13 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   std::vector<PendingWrite> mPendingWrites;
   Clock mClock;
   bool mWarnedOfValueOutOfRange = false;  // on this connection
+  juce::String mModuleKey;  // the client's connection key of the module whose gateways are held
+  unsigned mChannelFacts = 0;  // the channel's facts the gateway answered since the last subscription
+  HoldState mHoldState = HoldState::None;
+  juce::String mHeldFor;  // HoldState::ForSystem: the connection key the held sends go to
+  bool mHeldAwaitsModule = false;  // ... on a module made after the release was asked for
+  std::array<HeldSend, kNumHeldKinds> mHeld;
+  unsigned mHeldOrder = 0;
 };
 
 #endif

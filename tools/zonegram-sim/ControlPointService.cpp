@@ -273,8 +273,9 @@ void ControlPointService::FinishWalk(uint32 sessionID, Client& client) {
     case Job::kAdjust: {
       AddMirrors(job.table);
       Store(job.table);
-      // The writer is not told of its own write; an adjusting session is (it cannot know the result).
-      const uint32 exceptSessionID = (job.kind == Job::kWrite) ? sessionID : 0;
+      // The writer is not told of its own write, unless this system reports every change to every
+      // subscriber; an adjusting session is told (it cannot know the result).
+      const uint32 exceptSessionID = ((job.kind == Job::kWrite) && !mReportsWritesBack) ? sessionID : 0;
       for (auto c = mClients.GetIterator(); c.HasCurrentKey(); c.IterateToNextEntry())
         if ((c.GetKey() != exceptSessionID) && job.toTell.AddTail(c.GetKey()).IsError()) ZWARN_OUT_OF_MEMORY;
       if (job.toTell.HasItems()) return;  // told in the next steps

@@ -10,6 +10,7 @@
 //   'qnt1' "a"             subscribe; one 'qnr1' with the values of the addresses asked for
 //   'qnt2' "a", 'qnt3'     unsubscribe those addresses, or all of them
 //   'qnt4' "a" "v"         store; one 'qnr1' to every other session subscribed to any of them
+//                          (to the writer as well with SetReportsWritesBack)
 //   'qntA' "a" (two items) by the second item's archive: a value set, then the same as 'qnt4'
 //                          with the sets as items 0 and 1 of "a"; an address set (the pair the
 //                          library's gateways send), then both sets are read and nothing changes,
@@ -53,6 +54,10 @@ class ControlPointService {
   typedef zorbel::Hashtable<orvacommon::ControlPointAddress, orvacommon::ControlPointValue> ValueTable;
 
   ControlPointService(ISessionOutput& output, const SimulatedClock& clock);
+
+  /** Whether a write is also reported to the session that made it (when it subscribed to the
+   *  address), as a system that tells every subscriber of every change does; off by default. */
+  void SetReportsWritesBack(bool reportsWritesBack) { mReportsWritesBack = reportsWritesBack; }
 
   /** A served value, set before any session exists (nothing is sent). */
   zorbel::status_t AddServedValue(const orvacommon::ControlPointAddress& address,
@@ -142,6 +147,7 @@ class ControlPointService {
 
   ISessionOutput& mOutput;
   const SimulatedClock& mClock;
+  bool mReportsWritesBack = false;
   ValueTable mValues;
   zorbel::Hashtable<zorbel::uint32, ClientRef> mClients;  // by session ID, in opening order
 };

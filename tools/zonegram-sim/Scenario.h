@@ -142,6 +142,9 @@ struct Scenario {
   zorbel::String systemName = "Zonegram Simulator";
   zorbel::uint32 processorIndex = 0;
   zorbel::Queue<ScenarioModule> modules;  // none: one module, serial number 1, named after the system
+  /** A write ('qnt4') is reported to its writer too when it subscribed to the address, as to every
+   *  other subscriber: a system that tells every subscriber of every change. */
+  bool reportWritesBack = false;
 
   /** Listen on every address (only inside a private network namespace) instead of loopback. */
   bool bindAny = false;

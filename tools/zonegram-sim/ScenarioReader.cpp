@@ -311,9 +311,12 @@ class Reader {
 
   bool ReadSystem(const juce::var& v, Scenario& s) {
     const String where("system");
-    if (!CheckObject(v, where, {"name", "processorIndex", "modules"})) return false;
+    if (!CheckObject(v, where, {"name", "processorIndex", "modules", "reportWritesBack"})) return false;
     int64 n = 0;
     if (Has(v, "name") && !ReadString(Get(v, "name"), At(where, "name"), s.systemName)) return false;
+    if (Has(v, "reportWritesBack") &&
+        !ReadBool(Get(v, "reportWritesBack"), At(where, "reportWritesBack"), s.reportWritesBack))
+      return false;
     if (Has(v, "processorIndex")) {
       if (!ReadInteger(Get(v, "processorIndex"), At(where, "processorIndex"), 0, 254, n)) return false;
       s.processorIndex = uint32(n);

@@ -88,6 +88,7 @@ Simulator::Simulator(const Scenario& scenario)
       mSignalsSeen(0),
       mNextClockPush(zorbel::kNever),
       mIsSetUp(false) {
+  mControlPoints.SetReportsWritesBack(scenario.reportWritesBack);
   mServer.SetDoLogging(false);
 }
 

@@ -5,6 +5,7 @@
 // the editor's lookups.
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AdapterTestSupport.h"
@@ -321,6 +322,12 @@ TEST_F(ParameterMapping, AHostWriteOnAHostThreadReachesTheProcessorOnceAndNeverR
   aaxhost::HostThread host("automation");
   NoticeCounter gain(processor->parameter(0));
   ASSERT_TRUE(RunOn(host, [&] { adapter->UpdateParameterNormalizedValue("gain", 0.8, AAX_eUpdateSource_Automation); }));
+  // It takes effect on the message thread, and the host reads back what it wrote meanwhile.
+  double readBack = 0.0;
+  adapter->GetParameterNormalizedValue("gain", &readBack);
+  EXPECT_NEAR(readBack, 0.8, 1e-6);
+  ASSERT_TRUE(adaptertest::PumpUntil([&] { return !gain.values.empty(); }));
+  adaptertest::PumpUntil([] { return false; }, 50);
   EXPECT_EQ(gain.values, std::vector<float>{0.8f});
   EXPECT_TRUE(record().Events().empty()) << "the host's own write came back to it";
   std::string text;
@@ -342,6 +349,26 @@ TEST_F(ParameterMapping, ValuesTheHostsWriteSetsOffOnTheMessageThreadReachTheHos
             AAX_SUCCESS);
   EXPECT_EQ(EventWords(record()), std::vector<std::string>{"value gain 0.300"});
   EXPECT_NEAR(processor->parameter(7).getValue(), channelFive, 1e-6);
+}
+
+TEST_F(ParameterMapping, HostWritesFromAHostThreadTakeEffectInTheirOrderAndTheHostKeepsTheLastWord) {
+  // A change of channel sets the gain at once (a new channel's values arriving); the host wrote a
+  // gain after the channel. One at a time on the message thread the host's gain comes last; in one
+  // burst from a host thread it must too, and the host, which heard the channel's gain only after
+  // it wrote its own, is given its own back.
+  ASSERT_EQ(MakeAndInitialize(), AAX_SUCCESS);
+  processor->armChannelFollowsGain(0.3f);
+  NoticeCounter gain(processor->parameter(0));
+  std::thread host([&] {
+    adapter->UpdateParameterNormalizedValue("channel", 5.0 / 32.0, AAX_eUpdateSource_Automation);
+    adapter->UpdateParameterNormalizedValue("gain", 0.7, AAX_eUpdateSource_Automation);
+  });
+  host.join();  // nothing of it has taken effect: the message thread has not run
+  EXPECT_TRUE(gain.values.empty());
+  ASSERT_TRUE(adaptertest::PumpUntil([&] { return gain.values.size() == 2; }));
+  EXPECT_EQ(gain.values, (std::vector<float>{0.3f, 0.7f}));
+  EXPECT_NEAR(processor->parameter(0).getValue(), 0.7f, 1e-6);
+  EXPECT_EQ(EventWords(record()), (std::vector<std::string>{"value gain 0.300", "value gain 0.700"}));
 }
 
 TEST_F(ParameterMapping, AHostWriteOfTheBypassLeavesNoMarkBehind) {

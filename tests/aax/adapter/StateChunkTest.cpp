@@ -2,6 +2,7 @@
 // 'orva'), a size query and a fetch as one pair per host thread, the bytes serialised once, the
 // comparison by size and bytes, a restore that pushes every host parameter, the base's chunks
 // passed to the base both ways, and the warning of each null argument.
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -197,6 +198,46 @@ TEST_F(StateChunk, TheBasesChunksGoToTheBaseBothWays) {
   EXPECT_EQ(adapter->SetChunk(unknown, saved.get()), AAX_ERROR_INVALID_CHUNK_ID);
   EXPECT_EQ(adapter->GetChunkSize(unknown, &size), AAX_ERROR_INVALID_CHUNK_ID);
   EXPECT_TRUE(processor->restoredStates.empty()) << "no base chunk reaches the processor";
+}
+
+/** A base chunk's bytes: each identifier, its terminator, its value as a little-endian double. */
+std::string BaseChunkOf(const std::vector<std::pair<std::string, double>>& entries) {
+  std::string bytes;
+  for (const auto& [id, value] : entries) {
+    bytes += id;
+    bytes.push_back('\0');
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof(bits));
+    for (int i = 0; i < 8; i++) bytes.push_back(static_cast<char>((bits >> (8 * i)) & 0xFF));
+  }
+  return bytes;
+}
+
+TEST_F(StateChunk, ADamagedBaseChunksValuesOutsideTheirRangeAreTakenAsTheNearestEnd) {
+  ASSERT_EQ(MakeAndInitialize(), AAX_SUCCESS);
+  struct Case {
+    const char* id;
+    int index;  // of the processor parameter
+    double saved;
+    double restored;
+  };
+  const Case cases[] = {
+      {"mute", 1, 5.0, 1.0},   // a switch of 5
+      {"mute", 1, -3.0, 0.0},
+      {"gain", 0, -3.0, 0.0},
+      {"gain", 0, 1.5, 1.0},
+      {"mode", 2, 0.5, 0.5},  // within its range: as it was
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.id) + " " + std::to_string(c.saved));
+    adapter->SetParameterNormalizedValue(c.id, 0.5);
+    ChunkRecord chunk(BaseChunkOf({{c.id, c.saved}}), kBaseChunk);
+    EXPECT_EQ(adapter->SetChunk(kBaseChunk, chunk.get()), AAX_SUCCESS);
+    double host = -1.0;
+    adapter->GetParameterNormalizedValue(c.id, &host);
+    EXPECT_NEAR(host, c.restored, 1e-6);
+    EXPECT_NEAR(processor->parameter(c.index).getValue(), c.restored, 1e-6);
+  }
 }
 
 TEST_F(StateChunk, ANullArgumentIsAnsweredAfterOneWarningNamingTheOperation) {

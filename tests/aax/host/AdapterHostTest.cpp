@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "HostTestSupport.h"
@@ -400,6 +401,136 @@ TEST_F(AdapterHost, HostWritesReachTheSystemOnceAndSystemChangesReachTheHostOnce
   EXPECT_TRUE(EventsOf(record, "ZGL_SelectedChannelIndex", mark).empty());
   EXPECT_EQ(Changes(*instance), changes + 2);
   console->Close();
+}
+
+/** The values of the writes ('qnt4') a session sent, without times: "a=[...] v=[...]" each, a
+ *  time base's creation time left out. */
+std::vector<std::string> WrittenValuesOf(simtest::RunningSimulator& sim, const std::string& session) {
+  std::vector<std::string> values;
+  for (const std::string& line : WritesOf(sim, session)) {
+    std::string value = line.substr(line.find("'qnt4'"));
+    for (size_t at = value.find("cTime="); at != std::string::npos; at = value.find("cTime=", at + 1))
+      value.erase(at + 6, value.find(' ', at) - at - 6);
+    values.push_back(value);
+  }
+  return values;
+}
+
+/** Joined with "\n". */
+std::string Lines(const std::vector<std::string>& lines) {
+  std::string all;
+  for (const std::string& l : lines) all += l + "\n";
+  return all;
+}
+
+TEST_F(AdapterHost, ABurstOfHostWritesFromAHostThreadGivesTheSystemWhatTheSameWritesOneAtATimeGive) {
+  sim = std::make_unique<simtest::RunningSimulator>(TwoRows(), false);
+  ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
+  env.Set("ZGL_TEST_SYSTEM_ADDRESS", "::1");
+  struct Write {
+    const char* id;
+    double value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+    const char* recalled;  // the recall the writes make, if any
+  };
+  const Case cases[] = {
+      // The confirmation's 0 comes right after the digits: it confirms what the digits raised.
+      {"digits, then the confirmation",
+       {{"ZGL_SystemSnapshot100s", 1.0 / 30}, {"ZGL_SystemSnapshot10s", 2.0 / 9}, {"ZGL_SystemSnapshot1s", 3.0 / 9},
+        {"ZGL_SystemSnapshotConfirmation", 0.0}},
+       "v=[value(i)=123"},
+      {"X, then Y, then X", {{"ZGL_X", 0.6}, {"ZGL_Y", 0.3}, {"ZGL_X", 0.7}}, nullptr},
+      {"a channel, then X", {{"ZGL_SelectedChannelIndex", 4.0 / 32}, {"ZGL_X", 0.6}}, nullptr},
+  };
+  // Each run starts from the system as the scenario made it.
+  std::unique_ptr<zonegramsim::FramedMessageClient> console = sim->Connect(zonegramsim::kControlPointChannel);
+  auto resetSystem = [&] {
+    const std::pair<ControlPointAddress, ControlPointValue> values[] = {
+        {RowAddress(CPK_TimeBase, 0), RowAtRest(250.0f, -500.0f)},
+        {RowAddress(CPK_TimeBase, 3), RowAtRest(-750.0f, 500.0f)},
+        {ControlPointAddress(CPK_CueListPlayer, CPK_Active, CPK_Cue, CPK_ID, 1), ControlPointValue(zorbel::int32(-1))}};
+    for (const auto& [address, value] : values) ASSERT_TRUE(console->Send(simtest::WriteRequest(address, value)).IsOK());
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> written[2];
+    for (const bool burst : {false, true}) {
+      SCOPED_TRACE(burst ? "in one burst from a host thread" : "one at a time on the message thread");
+      resetSystem();
+      host.Pump(50);
+      HostInstance* instance = Insert("i" + std::to_string(n++), AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+      ASSERT_NE(instance, nullptr);
+      aaxhost::HostParameterRecord& record = instance->ParameterRecord();
+      ASSERT_TRUE(record.WaitForValue("ZGL_X", 0.625, 1e-4, kWait, host.Pumper())) << "connected";
+      instance->Effect().UpdateParameterNormalizedValue("ZGL_SystemSnapshotsEnabled", 1.0, AAX_eUpdateSource_Automation);
+      host.Pump(100);
+      // The instance's session: the last one the system opened.
+      const std::string log = sim->AllLog();
+      const size_t open = log.rfind(" open cp#");
+      ASSERT_NE(open, std::string::npos);
+      const std::string session = log.substr(open + 6, log.find(' ', open + 6) - open - 6);
+      auto writeAll = [&] {
+        for (const Write& w : c.writes)
+          instance->Effect().UpdateParameterNormalizedValue(w.id, w.value, AAX_eUpdateSource_Automation);
+      };
+      if (burst) {
+        // All made before the message thread runs again, as a console's burst is.
+        std::thread automation(writeAll);
+        automation.join();
+      } else {
+        writeAll();
+      }
+      host.Pump(500);
+      written[burst ? 1 : 0] = WrittenValuesOf(*sim, session);
+      if (c.recalled != nullptr) {
+        ASSERT_EQ(written[burst ? 1 : 0].size(), 1u) << Lines(written[burst ? 1 : 0]);
+        EXPECT_NE(written[burst ? 1 : 0][0].find(c.recalled), std::string::npos) << written[burst ? 1 : 0][0];
+        // The confirmation is down again, as the host left it.
+        double confirmation = -1.0;
+        instance->Effect().GetParameterNormalizedValue("ZGL_SystemSnapshotConfirmation", &confirmation);
+        EXPECT_EQ(confirmation, 0.0);
+      }
+      host.DestroyInstance(instance->Name());
+    }
+    EXPECT_EQ(Lines(written[1]), Lines(written[0]));
+  }
+  console->Close();
+}
+
+TEST_F(AdapterHost, AHostThreadInitialisesAndUninitialisesAConnectedInstanceWhileTheSystemMovesItsChannel) {
+  zonegramsim::Scenario s = TwoRows();
+  zonegramsim::ScenarioAction move;
+  move.kind = zonegramsim::ScenarioAction::kMovePositions;
+  move.firstChannel = 0;
+  move.numChannels = 1;
+  move.repeatMicros = 2000;
+  (void)s.actions.AddTail(move);
+  sim = std::make_unique<simtest::RunningSimulator>(s, false);
+  ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
+  env.Set("ZGL_TEST_SYSTEM_ADDRESS", "::1");
+  HostInstance* instance = Insert("a", AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+  ASSERT_NE(instance, nullptr);
+  aaxhost::HostParameterRecord& record = instance->ParameterRecord();
+  // Connected: the moving row's values reach the host.
+  ASSERT_TRUE(PumpUntil(host, [&] { return record.Count() > 20; })) << Described(record);
+  // Meanwhile the message thread hands the system's changes to the host parameters.
+  AAX_Result failed = AAX_SUCCESS;
+  ASSERT_TRUE(host.RunOn("session", [&] {
+    for (int round = 0; round < 400; round++) {
+      const AAX_Result un = instance->Uninitialize();
+      const AAX_Result init = instance->Initialize(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, host.Effect());
+      if ((un != AAX_SUCCESS) || (init != AAX_SUCCESS)) failed = (un != AAX_SUCCESS) ? un : init;
+    }
+  }));
+  EXPECT_EQ(failed, AAX_SUCCESS);
+  EXPECT_EQ(NumParameters(*instance), 25);
+  // Still bound both ways: the system's changes keep reaching the host.
+  const size_t mark = record.Count();
+  EXPECT_TRUE(PumpUntil(host, [&] { return record.Count() > mark + 10; }));
 }
 
 }  // namespace

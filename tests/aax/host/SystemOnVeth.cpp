@@ -21,21 +21,22 @@ namespace aaxhosttest {
 
 namespace {
 
-constexpr char kHere[] = "zgla";
-constexpr char kThere[] = "zglb";
 constexpr auto kStartTimeout = std::chrono::seconds(10);
 
-/** The system's side, run by sh in its new namespace: without duplicate address detection (its
- *  addresses usable at once), lo up, the veth end once it has been moved in, and the system
- *  itself once that end has its link-local address (discovery answers on such interfaces). */
+/** The system's side, run by sh in its new namespace ($3 its veth end, $4 that end's address):
+ *  without duplicate address detection (its addresses usable at once), lo up, the veth end once
+ *  it has been moved in, and the system itself once that end has its link-local address
+ *  (discovery answers on such interfaces). */
 constexpr char kSystemScript[] =
     "echo 0 > /proc/sys/net/ipv6/conf/all/accept_dad; echo 0 > /proc/sys/net/ipv6/conf/default/accept_dad; "
     "ip link set lo up || exit 11; "
-    "i=0; until ip link show zglb >/dev/null 2>&1; do i=$((i+1)); [ $i -lt 200 ] || exit 12; sleep 0.05; done; "
-    "ip addr add fd5a::2/64 dev zglb nodad && ip link set zglb up || exit 13; "
-    "i=0; until ip -6 addr show dev zglb scope link | grep -q inet6; do i=$((i+1)); [ $i -lt 200 ] || exit 14; "
+    "i=0; until ip link show \"$3\" >/dev/null 2>&1; do i=$((i+1)); [ $i -lt 200 ] || exit 12; sleep 0.05; done; "
+    "ip addr add \"$4\"/64 dev \"$3\" nodad && ip link set \"$3\" up || exit 13; "
+    "i=0; until ip -6 addr show dev \"$3\" scope link | grep -q inet6; do i=$((i+1)); [ $i -lt 200 ] || exit 14; "
     "sleep 0.05; done; "
-    "p=\"$0\"; s=\"$1\"; l=\"$2\"; shift 2; exec \"$p\" --scenario \"$s\" --log \"$l\" \"$@\"";
+    "p=\"$0\"; s=\"$1\"; l=\"$2\"; shift 4; exec \"$p\" --scenario \"$s\" --log \"$l\" \"$@\"";
+
+std::string PairSuffix(int pair) { return (pair == 0) ? std::string() : std::to_string(pair); }
 
 std::string Read(const std::string& path) {
   std::ifstream in(path);
@@ -54,13 +55,17 @@ std::string NamespaceOf(const std::string& pid) {
 
 }  // namespace
 
-SystemOnVeth::SystemOnVeth(const std::string& scenarioSections, const std::vector<std::string>& programOptions) {
+SystemOnVeth::SystemOnVeth(const std::string& scenarioSections, const std::vector<std::string>& programOptions,
+                           int pair)
+    : mHere("zgla" + PairSuffix(pair)),
+      mThere("zglb" + PairSuffix(pair)),
+      mAddressPrefix((pair == 0) ? std::string("fd5a::") : "fd5a:" + std::to_string(pair) + "::") {
   mReady = Start(scenarioSections, programOptions);
 }
 
 SystemOnVeth::~SystemOnVeth() {
   Stop();
-  Run(std::string("ip link del ") + kHere);
+  Run("ip link del " + mHere);
   if (!mFolder.empty()) Run("rm -rf '" + mFolder + "'");
 }
 
@@ -78,12 +83,12 @@ bool SystemOnVeth::Start(const std::string& scenarioSections, const std::vector<
   {
     std::ofstream out(scenario);
     out << "{" << scenarioSections << ", \"network\": {\"bind\": \"any\", \"discovery\": true, \"interfaces\": [\""
-        << kThere << "\"]}}\n";
+        << mThere << "\"]}}\n";
     if (!out) return Fail("cannot write the scenario");
   }
   if (!testsupport::NetworkNamespaceFixture::WriteSysctl("/proc/sys/net/ipv6/conf/all/accept_dad", "0") ||
       !testsupport::NetworkNamespaceFixture::WriteSysctl("/proc/sys/net/ipv6/conf/default/accept_dad", "0") ||
-      !Run(std::string("ip link add ") + kHere + " type veth peer name " + kThere))
+      !Run("ip link add " + mHere + " type veth peer name " + mThere))
     return Fail("cannot make the veth pair");
 
   // unshare gives sh its new namespace and runs it as this very process: its pid is the system's.
@@ -92,7 +97,8 @@ bool SystemOnVeth::Start(const std::string& scenarioSections, const std::vector<
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-  std::vector<std::string> words = {"unshare", "-n", "sh", "-c", kSystemScript, ZONEGRAM_SIM_PROGRAM, scenario, log};
+  std::vector<std::string> words = {"unshare", "-n",     "sh",   "-c",   kSystemScript,
+                                    ZONEGRAM_SIM_PROGRAM, scenario, log, mThere, mAddressPrefix + "2"};
   words.insert(words.end(), programOptions.begin(), programOptions.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -112,14 +118,13 @@ bool SystemOnVeth::Start(const std::string& scenarioSections, const std::vector<
       return Fail("the system's side got no namespace of its own");
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
-  if (!Run(std::string("ip link set ") + kThere + " netns " + pid) ||
-      !Run(std::string("ip addr add fd5a::1/64 dev ") + kHere + " nodad") ||
-      !Run(std::string("ip link set ") + kHere + " up"))
+  if (!Run("ip link set " + mThere + " netns " + pid) || !Run("ip addr add " + mAddressPrefix + "1/64 dev " + mHere + " nodad") ||
+      !Run("ip link set " + mHere + " up"))
     return Fail("cannot join the namespaces");
   // Discovery queries go out on the interfaces that have a link-local address; the veth end gets
   // one only once both ends are up.
-  while (!Run(std::string("ip -6 addr show dev ") + kHere + " scope link | grep -q inet6")) {
-    if (std::chrono::steady_clock::now() >= end) return Fail("no link-local address on " + std::string(kHere));
+  while (!Run("ip -6 addr show dev " + mHere + " scope link | grep -q inet6")) {
+    if (std::chrono::steady_clock::now() >= end) return Fail("no link-local address on " + mHere);
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   // Listening once its log says so.

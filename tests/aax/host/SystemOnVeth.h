@@ -1,7 +1,8 @@
 // aaxhosttest::SystemOnVeth: the simulated system (the zonegram-sim program) in a network namespace
 // of its own, joined to this program's namespace by a veth pair (zgla here with fd5a::1, zglb there
 // with fd5a::2), so that discovery's multicast and the sessions reach it as they would reach a
-// system on the console's network, and nothing leaves either namespace. This program must already
+// system on the console's network, and nothing leaves either namespace. A second system at once
+// takes pair 1 (zgla1 and zglb1, fd5a:1::1 and fd5a:1::2), and so on. This program must already
 // run in a private namespace of its own (HostTestMain moves it into one).
 //
 //   aaxhosttest::SystemOnVeth system(R"("system": {"name": "Stage"})");
@@ -27,7 +28,8 @@ class SystemOnVeth {
    *  program reads it) and a "network" section of its own: discovery answered on zglb, sessions
    *  listened for on every address. programOptions go to the program after its scenario and log
    *  ("--log-clock", "monotonic"). */
-  explicit SystemOnVeth(const std::string& scenarioSections, const std::vector<std::string>& programOptions = {});
+  explicit SystemOnVeth(const std::string& scenarioSections, const std::vector<std::string>& programOptions = {},
+                        int pair = 0);
   ~SystemOnVeth();
   SystemOnVeth(const SystemOnVeth&) = delete;
   SystemOnVeth& operator=(const SystemOnVeth&) = delete;
@@ -47,7 +49,10 @@ class SystemOnVeth {
   bool Start(const std::string& scenarioSections, const std::vector<std::string>& programOptions);
   bool Fail(const std::string& why);
 
-  std::string mFolder;  // scenario, log and output
+  const std::string mHere;           // this side's veth end
+  const std::string mThere;          // the system's
+  const std::string mAddressPrefix;  // of both ends' addresses: prefix + "1" here, + "2" there
+  std::string mFolder;               // scenario, log and output
   pid_t mPid = -1;
   bool mReady = false;
   std::string mError;

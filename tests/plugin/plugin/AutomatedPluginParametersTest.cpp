@@ -20,6 +20,7 @@
 #include "plugin/DiscreteAudioParameterInt.h"
 #include "plugin/zonegram/ChannelSubscriberTestSupport.h"
 #include "support/plugin/SpdlogCapture.h"
+#include "system/SetupSystem.h"
 #include "zonegram/ZonegramClient.h"
 
 namespace {
@@ -518,6 +519,53 @@ TEST(AutomatedPluginParametersTest, SystemTouchesOfTheOwnChannelBracketTheirPara
   }
 }
 
+TEST(AutomatedPluginParametersTest, AGestureASystemTouchBeganEndsOnceWhateverHappensToTheChannelOrTheLink) {
+  // The system touches the position of channel index 2; then something happens; the host must see
+  // the gesture end, and the instance's next position write is no longer held back.
+  struct Case {
+    const char* name;
+    void (*event)(Rig&);
+    const char* written;  // the write of X = 100 afterwards; null: not looked at (another gateway)
+  };
+  const Case cases[] = {
+      {"the system ends its touch", [](Rig& r) { r.report(Scratch(32 + 2), Bool(false)); },
+       "MatrixRow Position 2 = (100, 0)"},
+      {"another channel is selected", [](Rig& r) { r.hostSets("ZGL_SelectedChannelIndex", 5.0f); },
+       "MatrixRow Position 4 = (100, 0)"},
+      {"no channel is selected", [](Rig& r) { r.hostSets("ZGL_SelectedChannelIndex", 0.0f); }, ""},
+      {"the link goes down",
+       [](Rig& r) {
+         r.gateway.connected = false;
+         r.parameters.MixerGatewayConnectionStateChanged();
+       },
+       "MatrixRow Position 2 = (100, 0)"},
+      {"the link reports the flag unset", [](Rig& r) { r.report(Scratch(32 + 2), ControlPointValue()); },
+       "MatrixRow Position 2 = (100, 0)"},
+      {"another system is connected", [](Rig& r) { (void)r.client.connectWithIpAddress("::1"); }, nullptr},
+  };
+  const zorbel::CompleteSetupSystem setup(false);  // a connection module needs it (to loopback only)
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.selectWithMaps(3);
+    std::vector<std::string> heard;
+    SharedRecorder x(rig.parameter("ZGL_X"), "X", heard), y(rig.parameter("ZGL_Y"), "Y", heard);
+    rig.report(Scratch(32 + 2), Bool(true));
+    ASSERT_EQ(heard, (std::vector<std::string>{"X begin", "Y begin"}));
+    c.event(rig);
+    EXPECT_EQ(heard, (std::vector<std::string>{"X begin", "Y begin", "X end", "Y end"}));
+    // The flag arrives again (a system still touching says so after it reconnects): no second end
+    // for the first touch, a new gesture only for the current channel.
+    heard.clear();
+    rig.report(Scratch(32 + 2), Bool(false));
+    EXPECT_EQ(joined(heard), "") << "each gesture ends once";
+    if (c.written == nullptr) continue;
+    rig.gateway.writes.clear();
+    rig.hostSets("ZGL_X", 100.0f);
+    EXPECT_EQ(joined(rig.gateway.writes), c.written);
+  }
+}
+
 TEST(AutomatedPluginParametersTest, OnlyAnInstanceOnTheFirstChannelBracketsMixLevelTouches) {
   testsupport::TestAudioProcessor otherProcessor;
   Rig rig;  // on channel index 0
@@ -558,6 +606,53 @@ TEST_F(SnapshotFamilyTest, SavingWritesTheLastNumbersNotTheDigits) {
   EXPECT_EQ(int(fromHost.getChild(0).getChildWithName(ids.audioProcessorParameters)[ids.systemSnapshots]), 7);
 }
 
+TEST_F(SnapshotFamilyTest, AConfirmationARestoreRaisesOrSetsFiresNothing) {
+  // A restore with its values as the host hands them back: the digits of a show saved while an
+  // entry was pending, and its confirm parameter still up; or a 0 over the instance's own entry.
+  struct Case {
+    const char* name;
+    void (*before)(Rig&);    // before the restore
+    void (*restore)(Rig&);   // the host's values of the restore
+    void (*after)(Rig&);     // the host afterwards, within the confirmation's time
+  };
+  auto confirm = [](Rig& r) { r.hostSets("ZGL_SystemSnapshotConfirmation", 0.0f); };
+  const Case cases[] = {
+      {"restored digits, then the host's 0", [](Rig&) {},
+       [](Rig& r) {
+         r.hostSets("ZGL_SystemSnapshot100s", 9.0f);
+         r.hostSets("ZGL_SystemSnapshot10s", 2.0f);
+         r.hostSets("ZGL_SystemSnapshot1s", 3.0f);
+         r.hostSets("ZGL_SystemSnapshotConfirmation", 1.0f);
+       },
+       confirm},
+      {"the confirmation restored up alone, then the host's 0", [](Rig&) {},
+       [](Rig& r) { r.hostSets("ZGL_SystemSnapshotConfirmation", 1.0f); }, confirm},
+      {"an entry pending, and the restore's 0",
+       [](Rig& r) { r.hostSets("ZGL_SystemSnapshot1s", 7.0f); },
+       [](Rig& r) { r.hostSets("ZGL_SystemSnapshotConfirmation", 0.0f); }, [](Rig&) {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.parameters.setSystemSnapshotsEnabled(true);
+    rig.parameters.systemSnapshotChanged(42);
+    c.before(rig);
+    rig.parameters.setRestoreUnderWay(true);
+    c.restore(rig);
+    rig.parameters.setRestoreUnderWay(false);
+    c.after(rig);
+    EXPECT_EQ(joined(rig.gateway.writes), "") << "no recall";
+    // Its time runs out as a raised one's does: the digits show the last number again.
+    ASSERT_TRUE(pumpUntil([&] { return rig.plain("ZGL_SystemSnapshotConfirmation") == 0.0f &&
+                                       rig.plain("ZGL_SystemSnapshot1s") == 2.0f; }));
+    EXPECT_EQ(digits(rig, kFamilies[2]), (std::vector<float>{0, 4, 2}));
+    // The console's own entry after the restore recalls as ever.
+    rig.hostSets("ZGL_SystemSnapshot1s", 5.0f);
+    rig.hostSets("ZGL_SystemSnapshotConfirmation", 0.0f);
+    EXPECT_EQ(joined(rig.gateway.writes), "CueListPlayer Active Cue ID 1 = 45");
+  }
+}
+
 juce::ValueTree savedState(bool mix, bool channel, bool system, bool withNumbers) {
   const Ids& ids = PluginParametersBase::getIds();
   juce::ValueTree parameters(ids.pluginParameters);
@@ -596,7 +691,12 @@ TEST(AutomatedPluginParametersTest, ARestoreRecallsTheSavedNumbersOfTheFamiliesT
     testsupport::SpdlogCapture log;
     rig.parameters.setStateInformation(c.state);
     EXPECT_EQ(joined(rig.gateway.writes), c.written);
-    EXPECT_EQ(log.ContainsPart("Restored state:\n<?xml"), c.restoredLine);
+    // One line tells of the restore; the tree itself, beyond it, only at the debug level.
+    EXPECT_EQ(log.Contains("Restored state:", spdlog::level::info), c.restoredLine);
+    bool treeAtDebug = false;
+    for (const auto& line : log.Lines())
+      if (line.text.rfind("<?xml", 0) == 0) treeAtDebug = (line.level == spdlog::level::debug);
+    EXPECT_EQ(treeAtDebug, c.restoredLine);
     EXPECT_EQ(log.Contains("No valid AudioProcessorParameters found", spdlog::level::warn), !c.restoredLine);
     if (c.restoredLine) {
       // Taken as reported: the digits show them and the next save holds them.
@@ -606,6 +706,41 @@ TEST(AutomatedPluginParametersTest, ARestoreRecallsTheSavedNumbersOfTheFamiliesT
       rig.parameters.getStateInformation(parent);
       EXPECT_EQ(int(parent.getChild(0).getChildWithName(ids.audioProcessorParameters)[ids.mixSnapshots]), 3);
     }
+  }
+}
+
+// ======== What a restore sends
+
+TEST(AutomatedPluginParametersTest, WhatARestoreSendsIsHeldUntilItsSystemsChannelIsKnownAndGoesThereOnly) {
+  struct Case {
+    const char* name;
+    const char* system;   // the connection key the held sends go to ("": the connection now)
+    const char* written;  // once the channel's transport state has arrived too
+  };
+  const Case cases[] = {
+      {"the connection now", "", "MatrixRow Position 2 = (100, 50), CueListPlayer Active Cue ID 1 = 7"},
+      {"another system", "name:Elsewhere", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Rig rig;
+    rig.selectWithMaps(3);
+    rig.parameters.setSystemSnapshotsEnabled(true);
+    rig.parameters.holdSends();
+    rig.hostSets("ZGL_X", 100.0f);
+    rig.hostSets("ZGL_Y", 50.0f);
+    rig.parameters.sendSystemSnapshot(7);
+    // Meanwhile the system's own values of the held kinds do not overwrite the restored ones;
+    // others are shown.
+    rig.report(Position(2), At(-1.0f, -1.0f));
+    rig.report(Trajectory(orvacommon::CPK_Rate, 2), Float(2.5f));
+    EXPECT_FLOAT_EQ(rig.plain("ZGL_X"), 100.0f);
+    EXPECT_NEAR(rig.plain("ZGL_Rate"), 2.5f, 1e-3f);
+    rig.parameters.releaseHeldSendsTo(c.system);
+    EXPECT_EQ(joined(rig.gateway.writes), "") << "the channel's transport state is not known yet";
+    rig.report(Trajectory(CPK_Status, 2), Int(0));
+    EXPECT_EQ(joined(rig.gateway.writes), c.written);
+    EXPECT_EQ(rig.parameters.isHoldingSends(), !std::string(c.system).empty()) << "sends are held still";
   }
 }
 

@@ -44,6 +44,16 @@ juce::ValueTree everyKind() {
   return root;
 }
 
+/** A tree of that many properties (no values) and children, spread over the root and one child. */
+juce::ValueTree wide(int properties, int children) {
+  juce::ValueTree root("state");
+  juce::ValueTree child("child");
+  for (int i = 0; i < properties; i++) ((i % 2) ? child : root).setProperty("p" + juce::String(i), juce::var(), nullptr);
+  for (int i = 1; i < children; i++) child.appendChild(juce::ValueTree("leaf"), nullptr);
+  if (children > 0) root.appendChild(child, nullptr);
+  return root;
+}
+
 juce::ValueTree nested(int depth) {
   juce::ValueTree tree("level");
   for (int i = 0; i < depth; i++) {
@@ -60,6 +70,7 @@ TEST(ValueTreeStreamCheckTest, WhatAWriterProducesIsReadable) {
   EXPECT_TRUE(juce::ValueTree::readFromData(block.getData(), block.getSize()).isEquivalentTo(everyKind()));
   EXPECT_TRUE(readable(written(juce::ValueTree("ZonegramControllerState"))));
   EXPECT_TRUE(readable(written(nested(ValueTreeStreamCheck::kMaxDepth))));
+  EXPECT_TRUE(readable(written(wide(ValueTreeStreamCheck::kMaxItems - 10, 10)))) << "the most items in all";
   EXPECT_TRUE(readable(written(juce::ValueTree(juce::String(juce::CharPointer_UTF8("B\xc3\xbchne \xe2\x82\xac \xf0\x9f\x8e\xb5"))))))
       << "names in other scripts";
 }
@@ -131,6 +142,19 @@ TEST(ValueTreeStreamCheckTest, CountsBeyondTheBytesUnterminatedTextsAndEndlessNe
       {"an int cut short", [] { return Bytes().text("state").count(1).text("i").count(5).byte(1).raw("\1\2", 2).done(); }},
       {"nesting one level too deep", [] { return written(nested(ValueTreeStreamCheck::kMaxDepth + 1)); }},
       {"nesting thousands of levels deep", [] { return written(nested(2000)); }},
+      {"one property more than the items of a stream",
+       [] { return written(wide(ValueTreeStreamCheck::kMaxItems - 9, 10)); }},
+      {"80,000 properties", [] {
+         Bytes b;
+         b.text("state").count(80000);
+         for (int i = 0; i < 80000; i++) b.text(("p" + std::to_string(i)).c_str()).count(0);
+         return b.count(0).done();
+       }},
+      {"an array one item too long", [] {
+         juce::Array<juce::var> items;
+         items.resize(ValueTreeStreamCheck::kMaxItems);
+         return written(juce::ValueTree("state").setProperty("a", items, nullptr));
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -241,6 +241,23 @@ TEST_F(PluginProcessorTest, DataThatIsNotAWholeStateRestoresNothing) {
   whole.appendChild(juce::ValueTree(kClientType), nullptr);
   juce::MemoryBlock damaged = bytesOf(whole);
   damaged.setSize(damaged.getSize() - 1);  // the client child's count of children is gone
+  // Far wider or larger than any state the plug-in writes: refused before it is read.
+  juce::MemoryBlock wide;
+  {
+    juce::MemoryOutputStream out(wide, false);
+    out.writeString(kStateType);
+    out.writeCompressedInt(80000);
+    for (int i = 0; i < 80000; i++) {
+      out.writeString("p" + juce::String(i));
+      out.writeCompressedInt(0);  // no value
+    }
+    out.writeCompressedInt(0);
+  }
+  juce::ValueTree large(kStateType);
+  large.appendChild(juce::ValueTree(kClientType)
+                        .setProperty(ZonegramClient::kConnectedSystemNameProperty,
+                                     juce::String::repeatedString("x", PluginProcessor::kMaxStateBytes), nullptr),
+                    nullptr);
   struct Case {
     const char* name;
     juce::MemoryBlock bytes;
@@ -252,6 +269,8 @@ TEST_F(PluginProcessorTest, DataThatIsNotAWholeStateRestoresNothing) {
       {"bytes that are no tree", juce::MemoryBlock("\0\0\0\0", 4), "Restored state invalid"},
       {"a damaged state", damaged, "Restored state invalid"},
       {"a count beyond the bytes", juce::MemoryBlock("Z\0\x04\xff\xff\xff\x7f", 7), "Restored state invalid"},
+      {"80,000 properties", wide, "Restored state invalid"},
+      {"a state larger than the bound", bytesOf(large), "Restored state invalid"},
   };
   const Ids& ids = PluginParametersBase::getIds();
   processor->getPluginParameters().setSelectedChannelIndex(2, nullptr);
@@ -314,6 +333,26 @@ TEST_F(RestoreOrderTest, FromAHostThreadTheReconnectionComesFirstThenTheParamete
   host.join();
   EXPECT_EQ(order(), "") << "nothing happens on the host's thread";
   ASSERT_TRUE(PumpUntil([&] { return order() == "module [::1], params 6"; })) << order();
+}
+
+TEST_F(RestoreOrderTest, RestoresFromAHostThreadPileUpNothingTheLatestReplacesThoseNotAppliedYet) {
+  // A host restoring again and again before the message thread comes round: one restore is
+  // applied, the last one's, with its reconnection.
+  std::vector<juce::MemoryBlock> states;
+  for (int channel : {3, 4}) {
+    PluginProcessor source;
+    (void)source.getZonegramClient().connectWithIpAddress("::1");
+    source.getPluginParameters().setSelectedChannelIndex(channel, nullptr);
+    states.push_back(saved(source));
+  }
+  std::thread host([&] {
+    for (int i = 0; i < 200; i++) restore(*processor, states[size_t(i % 2)]);
+    restore(*processor, bytes);  // channel 6, the last
+  });
+  host.join();
+  ASSERT_TRUE(PumpUntil([&] { return order() == "module [::1], params 6"; })) << order();
+  PumpFor(300);
+  EXPECT_EQ(order(), "module [::1], params 6");
 }
 
 // ======== Saves from a host thread

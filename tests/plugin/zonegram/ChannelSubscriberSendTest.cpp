@@ -171,6 +171,76 @@ TEST(ChannelSubscriberSends, TheTrajectoryStateIsStoredBeforeItIsSentAlsoWithout
   EXPECT_TRUE(s.isTrajectoryPlaying());
 }
 
+// ======== Reports of the instance's own writes
+
+TEST(ChannelSubscriberSends, AReportOfAnEarlierWriteOfTheInstanceIsNotPassedOnTheSystemsOwnValuesAre) {
+  // A system that tells every subscriber of every change reports the instance's writes back, in
+  // order: within one round trip the first arrives after the second was written.
+  struct Case {
+    const char* name;
+    void (*writes)(ZonegramSingleChannelSubscriber&);
+    std::vector<Delivery> reports;
+    const char* heard;
+  };
+  const Case cases[] = {
+      {"two positions in one round trip",
+       [](ZonegramSingleChannelSubscriber& s) {
+         s.sendPositionUpdate(1, 0);
+         s.sendPositionUpdate(2, 0);
+       },
+       {{Position(3), At(1, 0)}, {Position(3), At(2, 0)}, {Position(3), At(5, 5)}, {Position(3), At(1, 0)}},
+       "position (2, 0), position (5, 5), position (1, 0)"},
+      {"one position: its report is what the host holds",
+       [](ZonegramSingleChannelSubscriber& s) { s.sendPositionUpdate(1, 0); },
+       {{Position(3), At(1, 0)}},
+       "position (1, 0)"},
+      {"crossfades and recalls alike",
+       [](ZonegramSingleChannelSubscriber& s) {
+         s.sendCrossfade(0.25f);
+         s.sendCrossfade(0.5f);
+         s.sendMixSnapshot(5);
+         s.sendMixSnapshot(7);
+       },
+       {{Trajectory(CPK_Crossfade, 3), Float(0.25f)},
+        {ActiveCue(2), Int(5)},
+        {Trajectory(CPK_Crossfade, 3), Float(0.5f)},
+        {ActiveCue(2), Int(7)}},
+       "crossfade 0.5, mix 7"},
+      {"another channel's address is another address",
+       [](ZonegramSingleChannelSubscriber& s) {
+         s.sendPositionUpdate(1, 0);
+         s.sendPositionUpdate(2, 0);
+       },
+       {{Position(4), At(1, 0)}},
+       "position (1, 0)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZonegramClient client;
+    std::vector<std::string> heard, paneHeard;
+    RecordingChannelSubscriber s(client, heard);
+    RecordingChannelSubscriber pane(client, paneHeard, "Control Pane");  // another of the instance's
+    WriteRecordingGateway gateway;
+    for (RecordingChannelSubscriber* each : {&s, &pane}) {
+      each->ChangeGateway(&gateway, false);
+      each->subscribeToChannel(3);
+      each->ControlPointValueUpdated(MapA(3), Int(1));
+      each->ControlPointValueUpdated(MapB(3), Int(2));
+    }
+    heard.clear();
+    paneHeard.clear();
+    c.writes(s);
+    for (const Delivery& d : c.reports) {
+      s.ControlPointValueUpdated(d.address, d.value);
+      pane.ControlPointValueUpdated(d.address, d.value);
+    }
+    EXPECT_EQ(Joined(heard), c.heard);
+    EXPECT_EQ(Joined(paneHeard), c.heard) << "the instance's other subscribers hear the same";
+    s.ChangeGateway(nullptr, false);
+    pane.ChangeGateway(nullptr, false);
+  }
+}
+
 // ======== Snapshot recalls while disconnected
 
 class PendingRecallTest : public ::testing::Test {

@@ -74,9 +74,9 @@ TEST_F(SubscriptionTest, NoChannelSubscribesOnlyTheSystemWideValuesAndResetsTheC
   stack.subscribed.clear();
   subscriber.subscribeToChannel(-1);
   EXPECT_EQ(stack.subscribed, Concat({{"remove all"}, kSystemWide}));
+  // The channel's touch ends first, while it is still the channel; the mix level's is not released.
   EXPECT_EQ(Joined(heard),
-            "maps -1 -1, mapName A , mapName B , trajId -1, trajName , state -1, spread 0, rate 0, ended 3/1")
-      << "the mix level's touch is not released";
+            "ended 3/1, maps -1 -1, mapName A , mapName B , trajId -1, trajName , state -1, spread 0, rate 0");
   EXPECT_EQ(subscriber.getChannel(), -1);
 }
 

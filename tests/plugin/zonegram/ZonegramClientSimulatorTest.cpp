@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ChannelSubscriberTestSupport.h"
 #include "ZonegramTestSupport.h"
 #include "support/plugin/SpdlogCapture.h"
 #include "zonegram/ZonegramClient.h"
@@ -90,6 +91,38 @@ TEST_F(ZonegramClientSimulatorTest, ASavedStateNamingTheSystemConnectsByNameAfte
   ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); }, kConnectWait)) << sim->AllLog();
   EXPECT_EQ(Joined(heard), "module Stage");
   client->removeListener(&listener);
+}
+
+/** The system's log lines of writes of the mix snapshot player it received. */
+int MixRecallsReceived(simtest::RunningSimulator& sim) {
+  int n = 0;
+  const std::string log = sim.AllLog();
+  for (size_t at = log.find("'qnt4' a=[CueListPlayer Active Cue ID 2]"); at != std::string::npos;
+       at = log.find("'qnt4' a=[CueListPlayer Active Cue ID 2]", at + 1))
+    n++;
+  return n;
+}
+
+TEST_F(ZonegramClientSimulatorTest, ARecallHeldWhileDisconnectedGoesOnlyToTheSystemItWasMadeFor) {
+  REQUIRE_PRIVATE_NETWORK();
+  std::vector<std::string> words;
+  RecordingChannelSubscriber subscriber(*client, words);
+  subscriber.setClock([] { return juce::int64(1700000000000); });  // the recall stays fresh
+  // Made while the instance's module for [::1] has no system to reach yet.
+  ASSERT_TRUE(client->connectWithIpAddress("::1"));
+  subscriber.sendMixSnapshot(923);
+  StartSystem();
+  // The same system, but a connection made by its name: another system for all the instance
+  // knows, which the recall is not for.
+  client->startDiscovery();
+  client->connectWithSystemName("Stage");
+  ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); }, kConnectWait)) << sim->AllLog();
+  PumpFor(300);
+  EXPECT_EQ(MixRecallsReceived(*sim), 0) << sim->AllLog();
+  // Back to the system it was made for: there it goes.
+  ASSERT_TRUE(client->connectWithIpAddress("::1"));
+  ASSERT_TRUE(PumpUntil([&] { return MixRecallsReceived(*sim) == 1; }, kConnectWait)) << sim->AllLog();
+  EXPECT_NE(sim->AllLog().find("a=[CueListPlayer Active Cue ID 2](1) v=[value(i)=923"), std::string::npos);
 }
 
 }  // namespace

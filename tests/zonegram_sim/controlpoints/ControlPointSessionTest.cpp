@@ -64,26 +64,38 @@ TEST(ControlPointSessionTest, SubscriptionIsAnsweredWithHeldValuesDefaultsAndThe
 }
 
 TEST(ControlPointSessionTest, WriteReachesTheOtherSubscribersAndIsKept) {
-  RunningSimulator sim(BaseScenario());
-  ASSERT_EQ(sim.setupStatus, zorbel::kOK);
-  auto writer = sim.Connect(kControlPointChannel), other = sim.Connect(kControlPointChannel),
-       bystander = sim.Connect(kControlPointChannel);
-  ASSERT_FALSE(PairsOf(Subscribe(*writer, {kPosition})).empty());
-  ASSERT_FALSE(PairsOf(Subscribe(*other, {kPosition})).empty());
-  ASSERT_FALSE(PairsOf(Subscribe(*bystander, {kLevel})).empty());
+  // A system that reports every change to every subscriber tells the writer as well.
+  for (const bool reportWritesBack : {false, true}) {
+    SCOPED_TRACE(reportWritesBack ? "reporting writes back" : "the usual system");
+    Scenario s = BaseScenario();
+    s.reportWritesBack = reportWritesBack;
+    RunningSimulator sim(s);
+    ASSERT_EQ(sim.setupStatus, zorbel::kOK);
+    auto writer = sim.Connect(kControlPointChannel), other = sim.Connect(kControlPointChannel),
+         bystander = sim.Connect(kControlPointChannel);
+    ASSERT_FALSE(PairsOf(Subscribe(*writer, {kPosition})).empty());
+    ASSERT_FALSE(PairsOf(Subscribe(*other, {kPosition})).empty());
+    ASSERT_FALSE(PairsOf(Subscribe(*bystander, {kLevel})).empty());
 
-  const ControlPointValue moved(zorbel::Point(-1.0f, 1.0f));
-  ASSERT_EQ(writer->Send(WriteRequest(kPosition, moved)), zorbel::kOK);
-  const auto told = PairsOf(other->ReceiveWhat(FourCC("qnr1"), kReplyWait));
-  ASSERT_EQ(told.size(), 1u);
-  EXPECT_EQ(told[0].second, moved);
-  EXPECT_EQ(writer->Receive(kSilenceWait)(), nullptr) << "the writer is not told of its own write";
-  EXPECT_EQ(bystander->Receive(kSilenceWait)(), nullptr);
+    const ControlPointValue moved(zorbel::Point(-1.0f, 1.0f));
+    ASSERT_EQ(writer->Send(WriteRequest(kPosition, moved)), zorbel::kOK);
+    const auto told = PairsOf(other->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].second, moved);
+    if (reportWritesBack) {
+      const auto echoed = PairsOf(writer->ReceiveWhat(FourCC("qnr1"), kReplyWait));
+      ASSERT_EQ(echoed.size(), 1u);
+      EXPECT_EQ(echoed[0].second, moved);
+    } else {
+      EXPECT_EQ(writer->Receive(kSilenceWait)(), nullptr) << "the writer is not told of its own write";
+    }
+    EXPECT_EQ(bystander->Receive(kSilenceWait)(), nullptr);
 
-  auto late = sim.Connect(kControlPointChannel);
-  const auto kept = PairsOf(Subscribe(*late, {kPosition}));
-  ASSERT_EQ(kept.size(), 1u);
-  EXPECT_EQ(kept[0].second, moved);
+    auto late = sim.Connect(kControlPointChannel);
+    const auto kept = PairsOf(Subscribe(*late, {kPosition}));
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].second, moved);
+  }
 }
 
 TEST(ControlPointSessionTest, SetPairIsReadByItsSecondArchive) {

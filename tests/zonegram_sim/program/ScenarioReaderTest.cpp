@@ -27,7 +27,7 @@ Scenario Read(const char* json) {
 
 TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
   const Scenario s = Read(R"({
-    "system": {"name": "Stage Left", "processorIndex": 2,
+    "system": {"name": "Stage Left", "processorIndex": 2, "reportWritesBack": true,
                "modules": [{"sernum": 4711, "mlname": "Core", "fields": {"mtype": 3}}]},
     "network": {"bind": "any", "discovery": true, "interfaces": ["veth0"], "controlPointPort": 0,
                 "automationPort": "standard", "pingPort": 37300, "maxOutgoingBytes": 1048576},
@@ -46,6 +46,8 @@ TEST(ScenarioReaderTest, ReadsTheSystemItsNetworkValuesAndActions) {
   })");
   EXPECT_STREQ(s.systemName.GetChars(), "Stage Left");
   EXPECT_EQ(s.processorIndex, 2u);
+  EXPECT_TRUE(s.reportWritesBack);
+  EXPECT_FALSE(Scenario().reportWritesBack) << "a writer is not told of its own writes by default";
   ASSERT_EQ(s.modules.GetNumItems(), 1u);
   EXPECT_EQ(s.modules[0].serialNumber, 4711);
   zorbel::int32 mtype = 0;
@@ -239,6 +241,7 @@ TEST(ScenarioReaderTest, ErrorsNameTheirPlace) {
       {"{", "not JSON"},
       {R"({"sytem": {}})", "sytem: unknown key"},
       {R"({"system": {"name": 5}})", "system.name: must be a text"},
+      {R"({"system": {"reportWritesBack": 1}})", "system.reportWritesBack: must be true or false"},
       {R"({"network": {"bind": "lan"}})", "network.bind: must be"},
       {R"({"network": {"pingPort": 70000}})", "network.pingPort: is out of range"},
       {R"({"network": {"maxOutgoingBytes": 0}})", "network.maxOutgoingBytes: is out of range"},

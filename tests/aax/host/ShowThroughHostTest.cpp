@@ -1,0 +1,328 @@
+// The plug-in in a show, through the test host over the plug-in library itself, against simulated
+// systems each in a network namespace of its own on a veth peer: a show of system B loaded while
+// the instance is connected to system A writes nothing to A and reaches B once connected; a recall
+// made of digits and a confirmation in one burst from a host thread reaches the system once; no
+// gesture the host heard begin is left open when the channel changes, goes, or the link or the
+// system goes; and against a system that reports every write back to its writer the host's X
+// never steps back, while the system's own changes all reach it (and the same against a system
+// that does not).
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "HostTestSupport.h"
+#include "SavedStateWriter.h"
+#include "SystemOnVeth.h"
+#include "TestHost.h"
+#include "aax/sdk/AAX_StemFormat.h"
+
+namespace {
+
+using aaxhost::HostInstance;
+using aaxhost::ParameterEvent;
+using aaxhost::SavedChunk;
+using aaxhost::SavedStateWriter;
+using aaxhost::TestHost;
+
+constexpr uint32_t kStateChunk = AAX_FourCharCode("orva");
+constexpr auto kShowWait = std::chrono::seconds(30);  // discovery, a lookup by name, two sessions; a loaded machine
+
+/** A system of that name with channel 1 (row 0) on map 1 at (x, y); further sections may follow. */
+std::string System(const std::string& name, int x, int y, const std::string& more = "") {
+  return R"("system": {"name": ")" + name + R"("}, "controlPoints": [)" +
+         R"({"address": "MatrixRow Position 0", "value": [)" + std::to_string(x) + ", " + std::to_string(y) +
+         R"(]}, {"address": "MatrixRow ZoneGram ID A 0", "value": {"int32": 1}}])" + more;
+}
+
+/** X and Y run from -1000 to 1000. */
+double Normalised(double plain) { return (plain + 1000.0) / 2000.0; }
+
+/** The lines of a system's log that hold all the parts. */
+int LinesWith(const std::string& log, const std::vector<std::string>& parts) {
+  int n = 0;
+  size_t start = 0;
+  while (start < log.size()) {
+    size_t end = log.find('\n', start);
+    if (end == std::string::npos) end = log.size();
+    const std::string line = log.substr(start, end - start);
+    bool all = true;
+    for (const std::string& p : parts) all = all && (line.find(p) != std::string::npos);
+    n += all ? 1 : 0;
+    start = end + 1;
+  }
+  return n;
+}
+
+class ShowThroughHost : public ::testing::Test {
+ public:
+  void SetUp() override {
+    REQUIRE_PRIVATE_NETWORK();
+    std::string error;
+    ASSERT_TRUE(host.Load(AAX_REAL_PLUGIN_PATH, error)) << error;
+    ASSERT_EQ(host.Startup(), AAX_SUCCESS);
+    ASSERT_EQ(host.Register(aaxhost::HostFeatures()), AAX_SUCCESS);
+  }
+  void TearDown() override {
+    for (const std::string& name : inserted) host.DestroyInstance(name);
+    if (host.IsStarted()) host.Shutdown();
+  }
+
+  /** A new stereo instance, handed a state that connects it by name to the system, as a show. */
+  HostInstance* InsertOn(const std::string& name, const std::string& system) {
+    HostInstance* instance = host.CreateInstance(name);
+    if ((instance == nullptr) ||
+        (instance->Initialize(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo, host.Effect()) != AAX_SUCCESS))
+      return nullptr;
+    inserted.push_back(name);
+    if (Recall(*instance, {{kStateChunk, Bytes(SavedStateWriter::ChannelOfSystem(system, 0))}}) != AAX_SUCCESS) return nullptr;
+    return instance;
+  }
+  static std::vector<char> Bytes(const std::string& s) { return std::vector<char>(s.begin(), s.end()); }
+
+  /** The chunks handed back on a host thread, as a recalled show does. */
+  AAX_Result Recall(HostInstance& instance, const std::vector<SavedChunk>& chunks) {
+    AAX_Result result = -1;
+    EXPECT_TRUE(host.RunOn("show", [&] { result = instance.RestoreChunks(chunks); }));
+    return result;
+  }
+  std::vector<SavedChunk> Save(HostInstance& instance) {
+    std::vector<SavedChunk> chunks;
+    AAX_Result result = -1;
+    EXPECT_TRUE(host.RunOn("show", [&] { result = instance.SaveChunks(chunks); }));
+    EXPECT_EQ(result, AAX_SUCCESS);
+    return chunks;
+  }
+  bool PumpUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kShowWait;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      host.Pump(5);
+    }
+    return true;
+  }
+  bool Shows(HostInstance& instance, const char* id, double value) {
+    return instance.ParameterRecord().WaitForValue(id, value, 1e-4,
+                                                   std::chrono::duration_cast<std::chrono::milliseconds>(kShowWait),
+                                                   host.Pumper());
+  }
+  void Update(HostInstance& instance, const char* id, double value) {
+    instance.Effect().UpdateParameterNormalizedValue(id, value, AAX_eUpdateSource_Automation);
+  }
+
+  TestHost host;
+  std::vector<std::string> inserted;
+};
+
+TEST_F(ShowThroughHost, AShowOfSystemBLoadedWhileConnectedToAWritesNothingToAAndReachesB) {
+  aaxhosttest::SystemOnVeth systemA(System("A", 250, -500), {}, 0);
+  aaxhosttest::SystemOnVeth systemB(System("B", -750, 500), {}, 1);
+  ASSERT_TRUE(systemA.Ready()) << systemA.Error();
+  ASSERT_TRUE(systemB.Ready()) << systemB.Error();
+
+  // The show, made on B: X at 600, system snapshot 7 recalled.
+  HostInstance* b = InsertOn("b", "B");
+  ASSERT_NE(b, nullptr);
+  ASSERT_TRUE(Shows(*b, "ZGL_X", Normalised(-750))) << systemB.Log();
+  Update(*b, "ZGL_SystemSnapshotsEnabled", 1.0);
+  Update(*b, "ZGL_X", Normalised(600));
+  Update(*b, "ZGL_SystemSnapshot1s", 7.0 / 9.0);
+  Update(*b, "ZGL_SystemSnapshotConfirmation", 0.0);
+  ASSERT_TRUE(PumpUntil([&] {
+    return LinesWith(systemB.Log(), {"'qnt4'", "CueListPlayer Active Cue ID 1", "value(i)=7"}) == 1;
+  })) << systemB.Log();
+  const std::vector<SavedChunk> show = Save(*b);
+  ASSERT_EQ(show.size(), 2u);
+  // B moves on after the show was saved, so that the show's position is news to it.
+  Update(*b, "ZGL_X", Normalised(700));
+  ASSERT_TRUE(PumpUntil([&] { return LinesWith(systemB.Log(), {"'qnt4'", "pt=(700.000000,500.000000)"}) == 1; }))
+      << systemB.Log();
+
+  HostInstance* a = InsertOn("a", "A");
+  ASSERT_NE(a, nullptr);
+  ASSERT_TRUE(Shows(*a, "ZGL_X", Normalised(250))) << systemA.Log();
+  host.Pump(300);
+  const size_t markA = systemA.Log().size();
+  const size_t markB = systemB.Log().size();
+
+  EXPECT_EQ(Recall(*a, show), AAX_SUCCESS);
+  // B gets the show's position and its recall from a's own session, once a is connected to it.
+  auto fromA = [&] { return systemB.Log().substr(markB); };
+  ASSERT_TRUE(PumpUntil([&] {
+    return (LinesWith(fromA(), {"'qnt4'", "MatrixRow Trajectory TimeBase", "pt=(600.000000,500.000000)"}) == 1) &&
+           (LinesWith(fromA(), {"'qnt4'", "CueListPlayer Active Cue ID 1", "value(i)=7"}) == 1);
+  })) << fromA();
+  host.Pump(500);
+  EXPECT_EQ(LinesWith(systemA.Log().substr(markA), {"'qnt4'"}), 0) << systemA.Log().substr(markA);
+  double x = -1.0;
+  a->Effect().GetParameterNormalizedValue("ZGL_X", &x);
+  EXPECT_NEAR(x, Normalised(600), 1e-4) << "the show's value, not A's nor B's before";
+}
+
+TEST_F(ShowThroughHost, ARecallMadeInOneBurstFromAHostThreadReachesTheSystemOnce) {
+  aaxhosttest::SystemOnVeth system(System("Stage", 250, -500));
+  ASSERT_TRUE(system.Ready()) << system.Error();
+  HostInstance* instance = InsertOn("a", "Stage");
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(Shows(*instance, "ZGL_X", Normalised(250))) << system.Log();
+  Update(*instance, "ZGL_SystemSnapshotsEnabled", 1.0);
+  // As a console replays a scene: the digits of 123, then the confirmation.
+  ASSERT_TRUE(host.RunOn("scene", [&] {
+    Update(*instance, "ZGL_SystemSnapshot100s", 1.0 / 30.0);
+    Update(*instance, "ZGL_SystemSnapshot10s", 2.0 / 9.0);
+    Update(*instance, "ZGL_SystemSnapshot1s", 3.0 / 9.0);
+    Update(*instance, "ZGL_SystemSnapshotConfirmation", 0.0);
+  }));
+  const std::vector<std::string> recall = {"'qnt4'", "CueListPlayer Active Cue ID 1", "value(i)=123"};
+  ASSERT_TRUE(PumpUntil([&] { return LinesWith(system.Log(), recall) >= 1; })) << system.Log();
+  // Past the confirmation's five seconds: still the one recall.
+  host.Pump(6000);
+  EXPECT_EQ(LinesWith(system.Log(), recall), 1) << system.Log();
+  EXPECT_EQ(LinesWith(system.Log(), {"'qnt4'", "CueListPlayer Active Cue ID 1"}), 1);
+}
+
+TEST_F(ShowThroughHost, NoGestureIsLeftOpenWhenTheChannelChangesOrGoesOrTheLinkOrTheSystemGoes) {
+  struct Case {
+    const char* name;
+    std::function<void(ShowThroughHost&, HostInstance&, aaxhosttest::SystemOnVeth&)> event;
+  };
+  const Case cases[] = {
+      {"another channel", [](ShowThroughHost& t, HostInstance& i, aaxhosttest::SystemOnVeth&) {
+         t.Update(i, "ZGL_SelectedChannelIndex", 2.0 / 32.0);
+       }},
+      {"no channel", [](ShowThroughHost& t, HostInstance& i, aaxhosttest::SystemOnVeth&) {
+         t.Update(i, "ZGL_SelectedChannelIndex", 0.0);
+       }},
+      {"the link drops", [](ShowThroughHost&, HostInstance&, aaxhosttest::SystemOnVeth& s) { s.Stop(); }},
+      {"another system", [](ShowThroughHost& t, HostInstance& i, aaxhosttest::SystemOnVeth&) {
+         EXPECT_EQ(t.Recall(i, {{kStateChunk, Bytes(SavedStateWriter::ChannelOfSystem("Elsewhere", 0))}}), AAX_SUCCESS);
+       }},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The system holds a touch of channel 1's position (Scratch Enable 32).
+    aaxhosttest::SystemOnVeth system(
+        System("Stage", 250, -500, R"(, "actions": [{"at": 0, "do": "setValue", "address": "Scratch Enable 32", )"
+                                   R"("value": true}])"));
+    ASSERT_TRUE(system.Ready()) << system.Error();
+    HostInstance* instance = InsertOn("g" + std::to_string(n++), "Stage");
+    ASSERT_NE(instance, nullptr);
+    aaxhost::HostParameterRecord& record = instance->ParameterRecord();
+    auto count = [&](ParameterEvent::Kind kind, const std::string& id) {
+      int k = 0;
+      for (const ParameterEvent& e : record.Events()) k += ((e.kind == kind) && (e.id == id)) ? 1 : 0;
+      return k;
+    };
+    ASSERT_TRUE(PumpUntil([&] {
+      return (count(ParameterEvent::kTouch, "ZGL_X") == 1) && (count(ParameterEvent::kTouch, "ZGL_Y") == 1);
+    })) << system.Log();
+    c.event(*this, *instance, system);
+    EXPECT_TRUE(PumpUntil([&] {
+      return (count(ParameterEvent::kRelease, "ZGL_X") == 1) && (count(ParameterEvent::kRelease, "ZGL_Y") == 1);
+    }));
+    host.Pump(300);
+    EXPECT_EQ(count(ParameterEvent::kRelease, "ZGL_X"), count(ParameterEvent::kTouch, "ZGL_X"));
+    EXPECT_EQ(count(ParameterEvent::kRelease, "ZGL_Y"), count(ParameterEvent::kTouch, "ZGL_Y"));
+    host.DestroyInstance(instance->Name());
+    inserted.pop_back();
+  }
+}
+
+TEST_F(ShowThroughHost, WritesReportedBackToTheirWriterNeverStepTheHostBackAndTheSystemsChangesAllArrive) {
+  for (const bool reportWritesBack : {true, false}) {
+    SCOPED_TRACE(reportWritesBack ? "a system that reports writes back" : "a system that does not");
+    // On the first signal the system moves channel 1 to x = 300; on the second to x = 40, which the
+    // instance wrote itself before.
+    const std::string actions =
+        R"(, "actions": [{"afterSignal": {"count": 1}, "do": "setValue", "address": "MatrixRow Position 0", )"
+        R"("value": [300, 0]}, {"afterSignal": {"count": 2}, "do": "setValue", "address": "MatrixRow Position 0", )"
+        R"("value": [40, 0]}])";
+    std::string sections = System("Stage", 0, 0, actions);
+    sections.replace(sections.find(R"("name": "Stage"})"), 16,
+                     std::string(R"("name": "Stage", "reportWritesBack": )") + (reportWritesBack ? "true}" : "false}"));
+    aaxhosttest::SystemOnVeth system(sections);
+    ASSERT_TRUE(system.Ready()) << system.Error();
+    HostInstance* instance = InsertOn(reportWritesBack ? "back" : "plain", "Stage");
+    ASSERT_NE(instance, nullptr);
+    aaxhost::HostParameterRecord& record = instance->ParameterRecord();
+    ASSERT_TRUE(Shows(*instance, "ZGL_X", Normalised(0))) << system.Log();
+    host.Pump(300);
+
+    // Ten changes of X, then of the rate, from the console, made while the system is held (its
+    // process stopped): each leaves in a write of its own, and the system, let go, takes them in
+    // order and reports each back before the next one's report, all of them after the last change.
+    struct Control {
+      const char* id;
+      const char* address;
+      double first, step;
+    };
+    for (const Control& c : {Control{"ZGL_X", "MatrixRow Trajectory TimeBase", Normalised(40), 0.02},
+                             Control{"ZGL_Rate", "MatrixRow Trajectory Rate", 0.55, 0.02}}) {
+      SCOPED_TRACE(c.id);
+      const size_t mark = record.Count();
+      const size_t logMark = system.Log().size();
+      auto since = [&] { return system.Log().substr(logMark); };
+      ASSERT_EQ(kill(system.Pid(), SIGSTOP), 0);
+      for (int i = 0; i < 10; i++) {
+        Update(*instance, c.id, c.first + c.step * i);
+        host.Pump(20);  // the message thread hands the write over to the connection
+      }
+      ASSERT_EQ(kill(system.Pid(), SIGCONT), 0);
+      ASSERT_TRUE(PumpUntil([&] { return LinesWith(since(), {"recv cp#", "'qnt4'", c.address}) == 10; })) << since();
+      host.Pump(500);
+      EXPECT_EQ(LinesWith(since(), {"send cp#", "'qnr1'", c.address}), reportWritesBack ? 10 : 0) << since();
+      std::vector<double> shown;
+      for (const ParameterEvent& e : record.EventsSince(mark))
+        if ((e.kind == ParameterEvent::kValue) && (e.id == c.id)) shown.push_back(e.value);
+      EXPECT_TRUE(shown.empty()) << "the host's value stepped back " << shown.size() << " times, first to "
+                                 << (shown.empty() ? 0.0 : shown[0]);
+    }
+
+    // The system's own changes: a new value, and one the instance wrote before (once its writes are
+    // no longer on their way).
+    host.Pump(2500);
+    kill(system.Pid(), SIGUSR1);
+    EXPECT_TRUE(Shows(*instance, "ZGL_X", Normalised(300))) << system.Log();
+    kill(system.Pid(), SIGUSR1);
+    EXPECT_TRUE(Shows(*instance, "ZGL_X", Normalised(40))) << system.Log();
+    host.DestroyInstance(instance->Name());
+    inserted.pop_back();
+  }
+}
+
+TEST_F(ShowThroughHost, AStateFarWiderThanThePlugInWritesIsRefusedAndTheChunkAnsweredAsTaken) {
+  aaxhosttest::SystemOnVeth system(System("Stage", 250, -500));
+  ASSERT_TRUE(system.Ready()) << system.Error();
+  HostInstance* instance = InsertOn("a", "Stage");
+  ASSERT_NE(instance, nullptr);
+  ASSERT_TRUE(Shows(*instance, "ZGL_X", Normalised(250))) << system.Log();
+  const std::vector<SavedChunk> before = Save(*instance);
+  std::string wide = "ZonegramControllerState";
+  wide.push_back('\0');
+  wide += SavedStateWriter::CompressedInt(80000);
+  for (int i = 0; i < 80000; i++) {
+    wide += "p" + std::to_string(i);
+    wide.push_back('\0');
+    wide += SavedStateWriter::CompressedInt(0);
+  }
+  wide += SavedStateWriter::CompressedInt(0);
+  EXPECT_EQ(Recall(*instance, {{kStateChunk, Bytes(wide)}}), AAX_SUCCESS);
+  host.Pump(300);
+  // Refused as damaged, in the log, which writes error lines at once.
+  const std::string logFile =
+      host.HomeFolder() + "/.config/Orvane Acoustics, Inc/Zonegram Live Plugin/Zonegram Live Plugin.log";
+  std::ifstream in(logFile);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(log.find("Restored state invalid"), std::string::npos) << logFile;
+  const std::vector<SavedChunk> after = Save(*instance);
+  ASSERT_EQ(after.size(), before.size());
+  EXPECT_EQ(after.back().data, before.back().data) << "the state is as it was";
+}
+
+}  // namespace
