@@ -14,7 +14,8 @@ ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 # Every target takes inputs of every length up to -max_len from the start (-len_control=0): the
 # seeds are short, and in a short run the usual slow growth of the input length would leave the
 # long sets, lists, batches and datagram series unexplored. The simulated system's discovery
-# reader refuses datagrams past 4096 bytes, so its inputs may be longer than that.
+# reader refuses datagrams past 4096 bytes, and the plug-in's takes replies far longer than that,
+# so their inputs may be longer.
 TARGETS=(
   "MessageUnflattenFuzzer|6|fuzz/message_unflatten.dict|fuzz/corpus/message_unflatten|"
   "MessageGatewayFuzzer|4|fuzz/message_gateway.dict|fuzz/corpus/message_gateway|"
@@ -22,7 +23,7 @@ TARGETS=(
   "NormalizerArchiveFuzzer|2|fuzz/message_unflatten.dict|fuzz/corpus/normalizer_archives|"
   "AddressInfoArchiveFuzzer|1|fuzz/message_unflatten.dict|fuzz/corpus/address_info_archives|"
   "MeterPacketFuzzer|3|fuzz/meter_packets.dict|fuzz/corpus/meter_packets|"
-  "DiscoveryReplyFuzzer|2|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|"
+  "DiscoveryReplyFuzzer|2|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|-max_len=16384"
   "LookupAnswerFuzzer|1|fuzz/lookup_answers.dict|fuzz/corpus/lookup_answers|"
   "AutomationResultFuzzer|2|fuzz/automation_results.dict|fuzz/corpus/automation_results|"
   "ZoneMapWatcherFuzzer|2|fuzz/zone_maps.dict|fuzz/corpus/zone_maps|"
