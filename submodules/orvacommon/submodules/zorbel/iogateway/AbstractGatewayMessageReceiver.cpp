@@ -20,7 +20,7 @@ void AbstractGatewayMessageReceiver::DeliverMessageFromGateway(const MessageRef&
 }
 
 void AbstractGatewayMessageReceiver::BeginInputCall() {
-  if (!mInputCallCount.IsInBatch()) mInputSliceEndsAt = GetSliceClockMicros() + kInputSliceMicros;
+  if (!mInputCallCount.IsInBatch()) mInputSliceEndsAt = GetSliceClockMicros() + mInputSliceMicros;
   mInputCallCount.Increment();
 }
 

@@ -78,7 +78,10 @@ AbstractReflectSession::AbstractReflectSession()
       mReconnectedDuringClose(false),
       mAutoReconnectDelay(kNever),
       mReconnectTime(kNever),
-      mWasConnected(false) {}
+      mWasConnected(false),
+      mServedInIteration(0),
+      mHeavyTurnsLeft(0),
+      mTurnPutOff(false) {}
 
 AbstractReflectSession::~AbstractReflectSession() { mGateway.Reset(); }
 
