@@ -40,6 +40,7 @@ TARGETS=(
   "SimDiscoveryQueryFuzzer|1|fuzz/discovery_replies.dict|fuzz/corpus/sim_discovery_queries|-max_len=8192"
   "SimPingRequestFuzzer|1|fuzz/message_gateway.dict|fuzz/corpus/sim_ping_requests|"
   "ValueTreeStreamCheckFuzzer|1|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
+  "EndpointTextFuzzer|1|fuzz/endpoint_texts.dict|fuzz/corpus/endpoint_texts|-max_len=256"
 )
 
 total_weight=0
