@@ -111,10 +111,7 @@ void BM_Flood(benchmark::State& state) {
       state.SkipWithError("the server did not answer");
       return;
     }
-    MessageIOGateway framer;
-    const ByteBufferRef one = framer.FlattenHeaderAndMessage(GetMessageFromPool(kRequestCode));
-    std::vector<uint8> burst;
-    for (int i = 0; i < 4096; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+    const std::vector<uint8> burst = RequestBurst(kRequestCode, 4096);
     std::atomic<bool> stop{false};
     std::atomic<uint64> sent{0};
     std::thread flood([&] {
@@ -174,29 +171,6 @@ void BM_Bomb(benchmark::State& state) {
   }
 }
 
-/** Samples the process's resident memory every millisecond while it lives; keeps the peak. */
-class ResidentPeak {
- public:
-  ResidentPeak() : mPeak(ResidentBytes()) {
-    mThread = std::thread([this] {
-      while (!mStop) {
-        mPeak = std::max(mPeak.load(), ResidentBytes());
-        SleepMicros(1000);
-      }
-    });
-  }
-  ~ResidentPeak() {
-    mStop = true;
-    mThread.join();
-  }
-  size_t Peak() const { return mPeak; }
-
- private:
-  std::atomic<bool> mStop{false};
-  std::atomic<size_t> mPeak;
-  std::thread mThread;
-};
-
 /** A server with a stall probe and an answered control session; SkipWithError when not. */
 struct WatchedServer {
   explicit WatchedServer(std::function<AbstractReflectSessionRef()> makeSession)
@@ -211,7 +185,10 @@ struct WatchedServer {
 
 double MiB(uint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
-void ReportMemory(benchmark::State& state, size_t peakResident) {
+void ReportManySessions(benchmark::State& state, const WatchedServer& w, const std::vector<double>& answers,
+                        size_t peakResident) {
+  ReportAnswers(state, answers, w.server.GetLongestIterationMicros());
+  state.counters["longest_stall_ms"] = double(w.probe->longestGapMicros.load()) / 1000.0;
   const uint64 budget = GatewayMemoryBudget::GetLimit();
   state.counters["peak_resident_mb"] = MiB(peakResident);
   state.counters["budget_mb"] = MiB(budget);
@@ -272,9 +249,7 @@ void BM_ManyBombs(benchmark::State& state) {
       state.SkipWithError("an answer did not come, or a bomb's session stayed");
       return;
     }
-    ReportAnswers(state, answers, w.server.GetLongestIterationMicros());
-    state.counters["longest_stall_ms"] = double(w.probe->longestGapMicros.load()) / 1000.0;
-    ReportMemory(state, peak);
+    ReportManySessions(state, w, answers, peak);
   }
 }
 
@@ -292,10 +267,7 @@ void BM_ManyFloods(benchmark::State& state) {
       state.SkipWithError("the server did not answer");
       return;
     }
-    MessageIOGateway framer;
-    const ByteBufferRef one = framer.FlattenHeaderAndMessage(GetMessageFromPool(kRequestCode));
-    std::vector<uint8> burst;
-    for (int i = 0; i < 4096; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+    const std::vector<uint8> burst = RequestBurst(kRequestCode, 4096);
     GatewayMemoryBudget::ResetPeakUsed();
     std::atomic<bool> stop{false};
     std::vector<double> answers;
@@ -321,9 +293,7 @@ void BM_ManyFloods(benchmark::State& state) {
       state.SkipWithError("an answer did not come");
       return;
     }
-    ReportAnswers(state, answers, w.server.GetLongestIterationMicros());
-    state.counters["longest_stall_ms"] = double(w.probe->longestGapMicros.load()) / 1000.0;
-    ReportMemory(state, peak);
+    ReportManySessions(state, w, answers, peak);
   }
 }
 
@@ -335,10 +305,7 @@ void BM_ClosingAFlood(benchmark::State& state) {
       state.SkipWithError("the server did not answer");
       return;
     }
-    MessageIOGateway framer;
-    const ByteBufferRef one = framer.FlattenHeaderAndMessage(GetMessageFromPool(kRequestCode));
-    std::vector<uint8> burst;
-    for (int i = 0; i < 4096; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+    const std::vector<uint8> burst = RequestBurst(kRequestCode, 4096);
     const uint64 usedBefore = GatewayMemoryBudget::GetUsed();
     std::atomic<bool> stop{false}, broken{false};
     std::thread flood([&] {

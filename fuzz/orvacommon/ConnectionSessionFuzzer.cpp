@@ -14,7 +14,6 @@
 // control point session), a little-endian uint16 length and the flattened bytes; a length of 0
 // ends a delivery, which the owner thread then dispatches.
 #include <cstdint>
-#include <cstdlib>
 
 #include "../FuzzSupport.h"
 #include "automation/IAutomationSubscriber.h"
@@ -144,12 +143,6 @@ struct Connection {
 
 Connection* gConnection = nullptr;  // made in LLVMFuzzerInitialize, kept to the end of the run
 
-/** At the end of the run, before the pools it took objects from are checked. */
-void DeleteConnection() {
-  delete gConnection;
-  gConnection = nullptr;
-}
-
 /** Drops what the stacks sent towards the system: no connection thread takes it here. */
 void DropOutgoing(CoreConnectionImplementation& implementation) {
   MessageRef msg;
@@ -166,8 +159,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   zorbel::SetNetworkInterfaceSource(&sInterface);
   static ResidentPulseTarget sPulseTarget;
   Check(SystemPulseTimer::GetInstance().AddTarget(&sPulseTarget).IsOK(), "the pulse timer runs");
-  gConnection = new Connection();
-  Check(atexit(DeleteConnection) == 0, "the connection goes at the end of the run");
+  gConnection = &fuzzsupport::MakeForTheRun<Connection>();
   return 0;
 }
 

@@ -18,7 +18,6 @@
 // identities of the two subscribers in request keys and "@T" for the hub's own time-base key, so
 // that the seeds can answer the pending requests.
 #include <cstdint>
-#include <cstdlib>
 #include <set>
 #include <string>
 
@@ -191,18 +190,11 @@ struct Stacks {
 
 Stacks* gStacks = nullptr;  // made in LLVMFuzzerInitialize, kept to the end of the run
 
-/** At the end of the run, before the pools it took objects from are checked. */
-void DeleteStacks() {
-  delete gStacks;
-  gStacks = nullptr;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::QuietOutput();
-  gStacks = new Stacks();
-  Check(atexit(DeleteStacks) == 0, "the stacks go at the end of the run");
+  gStacks = &fuzzsupport::MakeForTheRun<Stacks>();
   return 0;
 }
 

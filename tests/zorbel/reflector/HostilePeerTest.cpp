@@ -48,30 +48,6 @@ bool ClosedWithin(const ConstSocketRef& s, uint64 timeoutMicros) {
   return false;
 }
 
-/** Samples the process's resident memory every millisecond while it lives; keeps the peak. */
-class ResidentPeak {
- public:
-  ResidentPeak() : mPeak(ResidentBytes()) {
-    mThread = std::thread([this] {
-      while (!mStop) {
-        const size_t now = ResidentBytes();
-        if (now > mPeak) mPeak = now;
-        SleepMicros(1000);
-      }
-    });
-  }
-  ~ResidentPeak() {
-    mStop = true;
-    mThread.join();
-  }
-  size_t Peak() const { return mPeak; }
-
- private:
-  std::atomic<bool> mStop{false};
-  std::atomic<size_t> mPeak;
-  std::thread mThread;
-};
-
 /** The control client: asks again and again while keepAsking answers true, and keeps the longest
  *  time an answer took. False when one did not come within the wait. */
 bool AskWhile(TestPeer& control, const std::function<bool()>& keepAsking, uint64& longestAnswerMicros) {
@@ -224,44 +200,42 @@ std::unique_ptr<TestPeer> AnsweredControl(ServerThread& server) {
   return control;
 }
 
-/** The frames of count plain requests, back to back. */
-std::vector<uint8> RequestBurst(uint32 count) {
-  MessageIOGateway framer;
-  const ByteBufferRef one = framer.FlattenHeaderAndMessage(GetMessageFromPool(kRequestCode));
-  std::vector<uint8> burst;
-  for (uint32 i = 0; i < count; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
-  return burst;
-}
-
 }  // namespace
 
 // Bombs sent at once by many sessions would each inflate to their session's bound, and together
-// far past what the process may hold: the process's budget lets a compressed frame inflate only once its stated
-// size fits, so the bombs take turns, each is refused at the size it states, the budget is never
-// passed, and the control session is answered all the while.
+// far past what the process may hold: the process's budget lets a compressed frame inflate only
+// once its stated size fits, so the bombs take turns (two at a time here), each is refused at the
+// size it states, the process grows by the budget at most, and the control session is answered
+// all the while.
 TEST(HostilePeerTest, ManyBombsAtOnceTakeTurnsWithinTheProcessBudget) {
   constexpr uint32 kBombs = 6;
-  constexpr uint32 kStated = 8 * kMiB;
+  constexpr uint32 kStated = 16 * kMiB;
   const std::vector<uint8> bomb = DeflateBombFrame(kStated);
   ASSERT_FALSE(bomb.empty());
   LogCapture log;
   ServerThread server(Replying());
   std::unique_ptr<TestPeer> control = AnsweredControl(server);
   ASSERT_NE(control, nullptr);
-  const uint64 limit = GatewayMemoryBudget::GetUsed() + 20 * kMiB;  // room for two bombs at once
+  const uint64 limit = GatewayMemoryBudget::GetUsed() + 40 * kMiB;  // room for two bombs at once
   ScopedGatewayBudget budget(limit);
 
   std::vector<ConstSocketRef> hostile;
   for (uint32 i = 0; i < kBombs; i++) hostile.push_back(ServedSocket(server));
   std::atomic<uint32> closed{0}, finished{0};
   std::vector<std::thread> bombers;
-  for (const ConstSocketRef& s : hostile)
-    bombers.emplace_back([&, s] {
-      if (SendAll(s, bomb) && ClosedWithin(s, 60 * kSecond)) closed++;
-      finished++;
-    });
   uint64 longestAnswer = 0;
-  EXPECT_TRUE(AskWhile(*control, [&] { return finished.load() < kBombs; }, longestAnswer)) << "an answer did not come";
+  const size_t before = ResidentBytes();
+  size_t peak = 0;
+  {
+    ResidentPeak sampler;
+    for (const ConstSocketRef& s : hostile)
+      bombers.emplace_back([&, s] {
+        if (SendAll(s, bomb) && ClosedWithin(s, 60 * kSecond)) closed++;
+        finished++;
+      });
+    EXPECT_TRUE(AskWhile(*control, [&] { return finished.load() < kBombs; }, longestAnswer)) << "an answer did not come";
+    peak = sampler.Peak();
+  }
   for (std::thread& t : bombers) t.join();
   EXPECT_EQ(closed.load(), kBombs) << "a bomb's session stayed";
   EXPECT_TRUE(server.Stop().IsOK());
@@ -269,6 +243,13 @@ TEST(HostilePeerTest, ManyBombsAtOnceTakeTurnsWithinTheProcessBudget) {
   EXPECT_GE(log.Count("It inflates to more or fewer bytes than the " + std::to_string(kStated) + " it states"), int(kBombs));
   // What the bombs inflated never passed the budget (the small queues of the control sessions may).
   EXPECT_LE(GatewayMemoryBudget::GetPeakUsed(), limit + kMiB);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers' allocators keep freed memory aside by design.
+  EXPECT_LT(peak, before + 48 * kMiB) << "more bombs inflated at once than the budget holds";
+#else
+  (void)peak;
+  (void)before;
+#endif
 }
 
 // Peers that ask and never read, many at once, each far from its session's own limit: once the
@@ -285,7 +266,7 @@ TEST(HostilePeerTest, ManyPeersThatNeverReadWaitTheirTurnWithinTheProcessBudget)
   const uint64 limit = usedBefore + 16 * kMiB;
   ScopedGatewayBudget budget(limit);
 
-  const std::vector<uint8> burst = RequestBurst(4096);
+  const std::vector<uint8> burst = RequestBurst(kRequestCode, 4096);
   std::vector<ConstSocketRef> flooders;
   for (uint32 i = 0; i < kFlooders; i++) flooders.push_back(ConnectWithSmallReceiveBuffer(server.GetPort()));
   std::atomic<bool> stop{false};
@@ -322,7 +303,7 @@ TEST(HostilePeerTest, TheQueueOfAClosedPeerIsFreedInSteps) {
   server.GetServer().sampleBudget = true;
   const ConstSocketRef flooder = ConnectWithSmallReceiveBuffer(server.GetPort());
   ASSERT_NE(flooder(), nullptr);
-  const std::vector<uint8> burst = RequestBurst(4096);
+  const std::vector<uint8> burst = RequestBurst(kRequestCode, 4096);
   std::atomic<bool> stop{false}, broken{false};
   std::thread flood([&] {
     while (SendAll(flooder, burst, stop)) {
@@ -409,7 +390,7 @@ TEST(HostilePeerTest, BusySessionsTakeTurnsWhileALightOneIsAnswered) {
   SleepMicros(100000);  // attached
   busyNext = false;
 
-  const std::vector<uint8> burst = RequestBurst(64);
+  const std::vector<uint8> burst = RequestBurst(kRequestCode, 64);
   std::atomic<bool> stop{false};
   std::vector<std::thread> senders;
   for (const ConstSocketRef& b : busy)

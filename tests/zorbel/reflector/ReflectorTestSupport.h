@@ -233,6 +233,39 @@ inline size_t ResidentBytes() {
   return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
+/** Samples the process's resident memory every millisecond while it lives; keeps the peak. */
+class ResidentPeak {
+ public:
+  ResidentPeak() : mPeak(ResidentBytes()) {
+    mThread = std::thread([this] {
+      while (!mStop) {
+        const size_t now = ResidentBytes();
+        if (now > mPeak) mPeak = now;
+        SleepMicros(1000);
+      }
+    });
+  }
+  ~ResidentPeak() {
+    mStop = true;
+    mThread.join();
+  }
+  size_t Peak() const { return mPeak; }
+
+ private:
+  std::atomic<bool> mStop{false};
+  std::atomic<size_t> mPeak;
+  std::thread mThread;
+};
+
+/** The frames of count field-less Messages of the what code, back to back: a burst of requests. */
+inline std::vector<uint8> RequestBurst(uint32 what, uint32 count) {
+  MessageIOGateway framer;
+  const ByteBufferRef one = framer.FlattenHeaderAndMessage(GetMessageFromPool(what));
+  std::vector<uint8> burst;
+  for (uint32 i = 0; i < count; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+  return burst;
+}
+
 /** A non-blocking TCP connection to port on ::1 whose receive buffer is small (set before the
  *  connect, so that the window stays small): what the server sends piles up on its side. */
 inline ConstSocketRef ConnectWithSmallReceiveBuffer(uint16 port) {
