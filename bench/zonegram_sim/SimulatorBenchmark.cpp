@@ -13,13 +13,22 @@
 //                       median time to its answer (worst_answer_ms, goal under 50;
 //                       median_answer_ms). Run it with --benchmark_repetitions=5 for the median
 //                       and the range over repetitions (the "min" and "max" aggregates).
+//   AnswersDuringBombs  a simulator of its own; 16 clients at once send a compressed frame that
+//                       states the sessions' 16 MiB inflate bound and inflates past it, while a
+//                       control session sends keep-alives until all are closed: worst_answer_ms
+//                       and median_answer_ms as above, and peak_resident_mb, budget_mb and
+//                       resident_per_budget (the process at its peak against the process's gateway
+//                       budget; goal: at most 1.1). Repetitions as above.
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
 #include <sys/socket.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -27,6 +36,7 @@
 
 #include "FramedMessageClient.h"
 #include "Simulator.h"
+#include "StreamSession.h"
 #include "controlpoints/sets/BlockAddressSet.h"
 #include "controlpoints/sets/ListAddressSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
@@ -36,6 +46,7 @@
 #include "support/PeerRatioReporter.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/GatewayMessageFunctions.h"
+#include "iogateway/GatewayMemoryBudget.h"
 #include "support/HostilePeer.h"
 
 using namespace zonegramsim;
@@ -231,6 +242,91 @@ void BM_AnswersDuringFlood(benchmark::State& state) {
     state.counters["median_answer_ms"] = answers[answers.size() / 2];
   }
 }
+size_t ResidentBytes() {
+  FILE* f = fopen("/proc/self/statm", "r");
+  if (f == nullptr) return 0;
+  long total = 0, resident = 0;
+  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
+  fclose(f);
+  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+void BM_AnswersDuringBombs(benchmark::State& state) {
+  constexpr uint32 kBombs = 16;
+  zorbel::CompleteSetupSystem setup;
+  // States the sessions' bound and inflates a MiB past it: inflated up to the bound, then refused.
+  const std::vector<zorbel::uint8> bomb = testsupport::DeflateBombFrame(StreamSession::kMaxIncomingFrameBytes, 17);
+  for (auto _ : state) {
+    Scenario scenario;
+    scenario.controlPointPort = scenario.automationPort = scenario.pingPort = 0;
+    scenario.clockPushMicros = 0;
+    Simulator sim(scenario);
+    sim.GetLog().SetFile(nullptr);
+    zorbel::String error;
+    if (sim.Setup(error).IsError()) {
+      state.SkipWithError(error.GetChars());
+      return;
+    }
+    std::thread loop([&sim]() { sim.Run(); });
+    FramedMessageClient control;
+    MessageRef keepAlive = zorbel::GetMessageFromPool(FourCC("!Pc9"));
+    (void)keepAlive()->AddBool("ccs_kip", true);
+    std::vector<double> answers;
+    std::atomic<size_t> peak{ResidentBytes()};
+    std::atomic<uint32> finished{0};
+    std::atomic<bool> sampling{true};
+    std::thread sampler([&] {
+      while (sampling) {
+        peak = std::max(peak.load(), ResidentBytes());
+        zorbel::SleepMicros(1000);
+      }
+    });
+    std::vector<std::thread> bombers;
+    if (control.Connect(zorbel::kLocalhostIPv6Address, sim.GetAutomationPort()).IsOK()) {
+      for (uint32 i = 0; i < kBombs; i++)
+        bombers.emplace_back([&] {
+          FramedMessageClient hostile;
+          if (hostile.Connect(zorbel::kLocalhostIPv6Address, sim.GetAutomationPort()).IsOK() &&
+              hostile.SendRawBytes(bomb.data(), zorbel::uint32(bomb.size())).IsOK())
+            (void)hostile.WaitForClose(60000000);
+          finished++;
+        });
+      while (finished.load() < kBombs) {
+        const auto asked = std::chrono::steady_clock::now();
+        if (control.Send(keepAlive).IsError() || (control.ReceiveWhat(FourCC("!Pr5"), kReplyWait)() == nullptr)) {
+          answers.clear();
+          break;
+        }
+        answers.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+        zorbel::SleepMicros(5000);
+      }
+    }
+    for (std::thread& t : bombers) t.join();
+    sampling = false;
+    sampler.join();
+    control.Close();
+    sim.RequestStop();
+    loop.join();
+    if (answers.empty()) {
+      state.SkipWithError("a keep-alive was not answered");
+      return;
+    }
+    std::sort(answers.begin(), answers.end());
+    state.counters["worst_answer_ms"] = answers.back();
+    state.counters["median_answer_ms"] = answers[answers.size() / 2];
+    const double budget = double(zorbel::GatewayMemoryBudget::GetLimit());
+    state.counters["peak_resident_mb"] = double(peak.load()) / (1024.0 * 1024.0);
+    state.counters["budget_mb"] = budget / (1024.0 * 1024.0);
+    state.counters["resident_per_budget"] = double(peak.load()) / budget;
+  }
+}
+BENCHMARK(BM_AnswersDuringBombs)
+    ->Apply(benchmarksupport::AddMinStatistic)
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
 BENCHMARK(BM_AnswersDuringFlood)
     ->Apply(benchmarksupport::AddMinStatistic)
     ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })

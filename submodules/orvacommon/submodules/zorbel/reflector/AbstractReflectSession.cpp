@@ -80,7 +80,7 @@ AbstractReflectSession::AbstractReflectSession()
       mReconnectTime(kNever),
       mWasConnected(false),
       mServedInIteration(0),
-      mHeavyTurnsLeft(0),
+      mHeavyTurnsLeft(1),  // unknown yet: its first turn may be put off, like a heavy one's
       mTurnPutOff(false) {}
 
 AbstractReflectSession::~AbstractReflectSession() { mGateway.Reset(); }

@@ -26,7 +26,9 @@
 // spent kIterationWorkMicros on sessions' input and output, a session whose recent turns were heavy
 // (kHeavyTurnMicros or more) has its input and output put off to the next iteration, where the
 // sessions put off go first, oldest first, and at least one of them is served; while sessions wait
-// so, a heavy session's input slice is kShortSliceMicros. Light sessions are never put off. So a session that asks little waits for at most about one slice of other
+// so, a heavy session's input slice is kShortSliceMicros. Light sessions are never put off; a new
+// session counts as heavy until its first turn shows otherwise, so that many peers arriving at
+// once do not take a full slice each in one iteration. So a session that asks little waits for at most about one slice of other
 // sessions' work, however many peers keep the loop busy at once.
 //
 // The queue of a session that is detached, or whose gateway dropped it, is freed in steps at the
