@@ -28,6 +28,8 @@ bool AbstractGatewayMessageReceiver::IsInputSliceOver() const {
   return mInputCallCount.IsInBatch() && (GetSliceClockMicros() >= mInputSliceEndsAt);
 }
 
+bool AbstractGatewayMessageReceiver::WasInputSliceUsedUp() const { return GetSliceClockMicros() >= mInputSliceEndsAt; }
+
 void AbstractGatewayMessageReceiver::EndInputCall() {
   if (mInputCallCount.Decrement() && mInBatch) {
     // Cleared first: an input call made from inside the End callback then opens a batch of its

@@ -67,6 +67,9 @@ class AbstractGatewayMessageReceiver {
   /** Ends the current input slice at once: the gateway delivers nothing more in this call. */
   void EndInputSlice() { mInputSliceEndsAt = 0; }
 
+  /** Whether the last input slice ran out (or was ended): also after its input call is over. */
+  bool WasInputSliceUsedUp() const;
+
   /** The length of the slices that the next outermost input calls start (the event loop shortens
    *  them while busy sessions wait for their turns). */
   void SetInputSliceMicros(uint64 micros) { mInputSliceMicros = micros; }

@@ -325,13 +325,21 @@ void ReflectServer::ServeSession(const AbstractReflectSessionRef& session, uint6
       return;
     }
   }
-  s.SetInputSliceMicros(((s.mHeavyTurnsLeft > 0) && mShortenHeavySlices) ? kShortSliceMicros
-                                                                         : AbstractGatewayMessageReceiver::kInputSliceMicros);
+  // Past the iteration's work a session not put off (a light one) gets a slice that is over at once:
+  // one Message, one step of a body, so that several sessions turning busy at once do not add up
+  // their slices.
+  uint64 slice = ((s.mHeavyTurnsLeft > 0) && mShortenHeavySlices) ? kShortSliceMicros
+                                                                   : AbstractGatewayMessageReceiver::kInputSliceMicros;
+  if (workSpent >= kIterationWorkMicros) slice = 0;
+  s.SetInputSliceMicros(slice);
   const uint64 began = GetFineClockMicros();
   ServeInputAndOutput(s);
   const uint64 took = GetFineClockMicros() - began;
   workSpent += took;
-  if (took >= kHeavyTurnMicros)
+  // Heavy: long, and with more work than the turn allowed. A short turn that merely took long
+  // (the thread was preempted) leaves a light session light.
+  const bool workLeft = s.WasInputSliceUsedUp() || s.HasPendingInput() || s.HasBytesToOutput();
+  if ((took >= kHeavyTurnMicros) && workLeft)
     s.mHeavyTurnsLeft = kHeavyTurnsKept;
   else if (s.mHeavyTurnsLeft > 0)
     s.mHeavyTurnsLeft--;
@@ -498,12 +506,14 @@ void ReflectServer::DetachSession(AbstractReflectSession& s) {
   s.SetFullyAttached(false);
   s.AboutToDetachFromServer();
   (void)s.DoOutput(kNoByteLimit);  // the last flush
-  // What the peer did not take is freed in steps over the next iterations, not in this one.
+  // What the peer did not take is freed in steps over the next iterations, not in this one. The
+  // gateway kept for that lets its stream go now: the peer sees the end when the session ends.
   const AbstractMessageIOGatewayRef gateway = s.mGateway;
   if (gateway()) {
     gateway()->DropOutgoingMessages();
-    if (gateway()->HasDroppedMessages() && (mGatewaysToRelease.IndexOf(gateway) < 0))
-      (void)mGatewaysToRelease.AddTail(gateway);
+    if (gateway()->HasDroppedMessages() && (mGatewaysToRelease.IndexOf(gateway) < 0) &&
+        mGatewaysToRelease.AddTail(gateway).IsOK())
+      gateway()->SetDataIO(DataIORef());
   }
 }
 

@@ -23,13 +23,15 @@
 // the next iteration without waiting for its socket.
 //
 // Many busy sessions at once must not add up their slices in one iteration: once an iteration has
-// spent kIterationWorkMicros on sessions' input and output, a session whose recent turns were heavy
-// (kHeavyTurnMicros or more) has its input and output put off to the next iteration, where the
-// sessions put off go first, oldest first, and at least one of them is served; while sessions wait
-// so, a heavy session's input slice is kShortSliceMicros. Light sessions are never put off; a new
-// session counts as heavy until its first turn shows otherwise, so that many peers arriving at
-// once do not take a full slice each in one iteration. So a session that asks little waits for at most about one slice of other
-// sessions' work, however many peers keep the loop busy at once.
+// spent kIterationWorkMicros on sessions' input and output, a session whose recent turns were
+// heavy (kHeavyTurnMicros or more, with work left over) has its input and output put off to the
+// next iteration, where the sessions put off go first, oldest first, and at least one of them is
+// served; while sessions wait so, a heavy session's input slice is kShortSliceMicros. Light
+// sessions are never put off, but past the iteration's work their slice is over at once (one
+// Message, one step of a body). A new session counts as heavy until its first turn shows
+// otherwise. So many peers arriving or turning busy at once do not take a full slice each in one
+// iteration, and a session that asks little waits for about one slice of other sessions' work,
+// however many keep the loop busy.
 //
 // The queue of a session that is detached, or whose gateway dropped it, is freed in steps at the
 // end of the iterations (at most kMaxMessagesReleasedPerIteration Messages, and no longer than
@@ -143,8 +145,8 @@ class ReflectServer : public RefCountable, public PulseNode, public PulseNodeMan
   /** Work (microseconds of sessions' input and output) after which an iteration puts off the
    *  turns of heavy sessions. */
   static constexpr uint64 kIterationWorkMicros = 4000;
-  /** A session's turn that takes this long makes the session heavy for its next kHeavyTurnsKept
-   *  turns. */
+  /** A session's turn that takes this long and leaves work (its input slice used up, input or
+   *  output still waiting) makes the session heavy for its next kHeavyTurnsKept turns. */
   static constexpr uint64 kHeavyTurnMicros = 1000;
   static constexpr uint8 kHeavyTurnsKept = 8;
   /** The input slice of a heavy session while others wait for their turns. */
