@@ -24,7 +24,9 @@
 // loop iteration, its wait included), longest_stall_ms (the longest time the loop was held from its
 // sessions at once, as a session pulsed every millisecond sees it; goal: under 50), for the bomb
 // extra_resident_mb (goal: under 100), and for the many sessions peak_resident_mb (the process's
-// resident memory at its peak), budget_mb and resident_per_budget (goal: at most 1.1). Run as it
+// resident memory at its peak, each attack starting from a process that gave back what the
+// attacks before it freed), extra_resident_mb (the peak over the start), budget_mb and
+// resident_per_budget (goal: at most 1.1). Run as it
 // is, each attack is repeated five times in random interleaving, and the median, the smallest and
 // the largest of each counter are reported. Time figures need a quiet machine; memory figures do
 // not.
@@ -39,6 +41,7 @@
 #include "iogateway/GatewayMemoryBudget.h"
 #include "support/ByteOrder.h"
 #include "support/PeerRatioReporter.h"
+#include "system/FreeMemoryRelease.h"
 #include "system/SetupSystem.h"
 #include "zorbel/reflector/ReflectorTestSupport.h"
 #include "support/HostilePeer.h"
@@ -174,10 +177,18 @@ void BM_Bomb(benchmark::State& state) {
 /** A server with a stall probe and an answered control session; SkipWithError when not. */
 struct WatchedServer {
   explicit WatchedServer(std::function<AbstractReflectSessionRef()> makeSession)
-      : server(std::move(makeSession)), probe(new StallProbe()) {
+      : residentAtStart(GiveBackAndMeasure()), server(std::move(makeSession)), probe(new StallProbe()) {
     server.Add(AbstractReflectSessionRef(probe));
     control = Control(server);
   }
+  /** What the attacks before this one freed goes back to the system first: their servers have
+   *  ended, and a server hands noted memory back only at the end of its own iterations. */
+  static size_t GiveBackAndMeasure() {
+    NoteLargeMemoryRelease();
+    ReturnNotedFreeMemoryToSystem();
+    return ResidentBytes();
+  }
+  size_t residentAtStart;
   ServerThread server;
   StallProbe* probe;  // held by the server
   std::unique_ptr<TestPeer> control;
@@ -191,6 +202,7 @@ void ReportManySessions(benchmark::State& state, const WatchedServer& w, const s
   state.counters["longest_stall_ms"] = double(w.probe->longestGapMicros.load()) / 1000.0;
   const uint64 budget = GatewayMemoryBudget::GetLimit();
   state.counters["peak_resident_mb"] = MiB(peakResident);
+  state.counters["extra_resident_mb"] = MiB(peakResident - std::min(peakResident, w.residentAtStart));
   state.counters["budget_mb"] = MiB(budget);
   state.counters["resident_per_budget"] = double(peakResident) / double(budget);
   state.counters["peak_budget_used_mb"] = MiB(GatewayMemoryBudget::GetPeakUsed());
