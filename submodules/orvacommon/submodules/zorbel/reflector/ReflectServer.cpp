@@ -337,8 +337,9 @@ void ReflectServer::ServeSession(const AbstractReflectSessionRef& session, uint6
   const uint64 took = GetFineClockMicros() - began;
   workSpent += took;
   // Heavy: long, and with more work than the turn allowed. A short turn that merely took long
-  // (the thread was preempted) leaves a light session light.
-  const bool workLeft = s.WasInputSliceUsedUp() || s.HasPendingInput() || s.HasBytesToOutput();
+  // (the thread was preempted) leaves a light session light, and so does a slice that was over
+  // from the start.
+  const bool workLeft = ((slice > 0) && s.WasInputSliceUsedUp()) || s.HasPendingInput() || s.HasBytesToOutput();
   if ((took >= kHeavyTurnMicros) && workLeft)
     s.mHeavyTurnsLeft = kHeavyTurnsKept;
   else if (s.mHeavyTurnsLeft > 0)
@@ -521,6 +522,7 @@ void ReflectServer::ReleaseDroppedOutput() {
   // A hundred thousand Messages take tens of milliseconds to free: a step per iteration, bounded by
   // count (the same on any machine) and by time.
   constexpr uint32 kMessagesPerStep = 512;
+  if (mGatewaysToRelease.IsEmpty()) return;
   const uint64 until = GetFineClockMicros() + kReleaseSliceMicros;
   uint32 released = 0;
   while (mGatewaysToRelease.HasItems() && (released < kMaxMessagesReleasedPerIteration)) {
