@@ -196,10 +196,17 @@ struct WatchedServer {
 
 double MiB(uint64 bytes) { return double(bytes) / (1024.0 * 1024.0); }
 
+/** The loop's longest iteration and stall so far (microseconds). */
+struct LoopFigures {
+  explicit LoopFigures(const WatchedServer& w)
+      : longestIteration(w.server.GetLongestIterationMicros()), longestStall(w.probe->longestGapMicros.load()) {}
+  uint64 longestIteration, longestStall;
+};
+
 void ReportManySessions(benchmark::State& state, const WatchedServer& w, const std::vector<double>& answers,
-                        size_t peakResident) {
-  ReportAnswers(state, answers, w.server.GetLongestIterationMicros());
-  state.counters["longest_stall_ms"] = double(w.probe->longestGapMicros.load()) / 1000.0;
+                        size_t peakResident, const LoopFigures& loop) {
+  ReportAnswers(state, answers, loop.longestIteration);
+  state.counters["longest_stall_ms"] = double(loop.longestStall) / 1000.0;
   const uint64 budget = GatewayMemoryBudget::GetLimit();
   state.counters["peak_resident_mb"] = MiB(peakResident);
   state.counters["extra_resident_mb"] = MiB(peakResident - std::min(peakResident, w.residentAtStart));
@@ -261,7 +268,7 @@ void BM_ManyBombs(benchmark::State& state) {
       state.SkipWithError("an answer did not come, or a bomb's session stayed");
       return;
     }
-    ReportManySessions(state, w, answers, peak);
+    ReportManySessions(state, w, answers, peak, LoopFigures(w));
   }
 }
 
@@ -283,6 +290,7 @@ void BM_ManyFloods(benchmark::State& state) {
     GatewayMemoryBudget::ResetPeakUsed();
     std::atomic<bool> stop{false};
     std::vector<double> answers;
+    std::unique_ptr<LoopFigures> figures;
     size_t peak = 0;
     {
       ResidentPeak resident;
@@ -296,6 +304,7 @@ void BM_ManyFloods(benchmark::State& state) {
       w.probe->Reset();
       const uint64 until = GetRunTimeMicros() + 2 * kSecond;
       answers = AskWhile(*w.control, [&] { return GetRunTimeMicros() < until; });
+      figures.reset(new LoopFigures(w));  // the attack's, before its sessions close
       stop = true;
       for (const ConstSocketRef& f : flooders) (void)shutdown(GetSocketDescriptor(f), SHUT_RDWR);
       for (std::thread& t : floods) t.join();
@@ -305,7 +314,7 @@ void BM_ManyFloods(benchmark::State& state) {
       state.SkipWithError("an answer did not come");
       return;
     }
-    ReportManySessions(state, w, answers, peak);
+    ReportManySessions(state, w, answers, peak, *figures);
   }
 }
 
