@@ -23,6 +23,7 @@
 #include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
 #include "reflector/ReflectServer.h"
+#include "support/ResidentMemory.h"
 #include "system/TimeUtilityFunctions.h"
 #include "zorbel/syslog/LogTestSupport.h"
 
@@ -223,39 +224,8 @@ class RecordingSession : public AbstractReflectSession {
 
 typedef Ref<RecordingSession> RecordingSessionRef;
 
-/** Resident memory of the process, in bytes. */
-inline size_t ResidentBytes() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  long total = 0, resident = 0;
-  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
-  fclose(f);
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
-}
-
-/** Samples the process's resident memory every millisecond while it lives; keeps the peak. */
-class ResidentPeak {
- public:
-  ResidentPeak() : mPeak(ResidentBytes()) {
-    mThread = std::thread([this] {
-      while (!mStop) {
-        const size_t now = ResidentBytes();
-        if (now > mPeak) mPeak = now;
-        SleepMicros(1000);
-      }
-    });
-  }
-  ~ResidentPeak() {
-    mStop = true;
-    mThread.join();
-  }
-  size_t Peak() const { return mPeak; }
-
- private:
-  std::atomic<bool> mStop{false};
-  std::atomic<size_t> mPeak;
-  std::thread mThread;
-};
+using testsupport::ResidentBytes;
+using testsupport::ResidentPeak;
 
 /** The frames of count field-less Messages of the what code, back to back: a burst of requests. */
 inline std::vector<uint8> RequestBurst(uint32 what, uint32 count) {
