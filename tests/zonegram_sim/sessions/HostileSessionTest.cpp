@@ -7,12 +7,10 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -22,6 +20,7 @@
 #include "net/SocketFunctions.h"
 #include "system/TimeUtilityFunctions.h"
 #include "support/HostilePeer.h"
+#include "support/ResidentMemory.h"
 
 using namespace simtest;
 using namespace orvacommon;
@@ -29,6 +28,7 @@ using namespace orvacommon;
 namespace {
 
 using testsupport::ConnectDeaf;
+using testsupport::ResidentBytes;
 using testsupport::SendAll;
 
 constexpr uint64 kMaxAnswerMicros = 500000;  // loose: the fault it catches takes seconds
@@ -52,15 +52,6 @@ std::vector<zorbel::uint8> Frames(const MessageRef& msg, int times) {
   std::vector<zorbel::uint8> out;
   for (int i = 0; i < times; i++) out.insert(out.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
   return out;
-}
-
-size_t ResidentBytes() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  long total = 0, resident = 0;
-  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
-  fclose(f);
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace
