@@ -1,6 +1,7 @@
 // What the libFuzzer targets share: quiet output that still formats every log record (so that the
 // format strings meet the fuzzed values), the process set-up that sessions and threads need, the
-// check that ends a run on a broken promise, and the reader of inputs made of tagged records.
+// check that ends a run on a broken promise, objects made once for a whole run, and the reader of
+// inputs made of tagged records.
 #ifndef FUZZ_FUZZSUPPORT_H
 #define FUZZ_FUZZSUPPORT_H
 
@@ -42,6 +43,28 @@ inline void Check(bool condition, const char* what) {
   if (condition) return;
   fprintf(stderr, "fuzz check failed: %s\n", what);
   abort();
+}
+
+/** Holds the object of MakeForTheRun<T>. */
+template <typename T>
+struct KeptForTheRun {
+  static T* object;
+  static void Delete() {
+    delete object;
+    object = nullptr;
+  }
+};
+template <typename T>
+T* KeptForTheRun<T>::object = nullptr;
+
+/** For LLVMFuzzerInitialize: a T made once, for targets whose set-up costs far more than an input;
+ *  it is deleted when the run ends, before the library's own statics (the pools it took objects
+ *  from check that all came back). */
+template <typename T>
+T& MakeForTheRun() {
+  KeptForTheRun<T>::object = new T();
+  Check(atexit(&KeptForTheRun<T>::Delete) == 0, "the run's object is deleted at its end");
+  return *KeptForTheRun<T>::object;
 }
 
 /** Walks an input made of records from offset on: each a tag byte, a little-endian uint16 length

@@ -65,6 +65,8 @@ SEEDS = {
     + datagram(0, 0, 0, message("!Pr5", string_field("systemname", "S"))) + datagram(1, 0, 0, reply(-1, None)),
     "late_replies_expire": datagram(0, 0, 0, reply(9, "Stage")) + datagram(0, 0, 12, reply(9, "Stage"))
     + datagram(0, 0, 31, reply(9, "Stage", "changed")),
+    # A reply longer than the 4096 bytes once taken: a long module name.
+    "long_module_name": datagram(0, 0, 0, reply(11, "Stage", "M" * 6000)) + datagram(1, 0, 1, reply(12, "Stage")),
 }
 
 if __name__ == "__main__":

@@ -10,6 +10,8 @@ import os
 import struct
 import zlib
 
+from seedforms import int32s, message, messages as message_field
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 MESSAGES = os.path.join(HERE, "corpus", "message_unflatten")
 OUT = os.path.join(HERE, "corpus", "message_gateway")
@@ -17,6 +19,7 @@ OUT = os.path.join(HERE, "corpus", "message_gateway")
 ENC0 = 0x456E6330
 CONTINUING, STANDING_ALONE = 0x7A6C6962, 0x7A6C6963
 DATAGRAMS, BODY_LIMIT = 1, 2
+NESTED_LIMIT = 64  # of a gateway under the body limit
 
 
 def le32(v):
@@ -75,6 +78,16 @@ def main():
             compressed += frame(ENC0 + level, d.block(m, stand_alone=(i == 2)))
     seeds["stream_every_level"] = bytes([read_limit_mode(12)]) + compressed
     seeds["stream_every_level_in_4_byte_reads"] = bytes([read_limit_mode(2) | 0]) + compressed[:1500]
+
+    # Transactions of nested pings at the bound of nested Messages, one past it, and past it only
+    # with the deeper ones: the last two are refused unread.
+    ping = message("!Pc9", int32s("sub_src", 7))
+    def transaction(*items):
+        return message("!Pc=", message_field("!SnKy", *items))
+    limited = bytes([read_limit_mode(12) | BODY_LIMIT])
+    seeds["stream_nesting_at_the_bound"] = limited + frame(ENC0, transaction(*[ping] * NESTED_LIMIT))
+    seeds["stream_nesting_past_the_bound"] = limited + frame(ENC0, transaction(*[ping] * (NESTED_LIMIT + 1)))
+    seeds["stream_nesting_past_the_bound_deeper"] = limited + frame(ENC0, transaction(*[transaction(ping, ping)] * 22))
 
     # Datagrams: two senders with streams of their own, interleaved, one plain datagram, and one
     # sender without an address.

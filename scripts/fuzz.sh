@@ -14,7 +14,10 @@ ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 # Every target takes inputs of every length up to -max_len from the start (-len_control=0): the
 # seeds are short, and in a short run the usual slow growth of the input length would leave the
 # long sets, lists, batches and datagram series unexplored. The simulated system's discovery
-# reader refuses datagrams past 4096 bytes, so its inputs may be longer than that.
+# reader refuses datagrams past 4096 bytes, and the plug-in's takes replies far longer than that,
+# so their inputs may be longer. The two targets that feed a whole gateway stack or connection per
+# input keep their set-up for the run, and an input that takes them more than two seconds counts
+# as a hang.
 TARGETS=(
   "MessageUnflattenFuzzer|6|fuzz/message_unflatten.dict|fuzz/corpus/message_unflatten|"
   "MessageGatewayFuzzer|4|fuzz/message_gateway.dict|fuzz/corpus/message_gateway|"
@@ -22,21 +25,22 @@ TARGETS=(
   "NormalizerArchiveFuzzer|2|fuzz/message_unflatten.dict|fuzz/corpus/normalizer_archives|"
   "AddressInfoArchiveFuzzer|1|fuzz/message_unflatten.dict|fuzz/corpus/address_info_archives|"
   "MeterPacketFuzzer|3|fuzz/meter_packets.dict|fuzz/corpus/meter_packets|"
-  "DiscoveryReplyFuzzer|2|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|"
+  "DiscoveryReplyFuzzer|2|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|-max_len=16384"
   "LookupAnswerFuzzer|1|fuzz/lookup_answers.dict|fuzz/corpus/lookup_answers|"
   "AutomationResultFuzzer|2|fuzz/automation_results.dict|fuzz/corpus/automation_results|"
   "ZoneMapWatcherFuzzer|2|fuzz/zone_maps.dict|fuzz/corpus/zone_maps|"
   "DisplayNormalizerTextFuzzer|1|fuzz/display_texts.dict|fuzz/corpus/display_texts|"
   "DeckArchiveFuzzer|2|fuzz/deck_archives.dict|fuzz/corpus/deck_archives|"
-  "NetworkGatewayReplyFuzzer|3|fuzz/network_gateway_replies.dict|fuzz/corpus/network_gateway_replies|"
+  "NetworkGatewayReplyFuzzer|3|fuzz/network_gateway_replies.dict|fuzz/corpus/network_gateway_replies|-timeout=2"
   "UDPMulticastGatewayFuzzer|2|fuzz/meter_packets.dict|fuzz/corpus/udp_multicast_gateway|"
   "PingCheckerSessionFuzzer|1|fuzz/message_gateway.dict|fuzz/corpus/ping_checker|"
-  "ConnectionSessionFuzzer|2|fuzz/connection_sessions.dict|fuzz/corpus/connection_sessions|"
+  "ConnectionSessionFuzzer|2|fuzz/connection_sessions.dict|fuzz/corpus/connection_sessions|-timeout=2"
   "SimControlPointRequestFuzzer|2|fuzz/sim_control_point_requests.dict|fuzz/corpus/sim_control_point_requests|"
   "SimAutomationCommandFuzzer|2|fuzz/sim_automation_commands.dict|fuzz/corpus/sim_automation_commands|"
   "SimDiscoveryQueryFuzzer|1|fuzz/discovery_replies.dict|fuzz/corpus/sim_discovery_queries|-max_len=8192"
   "SimPingRequestFuzzer|1|fuzz/message_gateway.dict|fuzz/corpus/sim_ping_requests|"
   "ValueTreeStreamCheckFuzzer|1|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
+  "EndpointTextFuzzer|1|fuzz/endpoint_texts.dict|fuzz/corpus/endpoint_texts|-max_len=256"
 )
 
 total_weight=0

@@ -13,6 +13,12 @@
 //                       median time to its answer (worst_answer_ms, goal under 50;
 //                       median_answer_ms). Run it with --benchmark_repetitions=5 for the median
 //                       and the range over repetitions (the "min" and "max" aggregates).
+//   AnswersDuringBombs  a simulator of its own; 16 clients at once send a compressed frame that
+//                       states the sessions' 16 MiB inflate bound and inflates past it, while a
+//                       control session sends keep-alives until all are closed: worst_answer_ms
+//                       and median_answer_ms as above, and peak_resident_mb, budget_mb and
+//                       resident_per_budget (the process at its peak against the process's gateway
+//                       budget; goal: at most 1.1). Repetitions as above.
 #include <benchmark/benchmark.h>
 
 #include <netinet/in.h>
@@ -27,6 +33,7 @@
 
 #include "FramedMessageClient.h"
 #include "Simulator.h"
+#include "StreamSession.h"
 #include "controlpoints/sets/BlockAddressSet.h"
 #include "controlpoints/sets/ListAddressSet.h"
 #include "controlpoints/sets/SingleAddressSet.h"
@@ -36,7 +43,9 @@
 #include "support/PeerRatioReporter.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/GatewayMessageFunctions.h"
+#include "iogateway/GatewayMemoryBudget.h"
 #include "support/HostilePeer.h"
+#include "support/ResidentMemory.h"
 
 using namespace zonegramsim;
 using namespace orvacommon;
@@ -165,30 +174,86 @@ void BM_WriteFanOut(benchmark::State& state) {
 }
 BENCHMARK(BM_WriteFanOut)->UseRealTime()->Unit(benchmark::kMicrosecond);
 
+// A simulator of its own (no ports fixed, no clock pushes, no log file) running on a thread, and
+// a control session that sends keep-alives; stopped when it goes.
+class OwnSimulator {
+ public:
+  OwnSimulator() : mSim(Quiet()) {
+    mSim.GetLog().SetFile(nullptr);
+    if (mSim.Setup(error).IsError()) return;
+    mLoop = std::thread([this]() { mSim.Run(); });
+    (void)mKeepAlive()->AddBool("ccs_kip", true);
+  }
+  ~OwnSimulator() {
+    mControl.Close();
+    if (mLoop.joinable()) {
+      mSim.RequestStop();
+      mLoop.join();
+    }
+  }
+  bool Running() const { return mLoop.joinable(); }
+  Simulator& Sim() { return mSim; }
+
+  // Connects the control session to port: false when it cannot.
+  bool ConnectControl(zorbel::uint16 port) { return mControl.Connect(zorbel::kLocalhostIPv6Address, port).IsOK(); }
+
+  // Sends a keep-alive every 5 ms while more() holds and keeps how long each took to be answered
+  // (milliseconds); empty when one was not answered.
+  template <typename More>
+  std::vector<double> AskWhile(More more) {
+    std::vector<double> answers;
+    while (more()) {
+      const auto asked = std::chrono::steady_clock::now();
+      if (mControl.Send(mKeepAlive).IsError() || (mControl.ReceiveWhat(FourCC("!Pr5"), kReplyWait)() == nullptr)) return {};
+      answers.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
+      zorbel::SleepMicros(5000);
+    }
+    return answers;
+  }
+
+  zorbel::String error;
+
+ private:
+  static Scenario Quiet() {
+    Scenario s;
+    s.controlPointPort = s.automationPort = s.pingPort = 0;
+    s.clockPushMicros = 0;
+    return s;
+  }
+
+  Simulator mSim;
+  std::thread mLoop;
+  FramedMessageClient mControl;
+  MessageRef mKeepAlive = zorbel::GetMessageFromPool(FourCC("!Pc9"));
+};
+
+// The worst and the median answer of answers; false (the benchmark then fails) when it is empty.
+bool ReportAnswers(benchmark::State& state, std::vector<double> answers) {
+  if (answers.empty()) {
+    state.SkipWithError("a keep-alive was not answered");
+    return false;
+  }
+  std::sort(answers.begin(), answers.end());
+  state.counters["worst_answer_ms"] = answers.back();
+  state.counters["median_answer_ms"] = answers[answers.size() / 2];
+  return true;
+}
+
 void BM_AnswersDuringFlood(benchmark::State& state) {
   zorbel::CompleteSetupSystem setup;
+  BlockAddressSet block;
+  block.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 1562, CPK_Level, 31));
+  zorbel::MessageIOGateway framing;
+  const zorbel::ByteBufferRef one = framing.FlattenHeaderAndMessage(CreateGatewayMessage(FourCC("qnt1"), &block, nullptr, 0));
+  std::vector<zorbel::uint8> burst;
+  for (int i = 0; i < 20; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
   for (auto _ : state) {
-    Scenario scenario;
-    scenario.controlPointPort = scenario.automationPort = scenario.pingPort = 0;
-    scenario.clockPushMicros = 0;
-    Simulator sim(scenario);
-    sim.GetLog().SetFile(nullptr);
-    zorbel::String error;
-    if (sim.Setup(error).IsError()) {
-      state.SkipWithError(error.GetChars());
+    OwnSimulator own;
+    if (!own.Running()) {
+      state.SkipWithError(own.error.GetChars());
       return;
     }
-    std::thread loop([&sim]() { sim.Run(); });
-    FramedMessageClient control;
-    MessageRef keepAlive = zorbel::GetMessageFromPool(FourCC("!Pc9"));
-    (void)keepAlive()->AddBool("ccs_kip", true);
-    const zorbel::ConstSocketRef flooder = ConnectDeaf(sim.GetControlPointPort());
-    BlockAddressSet block;
-    block.SetCorners(ControlPointAddress(CPK_Input, 0, CPK_Level, 0), ControlPointAddress(CPK_Input, 1562, CPK_Level, 31));
-    zorbel::MessageIOGateway framing;
-    const zorbel::ByteBufferRef one = framing.FlattenHeaderAndMessage(CreateGatewayMessage(FourCC("qnt1"), &block, nullptr, 0));
-    std::vector<zorbel::uint8> burst;
-    for (int i = 0; i < 20; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+    const zorbel::ConstSocketRef flooder = ConnectDeaf(own.Sim().GetControlPointPort());
     std::atomic<bool> stop{false};
     std::atomic<int> bursts{0};
     std::thread flood([&] {
@@ -203,39 +268,68 @@ void BM_AnswersDuringFlood(benchmark::State& state) {
       }
     });
     std::vector<double> answers;
-    if ((control.Connect(zorbel::kLocalhostIPv6Address, sim.GetControlPointPort()).IsOK())) {
+    if (own.ConnectControl(own.Sim().GetControlPointPort())) {
       while (bursts.load() < 2) zorbel::SleepMicros(1000);
       const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-      while (std::chrono::steady_clock::now() < until) {
-        const auto asked = std::chrono::steady_clock::now();
-        if (control.Send(keepAlive).IsError() || (control.ReceiveWhat(FourCC("!Pr5"), kReplyWait)() == nullptr)) {
-          answers.clear();
-          break;
-        }
-        answers.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - asked).count());
-        zorbel::SleepMicros(5000);
-      }
+      answers = own.AskWhile([&] { return std::chrono::steady_clock::now() < until; });
     }
     stop = true;
     if (flooder()) (void)shutdown(zorbel::GetSocketDescriptor(flooder), SHUT_RDWR);
     flood.join();
-    control.Close();
-    sim.RequestStop();
-    loop.join();
-    if (answers.empty()) {
-      state.SkipWithError("a keep-alive was not answered");
-      return;
-    }
-    std::sort(answers.begin(), answers.end());
-    state.counters["worst_answer_ms"] = answers.back();
-    state.counters["median_answer_ms"] = answers[answers.size() / 2];
+    if (!ReportAnswers(state, std::move(answers))) return;
   }
 }
-BENCHMARK(BM_AnswersDuringFlood)
-    ->Apply(benchmarksupport::AddMinStatistic)
-    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
-    ->Iterations(1)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+
+void BM_AnswersDuringBombs(benchmark::State& state) {
+  constexpr uint32 kBombs = 16;
+  zorbel::CompleteSetupSystem setup;
+  // States the sessions' bound and inflates a MiB past it: inflated up to the bound, then refused.
+  const std::vector<zorbel::uint8> bomb = testsupport::DeflateBombFrame(StreamSession::kMaxIncomingFrameBytes, 17);
+  for (auto _ : state) {
+    OwnSimulator own;
+    if (!own.Running()) {
+      state.SkipWithError(own.error.GetChars());
+      return;
+    }
+    const zorbel::uint16 port = own.Sim().GetAutomationPort();
+    std::vector<double> answers;
+    size_t peak = 0;
+    {
+      testsupport::ResidentPeak resident;
+      std::atomic<uint32> finished{0};
+      std::vector<std::thread> bombers;
+      if (own.ConnectControl(port)) {
+        for (uint32 i = 0; i < kBombs; i++)
+          bombers.emplace_back([&] {
+            FramedMessageClient hostile;
+            if (hostile.Connect(zorbel::kLocalhostIPv6Address, port).IsOK() &&
+                hostile.SendRawBytes(bomb.data(), zorbel::uint32(bomb.size())).IsOK())
+              (void)hostile.WaitForClose(60000000);
+            finished++;
+          });
+        answers = own.AskWhile([&] { return finished.load() < kBombs; });
+      }
+      for (std::thread& t : bombers) t.join();
+      peak = resident.Peak();
+    }
+    if (!ReportAnswers(state, std::move(answers))) return;
+    const double budget = double(zorbel::GatewayMemoryBudget::GetLimit());
+    state.counters["peak_resident_mb"] = double(peak) / (1024.0 * 1024.0);
+    state.counters["budget_mb"] = budget / (1024.0 * 1024.0);
+    state.counters["resident_per_budget"] = double(peak) / budget;
+  }
+}
+
+// Range over repetitions: the "min" and "max" aggregates beside the median.
+void OncePerRepetition(benchmark::internal::Benchmark* b) {
+  b->Apply(benchmarksupport::AddMinStatistic)
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
+      ->Iterations(1)
+      ->UseRealTime()
+      ->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_AnswersDuringBombs)->Apply(OncePerRepetition);
+BENCHMARK(BM_AnswersDuringFlood)->Apply(OncePerRepetition);
 
 }  // namespace

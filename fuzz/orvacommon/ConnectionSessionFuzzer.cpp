@@ -6,6 +6,10 @@
 // what the owner believes about the connection: only the sessions themselves report that they are
 // connected ('cccc') or lost ('cccd'), never a Message that the system sent.
 //
+// The module, its stacks and their subscribers are made once for the run, so that an input costs
+// what its Messages cost: each input connects both sessions, feeds them, and ends with both
+// connections lost, as a reconnect does. The host's interfaces are a fixed list of one.
+//
 // Input: Messages, each as one byte naming the session (bit 0: the automation session, else the
 // control point session), a little-endian uint16 length and the flattened bytes; a length of 0
 // ends a delivery, which the owner thread then dispatches.
@@ -20,7 +24,10 @@
 #include "glue/CoreConnectionImplementation.h"
 #include "glue/CoreConnectionManagerSession.h"
 #include "glue/CoreConnectionModule.h"
+#include "glue/SystemPulseTimer.h"
 #include "message/Message.h"
+#include "net/NetworkInterfaceInfo.h"
+#include "net/NetworkInterfaceSource.h"
 #include "reflector/ReflectServer.h"
 #include "support/ByteOrder.h"
 #include "system/ICallbackMechanism.h"
@@ -52,6 +59,31 @@ class HandFedManager : public CoreConnectionManagerSession {
   status_t AddConnectionSession(const CoreConnectionSessionRef&) override { return zorbel::kOK; }
 };
 
+/** The host's one interface: the system's (index 7), wired. The connection looks the interface of
+ *  its system up at every change of its state; a fuzz run must not read the host's own lists
+ *  (system calls per input, and results that differ from host to host). */
+class SystemInterface : public zorbel::INetworkInterfaceSource {
+ public:
+  zorbel::status_t ListAdapters(zorbel::Queue<zorbel::NetworkAdapterRecord>& out) override {
+    zorbel::NetworkAdapterRecord r;
+    r.name = "eth0";
+    r.ipv6InterfaceIndex = kSystem.GetInterfaceIndex();
+    r.operationalUp = true;
+    r.type = zorbel::NETWORK_INTERFACE_TYPE_ETHERNET;
+    zorbel::NetworkAdapterAddress a;
+    a.address = zorbel::IPAddress(0x2, 0xFE80000000000000ull, kSystem.GetInterfaceIndex());
+    (void)r.addresses.AddTail(a);
+    return out.AddTail(r);
+  }
+};
+
+/** Holds the process's pulse timer for the whole run, resting: each input's connection joins and
+ *  leaves it without starting and ending its thread. */
+class ResidentPulseTarget : public ISystemPulseTarget {
+ public:
+  bool SystemPulseBeat() override { return false; }
+};
+
 /** What a session reports once its connection stands. */
 MessageRef Connected(zorbel::uint16 port) {
   MessageRef m = zorbel::GetMessageFromPool(kConnectedCode);
@@ -81,31 +113,62 @@ class AutomationSubscriber : public IAutomationSubscriber {
   uint32 mSeen = 0;
 };
 
+/** What every input meets: the connection module with its two gateway stacks and their
+ *  subscribers, made once for the process. Each input connects both sessions, feeds them, and ends
+ *  with both connections lost, as a reconnect does: that brings the stacks back to where the next
+ *  input starts. */
+struct Connection {
+  Connection() : module(&mechanism, CoreConnectionTarget(kSystem, 0)) {
+    values.ChangeGateway(module.GetMixerGateway(), true);
+    automation.ChangeAutomationGateway(module.GetAutomationGateway());
+    ListAddressSet subscribed;
+    for (uint16 i = 0; i < 4; i++) {
+      (void)subscribed.GetAddressList().AddTail(ControlPointAddress(CPK_Input, CPK_Level, i));
+      (void)subscribed.GetAddressList().AddTail(ControlPointAddress(CPK_MatrixRow, CPK_Position, i));
+    }
+    (void)module.GetMixerGateway()->AddMixerSubscription(subscribed, &values);
+    (void)module.GetAutomationGateway()->AddAutomationSubscription("default/maps/*", zorbel::ConstQueryFilterRef(),
+                                                                   &automation, false);
+  }
+  ~Connection() {
+    values.ChangeGateway(nullptr, false);
+    automation.ChangeAutomationGateway(nullptr);
+  }
+
+  ManualMechanism mechanism;
+  CoreConnectionModule module;
+  ValueSubscriber values;
+  AutomationSubscriber automation;
+};
+
+Connection* gConnection = nullptr;  // made in LLVMFuzzerInitialize, kept to the end of the run
+
+/** Drops what the stacks sent towards the system: no connection thread takes it here. */
+void DropOutgoing(CoreConnectionImplementation& implementation) {
+  MessageRef msg;
+  while (implementation.TakeNextMessageFromOwner(msg) > 0) {
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::QuietOutput();
   fuzzsupport::SetUpSystem();
+  static SystemInterface sInterface;
+  zorbel::SetNetworkInterfaceSource(&sInterface);
+  static ResidentPulseTarget sPulseTarget;
+  Check(SystemPulseTimer::GetInstance().AddTarget(&sPulseTarget).IsOK(), "the pulse timer runs");
+  gConnection = &fuzzsupport::MakeForTheRun<Connection>();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 0xFFFFFFFFu) return 0;
-  ManualMechanism mechanism;
-  CoreConnectionModule module(&mechanism, CoreConnectionTarget(kSystem, 0));
-  CoreConnectionImplementation& implementation = module.GetImplementation();
-  ValueSubscriber values;
-  AutomationSubscriber automation;
-  values.ChangeGateway(module.GetMixerGateway(), true);
-  automation.ChangeAutomationGateway(module.GetAutomationGateway());
-  ListAddressSet subscribed;
-  for (uint16 i = 0; i < 4; i++) {
-    (void)subscribed.GetAddressList().AddTail(ControlPointAddress(CPK_Input, CPK_Level, i));
-    (void)subscribed.GetAddressList().AddTail(ControlPointAddress(CPK_MatrixRow, CPK_Position, i));
-  }
-  (void)module.GetMixerGateway()->AddMixerSubscription(subscribed, &values);
-  (void)module.GetAutomationGateway()->AddAutomationSubscription("default/maps/*", zorbel::ConstQueryFilterRef(),
-                                                                 &automation, false);
+  ManualMechanism& mechanism = gConnection->mechanism;
+  CoreConnectionImplementation& implementation = gConnection->module.GetImplementation();
+  Check(!implementation.GetControlPointDestination().IsValid() && !implementation.GetAutomationDestination().IsValid(),
+        "every input starts disconnected");
 
   zorbel::ReflectServer server;
   HandFedManager manager("", CoreConnectionTarget(kSystem, 0), &implementation);
@@ -144,8 +207,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             (implementation.GetAutomationDestination() == automationData),
         "only the sessions change what the owner knows of the connection");
 
+  // Both connections are lost, as the sessions report it.
+  const MessageRef lost = zorbel::GetMessageFromPool(kDisconnectedCode);
+  for (CoreConnectionSession* s : sessions) manager.ReceiveMessageFromSession(*s, lost, nullptr);
+  mechanism.DispatchCallbacks();
+  DropOutgoing(implementation);
   server.Cleanup();
-  values.ChangeGateway(nullptr, false);
-  automation.ChangeAutomationGateway(nullptr);
   return 0;
 }

@@ -7,6 +7,11 @@
 // never crash, reach a subscriber at an address it did not subscribe, read or write out of bounds,
 // or leak.
 //
+// The stack and the steady subscriber are made once for the run, so that an input costs what its
+// Messages cost: each input connects the stack (unless it says not to), asks the steady
+// subscriber's request again, brings a restless subscriber of its own, and ends disconnected, which
+// brings the stack back to where the next input starts.
+//
 // Input: byte 0: bit 0 leaves the stack disconnected, bit 1 registers the restless subscriber for
 // batch endings. Then Messages, each as a little-endian uint16 length and its flattened bytes; a
 // length of 0 ends a delivery. In a Message's string field "k", "@1" and "@2" stand for the
@@ -85,7 +90,7 @@ ListAddressSet AddressList(uint32 first, uint32 count) {
   return list;
 }
 
-/** Subscribes every address once and one request; hears only what it subscribed. */
+/** Subscribes every address once and asks one request; hears only what it subscribed. */
 class SteadySubscriber : public IControlPointValueSubscriber {
  public:
   void Start() {
@@ -96,6 +101,8 @@ class SteadySubscriber : public IControlPointValueSubscriber {
       (void)GetGateway()->AddMixerSubscription(SingleAddressSet(kAddresses[i]), this);
     }
     (void)GetGateway()->AddEventSubscription("cue*", this);
+  }
+  void Ask() {
     uint32 flags = 0;
     const ConstControlPointAddressSetRef some(new ListAddressSet(AddressList(0, 8)));
     (void)GetGateway()->RequestControlPointValues("k1", some, flags, this);
@@ -164,10 +171,30 @@ std::string Substituted(std::string text, const std::string (&names)[3], const s
   return text;
 }
 
+/** What every input meets: the two stacks and the steady subscriber, made once for the process. */
+struct Stacks {
+  Stacks() : automation(nullptr, false, true, &transmitter, 1), values(nullptr, &automation, &transmitter, 0, 200) {
+    steady.mHub = &values;
+    steady.Start();
+  }
+  ~Stacks() {
+    steady.ChangeGateway(nullptr, false);
+    values.Detach();
+    automation.Detach();
+  }
+  DiscardingTransmitter transmitter;
+  CompleteAutomationUpdateGateway automation;
+  CompleteControlPointValueUpdateGateway values;
+  SteadySubscriber steady;
+};
+
+Stacks* gStacks = nullptr;  // made in LLVMFuzzerInitialize, kept to the end of the run
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   fuzzsupport::QuietOutput();
+  gStacks = &fuzzsupport::MakeForTheRun<Stacks>();
   return 0;
 }
 
@@ -175,17 +202,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const bool disconnected = (data[0] & 1) != 0, batchEndings = (data[0] & 2) != 0;
 
-  DiscardingTransmitter transmitter;
-  CompleteAutomationUpdateGateway automation(nullptr, false, true, &transmitter, 1);
-  CompleteControlPointValueUpdateGateway stack(nullptr, &automation, &transmitter, 0, 200);
+  CompleteAutomationUpdateGateway& automation = gStacks->automation;
+  CompleteControlPointValueUpdateGateway& stack = gStacks->values;
+  SteadySubscriber& steady = gStacks->steady;
   if (!disconnected) {
     automation.ServerConnected();
     stack.ServerConnected();
   }
-  SteadySubscriber steady;
   RestlessSubscriber restless;
-  steady.mHub = &stack;
-  steady.Start();
+  steady.Ask();
   restless.Start(&stack, batchEndings);
 
   const std::string names[3] = {"@1", "@2", "@T"};
@@ -217,9 +242,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
   if (inDelivery) stack.EndMessageBatch();
   stack.ServerDisconnected();
+  automation.ServerDisconnected();
   restless.ChangeGateway(nullptr, false);
-  steady.ChangeGateway(nullptr, false);
-  stack.Detach();
-  automation.Detach();
   return 0;
 }

@@ -7,7 +7,8 @@
 // the bytes do not justify. Checked besides: an input call reports no more bytes than it was
 // given, a failed gateway stays failed, and every delivered Message flattens within its size.
 //
-// Input: byte 0 chooses the mode (bit 0: datagrams), the body limit (bit 1: 64 KiB, else none)
+// Input: byte 0 chooses the mode (bit 0: datagrams), the body limit (bit 1: 64 KiB and at most 64
+// nested Messages in a body, else none but the default bound of nested Messages)
 // and, for a stream, the most bytes one read yields (bits 2-7: 1 << n, so frames arrive cut at
 // every place); the rest is the stream, or datagrams each preceded by one byte naming the sender
 // (low 2 bits) and a 16-bit little-endian length.
@@ -27,6 +28,7 @@ using namespace zorbel;
 namespace {
 
 constexpr uint32 kBodyLimit = 64 * 1024;
+constexpr uint32 kNestedLimit = 64;  // with the body limit: small enough for the inputs to pass it
 constexpr uint32 kMaxPacketSize = 1388;
 
 class DiscardingLogger : public LogLineCallback {
@@ -83,6 +85,7 @@ void FuzzStream(const uint8* data, uint32 size, uint32 readLimit, uint32 bodyLim
   MessageIOGatewayRef gateway(new MessageIOGateway);
   gateway()->SetMaxIncomingMessageSize(bodyLimit);
   gateway()->SetMaxInflatedMessageSize(bodyLimit);  // what a body may inflate to, as small
+  if (bodyLimit == kBodyLimit) gateway()->SetMaxIncomingNestedMessages(kNestedLimit);
   Ref<InputStream> stream(new InputStream(data, size, readLimit));
   gateway()->SetDataIO(DataIORef(stream(), true));
   CheckingReceiver receiver;
@@ -114,6 +117,7 @@ void FuzzPackets(const uint8* data, uint32 size, uint32 bodyLimit) {
   MessageIOGatewayRef gateway(new MessageIOGateway);
   gateway()->SetMaxIncomingMessageSize(bodyLimit);
   gateway()->SetMaxInflatedMessageSize(bodyLimit);
+  if (bodyLimit == kBodyLimit) gateway()->SetMaxIncomingNestedMessages(kNestedLimit);
   Ref<fuzzsupport::InputPackets> packets(new fuzzsupport::InputPackets(kMaxPacketSize));
   gateway()->SetDataIO(DataIORef(packets(), true));
   while (size >= 3) {

@@ -1,6 +1,7 @@
 // What tests and benchmarks of hostile peers send with: a compressed frame that inflates to 1 GiB
 // (the deflate bomb), a TCP connection that hardly reads (so that answers pile up on the other
-// side), and a writer of all bytes to a non-blocking socket. Usable on any thread.
+// side), a writer of all bytes to a non-blocking socket, and a scope with a process budget of its
+// own for the gateways. Usable on any thread.
 #ifndef TESTS_SUPPORT_HOSTILEPEER_H
 #define TESTS_SUPPORT_HOSTILEPEER_H
 
@@ -11,6 +12,7 @@
 #include <atomic>
 #include <vector>
 
+#include "iogateway/GatewayMemoryBudget.h"
 #include "iogateway/MessageIOGateway.h"
 #include "net/SocketFunctions.h"
 #include "support/ByteOrder.h"
@@ -19,10 +21,10 @@
 namespace testsupport {
 
 /** A compressed frame ('Enc9', a 'zlib' block stating statedLength) of a deflate stream that
- *  inflates to 1 GiB of zeros: about a megabyte. Made from one 1 MiB block of the stream repeated,
- *  which a full flush makes the same every time, so that it costs milliseconds to build. Empty
- *  where zlib refuses. */
-inline std::vector<zorbel::uint8> DeflateBombFrame(zorbel::uint32 statedLength) {
+ *  inflates to inflatedMiB MiB of zeros (1 GiB by default: about a megabyte; a kilobyte per MiB).
+ *  Made from one 1 MiB block of the stream repeated, which a full flush makes the same every time,
+ *  so that it costs milliseconds to build. Empty where zlib refuses. */
+inline std::vector<zorbel::uint8> DeflateBombFrame(zorbel::uint32 statedLength, zorbel::uint32 inflatedMiB = 1024) {
   std::vector<zorbel::uint8> frame(16, 0);
   z_stream z = {};
   if (deflateInit(&z, 9) != Z_OK) return {};
@@ -43,7 +45,7 @@ inline std::vector<zorbel::uint8> DeflateBombFrame(zorbel::uint32 statedLength) 
   }
   (void)deflateEnd(&z);
   frame.insert(frame.end(), first.begin(), first.end());
-  for (int i = 1; i < 1024; i++) frame.insert(frame.end(), repeated.begin(), repeated.end());
+  for (zorbel::uint32 i = 1; i < inflatedMiB; i++) frame.insert(frame.end(), repeated.begin(), repeated.end());
   zorbel::WriteLittleEndian32(frame.data(), zorbel::uint32(frame.size() - 8));
   zorbel::WriteLittleEndian32(frame.data() + 4, zorbel::kMessageEncodingLevel9);
   zorbel::WriteLittleEndian32(frame.data() + 8, 0x7A6C6962);  // 'zlib'
@@ -88,6 +90,22 @@ inline bool SendAll(const zorbel::ConstSocketRef& s, const std::vector<zorbel::u
   const std::atomic<bool> never(false);
   return SendAll(s, bytes, never);
 }
+
+/** While it lives, the gateways' process budget has the given limit, and its peak counts from the
+ *  scope's start; the limit before it comes back at its end. */
+class ScopedGatewayBudget {
+ public:
+  explicit ScopedGatewayBudget(zorbel::uint64 limitBytes) : mOldLimit(zorbel::GatewayMemoryBudget::GetLimit()) {
+    zorbel::GatewayMemoryBudget::SetLimit(limitBytes);
+    zorbel::GatewayMemoryBudget::ResetPeakUsed();
+  }
+  ~ScopedGatewayBudget() { zorbel::GatewayMemoryBudget::SetLimit(mOldLimit); }
+  ScopedGatewayBudget(const ScopedGatewayBudget&) = delete;
+  ScopedGatewayBudget& operator=(const ScopedGatewayBudget&) = delete;
+
+ private:
+  zorbel::uint64 mOldLimit;
+};
 
 }  // namespace testsupport
 

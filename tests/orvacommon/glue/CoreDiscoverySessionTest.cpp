@@ -4,10 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 #include "DiscoveryTestSupport.h"
+#include "dataio/PacketDataIO.h"
 #include "glue/CoreDiscoveryManagerSession.h"
 #include "glue/CoreDiscoverySession.h"
 #include "net/SocketFunctions.h"
@@ -198,36 +202,85 @@ TEST_F(LoopbackSession, AFloodIsReadInTurnsSoThatTheLoopServesTheOthers) {
   EXPECT_EQ(session->DoInput(*session, AbstractReflectSession::kNoByteLimit), 5);
 }
 
-TEST_F(LoopbackSession, TakesDatagramsUpToTheBufferSizeOnly) {
-  // A reply padded to exactly the buffer's size, and whole replies with bytes behind them: the
-  // Message reader would take their first part, but a datagram that long is not taken at all.
+TEST_F(LoopbackSession, TakesRepliesUpToTheLargestDatagram) {
+  // A system whose reply is long (a long module name, many modules) is listed like any other, up
+  // to the largest datagram a UDP socket takes.
   struct Case {
     const char* what;
-    uint32 totalSize;  // the reply, then zero bytes up to this size
-    bool taken;
+    uint32 size;  // the reply, padded to this size
   };
   const Case cases[] = {
-      {"a reply of exactly the buffer's size", CoreDiscoverySession::kMaxDatagramSize, true},
-      {"one byte too long", CoreDiscoverySession::kMaxDatagramSize + 1, false},
-      {"far too long", 6000, false},
+      {"a reply of a little more than 4096 bytes", 4097},
+      {"a reply with a long module name", 20000},
+      {"a reply of the largest datagram", CoreDiscoverySession::kMaxDatagramSize},
   };
   int32 serial = 100;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MessageRef padded = MakeReply(++serial, "Stage");  // a module of its own per case
     (void)padded()->AddString("pad", "");
-    const uint32 room = CoreDiscoverySession::kMaxDatagramSize - padded()->FlattenedSize();
+    const uint32 room = c.size - padded()->FlattenedSize();
     (void)padded()->ReplaceString(false, "pad", 0, std::string(room, 'x').c_str());
-    ASSERT_EQ(padded()->FlattenedSize(), CoreDiscoverySession::kMaxDatagramSize);
-    std::vector<uint8> bytes = Flat(*padded());
-    bytes.resize(c.totalSize, 0);
+    ASSERT_EQ(padded()->FlattenedSize(), c.size);
 
     const uint32 before = manager.GetRecords().GetCount();
-    SendBytesToSession(bytes);
+    SendToSession(*padded());
     AwaitInput();
-    EXPECT_GT(session->DoInput(*session, AbstractReflectSession::kNoByteLimit), 0);
-    EXPECT_EQ(manager.GetRecords().GetCount() - before, c.taken ? 1u : 0u);
+    EXPECT_EQ(session->DoInput(*session, AbstractReflectSession::kNoByteLimit), int32(c.size));
+    EXPECT_EQ(manager.GetRecords().GetCount() - before, 1u);
   }
+}
+
+/** Datagrams longer than the buffer it is given: each fills the whole buffer, as a socket does with
+ *  a datagram that arrives cut short. */
+class CutDatagramsDataIO : public zorbel::PacketDataIO {
+ public:
+  explicit CutDatagramsDataIO(std::vector<IPAddressAndPort> senders) : mSenders(std::move(senders)) {}
+  uint32 GetMaximumPacketSize() const override { return 0xFFFF; }
+  const IPAddressAndPort& GetPacketSendDestination() const override { return mDestination; }
+  status_t SetPacketSendDestination(const IPAddressAndPort& d) override {
+    mDestination = d;
+    return zorbel::kOK;
+  }
+  int32 ReadFrom(void* buffer, uint32 size, IPAddressAndPort& retSource) override {
+    if (mNext >= mSenders.size()) return 0;
+    const std::vector<uint8> reply = Flat(*MakeReply(int32(mNext) + 1, "Stage"));
+    memset(buffer, 0, size);
+    memcpy(buffer, reply.data(), std::min<size_t>(reply.size(), size));  // a whole reply, and more behind
+    retSource = mSenders[mNext++];
+    return int32(size);
+  }
+  int32 WriteTo(const void*, uint32 size, const IPAddressAndPort&) override { return int32(size); }
+  void FlushOutput() override {}
+  void Shutdown() override {}
+  const ConstSocketRef& GetReadSelectSocket() const override { return zorbel::GetNullSocketRef(); }
+  const ConstSocketRef& GetWriteSelectSocket() const override { return zorbel::GetNullSocketRef(); }
+
+ private:
+  std::vector<IPAddressAndPort> mSenders;
+  size_t mNext = 0;
+  IPAddressAndPort mDestination;
+};
+
+TEST_F(LoopbackSession, ADatagramCutShortIsIgnoredAndLoggedOnce) {
+  // Its first bytes may hold a whole reply, but the rest is lost: it counts for nothing. However
+  // many come, and from however many senders, one line says so.
+  const std::vector<IPAddressAndPort> senders = {Endpoint("fe80::1", 4, 36000), Endpoint("fe80::2", 4, 36000),
+                                                 Endpoint("fe80::1", 4, 36000)};
+  session->GetGateway()()->SetDataIO(DataIORef(new CutDatagramsDataIO(senders)));
+  testsupport::LogCapture capture;
+  EXPECT_EQ(session->DoInput(*session, AbstractReflectSession::kNoByteLimit),
+            int32(senders.size() * (CoreDiscoverySession::kMaxDatagramSize + 1)));
+  EXPECT_EQ(manager.GetRecords().GetCount(), 0u);
+  std::vector<std::string> lines;
+  for (const std::string& line : capture.Lines())
+    if (line.find("CoreDiscoverySession:") != std::string::npos) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].find("CoreDiscoverySession:  Ignoring a datagram from [fe80::1@4]:36000 on [" +
+                          std::string(session->GetDestination().ToString(true, true).GetChars()) + "]: longer than " +
+                          std::to_string(CoreDiscoverySession::kMaxDatagramSize) + " bytes, it arrived cut short"),
+            std::string::npos)
+      << lines[0];
 }
 
 TEST_F(LoopbackSession, TheDebugSwitchPrintsEveryDatagram) {

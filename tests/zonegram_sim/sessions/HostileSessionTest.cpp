@@ -1,25 +1,26 @@
 // The simulator against a hostile client: requests of 50,000 addresses sent without reading the
-// answers leave the other sessions answered all the while, and a transaction of 200,000 pings that
-// is never read ends its session at the output limit and leaves the simulator near the memory it
-// started with. The timing bound is loose (a loaded machine may preempt the loop for a while);
+// answers leave the other sessions answered all the while, transactions of 208,000 pings in all
+// that are never read end their session at the output limit and leave the simulator near the
+// memory it started with, and one transaction of 200,000 pings (more nested Messages than a frame
+// may hold) is refused unread. The timing bound is loose (a loaded machine may preempt the loop for a while);
 // bench/zonegram_sim/SimulatorBenchmark.cpp measures the real figure.
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "../SimTestSupport.h"
 #include "controlpoints/sets/BlockAddressSet.h"
+#include "iogateway/GatewayMemoryBudget.h"
 #include "net/SocketFunctions.h"
 #include "system/TimeUtilityFunctions.h"
 #include "support/HostilePeer.h"
+#include "support/ResidentMemory.h"
 
 using namespace simtest;
 using namespace orvacommon;
@@ -27,6 +28,7 @@ using namespace orvacommon;
 namespace {
 
 using testsupport::ConnectDeaf;
+using testsupport::ResidentBytes;
 using testsupport::SendAll;
 
 constexpr uint64 kMaxAnswerMicros = 500000;  // loose: the fault it catches takes seconds
@@ -50,15 +52,6 @@ std::vector<zorbel::uint8> Frames(const MessageRef& msg, int times) {
   std::vector<zorbel::uint8> out;
   for (int i = 0; i < times; i++) out.insert(out.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
   return out;
-}
-
-size_t ResidentBytes() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  long total = 0, resident = 0;
-  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
-  fclose(f);
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
 }
 
 }  // namespace
@@ -103,10 +96,10 @@ TEST(HostileSessionTest, AControlSessionIsAnsweredWhileAnotherFloodsWithoutReadi
   EXPECT_LT(longest, kMaxAnswerMicros);
 }
 
-// A transaction of 200,000 pings, never read: its answers pass the output limit (each counts with
-// what it costs in memory, not only with its bytes), the simulator ends the session by itself,
-// and gives the memory back.
-TEST(HostileSessionTest, AnUnreadTransactionEndsItsSessionAndItsMemoryIsGivenBack) {
+// Transactions of 16,000 pings each, 208,000 in all, never read: their answers pass the output
+// limit (each counts with what it costs in memory, not only with its bytes), the simulator ends
+// the session by itself, and gives the memory back.
+TEST(HostileSessionTest, UnreadTransactionsEndTheirSessionAndItsMemoryIsGivenBack) {
   RunningSimulator sim(QuietClock(), true, false);
   ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
   auto warmUp = sim.Connect(kAutomationChannel);
@@ -118,10 +111,11 @@ TEST(HostileSessionTest, AnUnreadTransactionEndsItsSessionAndItsMemoryIsGivenBac
     MessageRef tx = zorbel::GetMessageFromPool(FourCC("!Pc="));
     MessageRef ping = zorbel::GetMessageFromPool(FourCC("!Pc9"));
     ASSERT_EQ(ping()->AddInt32("sub_src", 7), zorbel::kOK);
-    for (int i = 0; i < 200000; i++) ASSERT_EQ(tx()->AddMessage("!SnKy", ping), zorbel::kOK);
-    transaction = Frames(tx, 1);
+    for (int i = 0; i < 16000; i++) ASSERT_EQ(tx()->AddMessage("!SnKy", ping), zorbel::kOK);
+    transaction = Frames(tx, 13);
   }
   const size_t before = ResidentBytes();
+  const zorbel::uint64 usedBefore = zorbel::GatewayMemoryBudget::GetUsed();
   const zorbel::ConstSocketRef deaf = ConnectDeaf(sim.Sim().GetAutomationPort());
   ASSERT_NE(deaf(), nullptr);
   std::atomic<bool> stop{false};
@@ -130,7 +124,12 @@ TEST(HostileSessionTest, AnUnreadTransactionEndsItsSessionAndItsMemoryIsGivenBac
 
   EXPECT_TRUE(sim.WaitForLog("closed: the client leaves too much of its output unread", 10000000)) << sim.AllLog();
   EXPECT_TRUE(sim.WaitForLog("close auto#", 10000000)) << sim.AllLog();
-  // The session is gone at the end of the loop's iteration; its memory with it.
+  // The session is gone at the end of the loop's iteration; its queue is freed in steps over the
+  // next ones, and its memory with it.
+  const zorbel::uint64 deadline = zorbel::GetRunTimeMicros() + 10000000;
+  while ((zorbel::GatewayMemoryBudget::GetUsed() > usedBefore + 1024 * 1024) && (zorbel::GetRunTimeMicros() < deadline))
+    zorbel::SleepMicros(2000);
+  EXPECT_LE(zorbel::GatewayMemoryBudget::GetUsed(), usedBefore + 1024 * 1024) << "the queue was not freed";
   ASSERT_EQ(warmUp->Send(KeepAlive()), zorbel::kOK);
   ASSERT_NE(warmUp->ReceiveWhat(FourCC("!Pr5"), kReplyWait)(), nullptr);
   const size_t after = ResidentBytes();
@@ -142,4 +141,25 @@ TEST(HostileSessionTest, AnUnreadTransactionEndsItsSessionAndItsMemoryIsGivenBac
   (void)after;
 #endif
   EXPECT_EQ(warmUp->IsClosed(), false) << "the other session stays";
+}
+
+// One transaction of 200,000 pings: reading it would hold the loop for longer than a turn, so its
+// frame is refused before it is read and its session closed; the other sessions go on.
+TEST(HostileSessionTest, ATransactionNestingPastTheBoundIsRefusedUnread) {
+  RunningSimulator sim(QuietClock(), true, true);
+  ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
+  auto other = sim.Connect(kAutomationChannel);
+  ASSERT_EQ(other->Send(KeepAlive()), zorbel::kOK);
+  ASSERT_NE(other->ReceiveWhat(FourCC("!Pr5"), kReplyWait)(), nullptr);
+
+  MessageRef tx = zorbel::GetMessageFromPool(FourCC("!Pc="));
+  MessageRef ping = zorbel::GetMessageFromPool(FourCC("!Pc9"));
+  ASSERT_EQ(ping()->AddInt32("sub_src", 7), zorbel::kOK);
+  for (int i = 0; i < 200000; i++) ASSERT_EQ(tx()->AddMessage("!SnKy", ping), zorbel::kOK);
+  auto hostile = sim.Connect(kAutomationChannel);
+  ASSERT_EQ(hostile->Send(tx), zorbel::kOK);
+  EXPECT_TRUE(sim.WaitForLog("close auto#", 10000000)) << sim.AllLog();
+  EXPECT_EQ(sim.CountLog("!Pc="), 0) << "the transaction was read: " << sim.AllLog();
+  ASSERT_EQ(other->Send(KeepAlive()), zorbel::kOK);
+  EXPECT_NE(other->ReceiveWhat(FourCC("!Pr5"), kReplyWait)(), nullptr) << "the other session stays";
 }

@@ -1,4 +1,5 @@
-// The gateway base: receiver batches, the queue, the signal gateway and the synchronous exchange.
+// The gateway base: receiver batches, the queue and its share of the process's budget, the signal
+// gateway and the synchronous exchange.
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -9,6 +10,7 @@
 #include "iogateway/SignalMessageIOGateway.h"
 #include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
+#include "support/HostilePeer.h"
 #include "system/SetupSystem.h"
 #include "system/TimeUtilityFunctions.h"
 
@@ -74,6 +76,67 @@ TEST(GatewayBaseTest, QueueStallLimitAndGatewayAsReceiver) {
   lone()->Reset();
   EXPECT_EQ(lone()->GetNumOutgoingMessages(), 0u);
   EXPECT_EQ(lone()->GetPulseTime(PulseTimes(0, kNever)), kNever);
+}
+
+// Every queued byte counts in the process's budget. While more than half of it is used, a gateway
+// whose own queue is large is not ready for input (its peer does not take its answers: it is not
+// asked for more); a Message that would pass the budget fails such a gateway as its own limit
+// does, while a small queue is still served. A dropped queue counts until it is freed, in steps.
+TEST(GatewayBaseTest, QueuesCountInTheProcessBudget) {
+  constexpr uint64 kMiB = 1024 * 1024;
+  const uint64 usedBefore = GatewayMemoryBudget::GetUsed();
+  ScopedGatewayBudget budget(usedBefore + 8 * kMiB);
+  const Bytes payload(64 * 1024, 7);
+  MessageRef piece = GetMessageFromPool(FourCC("piec"));
+  ASSERT_TRUE(piece()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size())).IsOK());
+  Stream large, small;
+  ASSERT_TRUE(small.gw()->AddOutgoingMessage(GetMessageFromPool(1)).IsOK());
+
+  // Under half the budget: both read.
+  for (int i = 0; i < 40; i++) ASSERT_TRUE(large.gw()->AddOutgoingMessage(piece).IsOK());
+  EXPECT_EQ(GatewayMemoryBudget::GetUsed() - usedBefore,
+            large.gw()->GetNumOutgoingBytes() + small.gw()->GetNumOutgoingBytes());
+  EXPECT_TRUE(large.gw()->IsReadyForInput());
+  // Past half of it: the large queue waits for its peer, the small one reads on.
+  for (int i = 0; i < 30; i++) ASSERT_TRUE(large.gw()->AddOutgoingMessage(piece).IsOK());
+  EXPECT_TRUE(large.gw()->IsOutputBackpressured());
+  EXPECT_FALSE(large.gw()->IsReadyForInput());
+  large.io()->Feed(PlainFrame(Message(5)));
+  RecordingReceiver rec;
+  EXPECT_EQ(large.gw()->DoInput(rec), 0);
+  EXPECT_TRUE(rec.messages.empty()) << "a backpressured gateway reads nothing";
+  EXPECT_TRUE(small.gw()->IsReadyForInput());
+
+  // Up to the limit: the large queue's next Message fails it.
+  status_t r;
+  int added = 0;
+  while ((r = large.gw()->AddOutgoingMessage(piece)).IsOK()) ASSERT_LT(++added, 100);
+  EXPECT_EQ(r, kOutgoingByteLimitExceeded);
+  EXPECT_TRUE(large.gw()->IsOutgoingByteLimitExceeded());
+  EXPECT_TRUE(large.gw()->IsOverProcessBudget());
+  EXPECT_TRUE(large.gw()->IsUnrecoverableErrorFlagSet());
+  EXPECT_EQ(large.gw()->GetNumOutgoingMessages(), 0u);
+  const uint32 dropped = large.gw()->GetNumDroppedMessages();
+  EXPECT_GT(dropped, 100u);
+  EXPECT_LE(GatewayMemoryBudget::GetPeakUsed(), usedBefore + 8 * kMiB);
+  // The budget is full, and a small queue is still served.
+  EXPECT_FALSE(GatewayMemoryBudget::WouldFit(piece()->FlattenedSize() + AbstractMessageIOGateway::kQueuedMessageOverheadBytes));
+  EXPECT_TRUE(small.gw()->AddOutgoingMessage(piece).IsOK());
+
+  // The dropped queue holds its bytes until it is freed, a step at a time.
+  const uint64 heldBefore = GatewayMemoryBudget::GetUsed();
+  EXPECT_EQ(large.gw()->ReleaseDroppedMessages(10), dropped - 10);
+  EXPECT_LT(GatewayMemoryBudget::GetUsed(), heldBefore);
+  EXPECT_EQ(large.gw()->ReleaseDroppedMessages(0xFFFFFFFF), 0u);
+  EXPECT_FALSE(large.gw()->HasDroppedMessages());
+  EXPECT_EQ(GatewayMemoryBudget::GetUsed() - usedBefore, small.gw()->GetNumOutgoingBytes());
+
+  // Reset drops the queue too (freed in steps); the gateway takes Messages again.
+  large.gw()->Reset();
+  EXPECT_FALSE(large.gw()->IsOverProcessBudget());
+  EXPECT_TRUE(large.gw()->AddOutgoingMessage(piece).IsOK());
+  large.gw()->Reset();
+  EXPECT_EQ(large.gw()->GetNumDroppedMessages(), 1u);
 }
 
 TEST(GatewayBaseTest, OutputFlushesOnlyWhenDrained) {

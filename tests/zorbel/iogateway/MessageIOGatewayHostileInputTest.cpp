@@ -1,17 +1,21 @@
 // The gateway against a hostile peer: memory follows the bytes that really arrive (claimed frame
-// and block sizes cost nothing by themselves), compression bombs stop at the limit, a forged
-// datagram spoils no later one, and the first refusal is shown with the peer's address.
+// and block sizes cost nothing by themselves), compression bombs stop at the limit, a compressed
+// frame waits for room in the process's budget, a frame that nests more Messages than can be read
+// in a turn is refused unread, a forged datagram spoils no later one, and the first refusal is
+// shown with the peer's address.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
 
 #include <algorithm>
+#include <string>
 
 #include "GatewayTestSupport.h"
 #include "dataio/TCPSocketDataIO.h"
 #include "iogateway/MessageIOGateway.h"
 #include "net/SocketFunctions.h"
 #include "support/CountingAllocator.h"
+#include "support/HostilePeer.h"
 #include "system/SetupSystem.h"
 #include "system/TimeUtilityFunctions.h"
 #include "zorbel/message/LogCapture.h"
@@ -44,6 +48,17 @@ MessageRef Numbered(uint32 i) {
   const Bytes b = SampleBytes(200, i);
   (void)m()->AddData("d", kRawDataTypeCode, b.data(), uint32(b.size()));
   return m;
+}
+
+/** A transaction of `outer` nested Messages, each holding `inner` nested Messages of its own. */
+MessageRef Transaction(uint32 outer, uint32 inner) {
+  MessageRef tx = GetMessageFromPool(FourCC("!Pc="));
+  MessageRef ping = GetMessageFromPool(FourCC("!Pc9"));
+  (void)ping()->AddInt32("sub_src", 7);
+  MessageRef group = GetMessageFromPool(FourCC("!Pc="));
+  for (uint32 k = 0; k < inner; k++) (void)group()->AddMessage("!SnKy", ping);
+  for (uint32 i = 0; i < outer; i++) (void)tx()->AddMessage("!SnKy", (inner > 0) ? group : ping);
+  return tx;
 }
 
 /** A codec block of raw bytes that states statedLength (compressed with zlib's own calls). */
@@ -154,15 +169,16 @@ TEST(MessageIOGatewayHostileInputTest, InputStopsAtTheEndOfTheSliceAndGoesOnWith
     bool sliced;
     int leastCalls;  // calls until all six arrived, at least
   };
-  // The body inflates 1 MiB per step, a step per sliced call; then one small frame a call.
-  const Case cases[] = {{"slices ended at once", true, 6 + 5}, {"outside an input call", false, 1}};
+  // The body inflates a step per sliced call; then one small frame a call.
+  const int steps = int(zeros.size() / MessageIOGateway::kInflateStepBytes);
+  const Case cases[] = {{"slices ended at once", true, steps + 5}, {"outside an input call", false, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Stream s;
     s.io()->Feed(stream);
     RecordingReceiver rec;
     int calls = 0, callsWithInputLeft = 0;
-    while ((rec.messages.size() < 6) && (calls < 100)) {
+    while ((rec.messages.size() < 6) && (calls < 1000)) {
       calls++;
       const int readsBefore = s.io()->readCalls;
       const bool inputLeft = s.gw()->HasBufferedInput();
@@ -198,6 +214,117 @@ TEST(MessageIOGatewayHostileInputTest, InputStopsAtTheEndOfTheSliceAndGoesOnWith
     rec.EndInputSlice();
     EXPECT_GT(p.gw()->DoInput(rec), 0);
     EXPECT_EQ(rec.messages.size(), expected);
+  }
+}
+
+// A frame whose body nests more Messages than the gateway's bound would hold the loop for longer
+// than a turn while it is read: it is refused before it is read, with its line, and the gateway
+// fails. At the bound it is read. Nested Messages count at every depth; the bound is the
+// gateway's own setting.
+TEST(MessageIOGatewayHostileInputTest, AFrameNestingMoreMessagesThanTheBoundIsRefusedUnread) {
+  constexpr uint32 kDefault = MessageIOGateway::kDefaultMaxIncomingNestedMessages;
+  struct Case {
+    const char* what;
+    uint32 bound;  // 0: the default
+    uint32 outer, inner;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"at a bound of 10", 10, 10, 0, false},
+      {"one past a bound of 10", 10, 11, 0, true},
+      {"past it only with the deeper ones", 10, 4, 2, true},  // 4 + 4 * 2
+      {"at the default bound", 0, kDefault, 0, false},
+      {"one past the default bound", 0, kDefault + 1, 0, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream s;
+    if (c.bound != 0) s.gw()->SetMaxIncomingNestedMessages(c.bound);
+    const MessageRef tx = Transaction(c.outer, c.inner);
+    const Bytes frame = PlainFrame(*tx());
+    s.io()->Feed(frame);
+    RecordingReceiver rec;
+    LogCapture capture;
+    const int32 result = s.gw()->DoInput(rec);
+    const std::string line = "MessageIOGateway <p>:  The body of a frame of " + std::to_string(frame.size()) +
+                             " bytes holds more than " + std::to_string(c.bound ? c.bound : kDefault) +
+                             " nested Messages\n";
+    const std::vector<std::string>& lines = capture.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), line), c.refused ? 1 : 0);
+    EXPECT_EQ(result < 0, c.refused);
+    EXPECT_EQ(s.gw()->IsUnrecoverableErrorFlagSet(), c.refused);
+    ASSERT_EQ(rec.messages.size(), c.refused ? 0u : 1u);
+    if (!c.refused) { EXPECT_TRUE(*rec.messages[0]() == *tx()); }
+  }
+}
+
+// A compressed frame starts to inflate only once the size it states fits in the process's budget.
+// Until then it waits in the receive buffer, nothing more of the peer is read, and the gateway's
+// pulse looks again; once others give room back it is read, and what it held is given back too.
+// A frame that states more than the whole budget would wait for ever: it is refused.
+TEST(MessageIOGatewayHostileInputTest, ACompressedFrameWaitsForRoomInTheProcessBudget) {
+  CompleteSetupSystem css;
+  MessageRef big = GetMessageFromPool(FourCC("big_"));
+  const Bytes zeros(4 * kMiB, 0);
+  ASSERT_TRUE(big()->AddData("d", kRawDataTypeCode, zeros.data(), uint32(zeros.size())).IsOK());
+  MessageIOGateway compressor(kEnc6);
+  const ByteBufferRef bigFrame = compressor.FlattenHeaderAndMessage(big);
+  ASSERT_NE(bigFrame(), nullptr);
+  Bytes input(bigFrame()->GetBuffer(), bigFrame()->GetBuffer() + bigFrame()->GetNumBytes());
+  const Bytes small = PlainFrame(*Numbered(1)());
+  input.insert(input.end(), small.begin(), small.end());
+
+  struct Case {
+    const char* what;
+    uint64 limit;
+    uint64 heldByOthers;
+    bool waits, refused;
+  };
+  const Case cases[] = {
+      {"room at once", 8 * kMiB, 0, false, false},
+      {"waits while others hold the room", 8 * kMiB, 6 * kMiB, true, false},
+      {"states more than the whole budget", 2 * kMiB, 0, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const uint64 usedBefore = GatewayMemoryBudget::GetUsed();
+    ScopedGatewayBudget budget(usedBefore + c.limit);
+    GatewayMemoryBudget::Reserve(c.heldByOthers);
+    Stream s;
+    s.io()->Feed(input);
+    RecordingReceiver rec;
+    LogCapture capture;
+    const int32 first = s.gw()->DoInput(rec);
+    if (c.refused) {
+      EXPECT_EQ(first, -1);
+      EXPECT_NE(capture.Lines().at(0).find("more than the process's budget of " + std::to_string(usedBefore + c.limit)),
+                std::string::npos)
+          << capture.Lines().at(0);
+      EXPECT_TRUE(rec.messages.empty());
+      continue;
+    }
+    EXPECT_GT(first, 0);
+    if (c.waits) {
+      EXPECT_TRUE(rec.messages.empty());
+      EXPECT_FALSE(s.gw()->IsReadyForInput()) << "nothing more of the peer is read";
+      EXPECT_FALSE(s.gw()->HasBufferedInput()) << "no turn without room";
+      EXPECT_EQ(s.gw()->GetPulseTime(PulseTimes(1000, kNever)), 1000 + MessageIOGateway::kBudgetRetryMicros);
+      const int readsBefore = s.io()->readCalls;
+      EXPECT_EQ(s.gw()->DoInput(rec), 0);  // called all the same: it still waits, and reads nothing
+      EXPECT_EQ(s.io()->readCalls, readsBefore);
+      EXPECT_TRUE(rec.messages.empty());
+      GatewayMemoryBudget::Release(c.heldByOthers);
+      EXPECT_TRUE(s.gw()->IsReadyForInput());
+      EXPECT_TRUE(s.gw()->HasBufferedInput());
+      EXPECT_GE(s.gw()->DoInput(rec), 0);
+    } else {
+      GatewayMemoryBudget::Release(c.heldByOthers);
+    }
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_TRUE(*rec.messages[0]() == *big());
+    EXPECT_EQ(s.gw()->GetPulseTime(PulseTimes(1000, kNever)), kNever);
+    EXPECT_EQ(GatewayMemoryBudget::GetUsed(), usedBefore) << "what the frame held is given back";
+    EXPECT_LE(GatewayMemoryBudget::GetPeakUsed(), usedBefore + c.limit);
   }
 }
 

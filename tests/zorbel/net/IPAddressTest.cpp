@@ -41,6 +41,15 @@ TEST(IPAddressTest, SetFromStringTable) {
       {"::1@4294967297", false, 0, 0, 0},  // an index past 32 bits would wrap to 1
       {"fe80::1@-4294967296", false, 0, 0, 0},
       {"::1@4294967295", true, 1, 0, kNoInterfaceIndex},  // the largest index: none
+      // An index that is not a plain decimal number names no interface: none of these may be
+      // taken quietly as no interface, as 0 or as the number before the text.
+      {"::1@-1", false, 0, 0, 0},
+      {"fe80::1@-3", false, 0, 0, 0},
+      {"::1@lo", false, 0, 0, 0},
+      {"::1@4x", false, 0, 0, 0},
+      {"::1@+4", false, 0, 0, 0},
+      {"::1@", false, 0, 0, 0},
+      {"10.0.0.1@eth0", false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -160,6 +169,11 @@ TEST(IPAddressAndPortTest, EndpointParseAndPrintTable) {
       {"10.0.0.1:70000", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
       {"[::1]:4294967297", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
       {"[::1]:-5", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},  // no default
+      // A port is decimal digits and nothing more: neither 5 nor 0 is meant here.
+      {"[::1]:5x", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"[::1]:0x10", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"10.0.0.1:80 ", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
+      {"[::1@lo]:80", 9, kBadArgument, "::", kNoInterfaceIndex, 80, "[::]:80", "[::]:80"},  // host refused
       {"[::1]:+5", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
       {"10.0.0.1:-5", 9, kBadArgument, "fe80::9", kNoInterfaceIndex, 3, "[fe80::9]:3", "[fe80::9]:3"},
       {"[::1@4294967297]:80", 9, kBadArgument, "::", kNoInterfaceIndex, 80, "[::]:80", "[::]:80"},  // host refused

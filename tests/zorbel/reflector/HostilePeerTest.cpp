@@ -1,14 +1,18 @@
-// The event loop with the framed gateway at its default settings against a hostile peer: a deflate
+// The event loop with the framed gateway at its default settings against hostile peers: a deflate
 // bomb is refused at the inflate bound with memory to match, and a peer that floods requests
-// without reading its answers holds the loop for a slice per iteration only. Meanwhile a control
-// session keeps being answered. The figures here are loose (a loaded machine may preempt the loop
+// without reading its answers holds the loop for a slice per iteration only; many of either at
+// once stay within the process's budget, busy sessions take turns, and a closed peer's queue is
+// freed in steps. Meanwhile a control session keeps being answered. The figures here are loose (a loaded machine may preempt the loop
 // for a while); bench/zorbel/HostilePeerBenchmark.cpp measures the real ones.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,30 +47,6 @@ bool ClosedWithin(const ConstSocketRef& s, uint64 timeoutMicros) {
   }
   return false;
 }
-
-/** Samples the process's resident memory every millisecond while it lives; keeps the peak. */
-class ResidentPeak {
- public:
-  ResidentPeak() : mPeak(ResidentBytes()) {
-    mThread = std::thread([this] {
-      while (!mStop) {
-        const size_t now = ResidentBytes();
-        if (now > mPeak) mPeak = now;
-        SleepMicros(1000);
-      }
-    });
-  }
-  ~ResidentPeak() {
-    mStop = true;
-    mThread.join();
-  }
-  size_t Peak() const { return mPeak; }
-
- private:
-  std::atomic<bool> mStop{false};
-  std::atomic<size_t> mPeak;
-  std::thread mThread;
-};
 
 /** The control client: asks again and again while keepAsking answers true, and keeps the longest
  *  time an answer took. False when one did not come within the wait. */
@@ -196,4 +176,249 @@ TEST(HostilePeerTest, AControlSessionIsAnsweredWhileAnotherFloodsWithoutReading)
   EXPECT_TRUE(server.Stop().IsOK());
   EXPECT_LT(longestAnswer, kMaxAnswerMicros);
   EXPECT_LT(longestIteration, kMaxIterationMicros);
+}
+
+namespace {
+
+using testsupport::ScopedGatewayBudget;
+
+constexpr uint64 kMiB = 1024 * 1024;
+
+/** A connected pair whose far end the server serves; the near end. */
+ConstSocketRef ServedSocket(ServerThread& server) {
+  ConstSocketRef mine, theirs;
+  if (CreateConnectedSocketPair(mine, theirs, false).IsError()) return ConstSocketRef();
+  server.Serve(theirs);
+  return mine;
+}
+
+/** The control client of a server, answered once. */
+std::unique_ptr<TestPeer> AnsweredControl(ServerThread& server) {
+  std::unique_ptr<TestPeer> control(new TestPeer(ServedSocket(server)));
+  control->Send(GetMessageFromPool(kRequestCode));
+  if (!control->PumpUntil(1, 5 * kSecond)) return nullptr;
+  return control;
+}
+
+}  // namespace
+
+// Bombs sent at once by many sessions would each inflate to their session's bound, and together
+// far past what the process may hold: the process's budget lets a compressed frame inflate only
+// once its stated size fits, so the bombs take turns (two at a time here), each is refused at the
+// size it states, the process grows by the budget at most, and the control session is answered
+// all the while.
+TEST(HostilePeerTest, ManyBombsAtOnceTakeTurnsWithinTheProcessBudget) {
+  constexpr uint32 kBombs = 6;
+  constexpr uint32 kStated = 16 * kMiB;
+  const std::vector<uint8> bomb = DeflateBombFrame(kStated);
+  ASSERT_FALSE(bomb.empty());
+  LogCapture log;
+  ServerThread server(Replying());
+  std::unique_ptr<TestPeer> control = AnsweredControl(server);
+  ASSERT_NE(control, nullptr);
+  const uint64 limit = GatewayMemoryBudget::GetUsed() + 40 * kMiB;  // room for two bombs at once
+  ScopedGatewayBudget budget(limit);
+
+  std::vector<ConstSocketRef> hostile;
+  for (uint32 i = 0; i < kBombs; i++) hostile.push_back(ServedSocket(server));
+  std::atomic<uint32> closed{0}, finished{0};
+  std::vector<std::thread> bombers;
+  uint64 longestAnswer = 0;
+  const size_t before = ResidentBytes();
+  size_t peak = 0;
+  {
+    ResidentPeak sampler;
+    for (const ConstSocketRef& s : hostile)
+      bombers.emplace_back([&, s] {
+        if (SendAll(s, bomb) && ClosedWithin(s, 60 * kSecond)) closed++;
+        finished++;
+      });
+    EXPECT_TRUE(AskWhile(*control, [&] { return finished.load() < kBombs; }, longestAnswer)) << "an answer did not come";
+    peak = sampler.Peak();
+  }
+  for (std::thread& t : bombers) t.join();
+  EXPECT_EQ(closed.load(), kBombs) << "a bomb's session stayed";
+  EXPECT_TRUE(server.Stop().IsOK());
+  EXPECT_EQ(log.Count("Refused input from"), int(kBombs)) << log.All();
+  EXPECT_GE(log.Count("It inflates to more or fewer bytes than the " + std::to_string(kStated) + " it states"), int(kBombs));
+  // What the bombs inflated never passed the budget (the small queues of the control sessions may).
+  EXPECT_LE(GatewayMemoryBudget::GetPeakUsed(), limit + kMiB);
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+  // The sanitizers' allocators keep freed memory aside by design.
+  EXPECT_LT(peak, before + 48 * kMiB) << "more bombs inflated at once than the budget holds";
+#else
+  (void)peak;
+  (void)before;
+#endif
+}
+
+// Peers that ask and never read, many at once, each far from its session's own limit: once the
+// process's budget is more than half used, a session whose queue is large is not read any more
+// (it waits its turn, its peer's sends back up), so the budget holds, nobody is closed for it,
+// and the control session is answered all the while.
+TEST(HostilePeerTest, ManyPeersThatNeverReadWaitTheirTurnWithinTheProcessBudget) {
+  constexpr uint32 kFlooders = 4;
+  LogCapture log;
+  ServerThread server(Replying());
+  std::unique_ptr<TestPeer> control = AnsweredControl(server);
+  ASSERT_NE(control, nullptr);
+  const uint64 usedBefore = GatewayMemoryBudget::GetUsed();
+  const uint64 limit = usedBefore + 16 * kMiB;
+  ScopedGatewayBudget budget(limit);
+
+  const std::vector<uint8> burst = RequestBurst(kRequestCode, 4096);
+  std::vector<ConstSocketRef> flooders;
+  for (uint32 i = 0; i < kFlooders; i++) flooders.push_back(ConnectWithSmallReceiveBuffer(server.GetPort()));
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> floods;
+  for (const ConstSocketRef& f : flooders) {
+    ASSERT_NE(f(), nullptr);
+    floods.emplace_back([&, f] {
+      while (SendAll(f, burst, stop)) {
+      }
+    });
+  }
+  const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
+  while (!GatewayMemoryBudget::IsTight() && (GetRunTimeMicros() < deadline)) SleepMicros(2000);
+  EXPECT_TRUE(GatewayMemoryBudget::IsTight()) << "the flood did not fill half the budget";
+
+  uint64 longestAnswer = 0;
+  const uint64 until = GetRunTimeMicros() + kSecond;
+  EXPECT_TRUE(AskWhile(*control, [&] { return GetRunTimeMicros() < until; }, longestAnswer)) << "an answer did not come";
+  stop = true;
+  for (const ConstSocketRef& f : flooders) (void)shutdown(GetSocketDescriptor(f), SHUT_RDWR);
+  for (std::thread& t : floods) t.join();
+  EXPECT_TRUE(server.Stop().IsOK());
+  EXPECT_EQ(log.Count("does not take its output"), 0) << "a waiting peer was closed: " << log.All();
+  EXPECT_LE(GatewayMemoryBudget::GetPeakUsed(), limit);
+}
+
+// The queue of a session closed at its outgoing limit (thousands of unread answers) is freed in
+// steps over the next iterations, at most kMaxMessagesReleasedPerIteration Messages each, not in
+// the turn that closed it; all of it, and its share of the budget with it.
+TEST(HostilePeerTest, TheQueueOfAClosedPeerIsFreedInSteps) {
+  constexpr uint32 kLimit = 8 * kMiB;
+  ServerThread server([] { return AbstractReflectSessionRef(new ReplyingSession(16, kLimit)); });
+  const uint64 usedBefore = GatewayMemoryBudget::GetUsed();
+  server.GetServer().sampleBudget = true;
+  const ConstSocketRef flooder = ConnectWithSmallReceiveBuffer(server.GetPort());
+  ASSERT_NE(flooder(), nullptr);
+  const std::vector<uint8> burst = RequestBurst(kRequestCode, 4096);
+  std::atomic<bool> stop{false}, broken{false};
+  std::thread flood([&] {
+    while (SendAll(flooder, burst, stop)) {
+    }
+    broken = !stop;
+  });
+  // The peer reads nothing: its stream breaks when the server closes the session.
+  const uint64 closeDeadline = GetRunTimeMicros() + 60 * kSecond;
+  while (!broken && (GetRunTimeMicros() < closeDeadline)) SleepMicros(2000);
+  EXPECT_TRUE(broken.load()) << "the session was not closed at its limit";
+  stop = true;
+  (void)shutdown(GetSocketDescriptor(flooder), SHUT_RDWR);
+  flood.join();
+  const uint64 deadline = GetRunTimeMicros() + 10 * kSecond;
+  while ((GatewayMemoryBudget::GetUsed() > usedBefore + kMiB) && (GetRunTimeMicros() < deadline)) SleepMicros(2000);
+  SleepMicros(50000);  // the iterations that freed the last step have ended and noted it
+  std::vector<uint64> samples;
+  {
+    std::lock_guard<std::mutex> lock(server.GetServer().samplesMutex);
+    samples = server.GetServer().budgetSamples;
+  }
+  EXPECT_TRUE(server.Stop().IsOK());
+  // An answer counts with its flattened size and the queue's overhead per Message.
+  MessageRef answer = GetMessageFromPool(RecordingSession::kEchoCode);
+  const std::vector<uint8> payload(16, 0x5A);
+  (void)answer()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size()));
+  const uint64 perAnswer = answer()->FlattenedSize() + AbstractMessageIOGateway::kQueuedMessageOverheadBytes;
+  ASSERT_FALSE(samples.empty());
+  const uint64 peak = *std::max_element(samples.begin(), samples.end());
+  EXPECT_GE(peak, usedBefore + kLimit - kMiB) << "the queue did not reach its limit";
+  uint64 largestStep = 0;
+  for (size_t i = 1; i < samples.size(); i++)
+    if (samples[i - 1] > samples[i]) largestStep = std::max(largestStep, samples[i - 1] - samples[i]);
+  EXPECT_LE(largestStep, uint64(ReflectServer::kMaxMessagesReleasedPerIteration) * perAnswer)
+      << "more was freed in one iteration than a step";
+  EXPECT_LE(samples.back(), usedBefore + kMiB) << "the queue was not freed";
+}
+
+namespace {
+
+/** Busy for workMicros on every request; notes the server's iteration it was served in. */
+class BusySession : public ReplyingSession {
+ public:
+  BusySession(uint64 workMicros, std::mutex& mutex, std::map<uint64, std::set<uint32>>& served)
+      : ReplyingSession(16, AbstractMessageIOGateway::kDefaultMaxOutgoingBytes, workMicros),
+        mMutex(mutex),
+        mServed(served) {}
+  void MessageReceivedFromGateway(const MessageRef& msg, void* userData) override {
+    const TimedServer* server = dynamic_cast<const TimedServer*>(GetOwner());
+    if (server) {
+      std::lock_guard<std::mutex> lock(mMutex);
+      mServed[server->iteration.load()].insert(GetSessionID());
+    }
+    ReplyingSession::MessageReceivedFromGateway(msg, userData);
+  }
+
+ private:
+  std::mutex& mMutex;
+  std::map<uint64, std::set<uint32>>& mServed;
+};
+
+}  // namespace
+
+// Sessions that keep the loop busy at once must not add up their slices in one iteration: once an
+// iteration has done its share of work, the heavy ones wait for the next, where the longest
+// waiting go first. So, every request costing 2 ms here, an iteration serves at most two of them
+// (one put off last time, one more while the share lasts), every one of them gets its turns, and
+// the control session, which asks little, is answered in the meantime.
+TEST(HostilePeerTest, BusySessionsTakeTurnsWhileALightOneIsAnswered) {
+  constexpr uint32 kBusy = 4;
+  constexpr uint64 kWorkMicros = 2000;
+  std::mutex mutex;
+  std::map<uint64, std::set<uint32>> served;  // iteration -> busy sessions served in it
+  std::atomic<bool> busyNext{false};
+  ServerThread server([&]() -> AbstractReflectSessionRef {
+    if (busyNext) return AbstractReflectSessionRef(new BusySession(kWorkMicros, mutex, served));
+    return AbstractReflectSessionRef(new ReplyingSession(16, AbstractMessageIOGateway::kDefaultMaxOutgoingBytes));
+  });
+  std::unique_ptr<TestPeer> control = AnsweredControl(server);
+  ASSERT_NE(control, nullptr);
+  busyNext = true;
+  std::vector<ConstSocketRef> busy;
+  for (uint32 i = 0; i < kBusy; i++) busy.push_back(ServedSocket(server));
+  SleepMicros(100000);  // attached
+  busyNext = false;
+
+  const std::vector<uint8> burst = RequestBurst(kRequestCode, 64);
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> senders;
+  for (const ConstSocketRef& b : busy)
+    senders.emplace_back([&, b] {
+      uint8 sink[4096];
+      while (SendAll(b, burst, stop))
+        while (ReceiveData(b, sink, sizeof(sink), false) > 0) {
+        }
+    });
+  uint64 longestAnswer = 0;
+  const uint64 until = GetRunTimeMicros() + kSecond;
+  EXPECT_TRUE(AskWhile(*control, [&] { return GetRunTimeMicros() < until; }, longestAnswer)) << "an answer did not come";
+  stop = true;
+  for (const ConstSocketRef& b : busy) (void)shutdown(GetSocketDescriptor(b), SHUT_RDWR);
+  for (std::thread& t : senders) t.join();
+  EXPECT_TRUE(server.Stop().IsOK());
+
+  std::lock_guard<std::mutex> lock(mutex);
+  std::map<uint32, int> turns;
+  size_t mostInOneIteration = 0;
+  int skipped = 0;
+  for (const auto& entry : served) {
+    for (uint32 id : entry.second) turns[id]++;
+    // The first turns, before the loop knows them as busy, may come all at once.
+    if (skipped++ < 3) continue;
+    mostInOneIteration = std::max(mostInOneIteration, entry.second.size());
+  }
+  EXPECT_LE(mostInOneIteration, 2u);
+  ASSERT_EQ(turns.size(), size_t(kBusy));
+  for (const auto& t : turns) EXPECT_GE(t.second, 5) << "session " << t.first << " got too few turns";
 }

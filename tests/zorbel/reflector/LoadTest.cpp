@@ -83,8 +83,9 @@ TEST(LoadTest, FiveHundredSessionsAnsweredWhileIdleOnesAreHeld) {
 }
 
 // A peer that sends requests and never reads what it is answered: its session is closed, with a
-// warning, once the queued answers pass the (default) limit, and what was queued is given back,
-// to the system as well.
+// warning that names the peer's own address and port (two such peers on one host must not read as
+// one), once the queued answers pass the (default) limit, and what was queued is given back, to
+// the system as well.
 TEST(LoadTest, APeerThatNeverReadsIsClosedAtTheLimitAndItsMemoryReturned) {
   constexpr uint32 kLimit = AbstractMessageIOGateway::kDefaultMaxOutgoingBytes;
   constexpr uint32 kReplyBytes = 4096;
@@ -97,6 +98,10 @@ TEST(LoadTest, APeerThatNeverReadsIsClosedAtTheLimitAndItsMemoryReturned) {
   // A small receive buffer on the peer's side, so that the answers pile up in the server.
   ConstSocketRef peer = ConnectWithSmallReceiveBuffer(server.GetPort());
   ASSERT_NE(peer(), nullptr);
+  sockaddr_in6 own = {};
+  socklen_t ownLength = sizeof(own);
+  ASSERT_EQ(getsockname(GetSocketDescriptor(peer), reinterpret_cast<sockaddr*>(&own), &ownLength), 0);
+  const std::string peerText = "from [::1]:" + std::to_string(ntohs(own.sin6_port)) + " ";
 
   // Each request of 20 bytes is answered with 4 KB: without a limit the server grows by 200 times
   // what the peer sends, for as long as it sends.
@@ -119,8 +124,8 @@ TEST(LoadTest, APeerThatNeverReadsIsClosedAtTheLimitAndItsMemoryReturned) {
   const size_t residentAfter = ResidentBytes();
   EXPECT_TRUE(server.Stop().IsOK());
 
-  EXPECT_EQ(log.Count("does not take its output: its outgoing queue passed its limit of " + std::to_string(kLimit) +
-                      " bytes, closing the connection."),
+  EXPECT_EQ(log.Count(peerText + "does not take its output: its outgoing queue passed its limit of " +
+                      std::to_string(kLimit) + " bytes, closing the connection."),
             1)
       << log.All();
   EXPECT_LT(peak, before + 2 * size_t(kLimit)) << "the queue grew past its limit";

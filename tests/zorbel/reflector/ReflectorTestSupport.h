@@ -18,10 +18,12 @@
 #include <vector>
 
 #include "dataio/TCPSocketDataIO.h"
+#include "iogateway/GatewayMemoryBudget.h"
 #include "iogateway/MessageIOGateway.h"
 #include "net/SocketFunctions.h"
 #include "net/SocketMultiplexer.h"
 #include "reflector/ReflectServer.h"
+#include "support/ResidentMemory.h"
 #include "system/TimeUtilityFunctions.h"
 #include "zorbel/syslog/LogTestSupport.h"
 
@@ -222,14 +224,16 @@ class RecordingSession : public AbstractReflectSession {
 
 typedef Ref<RecordingSession> RecordingSessionRef;
 
-/** Resident memory of the process, in bytes. */
-inline size_t ResidentBytes() {
-  FILE* f = fopen("/proc/self/statm", "r");
-  if (f == nullptr) return 0;
-  long total = 0, resident = 0;
-  if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
-  fclose(f);
-  return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+using testsupport::ResidentBytes;
+using testsupport::ResidentPeak;
+
+/** The frames of count field-less Messages of the what code, back to back: a burst of requests. */
+inline std::vector<uint8> RequestBurst(uint32 what, uint32 count) {
+  MessageIOGateway framer;
+  const ByteBufferRef one = framer.FlattenHeaderAndMessage(GetMessageFromPool(what));
+  std::vector<uint8> burst;
+  for (uint32 i = 0; i < count; i++) burst.insert(burst.end(), one()->GetBuffer(), one()->GetBuffer() + one()->GetNumBytes());
+  return burst;
 }
 
 /** A non-blocking TCP connection to port on ::1 whose receive buffer is small (set before the
@@ -289,18 +293,73 @@ class ReplyingSession : public AbstractReflectSession {
   uint64 mWorkMicros;
 };
 
+/** A session without a socket that asks for a pulse every periodMicros and keeps the longest time
+ *  between two of its pulses (steady clock): how long the loop was held from its sessions at
+ *  once, whatever held it (a turn, a detach, a wait past its time). Read and reset from any
+ *  thread. */
+class StallProbe : public AbstractReflectSession {
+ public:
+  explicit StallProbe(uint64 periodMicros = 1000) : mPeriod(periodMicros) {}
+
+  uint64 GetPulseTime(const PulseTimes& t) override {
+    if (mNext == 0) mNext = t.callTime;
+    const uint64 base = AbstractReflectSession::GetPulseTime(t);
+    return (mNext < base) ? mNext : base;
+  }
+  void Pulse(const PulseTimes& t) override {
+    AbstractReflectSession::Pulse(t);
+    if (t.callTime < mNext) return;
+    const auto now = std::chrono::steady_clock::now();
+    if (mReset.exchange(false)) {
+      longestGapMicros = 0;
+    } else if (mHasLast) {
+      const uint64 gap = uint64(std::chrono::duration_cast<std::chrono::microseconds>(now - mLast).count());
+      if (gap > longestGapMicros.load()) longestGapMicros = gap;
+    }
+    mLast = now;
+    mHasLast = true;
+    mNext = t.callTime + mPeriod;
+  }
+  void MessageReceivedFromGateway(const MessageRef&, void*) override {}
+
+  /** Forgets the longest gap (from the next pulse on). */
+  void Reset() { mReset = true; }
+
+  std::atomic<uint64> longestGapMicros{0};
+
+ private:
+  uint64 mPeriod;
+  uint64 mNext = 0;
+  bool mHasLast = false;
+  std::chrono::steady_clock::time_point mLast;
+  std::atomic<bool> mReset{false};
+};
+
 /** A server that keeps the length of its longest loop iteration, in microseconds of the steady
- *  clock; an iteration's wait counts too, which the ServerThread's 10 ms script pulse bounds. */
+ *  clock (an iteration's wait counts too, which the ServerThread's 10 ms script pulse bounds), and
+ *  numbers its iterations. With sampleBudget set it also keeps the process's gateway budget in
+ *  use at the end of each iteration. */
 class TimedServer : public ReflectServer {
  public:
-  void BeginLoopIteration() override { mBegan = std::chrono::steady_clock::now(); }
+  void BeginLoopIteration() override {
+    mBegan = std::chrono::steady_clock::now();
+    iteration++;
+  }
   void EndLoopIteration() override {
     const uint64 took =
         uint64(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - mBegan).count());
     if (took > longestIterationMicros.load()) longestIterationMicros = took;
+    if (sampleBudget) {
+      std::lock_guard<std::mutex> lock(samplesMutex);
+      budgetSamples.push_back(GatewayMemoryBudget::GetUsed());
+    }
   }
 
   std::atomic<uint64> longestIterationMicros{0};  // read by other threads; reset to 0 by them
+  std::atomic<uint64> iteration{0};
+  std::atomic<bool> sampleBudget{false};
+  std::mutex samplesMutex;
+  std::vector<uint64> budgetSamples;  // guarded by samplesMutex
 
  private:
   std::chrono::steady_clock::time_point mBegan;
@@ -323,11 +382,14 @@ class ServerThread {
             10000,
             [this, makeSession](ScriptSession& script) {
               std::vector<ConstSocketRef> sockets;
+              std::vector<AbstractReflectSessionRef> sessions;
               {
                 std::lock_guard<std::mutex> lock(mMutex);
                 sockets.swap(mToServe);
+                sessions.swap(mToAdd);
               }
               for (const ConstSocketRef& socket : sockets) (void)script.AddNewSession(makeSession(), socket);
+              for (const AbstractReflectSessionRef& session : sessions) (void)script.AddNewSession(session, ConstSocketRef());
               return !mStop.load();
             },
             120 * 1000000)));
@@ -355,6 +417,15 @@ class ServerThread {
     mToServe.push_back(socket);
   }
 
+  /** Attaches a session of the caller's without a socket (within 10 ms). */
+  void Add(const AbstractReflectSessionRef& session) {
+    std::lock_guard<std::mutex> lock(mMutex);
+    mToAdd.push_back(session);
+  }
+
+  /** The server itself, while the thread runs. */
+  TimedServer& GetServer() const { return *mServer.load(); }
+
   /** The longest loop iteration since the last reset (microseconds). While the thread runs. */
   uint64 GetLongestIterationMicros() const { return mServer.load()->longestIterationMicros.load(); }
   void ResetLongestIteration() { mServer.load()->longestIterationMicros = 0; }
@@ -362,6 +433,7 @@ class ServerThread {
  private:
   std::mutex mMutex;
   std::vector<ConstSocketRef> mToServe;  // guarded by mMutex
+  std::vector<AbstractReflectSessionRef> mToAdd;  // guarded by mMutex
   std::thread mThread;
   std::atomic<bool> mStop{false};
   std::atomic<TimedServer*> mServer{nullptr};

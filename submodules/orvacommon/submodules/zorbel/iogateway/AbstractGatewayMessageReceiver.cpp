@@ -20,13 +20,15 @@ void AbstractGatewayMessageReceiver::DeliverMessageFromGateway(const MessageRef&
 }
 
 void AbstractGatewayMessageReceiver::BeginInputCall() {
-  if (!mInputCallCount.IsInBatch()) mInputSliceEndsAt = GetSliceClockMicros() + kInputSliceMicros;
+  if (!mInputCallCount.IsInBatch()) mInputSliceEndsAt = GetSliceClockMicros() + mInputSliceMicros;
   mInputCallCount.Increment();
 }
 
 bool AbstractGatewayMessageReceiver::IsInputSliceOver() const {
   return mInputCallCount.IsInBatch() && (GetSliceClockMicros() >= mInputSliceEndsAt);
 }
+
+bool AbstractGatewayMessageReceiver::WasInputSliceUsedUp() const { return GetSliceClockMicros() >= mInputSliceEndsAt; }
 
 void AbstractGatewayMessageReceiver::EndInputCall() {
   if (mInputCallCount.Decrement() && mInBatch) {

@@ -8,7 +8,8 @@
 // (EndMessageReceivedFromGatewayBatch). So all Messages of one input call form one batch, nested
 // input calls do not split it, and a call that delivers nothing opens none.
 //
-// Input slice: the outermost input call also starts a slice of kInputSliceMicros. A gateway stops
+// Input slice: the outermost input call also starts a slice (kInputSliceMicros unless the owner
+// set another length, SetInputSliceMicros). A gateway stops
 // delivering once the slice is over (IsInputSliceOver) and keeps what it has read for the next
 // call, so that one peer's input (its Messages and the work they cause) cannot hold an event loop
 // away from the other sessions. A receiver whose own work on a Message does not fit the slice
@@ -29,7 +30,7 @@ class AbstractGatewayMessageReceiver {
   /** Length of the input slice (microseconds of the slice clock, GetSliceClockMicros). */
   static constexpr uint64 kInputSliceMicros = 8000;
 
-  AbstractGatewayMessageReceiver() : mInBatch(false), mInputSliceEndsAt(0) {}
+  AbstractGatewayMessageReceiver() : mInBatch(false), mInputSliceMicros(kInputSliceMicros), mInputSliceEndsAt(0) {}
   virtual ~AbstractGatewayMessageReceiver() {}
 
   /** One received Message (a signal gateway delivers a null one); userData is the gateway's
@@ -66,9 +67,18 @@ class AbstractGatewayMessageReceiver {
   /** Ends the current input slice at once: the gateway delivers nothing more in this call. */
   void EndInputSlice() { mInputSliceEndsAt = 0; }
 
+  /** Whether the last input slice ran out (or was ended): also after its input call is over. */
+  bool WasInputSliceUsedUp() const;
+
+  /** The length of the slices that the next outermost input calls start (the event loop shortens
+   *  them while busy sessions wait for their turns). */
+  void SetInputSliceMicros(uint64 micros) { mInputSliceMicros = micros; }
+  uint64 GetInputSliceMicros() const { return mInputSliceMicros; }
+
  private:
   bool mInBatch;
   NestCount mInputCallCount;
+  uint64 mInputSliceMicros;
   uint64 mInputSliceEndsAt;  // slice clock; 0: ended
 };
 

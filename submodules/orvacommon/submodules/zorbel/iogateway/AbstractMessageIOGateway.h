@@ -14,9 +14,22 @@
 // kQueuedMessageOverheadBytes, what a small Message costs in memory beyond its bytes (the object
 // and its field table), so that the limit bounds memory also for a flood of tiny answers. A peer
 // that asks and never reads must not grow its session's memory without end. A Message that would
-// take the queue past the limit fails the gateway instead of being queued: the queue is freed at
+// take the queue past the limit fails the gateway instead of being queued: the queue is dropped at
 // once, the gateway refuses everything until Reset, and IsOutgoingByteLimitExceeded tells the
 // event loop to close the connection.
+//
+// The queues of all gateways together are bounded by the process's GatewayMemoryBudget, in which
+// every queued byte counts. While that budget is more than half used, a gateway whose own queue
+// holds kBackpressureQueueBytes or more is not ready for input (IsOutputBackpressured): a session
+// whose peer does not take its answers waits its turn instead of being asked for more. A Message
+// that would take the budget past its limit fails the gateway as its own limit does, but only a
+// gateway whose queue holds kBackpressureQueueBytes or more: a small queue is never what fills the
+// budget, and the session it belongs to is served.
+//
+// A dropped queue (the limit passed, Reset, or the session detached) is not freed at once: freeing
+// a hundred thousand Messages takes longer than an event loop's turn. It is kept aside and freed in
+// steps (ReleaseDroppedMessages), which the event loop takes within its turns; its bytes count in
+// the budget until they are freed.
 //
 // Input that a gateway has read but not yet delivered (an input call stops at the end of its
 // receiver's input slice, see AbstractGatewayMessageReceiver) is reported by HasBufferedInput: its
@@ -67,6 +80,7 @@ class AbstractMessageIOGateway : public RefCountable,
    *  take the queue past its byte limit (the gateway has then failed and freed its queue). */
   virtual status_t AddOutgoingMessage(const MessageRef& msg);
 
+  /** By default: unless its output is backpressured (IsOutputBackpressured). */
   virtual bool IsReadyForInput() const;
 
   /** Whether the gateway has anything to write now. */
@@ -82,7 +96,8 @@ class AbstractMessageIOGateway : public RefCountable,
   /** Shuts the DataIO down (nothing without one). */
   virtual void Shutdown();
 
-  /** Empties the outgoing queue (giving its memory back) and clears the failed flag. */
+  /** Drops the outgoing queue (freed in steps, see ReleaseDroppedMessages) and clears the failed
+   *  flag. */
   virtual void Reset();
 
   /** Flushes the DataIO (nothing without one). */
@@ -118,6 +133,12 @@ class AbstractMessageIOGateway : public RefCountable,
   /** 0 outside packet mode. */
   uint32 GetMaximumPacketSize() const { return mMaximumPacketSize; }
 
+  /** The peer of the DataIO's stream as text (address and port, IPv4 style where possible);
+   *  "an unknown peer" without one. For the lines that name who misbehaves. */
+  String DescribePeer() const;
+  /** An endpoint in the same form; "an unknown peer" for an invalid address. */
+  static String DescribeEndpoint(const IPAddressAndPort& peer);
+
   bool IsUnrecoverableErrorFlagSet() const { return mFailed; }
   uint32 GetNumOutgoingMessages() const { return mOutgoingMessages.GetNumItems(); }
   /** Bytes the queued Messages count against the limit: their flattened sizes (as they were when
@@ -127,9 +148,26 @@ class AbstractMessageIOGateway : public RefCountable,
   /** Byte limit of the outgoing queue; 0xFFFFFFFF means unlimited. */
   uint32 GetMaxOutgoingBytes() const { return mMaxOutgoingBytes; }
   void SetMaxOutgoingBytes(uint32 maxBytes) { mMaxOutgoingBytes = maxBytes; }
-  /** The gateway failed because a Message would have taken its queue past the limit; cleared by
-   *  Reset. */
+  /** The gateway failed because a Message would have taken its queue past the limit, or the
+   *  process's budget past its own (IsOverProcessBudget); cleared by Reset. */
   bool IsOutgoingByteLimitExceeded() const { return mOutgoingLimitExceeded; }
+  /** The limit passed was the process's GatewayMemoryBudget, not the gateway's own. */
+  bool IsOverProcessBudget() const { return mOverProcessBudget; }
+
+  /** A queue of this many bytes or more stops the gateway's input while the process's budget is
+   *  tight, and is the kind of queue closed for passing it. */
+  static constexpr uint64 kBackpressureQueueBytes = 1024 * 1024;
+  /** The process's budget is tight and this gateway's own queue is large: its input waits. */
+  bool IsOutputBackpressured() const;
+
+  /** Dropped Messages not yet freed. */
+  bool HasDroppedMessages() const { return mDroppedMessages.HasItems(); }
+  uint32 GetNumDroppedMessages() const { return mDroppedMessages.GetNumItems(); }
+  /** Moves what is still queued aside with the dropped Messages (the event loop does it when it
+   *  detaches a session, so that a large queue is freed in steps). */
+  void DropOutgoingMessages();
+  /** Frees at most maxMessages of the dropped Messages, oldest first; answers how many are left. */
+  uint32 ReleaseDroppedMessages(uint32 maxMessages);
 
   bool GetFlushOnEmpty() const { return mFlushOnEmpty; }
   void SetFlushOnEmpty(bool flush) { mFlushOnEmpty = flush; }
@@ -161,7 +199,7 @@ class AbstractMessageIOGateway : public RefCountable,
 
   /** Takes the oldest queued Message out of the queue; kDataNotFound when it is empty. */
   status_t RemoveNextOutgoingMessage(MessageRef& retMsg);
-  /** Drops every queued Message. */
+  /** Frees every queued Message at once (for queues that stay small). */
   void ClearOutgoingMessages();
 
  private:
@@ -170,10 +208,20 @@ class AbstractMessageIOGateway : public RefCountable,
     uint32 numBytes;  // what it counts: its flattened size when it was queued, plus the overhead
   };
 
+  /** Refuses a Message of numBytes that would pass the gateway's limit or the process's budget
+   *  (failing the gateway); otherwise counts it in the budget. */
+  status_t ReserveForOutgoing(uint64 numBytes);
+  /** Fails the gateway for a passed limit, dropping its queue. */
+  status_t FailForOutgoingLimit(bool overProcessBudget);
+
   Queue<QueuedMessage> mOutgoingMessages;  // oldest first
-  uint64 mOutgoingBytes;                   // sum of the entries' numBytes
+  uint64 mOutgoingBytes;                   // sum of the entries' numBytes, all held in the budget
   uint32 mMaxOutgoingBytes;
   bool mOutgoingLimitExceeded;
+  bool mOverProcessBudget;
+  Queue<QueuedMessage> mDroppedMessages;   // freed in steps; their bytes still held in the budget
+  uint64 mDroppedBytes;
+  bool mNoteReleaseWhenFreed;              // the dropped Messages were many: return the pages once freed
   DataIORef mDataIO;
   PacketDataIO* mPacketDataIO;   // mDataIO seen as a packet DataIO; null for other DataIOs
   uint32 mMaximumPacketSize;     // 0: stream mode

@@ -6,10 +6,13 @@
 #include <new>
 #include <utility>
 
+#include "iogateway/GatewayMemoryBudget.h"
 #include "iogateway/MessageReuseTag.h"
+#include "message/NestedMessageCount.h"
 #include "net/SocketFunctions.h"
 #include "support/ByteOrder.h"
 #include "syslog/SysLog.h"
+#include "system/PageMemoryStrategy.h"
 #include "system/TimeUtilityFunctions.h"
 #include "zlib/ZLibCodec.h"
 
@@ -32,10 +35,12 @@ constexpr char kInflatedSizeTooLarge[] =
 constexpr char kInflatedSizeWrong[] =
     "Error inflating compressed byte buffer! It inflates to more or fewer bytes than the %u it states";
 constexpr char kNotAMessage[] = "The body of a frame of %u bytes is no valid Message [%s]";
+constexpr char kTooManyNestedMessages[] = "The body of a frame of %u bytes holds more than %u nested Messages";
+constexpr char kInflatedSizeOverBudget[] =
+    "Error inflating compressed byte buffer! It states %u inflated bytes, more than the process's budget of %llu";
 constexpr char kRefusalLine[] = "MessageIOGateway %p:  %s\n";
 constexpr char kFirstRefusalLine[] =
     "MessageIOGateway %p:  Refused input from %s (%s); further refusals are logged at the debug level only\n";
-constexpr char kUnknownPeer[] = "an unknown peer";
 
 const status_t kPingNotMade("CreateSynchronousPingMessage() failed");
 
@@ -61,6 +66,9 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
       mInputPaused(false),
       mInflatingFrame(false),
       mInflatingFrameSize(0),
+      mInflateReservation(0),
+      mAwaitedBudget(0),
+      mMaxNestedMessages(kDefaultMaxIncomingNestedMessages),
       mOutgoingEncoding(outgoingEncoding),
       mSendCodec(nullptr),
       mReceiveCodec(nullptr),
@@ -72,6 +80,7 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
       mSwallowedPong(nullptr) {}
 
 MessageIOGateway::~MessageIOGateway() {
+  ReleaseInflateReservation();
   delete mSendCodec;
   delete mReceiveCodec;
   delete mSpareCodec;
@@ -83,7 +92,21 @@ bool MessageIOGateway::HasBytesToOutput() const {
   return mOutgoingFrames.HasItems() || GetNumOutgoingMessages() > 0;
 }
 
-bool MessageIOGateway::HasBufferedInput() const { return mInputPaused && !IsUnrecoverableErrorFlagSet(); }
+bool MessageIOGateway::HasBufferedInput() const {
+  return mInputPaused && !IsUnrecoverableErrorFlagSet() &&
+         ((mAwaitedBudget == 0) || GatewayMemoryBudget::WouldFit(mAwaitedBudget));
+}
+
+bool MessageIOGateway::IsReadyForInput() const {
+  return AbstractMessageIOGateway::IsReadyForInput() &&
+         ((mAwaitedBudget == 0) || GatewayMemoryBudget::WouldFit(mAwaitedBudget));
+}
+
+uint64 MessageIOGateway::GetPulseTime(const PulseTimes& times) {
+  // Room in the budget may come from another thread's loop, which does not wake this one.
+  if (mAwaitedBudget != 0) return times.callTime + kBudgetRetryMicros;
+  return AbstractMessageIOGateway::GetPulseTime(times);
+}
 
 void MessageIOGateway::Reset() {
   AbstractMessageIOGateway::Reset();
@@ -102,6 +125,8 @@ void MessageIOGateway::Reset() {
   mInputPaused = false;
   mInflatingFrame = false;  // its codec is gone
   mInflatingFrameSize = 0;
+  ReleaseInflateReservation();
+  mAwaitedBudget = 0;
 }
 
 // ---- Codecs and refusals -----------------------------------------------------------------------
@@ -140,16 +165,8 @@ ZLibCodec*& MessageIOGateway::GetPacketCodecSlot(const IPAddressAndPort& source)
   return replaced.codec;
 }
 
-String MessageIOGateway::DescribePeer(const IPAddressAndPort* optSource) const {
-  IPAddressAndPort peer;
-  if (optSource) {
-    peer = *optSource;
-  } else if (GetDataIO()()) {
-    uint16 port = 0;
-    const IPAddress address = GetPeerIPAddress(GetDataIO()()->GetReadSelectSocket(), false, &port);
-    peer = IPAddressAndPort(address, port);
-  }
-  return peer.GetIPAddress().IsValid() ? peer.ToString(true, true) : String(kUnknownPeer);
+String MessageIOGateway::DescribeSource(const IPAddressAndPort* optSource) const {
+  return optSource ? DescribeEndpoint(*optSource) : DescribePeer();
 }
 
 void MessageIOGateway::LogRefusal(const IPAddressAndPort* optSource, const char* reasonFormat, ...) {
@@ -161,7 +178,7 @@ void MessageIOGateway::LogRefusal(const IPAddressAndPort* optSource, const char*
   ZLOG(ZORBEL_LOG_DEBUG, kRefusalLine, static_cast<void*>(this), reason);
   // One warning per gateway: an attack must show at the default level, but must not flood the log.
   if (mNumRefusals++ == 0)
-    ZLOG(ZORBEL_LOG_WARNING, kFirstRefusalLine, static_cast<void*>(this), DescribePeer(optSource).GetChars(), reason);
+    ZLOG(ZORBEL_LOG_WARNING, kFirstRefusalLine, static_cast<void*>(this), DescribeSource(optSource).GetChars(), reason);
 }
 
 // ---- Framing -----------------------------------------------------------------------------------
@@ -270,6 +287,12 @@ MessageRef MessageIOGateway::UnflattenFrame(const uint8* bytes, uint32 numBytes,
 
 MessageRef MessageIOGateway::UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes,
                                            const IPAddressAndPort* optSource) {
+  // Only a body large enough to hold more than the bound needs the count.
+  if ((numBytes / kMinNestedMessageBytes > mMaxNestedMessages) &&
+      (CountNestedMessages(body, numBytes, mMaxNestedMessages) > mMaxNestedMessages)) {
+    LogRefusal(optSource, kTooManyNestedMessages, frameBytes, mMaxNestedMessages);
+    return MessageRef();
+  }
   MessageRef msg = GetMessageFromPool(0);
   if (msg() == nullptr) return MessageRef();
   const status_t ret = msg()->Unflatten(body, numBytes);
@@ -552,16 +575,12 @@ bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& rec
       // The frame is read where it lies; the buffer is not touched again before it is unframed.
       const uint8* body = frame + kFrameHeaderSize;
       if ((encoding >= kMessageEncodingLevel1) && (encoding <= kMessageEncodingLevel9)) {
-        ZLibCodec* codec = GetCodec(encoding, mReceiveCodec);
-        const status_t r = codec ? codec->BeginInflate(body, bodySize, mMaxInflatedSize) : kOutOfMemory;
-        if (r.IsError()) {
-          if (codec) LogInflateRefusal(r, body, bodySize, nullptr);  // out of memory was reported
-          SetUnrecoverableErrorFlag();
-          return false;
+        const int32 begun = BeginInflatingFrame(encoding, body, bodySize, frameSize);
+        if (begun < 0) return false;
+        if (begun == 0) {
+          mInputPaused = true;  // the frame waits for room in the budget
+          return true;
         }
-        // Inflated in steps, and the frame stays in the buffer until its body is whole.
-        mInflatingFrame = true;
-        mInflatingFrameSize = frameSize;
         continue;
       }
       msg = UnflattenBody(body, bodySize, frameSize, nullptr);
@@ -573,7 +592,7 @@ bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& rec
     }
     // The receiver may reset this gateway (a reconnect); the loop then finds the buffer empty.
     receiver.DeliverMessageFromGateway(msg, nullptr);
-    if (receiver.IsInputSliceOver()) {
+    if (receiver.IsInputSliceOver() || IsOutputBackpressured()) {
       mInputPaused = HasWholeFrameBuffered();
       return !IsUnrecoverableErrorFlagSet();
     }
@@ -589,6 +608,50 @@ bool MessageIOGateway::HasWholeFrameBuffered() const {
   return (bodySize > Min(mMaxIncomingBodySize, kLargestBodySize)) || (pending - kFrameHeaderSize >= bodySize);
 }
 
+int32 MessageIOGateway::BeginInflatingFrame(uint32 encoding, const uint8* body, uint32 bodySize, uint32 frameSize) {
+  ZLibCodec* codec = GetCodec(encoding, mReceiveCodec);
+  if (codec == nullptr) {  // out of memory, reported
+    SetUnrecoverableErrorFlag();
+    return -1;
+  }
+  // What the block states is the most it may take (output past it is refused as it comes); a block
+  // that states more than the gateway takes is refused below without holding anything.
+  const int32 stated = ZLibCodec::GetInflatedSize(body, bodySize);
+  const uint32 reservation = ((stated > 0) && (uint32(stated) <= mMaxInflatedSize)) ? uint32(stated) : 0;
+  if (reservation > GatewayMemoryBudget::GetLimit()) {
+    // It would wait for room that never comes.
+    LogRefusal(nullptr, kInflatedSizeOverBudget, reservation, (unsigned long long)GatewayMemoryBudget::GetLimit());
+    SetUnrecoverableErrorFlag();
+    return -1;
+  }
+  if ((reservation > 0) && !GatewayMemoryBudget::TryReserve(reservation)) {
+    if (mAwaitedBudget == 0) InvalidatePulseTime();  // its pulse looks again
+    mAwaitedBudget = reservation;
+    return 0;
+  }
+  if (mAwaitedBudget != 0) {
+    mAwaitedBudget = 0;
+    InvalidatePulseTime();
+  }
+  mInflateReservation = reservation;
+  const status_t r = codec->BeginInflate(body, bodySize, mMaxInflatedSize);
+  if (r.IsError()) {
+    ReleaseInflateReservation();
+    LogInflateRefusal(r, body, bodySize, nullptr);
+    SetUnrecoverableErrorFlag();
+    return -1;
+  }
+  // Inflated in steps, and the frame stays in the buffer until its body is whole.
+  mInflatingFrame = true;
+  mInflatingFrameSize = frameSize;
+  return 1;
+}
+
+void MessageIOGateway::ReleaseInflateReservation() {
+  GatewayMemoryBudget::Release(mInflateReservation);
+  mInflateReservation = 0;
+}
+
 int32 MessageIOGateway::ContinueInflatingFrame(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg) {
   ZLibCodec* codec = mReceiveCodec;  // the frame's codec: Reset, which deletes it, also ends the frame
   const uint8* body = mReceiveBuffer()->GetBuffer() + mReceiveStart + kFrameHeaderSize;
@@ -598,6 +661,7 @@ int32 MessageIOGateway::ContinueInflatingFrame(AbstractGatewayMessageReceiver& r
     const status_t r = codec->ContinueInflate(kInflateStepBytes, done);
     if (r.IsError()) {
       mInflatingFrame = false;
+      ReleaseInflateReservation();
       LogInflateRefusal(r, body, bodySize, nullptr);
       SetUnrecoverableErrorFlag();
       return -1;
@@ -614,6 +678,7 @@ int32 MessageIOGateway::ContinueInflatingFrame(AbstractGatewayMessageReceiver& r
   mReceiveStart += frameSize;
   retMsg = inflated() ? UnflattenBody(inflated()->GetBuffer(), inflated()->GetNumBytes(), frameSize, nullptr)
                       : MessageRef();
+  ReleaseInflateReservation();  // the inflated bytes are read: the Message is the receiver's now
   if (retMsg() == nullptr) {
     SetUnrecoverableErrorFlag();
     return -1;
@@ -650,11 +715,26 @@ bool MessageIOGateway::MakeReceiveRoom(bool lastReadFilledTheRoom) {
   } else if (lastReadFilledTheRoom && (capacity < kMaxBatchReceiveBytes)) {
     wanted = capacity * 2;  // the stream has more than the buffer took: read in larger steps
   }
-  return (wanted == capacity) || buf.Resize(wanted, true).IsOK();
+  if (wanted == capacity) return true;
+  if ((wanted > kMaxBatchReceiveBytes) && (buf.GetMemoryAllocationStrategy() == nullptr)) {
+    // A large frame: from here on its buffer's pages come from the system, so that it doubles
+    // without copying what has arrived (see PageMemoryStrategy).
+    ByteBuffer* paged = new (std::nothrow) ByteBuffer(wanted, nullptr, &PageMemoryStrategy::Get());
+    if ((paged == nullptr) || (paged->GetNumBytes() != wanted)) {
+      delete paged;
+      return false;
+    }
+    memcpy(paged->GetBuffer(), buf.GetBuffer(), mReceiveEnd);
+    mReceiveBuffer.SetRef(paged);
+    return true;
+  }
+  return buf.Resize(wanted, true).IsOK();
 }
 
 int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) {
   if (maxBytes > kMaxInputBytesPerCall) maxBytes = kMaxInputBytesPerCall;
+  // A peer that does not take its answers is not asked for more while the budget is tight.
+  if (IsOutputBackpressured()) return 0;
   // What the last call left goes first: those bytes are here already, and the buffer must not
   // move under a body that is half inflated.
   if (mInputPaused) {
@@ -684,7 +764,8 @@ int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, 
 
     if (!DeliverBufferedFrames(receiver)) return -1;
     // A short read means the stream has nothing more now.
-    if (!filled || (maxBytes == 0) || mInputPaused || receiver.IsInputSliceOver()) return static_cast<int32>(total);
+    if (!filled || (maxBytes == 0) || mInputPaused || receiver.IsInputSliceOver() || IsOutputBackpressured())
+      return static_cast<int32>(total);
   }
 }
 

@@ -27,6 +27,17 @@
 // the DataIO. Output stops after kOutputSliceMicros of writing. So one peer, however much it sends
 // or is sent, holds its event loop for a bounded time per turn.
 //
+// A body is read into its Message in one go, and reading costs about the same for each Message
+// nested in it: a frame whose body holds more nested Messages than the gateway's bound
+// (kDefaultMaxIncomingNestedMessages, settable) would hold the loop for longer than a turn, and is
+// refused before it is read.
+//
+// The inflated bodies of the process count in its GatewayMemoryBudget: a compressed stream frame
+// starts to inflate only once the size it states fits in the budget, and holds that size until it
+// is read. Until then the frame waits in the receive buffer, and nothing more of the peer is read
+// (IsReadyForInput); the gateway looks again every kBudgetRetryMicros (its pulse). Stream input also
+// pauses while the gateway's output is backpressured (see AbstractMessageIOGateway).
+//
 // A bad stream frame fails the gateway (the byte stream can no longer be trusted); a bad datagram
 // is only dropped, and leaves the next good one readable: every sender of compressed datagrams has
 // an inflate stream of its own, and a datagram that does not inflate leaves that stream as it was
@@ -75,14 +86,21 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** One input call reads at most this many bytes, so that a peer that keeps sending cannot hold
    *  the event loop away from the other sessions. */
   static constexpr uint32 kMaxInputBytesPerCall = 1024 * 1024;
-  /** Inflated bytes produced between two looks at the input slice while a large body inflates. */
-  static constexpr uint32 kInflateStepBytes = 1024 * 1024;
+  /** Inflated bytes produced between two looks at the input slice while a large body inflates:
+   *  few enough that the first writes to their pages (sixteen of them) fit well within a slice,
+   *  also where a page fault costs tens of microseconds. */
+  static constexpr uint32 kInflateStepBytes = 64 * 1024;
   /** Largest inflated body taken by default (64 MiB, the codec's kDefaultMaxInflatedMessageBytes):
    *  far above any honest Message of this system. */
   static constexpr uint32 kDefaultMaxInflatedMessageSize = 64 * 1024 * 1024;
   /** Senders of compressed datagrams whose inflate streams a gateway keeps (the least recently
    *  heard one makes room for a new one). */
   static constexpr uint32 kMaxPacketCodecSources = 8;
+  /** Largest number of nested Messages (at every depth) a frame's body may hold by default: far
+   *  above what honest traffic of this system nests, and read within a few milliseconds. */
+  static constexpr uint32 kDefaultMaxIncomingNestedMessages = 16384;
+  /** How often a compressed frame waiting for room in the process's budget looks again. */
+  static constexpr uint64 kBudgetRetryMicros = 5000;
   /** Flattened Messages smaller than this are never compressed. */
   static constexpr uint32 kMinCompressedFlatSize = 24;
   /** What codes of the synchronous ping ('!Pc9') and of its reply ('!Pr5'). */
@@ -97,8 +115,14 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   bool HasBytesToOutput() const override;
 
   /** An input call stopped at the end of its slice with frames read but not delivered, or with a
-   *  body half inflated. */
+   *  body half inflated; not while a compressed frame waits for room in the budget. */
   bool HasBufferedInput() const override;
+
+  /** Also false while a compressed frame waits for room in the process's budget. */
+  bool IsReadyForInput() const override;
+
+  /** While a compressed frame waits for room in the budget: kBudgetRetryMicros from now. */
+  uint64 GetPulseTime(const PulseTimes& times) override;
 
   /** The base's reset, then both codecs deleted and both frames dropped (a later compressed
    *  frame starts a new stream). */
@@ -153,6 +177,10 @@ class MessageIOGateway : public AbstractMessageIOGateway {
    *  construction. */
   uint32 GetMaxInflatedMessageSize() const { return mMaxInflatedSize; }
   void SetMaxInflatedMessageSize(uint32 maxBytes) { mMaxInflatedSize = maxBytes; }
+  /** Largest number of nested Messages a frame's body may hold; kDefaultMaxIncomingNestedMessages
+   *  at construction. */
+  uint32 GetMaxIncomingNestedMessages() const { return mMaxNestedMessages; }
+  void SetMaxIncomingNestedMessages(uint32 maxMessages) { mMaxNestedMessages = maxMessages; }
 
  protected:
   int32 DoOutputImplementation(uint32 maxBytes) override;
@@ -203,16 +231,21 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   bool DeliverBufferedFrames(AbstractGatewayMessageReceiver& receiver);
   /** Whether the receive buffer holds a whole frame (or a header that is refused at once). */
   bool HasWholeFrameBuffered() const;
+  /** Starts inflating the compressed frame at the start of the receive buffer once its stated
+   *  size fits in the budget: 1 begun, 0 waiting for room, -1 refused (the gateway failed). */
+  int32 BeginInflatingFrame(uint32 encoding, const uint8* body, uint32 bodySize, uint32 frameSize);
   /** Goes on inflating the compressed frame at the start of the receive buffer: 1 with its
    *  Message in retMsg, 0 when the slice ended first, -1 when it was refused (the gateway failed). */
   int32 ContinueInflatingFrame(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg);
+  /** Gives back what the frame being inflated holds in the budget. */
+  void ReleaseInflateReservation();
   /** Makes room at the end of the receive buffer (see kMaxBatchReceiveBytes); false when memory
    *  ran out. */
   bool MakeReceiveRoom(bool lastReadFilledTheRoom);
   /** The codec slot of a datagram's sender. */
   ZLibCodec*& GetPacketCodecSlot(const IPAddressAndPort& source);
   /** The peer of a refusal, as text. */
-  String DescribePeer(const IPAddressAndPort* optSource) const;
+  String DescribeSource(const IPAddressAndPort* optSource) const;
 
   struct PacketCodec {
     IPAddressAndPort source;
@@ -234,6 +267,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   bool mInputPaused;                        // the last input call left frames in the receive buffer
   bool mInflatingFrame;                     // the frame at mReceiveStart is being inflated by mReceiveCodec
   uint32 mInflatingFrameSize;               // its size, header included
+  uint32 mInflateReservation;               // bytes the inflating frame holds in the budget
+  uint32 mAwaitedBudget;                    // bytes a compressed frame waits for in the budget; 0: none
+  uint32 mMaxNestedMessages;
   uint32 mOutgoingEncoding;
   Message mScratchMessage;                  // holds an outgoing Message's "_rl" while it is framed
   ZLibCodec* mSendCodec;                    // owned; null until first needed

@@ -32,15 +32,18 @@ uint32 ReadDecimal(const char* p) {
   return value;
 }
 
-/** The same, but false when the number does not fit in 32 bits (it would wrap into another). */
-bool ReadDecimal32(const char* p, uint32& retValue) {
+/** The whole text as a decimal number up to maxValue: false for an empty text, for any character
+ *  that is not a digit (a number followed by other text names nothing: "5x" is not 5), and for a
+ *  number past maxValue (it would wrap into another one). */
+bool ReadWholeDecimal(const char* p, uint64 maxValue, uint32& retValue) {
+  if (!IsDigit(*p)) return false;
   uint64 value = 0;
   for (; IsDigit(*p); p++) {
     value = (value * 10) + uint64(*p - '0');
-    if (value > 0xFFFFFFFFull) return false;
+    if (value > maxValue) return false;
   }
   retValue = uint32(value);
-  return true;
+  return *p == '\0';
 }
 
 bool IsSign(char c) { return (c == '-') || (c == '+'); }
@@ -139,10 +142,12 @@ status_t IPAddress::SetFromString(const String& text) {
       negative = !negative;
       p++;
     }
-    // An index past 32 bits names no interface: taking it modulo 2^32 would quietly name another.
+    // The index is a decimal number and nothing else: a name, a number with text behind it, an
+    // index past 32 bits or a negative one names no interface, and taking it as 0, as modulo 2^32
+    // or as "none" would quietly name another.
     uint32 magnitude = 0;
-    if (!ReadDecimal32(p, magnitude)) return kBadArgument;
-    interfaceIndex = negative ? (0u - magnitude) : magnitude;
+    if (!ReadWholeDecimal(p, 0xFFFFFFFFull, magnitude) || (negative && (magnitude != 0))) return kBadArgument;
+    interfaceIndex = magnitude;
   } else {
     addressText = text;
     if (addressText.Length() != text.Length()) return kOutOfMemory;
@@ -324,12 +329,10 @@ status_t IPAddressAndPort::SetFromString(const String& text, uint16 defaultPort,
 
   uint16 port = defaultPort;
   if (portText) {
-    // A number past 65535 names no port: taking it modulo 2^16 would quietly name another one.
+    // A decimal port and nothing behind it: "5x" or "0x10" name no port, and one past 65535 would
+    // wrap modulo 2^16 into another.
     uint32 value = 0;
-    for (const char* p = portText; IsDigit(*p); p++) {
-      value = (value * 10) + uint32(*p - '0');
-      if (value > kLargestPort) return kBadArgument;
-    }
+    if (!ReadWholeDecimal(portText, kLargestPort, value)) return kBadArgument;
     port = uint16(value);
   }
 

@@ -78,7 +78,10 @@ AbstractReflectSession::AbstractReflectSession()
       mReconnectedDuringClose(false),
       mAutoReconnectDelay(kNever),
       mReconnectTime(kNever),
-      mWasConnected(false) {}
+      mWasConnected(false),
+      mServedInIteration(0),
+      mHeavyTurnsLeft(1),  // unknown yet: its first turn may be put off, like a heavy one's
+      mTurnPutOff(false) {}
 
 AbstractReflectSession::~AbstractReflectSession() { mGateway.Reset(); }
 

@@ -189,6 +189,9 @@ class AbstractReflectSession : public ServerComponent, public AbstractGatewayMes
   uint64 mAutoReconnectDelay;        // kNever: no auto-reconnect
   uint64 mReconnectTime;             // kNever: none scheduled
   bool mWasConnected;                // a connection completed since the last Reconnect
+  uint64 mServedInIteration;         // the server's iteration that last served its turn
+  uint8 mHeavyTurnsLeft;             // turns it stays heavy (may be put off) after a long one; 1 at first
+  bool mTurnPutOff;                  // waits in the server's queue of turns put off
 };
 
 }  // namespace zorbel

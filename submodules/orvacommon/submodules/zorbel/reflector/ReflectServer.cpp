@@ -6,6 +6,7 @@
 #include <typeinfo>
 
 #include "dataio/TCPSocketDataIO.h"
+#include "iogateway/GatewayMemoryBudget.h"
 #include "net/NetworkInterfaceInfo.h"
 #include "net/SocketFunctions.h"
 #include "syslog/SysLog.h"
@@ -45,8 +46,11 @@ constexpr char kReadErrorKind[] = "read";
 constexpr char kWriteErrorKind[] = "write";
 constexpr char kOutputStall[] = "Connection for %s timed out (output stall, no data movement for %llu seconds).\n";
 constexpr char kOutgoingLimitExceeded[] =
-    "Session %s does not take its output: its outgoing queue passed its limit of %u bytes, closing the "
+    "Session %s from %s does not take its output: its outgoing queue passed its limit of %u bytes, closing the "
     "connection.\n";
+constexpr char kProcessBudgetExceeded[] =
+    "Session %s from %s does not take its output: the process's queued output and inflated input passed their "
+    "budget of %llu bytes, closing the connection.\n";
 constexpr char kPossibleLeak[] =
     "Session [%s] has %u Messages in its outgoing-Message-Queue, but no writeable socket (gw=[%s] dio=[%s] "
     "sock=%p).  Possible resource leak?\n";
@@ -106,7 +110,9 @@ ReflectServer::ReflectServer()
       mServerStartedAt(0),
       mDoLogging(true),
       mServerSessionID(MakeServerSessionID()),
-      mComputerIsAboutToSleep(false) {
+      mComputerIsAboutToSleep(false),
+      mIterationNumber(0),
+      mShortenHeavySlices(false) {
   // Pre-sized so that ending sessions and removing factories inside an iteration does not
   // normally allocate. A failure only costs that guarantee.
   (void)mLameDuckFactories.EnsureSize(kLameDuckFactoriesPresize);
@@ -157,13 +163,10 @@ status_t ReflectServer::ServerProcessLoop() {
         return (waitError != 0) ? OSErrorStatus(waitError) : kError;
       }
 
-      // Registered iterators: the walk survives sessions that are added or removed meanwhile.
-      for (SessionTable::IteratorType it(mSessions); it.HasCurrentKey(); it.IterateToNextEntry()) {
-        AbstractReflectSessionRef session = it.GetValue();  // alive for the whole step
-        ServeSession(*session());
-      }
+      ServeSessions();
       CallPulseIfDue(*this, GetRunTimeMicros());
       ServeFactories();
+      ReleaseDroppedOutput();
 
       EndLoopIteration();
       if (ClearLameDucks().IsError()) break;
@@ -268,14 +271,44 @@ void ReflectServer::RegisterForEvents(uint64& nextPulseAt) {
       }
       QueryPulseTime(*gateway(), now, nextPulseAt);
       if (MustCloseForOutputLimit(*gateway())) nextPulseAt = now;  // served at once, see ServeSession
+      if (gateway()->HasDroppedMessages() && (mGatewaysToRelease.IndexOf(gateway) < 0))
+        (void)mGatewaysToRelease.AddTail(gateway);
     }
+    // A turn put off is due in the next iteration, whatever its sockets say.
+    if (s.mTurnPutOff) nextPulseAt = now;
     QueryPulseTime(s, now, nextPulseAt);
   }
+  if (mGatewaysToRelease.HasItems()) nextPulseAt = now;
 
   QueryPulseTime(*this, now, nextPulseAt);
 }
 
-void ReflectServer::ServeSession(AbstractReflectSession& s) {
+void ReflectServer::ServeSessions() {
+  mIterationNumber++;
+  uint64 workSpent = 0;
+  // While busy sessions wait for their turns, the heavy ones served take shorter slices: the
+  // others, and the light ones behind them, come round sooner.
+  mShortenHeavySlices = mPutOffSessions.HasItems();
+  // The turns put off last time go first, oldest first, and the first of them whatever it costs
+  // (nothing is spent yet): each put-off session gets its turn within a bounded number of
+  // iterations.
+  while (mPutOffSessions.HasItems() && (workSpent < kIterationWorkMicros)) {
+    const AbstractReflectSessionRef session = mPutOffSessions.Head();
+    (void)mPutOffSessions.RemoveHead();
+    session()->mTurnPutOff = false;
+    if (session()->GetOwner() != this) continue;  // detached meanwhile
+    ServeSession(session, workSpent, false);
+  }
+  // Registered iterators: the walk survives sessions that are added or removed meanwhile.
+  for (SessionTable::IteratorType it(mSessions); it.HasCurrentKey(); it.IterateToNextEntry()) {
+    const AbstractReflectSessionRef session = it.GetValue();  // alive for the whole step
+    if (session()->mServedInIteration != mIterationNumber) ServeSession(session, workSpent, true);
+  }
+}
+
+void ReflectServer::ServeSession(const AbstractReflectSessionRef& session, uint64& workSpent, bool mayPutOff) {
+  AbstractReflectSession& s = *session();
+  s.mServedInIteration = mIterationNumber;
   CallPulseIfDue(s, GetRunTimeMicros());
   {
     AbstractMessageIOGatewayRef gateway = s.mGateway;
@@ -285,6 +318,35 @@ void ReflectServer::ServeSession(AbstractReflectSession& s) {
   // Before anything else reads or writes through it, so that the reason is what gets logged.
   CloseIfOutputLimitExceeded(s);
 
+  if (s.mTurnPutOff) return;  // still waiting for its turn
+  if (mayPutOff && (s.mHeavyTurnsLeft > 0) && (workSpent >= kIterationWorkMicros)) {
+    if (mPutOffSessions.AddTail(session).IsOK()) {
+      s.mTurnPutOff = true;
+      return;
+    }
+  }
+  // Past the iteration's work a session not put off (a light one) gets a slice that is over at once:
+  // one Message, one step of a body, so that several sessions turning busy at once do not add up
+  // their slices.
+  uint64 slice = ((s.mHeavyTurnsLeft > 0) && mShortenHeavySlices) ? kShortSliceMicros
+                                                                   : AbstractGatewayMessageReceiver::kInputSliceMicros;
+  if (workSpent >= kIterationWorkMicros) slice = 0;
+  s.SetInputSliceMicros(slice);
+  const uint64 began = GetFineClockMicros();
+  ServeInputAndOutput(s);
+  const uint64 took = GetFineClockMicros() - began;
+  workSpent += took;
+  // Heavy: long, and with more work than the turn allowed. A short turn that merely took long
+  // (the thread was preempted) leaves a light session light, and so does a slice that was over
+  // from the start.
+  const bool workLeft = ((slice > 0) && s.WasInputSliceUsedUp()) || s.HasPendingInput() || s.HasBytesToOutput();
+  if ((took >= kHeavyTurnMicros) && workLeft)
+    s.mHeavyTurnsLeft = kHeavyTurnsKept;
+  else if (s.mHeavyTurnsLeft > 0)
+    s.mHeavyTurnsLeft--;
+}
+
+void ReflectServer::ServeInputAndOutput(AbstractReflectSession& s) {
   // Read step: also without new bytes when the last input slice left work.
   const int32 readFd = GetSocketDescriptor(s.GetSessionReadSelectSocket());
   const bool wantsInput =
@@ -356,8 +418,14 @@ bool ReflectServer::WarnIfOutputLimitExceeded(AbstractReflectSession& s) {
   const AbstractMessageIOGatewayRef& gateway = s.mGateway;
   if ((gateway() == nullptr) || !MustCloseForOutputLimit(*gateway()) || mLameDuckSessions.ContainsKey(&s.mSessionIDString))
     return false;
-  ZLOG(ZORBEL_LOG_WARNING, kOutgoingLimitExceeded, s.GetSessionDescriptionString().GetChars(),
-       unsigned(gateway()->GetMaxOutgoingBytes()));
+  // The peer's own address and port: two sessions of one host must not read as one.
+  const String peer = gateway()->DescribePeer();
+  if (gateway()->IsOverProcessBudget())
+    ZLOG(ZORBEL_LOG_WARNING, kProcessBudgetExceeded, s.GetSessionDescriptionString().GetChars(), peer.GetChars(),
+         (unsigned long long)GatewayMemoryBudget::GetLimit());
+  else
+    ZLOG(ZORBEL_LOG_WARNING, kOutgoingLimitExceeded, s.GetSessionDescriptionString().GetChars(), peer.GetChars(),
+         unsigned(gateway()->GetMaxOutgoingBytes()));
   return true;
 }
 
@@ -439,6 +507,32 @@ void ReflectServer::DetachSession(AbstractReflectSession& s) {
   s.SetFullyAttached(false);
   s.AboutToDetachFromServer();
   (void)s.DoOutput(kNoByteLimit);  // the last flush
+  // What the peer did not take is freed in steps over the next iterations, not in this one. The
+  // gateway kept for that lets its stream go now: the peer sees the end when the session ends.
+  const AbstractMessageIOGatewayRef gateway = s.mGateway;
+  if (gateway()) {
+    gateway()->DropOutgoingMessages();
+    if (gateway()->HasDroppedMessages() && (mGatewaysToRelease.IndexOf(gateway) < 0) &&
+        mGatewaysToRelease.AddTail(gateway).IsOK())
+      gateway()->SetDataIO(DataIORef());
+  }
+}
+
+void ReflectServer::ReleaseDroppedOutput() {
+  // A hundred thousand Messages take tens of milliseconds to free: a step per iteration, bounded by
+  // count (the same on any machine) and by time.
+  constexpr uint32 kMessagesPerStep = 512;
+  if (mGatewaysToRelease.IsEmpty()) return;
+  const uint64 until = GetFineClockMicros() + kReleaseSliceMicros;
+  uint32 released = 0;
+  while (mGatewaysToRelease.HasItems() && (released < kMaxMessagesReleasedPerIteration)) {
+    AbstractMessageIOGateway& gateway = *mGatewaysToRelease.Head()();
+    const uint32 before = gateway.GetNumDroppedMessages();
+    const uint32 left = gateway.ReleaseDroppedMessages(kMessagesPerStep);
+    released += before - left;
+    if (left == 0) (void)mGatewaysToRelease.RemoveHead();
+    if (GetFineClockMicros() >= until) break;
+  }
 }
 
 status_t ReflectServer::ClearLameDucks() {
@@ -456,6 +550,10 @@ status_t ReflectServer::ClearLameDucks() {
              unsigned(mSessions.GetCount() - 1));
       session()->SetOwner(nullptr);
       (void)mSessions.Remove(key);
+      if (session()->mTurnPutOff) {
+        (void)mPutOffSessions.RemoveAllInstancesOf(session);
+        session()->mTurnPutOff = false;
+      }
     }
     (void)mLameDuckSessions.Remove(key);
   }
@@ -706,8 +804,11 @@ void ReflectServer::Cleanup() {
     (void)mSessions.Remove(key);
   }
   (void)RemoveAcceptFactory(0, kInvalidIPAddress);
+  for (uint32 i = 0; i < mPutOffSessions.GetNumItems(); i++) mPutOffSessions[i]()->mTurnPutOff = false;
+  mPutOffSessions.Clear();
   mLameDuckSessions.Clear();
   mLameDuckFactories.Clear();
+  mGatewaysToRelease.Clear();  // the loop is over: what is left goes at once
 }
 
 // ---- Sleep and wake -----------------------------------------------------------------------------------

@@ -20,8 +20,22 @@
 // Each session is served in slices: one input call per iteration, which the gateway ends once the
 // session's input slice is over (AbstractGatewayMessageReceiver::kInputSliceMicros), and one output
 // call, which ends after the gateway's output slice. Input left over (HasPendingInput) is served in
-// the next iteration without waiting for its socket. So no session waits much more than one slice
-// of each other session's input and output, however much one peer sends or is sent.
+// the next iteration without waiting for its socket.
+//
+// Many busy sessions at once must not add up their slices in one iteration: once an iteration has
+// spent kIterationWorkMicros on sessions' input and output, a session whose recent turns were
+// heavy (kHeavyTurnMicros or more, with work left over) has its input and output put off to the
+// next iteration, where the sessions put off go first, oldest first, and at least one of them is
+// served; while sessions wait so, a heavy session's input slice is kShortSliceMicros. Light
+// sessions are never put off, but past the iteration's work their slice is over at once (one
+// Message, one step of a body). A new session counts as heavy until its first turn shows
+// otherwise. So many peers arriving or turning busy at once do not take a full slice each in one
+// iteration, and a session that asks little waits for about one slice of other sessions' work,
+// however many keep the loop busy.
+//
+// The queue of a session that is detached, or whose gateway dropped it, is freed in steps at the
+// end of the iterations (at most kMaxMessagesReleasedPerIteration Messages, and no longer than
+// kReleaseSliceMicros, each time), not in the turn that dropped it.
 //
 // Everything attached to a server is used only on the thread that runs ServerProcessLoop; nothing
 // here locks. Other threads reach sessions only through their own channels (sockets, queues).
@@ -128,6 +142,19 @@ class ReflectServer : public RefCountable, public PulseNode, public PulseNodeMan
   void SetDoLogging(bool doLogging) { mDoLogging = doLogging; }
   bool GetDoLogging() const { return mDoLogging; }
 
+  /** Work (microseconds of sessions' input and output) after which an iteration puts off the
+   *  turns of heavy sessions. */
+  static constexpr uint64 kIterationWorkMicros = 4000;
+  /** A session's turn that takes this long and leaves work (its input slice used up, input or
+   *  output still waiting) makes the session heavy for its next kHeavyTurnsKept turns. */
+  static constexpr uint64 kHeavyTurnMicros = 1000;
+  static constexpr uint8 kHeavyTurnsKept = 8;
+  /** The input slice of a heavy session while others wait for their turns. */
+  static constexpr uint64 kShortSliceMicros = 4000;
+  /** Bounds of the freeing of dropped queues in one iteration. */
+  static constexpr uint32 kMaxMessagesReleasedPerIteration = 8192;
+  static constexpr uint64 kReleaseSliceMicros = 2000;
+
   /** Random identity of this server object, logged at start-up; never 0. */
   uint64 GetServerSessionID() const { return mServerSessionID; }
   /** Run-time clock when ServerProcessLoop started; 0 before. */
@@ -145,7 +172,15 @@ class ReflectServer : public RefCountable, public PulseNode, public PulseNodeMan
   void LogStartup() const;
   void LogListeningPorts() const;
   void RegisterForEvents(uint64& nextPulseAt);
-  void ServeSession(AbstractReflectSession& session);
+  /** Serves the sessions whose turns were put off, then every other one. */
+  void ServeSessions();
+  /** Pulses the session and, unless its turn is put off, serves its input and output; workSpent
+   *  adds the time that took. A heavy session is put off (mayPutOff) once workSpent passed the
+   *  iteration's work. */
+  void ServeSession(const AbstractReflectSessionRef& session, uint64& workSpent, bool mayPutOff);
+  void ServeInputAndOutput(AbstractReflectSession& session);
+  /** Frees a step of the dropped queues (see the class comment). */
+  void ReleaseDroppedOutput();
   void ServeFactories();
   void WarnIfOutputHasNoSocket(AbstractReflectSession& session);
   /** A session whose peer did not take its output (its gateway passed its outgoing byte limit)
@@ -155,6 +190,8 @@ class ReflectServer : public RefCountable, public PulseNode, public PulseNodeMan
   bool WarnIfOutputLimitExceeded(AbstractReflectSession& session);
   /** The gateway passed its outgoing byte limit and its stream is still open. */
   static bool MustCloseForOutputLimit(const AbstractMessageIOGateway& gateway);
+  /** Detaches the session: its AboutToDetachFromServer and last flush; what its gateway still
+   *  queues is then dropped and freed in later iterations. */
   void DetachSession(AbstractReflectSession& session);
   void GoToSleep();
   void WakeUp();
@@ -173,6 +210,10 @@ class ReflectServer : public RefCountable, public PulseNode, public PulseNodeMan
   // Sessions held back until the wake: true = added while asleep (connect on wake), false =
   // disconnected for the sleep (their auto-reconnect pulse reconnects them).
   Hashtable<String, bool> mSessionsToReconnectOnWake;
+  uint64 mIterationNumber;                                // counts the loop's iterations
+  bool mShortenHeavySlices;                               // this iteration: heavy sessions wait
+  Queue<AbstractReflectSessionRef> mPutOffSessions;       // oldest first
+  Queue<AbstractMessageIOGatewayRef> mGatewaysToRelease;  // dropped queues not yet freed
 };
 
 typedef Ref<ReflectServer> ReflectServerRef;

@@ -64,6 +64,12 @@ uint64 GetSliceClockMicros() {
   return uint64(ts.tv_sec) * kMicrosPerSecond + uint64(ts.tv_nsec) / 1000;
 }
 
+uint64 GetFineClockMicros() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return uint64(ts.tv_sec) * kMicrosPerSecond + uint64(ts.tv_nsec) / 1000;
+}
+
 uint64 GetCurrentTimeMicros(uint32 timeType) {
   struct timespec ts;
   clock_gettime(CLOCK_REALTIME, &ts);

@@ -24,6 +24,12 @@ uint64 GetRunTimeMicros();
  *  than the work it bounds. Not the run-time clock: never compare the two. Never fails. */
 uint64 GetSliceClockMicros();
 
+/** Microseconds of the monotonic clock at its full resolution: for measuring how long a piece of
+ *  work took where the run-time clock's milliseconds are too coarse. A read costs tens of
+ *  nanoseconds: not for loops that read the time per item. Not the run-time clock: never compare
+ *  the two. Never fails. */
+uint64 GetFineClockMicros();
+
 /** Microseconds since 1970-01-01 00:00:00, local time for kTimeTypeLocal, otherwise UTC. */
 uint64 GetCurrentTimeMicros(uint32 timeType = kTimeTypeUTC);
 

@@ -1,8 +1,10 @@
 #include "zlib/ZLibCodec.h"
 
 #include <cstring>
+#include <new>
 
 #include "support/ByteOrder.h"
+#include "system/PageMemoryStrategy.h"
 
 namespace zorbel {
 
@@ -128,7 +130,19 @@ status_t ZLibCodec::BeginInflate(const uint8* blockBytes, uint32 numBytes, uint3
   const uint32 compressedBytes = numBytes - kBlockHeaderSize;
   uint32 room = (compressedBytes > kFirstInflateRoom / 4) ? compressedBytes * 4 : kFirstInflateRoom;
   if (room < compressedBytes || room > rawLength) room = rawLength;  // also when the product wrapped
-  ByteBufferRef buf = GetByteBufferFromPool(room);
+  // A block that may grow large takes its pages from the system: its steps then cost what they
+  // add, not a copy of all before them (see PageMemoryStrategy).
+  ByteBufferRef buf;
+  if (rawLength > kPagedInflateBytes) {
+    ByteBuffer* paged = new (std::nothrow) ByteBuffer(room, nullptr, &PageMemoryStrategy::Get());
+    if (paged && (paged->GetNumBytes() != room)) {
+      delete paged;
+      paged = nullptr;
+    }
+    buf.SetRef(paged);
+  } else {
+    buf = GetByteBufferFromPool(room);
+  }
   if (buf() == nullptr) return kOutOfMemory;
 
   mInflater.next_in = const_cast<Bytef*>(blockBytes + kBlockHeaderSize);

@@ -16,7 +16,9 @@
 // Inflating never trusts the stated raw length with memory: the output buffer starts small and
 // grows (doubling) with the bytes zlib really produces, up to the stated length, and output past
 // that length refuses the block at once. A caller's own limit refuses a block stating more before
-// anything is inflated.
+// anything is inflated. A block stating more than kPagedInflateBytes inflates into pages taken
+// from the system (PageMemoryStrategy), so that doubling never copies what is already inflated and
+// the pages leave the process with the buffer.
 //
 // A block that inflates to many megabytes takes a while. A caller that must not spend that long
 // at once (an event loop serving other sessions) inflates in steps: BeginInflate, then
@@ -117,6 +119,8 @@ class ZLibCodec : public RefCountable, private NotCopyable {
 
   /** Size of the first output buffer of Inflate when the block states more (bytes). */
   static constexpr uint32 kFirstInflateRoom = 16 * 1024;
+  /** Blocks stating more than this inflate into pages of the system (bytes). */
+  static constexpr uint32 kPagedInflateBytes = 256 * 1024;
 
  private:
   /** Sets the stream up on first use: false when it is (or became) unusable. */

@@ -30,6 +30,9 @@ constexpr char kCannotBind[] = "CoreDiscoveryModule:  Unable to bind UDP socket!
 constexpr char kCannotJoinGroup[] = "CoreDiscoveryModule:  Unable to add socket to multicast discovery group [%s]!  [%s]\n";
 constexpr char kRefusedDatagram[] =
     "CoreDiscoverySession:  Ignoring %i bytes from %s on [%s]: not a discovery reply\n";
+constexpr char kCutDatagram[] =
+    "CoreDiscoverySession:  Ignoring a datagram from %s on [%s]: longer than %u bytes, it arrived cut short; further "
+    "ones are not logged\n";
 constexpr char kDebugSendLine[] = "CoreDiscoverySession %p send %i bytes of discovery-ping to %s\n";
 constexpr char kDebugReadLine[] = "CoreDiscoverySession %p read %i bytes of multicast-reply data from %s\n";
 
@@ -59,7 +62,7 @@ class PingQueueGateway : public zorbel::AbstractMessageIOGateway {
 }  // namespace
 
 CoreDiscoverySession::CoreDiscoverySession(const IPAddressAndPort& destination, CoreDiscoveryManagerSession* manager)
-    : mDestination(destination), mManager(manager) {}
+    : mDestination(destination), mManager(manager), mCutDatagramReported(false) {}
 
 CoreDiscoverySession::~CoreDiscoverySession() {}
 
@@ -147,10 +150,12 @@ int32 CoreDiscoverySession::DoInput(zorbel::AbstractGatewayMessageReceiver& /*re
     if (IsDiscoveryDebugOutputEnabled())
       printf(kDebugReadLine, static_cast<void*>(this), int(numBytes), EndpointText(sender).GetChars());
 
-    const MessageRef reply = (uint32(numBytes) <= kMaxDatagramSize)
-                                 ? ParseReply(mReceiveBuffer()->GetBuffer(), uint32(numBytes), sender)
-                                 : MessageRef();
-    if (reply() == nullptr)
+    // A datagram that fills the buffer's extra byte was longer than any taken, and is cut.
+    const bool cut = (uint32(numBytes) > kMaxDatagramSize);
+    const MessageRef reply = cut ? MessageRef() : ParseReply(mReceiveBuffer()->GetBuffer(), uint32(numBytes), sender);
+    if (cut)
+      ReportCutDatagram(sender);
+    else if (reply() == nullptr)
       ReportRefusedDatagram(sender, numBytes);
     else if (mManager)
       mManager->ReplyReceived(mDestination, sender, reply, zorbel::GetRunTimeMicros());
@@ -165,6 +170,13 @@ void CoreDiscoverySession::ReportRefusedDatagram(const IPAddressAndPort& sender,
     return;
   ZLOG(zorbel::ZORBEL_LOG_WARNING, kRefusedDatagram, int(numBytes), EndpointText(sender).GetChars(),
        EndpointText(mDestination).GetChars());
+}
+
+void CoreDiscoverySession::ReportCutDatagram(const IPAddressAndPort& sender) {
+  if (mCutDatagramReported) return;
+  mCutDatagramReported = true;
+  ZLOG(zorbel::ZORBEL_LOG_WARNING, kCutDatagram, EndpointText(sender).GetChars(), EndpointText(mDestination).GetChars(),
+       unsigned(kMaxDatagramSize));
 }
 
 MessageRef CoreDiscoverySession::ParseReply(const uint8* bytes, uint32 numBytes, const IPAddressAndPort& source) {

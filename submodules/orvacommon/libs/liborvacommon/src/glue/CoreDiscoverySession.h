@@ -26,9 +26,11 @@ class CoreDiscoveryManagerSession;
 
 class CoreDiscoverySession : public zorbel::AbstractReflectSession {
  public:
-  /** The longest datagram taken; a longer one counts for nothing (even when its first bytes hold a
-   *  whole reply). */
-  static constexpr zorbel::uint32 kMaxDatagramSize = 4096;
+  /** The longest datagram taken: the largest a UDP socket can receive (a 16-bit length less the
+   *  UDP header), so that a system whose reply is long (a long module name, many modules) is
+   *  listed. A longer one reaches the socket only cut short, and counts for nothing (even when its
+   *  first bytes hold a whole reply); the first one is logged. */
+  static constexpr zorbel::uint32 kMaxDatagramSize = 65527;
   /** Socket receive buffer asked for, so that the replies of many modules answering one ping at
    *  once are not dropped. */
   static constexpr zorbel::uint32 kSocketReceiveBufferSize = 524288;
@@ -84,11 +86,14 @@ class CoreDiscoverySession : public zorbel::AbstractReflectSession {
 
   /** Logs the first refused datagram of a sender (of a bounded number of senders). */
   void ReportRefusedDatagram(const zorbel::IPAddressAndPort& sender, zorbel::int32 numBytes);
+  /** Logs the session's first datagram that arrived cut short. */
+  void ReportCutDatagram(const zorbel::IPAddressAndPort& sender);
 
   const zorbel::IPAddressAndPort mDestination;
   CoreDiscoveryManagerSession* const mManager;  // not owned
   zorbel::ByteBufferRef mReceiveBuffer;         // kReceiveBufferSize bytes, taken with the socket
   zorbel::Hashtable<zorbel::IPAddressAndPort, zorbel::Void> mRefusedSenders;  // already warned about
+  bool mCutDatagramReported;
 };
 
 }  // namespace orvacommon
