@@ -862,41 +862,81 @@ status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uin
   return ret.IsError() ? RefuseEntryData(fields, reader, i, head, ret) : ret;
 }
 
-using UnindexedFields = MessageFieldTable::UnindexedAppender;
+template <class L>
+using UnindexedFields = MessageFieldTable::UnindexedAppender<L>;
+
+// Tables into which more new entries than this are read tell repeated names by a scratch index
+// of the appended names (UnindexedAppender::BeginScratchIndex) rather than by the set of 64 bits,
+// which more names would fill: its chains keep the cost of each name the same at any count.
+constexpr uint32 kMaxEntriesForNameBits = 16;
+
+// A hash of a name (its characters up to the first NUL) for the scratch index: of the word a short
+// name is read as (its characters, zero after them) and its length, of all its characters for a
+// longer one.
+inline uint32 ScratchHash(uint64 firstBytes, uint32 length) {
+  return uint32(((firstBytes ^ length) * 0x9E3779B97F4A7C15ULL) >> 32);
+}
+inline uint32 ScratchHash(const char* chars, uint32 length) {  // chars has at least eight bytes
+  if (length >= 8) return MurmurHash2(chars, length, 0);
+  uint64 word;
+  memcpy(&word, chars, 8);
+  return ScratchHash(word & ((uint64(1) << (8 * length)) - 1), length);
+}
+
+// Whether a stored name is the short name read as word (its length characters, zero after them).
+inline bool IsShortName(const String& key, uint64 word, uint32 length) {
+  if (key.Length() != length) return false;
+  uint64 stored;
+  memcpy(&stored, key.GetChars(), 8);  // a short name is inline: its eight bytes, zero after the characters
+  return stored == word;
+}
 
 // Entry i, whose name may be one appended already (or is not short), into a table that takes
-// names without its index: its name is compared with the appended ones only when the set of
-// appended names (one bit each, NameBit) says it may be among them.
-status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
-                                 uint64& appendedNames) {
+// names without its index: with the scratch index the name is looked for in its chain; else it is
+// compared with the appended ones only when the set of appended names (one bit each, NameBit) says
+// it may be among them.
+template <class L, bool kScratchIndex>
+status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, UnindexedFields<L>& appender, const EntryReader& reader,
+                                 uint32 i, const EntryHead& head, uint64& appendedNames) {
   EntryName name(head);
-  const uint64 bit = NameBit(name.chars, name.length);
-  const bool mayBePresent = (appendedNames & bit) != 0;
-  appendedNames |= bit;
-  bool isNew;
+  auto matches = [&name](const String& key) { return name.Matches(key); };
+  auto store = [&name](String& key) { return name.Store(key); };
+  bool isNew = false;
   status_t status;
-  MessageField* field = UnindexedFields(fields).FindOrAppend(
-      mayBePresent, [&name](const String& key) { return name.Matches(key); },
-      [&name](String& key) { return name.Store(key); }, isNew, status);
+  MessageField* field;
+  if constexpr (kScratchIndex) {
+    const uint32 hash = ScratchHash(name.chars, name.length);
+    field = appender.FindIndexed(hash, matches);
+    if (field == nullptr) {
+      field = appender.AppendIndexed(hash, store, status);
+      isNew = (field != nullptr);
+    }
+  } else {
+    const uint64 bit = NameBit(name.chars, name.length);
+    const bool mayBePresent = (appendedNames & bit) != 0;
+    appendedNames |= bit;
+    field = appender.FindOrAppend(mayBePresent, matches, store, isNew, status);
+  }
   return ReadEntryData(fields, reader, i, head, field, isNew, name.refused, status);
 }
 
 // Entries i .. into a table that was empty, while they are whole and the table takes them without
-// its index (Hashtable::UnindexedAppender): no name is hashed. A repeated name is found among those
-// appended by a set of one bit per name: only a name whose bit is set already is compared with
-// them. Answers a refusal, or kOK with i at the first entry left to the general reading (nothing
-// of it read). A function of its own, whose loop keeps its position and the table's array at hand;
-// the reader itself is only for the refusals' lines.
-[[gnu::noinline]] status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& next,
-                                                   uint32 numEntries) {
-  const uint32 room = fields.GetUnindexedRoom();
-  if (room == 0) return kOK;
+// its index (Hashtable::UnindexedAppender), at the table's link type L: no name is hashed for the
+// table. A repeated name is found among those appended by a set of one bit per name (only a name
+// whose bit is set already is compared with them) or, for more than kMaxEntriesForNameBits
+// entries, by the scratch index. Answers a refusal, or kOK with i at the first entry left to the
+// general reading (nothing of it read). A function of its own, whose loop keeps its position and
+// the table's array at hand; the reader itself is only for the refusals' lines.
+template <class L, bool kScratchIndex>
+[[gnu::noinline]] status_t ReadNewEntriesUnindexedAt(MessageFieldTable& fields, EntryReader& reader, uint32& next,
+                                                     uint32 count) {
   const uint32 first = next;
-  const uint32 count = (numEntries - first < room) ? numEntries - first : room;
   const uint8* p = reader.Buffer() + reader.Offset();
   const uint8* const stop = reader.Buffer() + reader.NumBytes();
   uint64 appendedNames = 0;
-  UnindexedFields appender(fields);
+  UnindexedFields<L> appender(fields);
+  if constexpr (kScratchIndex) appender.BeginScratchIndex(count);
+  status_t ret = kOK;
   uint32 remaining = count;  // as few values as the loop can keep in registers
   for (; remaining > 0; remaining--) {
     EntryHead head;
@@ -904,26 +944,55 @@ status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& r
     if (!EntryReader::TryReadEntryAt(p, left, head)) break;
     uint64 word;
     uint32 length;
-    uint64 bit;
-    if (ReadShortName(head, word, length) && ((appendedNames & (bit = NameBit(word, length))) == 0)) {
+    if (ReadShortName(head, word, length)) {
       // The usual entry: a short name not seen before in this Message, often of a plain value.
-      appendedNames |= bit;
-      MessageField* field = appender.Append([word, length](String& key) { key.SetShortFromWord(word, length); });
-      if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, uint32(stop - head.data))) continue;
-      const status_t ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
-      if (ret.IsError()) {
-        const EntryHead refused = head;  // only this path needs the framing in memory
-        return RefuseEntryData(fields, reader, first + count - remaining, refused, ret);
+      MessageField* field = nullptr;
+      if constexpr (kScratchIndex) {
+        const uint32 hash = ScratchHash(word, length);
+        if (appender.FindIndexed(hash, [word, length](const String& key) { return IsShortName(key, word, length); }) ==
+            nullptr)
+          field = appender.AppendIndexed(hash, [word, length](String& key) { key.SetShortFromWord(word, length); });
+      } else {
+        const uint64 bit = NameBit(word, length);
+        if ((appendedNames & bit) == 0) {
+          appendedNames |= bit;
+          field = appender.Append([word, length](String& key) { key.SetShortFromWord(word, length); });
+        }
       }
-      continue;
+      if (field != nullptr) {
+        if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, uint32(stop - head.data))) continue;
+        ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
+        if (ret.IsError()) {
+          const EntryHead refused = head;  // only this path needs the framing in memory
+          ret = RefuseEntryData(fields, reader, first + count - remaining, refused, ret);
+          break;
+        }
+        continue;
+      }
     }
     const EntryHead other = head;
-    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, first + count - remaining, other, appendedNames));
-    appender = UnindexedFields(fields);  // it may have appended one
+    ret = ReadOtherEntryUnindexed<L, kScratchIndex>(fields, appender, reader, first + count - remaining, other,
+                                                    appendedNames);
+    if (ret.IsError()) break;
   }
+  if constexpr (kScratchIndex) appender.EndScratchIndex();
+  if (ret.IsError()) return ret;
   reader.SetOffset(uint32(p - reader.Buffer()));
   next = first + count - remaining;
   return kOK;
+}
+
+// ReadNewEntriesUnindexedAt at the table's link type, with the way of telling repeated names that
+// suits the number of entries.
+status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& next, uint32 numEntries) {
+  const uint32 room = fields.GetUnindexedRoom();
+  if (room == 0) return kOK;
+  const uint32 count = (numEntries - next < room) ? numEntries - next : room;
+  if (fields.GetIndexWidth() == MessageFieldTable::kIndexWidth8) {
+    return (count <= kMaxEntriesForNameBits) ? ReadNewEntriesUnindexedAt<uint8, false>(fields, reader, next, count)
+                                             : ReadNewEntriesUnindexedAt<uint8, true>(fields, reader, next, count);
+  }
+  return ReadNewEntriesUnindexedAt<uint16, true>(fields, reader, next, count);
 }
 
 }  // namespace
@@ -967,11 +1036,12 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     ZLOG(ZORBEL_LOG_DEBUG, kTooManyEntriesFormat, Id(this), numBytes, mWhat, numEntries, maxPossibleEntries);
     return kBadData;
   }
-  // Room for the announced entries, but no more than the bytes after the header can hold.
+  // Room for the announced entries, but no more than the bytes after the header can hold; a
+  // large table gets one of the few capacities that given-up tables are kept in.
   const uint32 roomFor = (numBytes - offset) / kMinEntrySize;
   const uint32 wanted = numEntries < roomFor ? numEntries : roomFor;
   if (wanted > mFields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
-    const status_t sized = mFields.EnsureSize(wanted);
+    const status_t sized = mFields.EnsureSize(MessageFieldTable::ReadingCapacityFor(wanted));
     if (sized.IsError()) {
       mFields.Clear();
       return sized;
