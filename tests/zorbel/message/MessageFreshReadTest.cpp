@@ -185,15 +185,17 @@ TEST(MessageFreshRead, MessagesOfEverySizeReadAsTheirSource) {
       const uint64 allocations = counter.Allocations();
       ASSERT_NE(m(), nullptr);
       EXPECT_EQ(m()->GetFieldTable().GetCapacity(), c.capacity);
-      // Once a table of the size was given back, the next read takes it (the largest are not kept).
       // Warm after two reads (the pools of the nested objects grow over them), when a table of the
       // size is given back for the next read: the largest are not kept.
-      if (round >= 2 && c.fields <= 1024) EXPECT_EQ(allocations, 0u) << "round " << round;
+      if (round >= 2 && c.fields <= 1024) {
+        EXPECT_EQ(allocations, 0u) << "round " << round;
+      }
       ExpectSameFieldsInOrder(*m(), *source());
       if (round == 0) {
-        for (MessageFieldIterator it = source()->GetFieldIterator(); it.HasData(); it++)
+        for (MessageFieldIterator it = source()->GetFieldIterator(); it.HasData(); it++) {
           ASSERT_NE(m()->LookupField(it.GetFieldName(), it.GetField().TypeCode()), nullptr)
               << it.GetFieldName().GetChars();
+        }
         EXPECT_EQ(m()->LookupField("absent"), nullptr);
         EXPECT_TRUE(*m() == *source());
       }

@@ -1020,7 +1020,9 @@ TEST(HashtableTest, ATableClearedAfterAppendingWithoutTheIndexServesEveryPositio
       // All keys in one chain of the scratch index, and chains at positions beyond the keys.
       ASSERT_TRUE(scratch ? AppendWithScratchIndex(t, {3, 10, 17}, [](uint32) { return 0xFFFFFFFFu; }, 7)
                           : AppendUnindexed(t, {3, 10, 17, 2}));
-      if (scratch) ASSERT_TRUE(AppendUnindexed(t, {2}));  // joining keys appended that way
+      if (scratch) {
+        ASSERT_TRUE(AppendUnindexed(t, {2}));  // joining keys appended that way
+      }
       t.Clear(c.release);
       EXPECT_EQ(t.GetCount(), 0u);
       EXPECT_TRUE(Keys(t).empty());

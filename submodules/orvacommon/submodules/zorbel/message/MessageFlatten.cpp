@@ -286,6 +286,44 @@ uint8* WriteMessage(const Message& message, uint8* out) {
   return p;
 }
 
+uint8* WriteMessageWithin(const Message& message, uint8* out, const uint8* end, bool& retSkippedFields) {
+  // The walk of WriteMessage, with each entry's size worked out (as the size pass does) before it
+  // is written: one walk instead of the size pass and the writer's.
+  if (uint64(end - out) < kMessageHeaderSize) return nullptr;
+  WriteWord32(out, kMessageProtocolWord);
+  WriteWord32(out + 4, message.What());
+  uint8* p = out + kMessageHeaderSize;
+  uint32 numWritten = 0;
+  bool skipped = false;
+  // In line, so that the running position stays in a register through the walk.
+  const bool fits = message.GetFieldTable().ForEachEntryUntil([&p, end, &numWritten, &skipped](
+                                                                  const String& name, const MessageField& field)
+                                                                  __attribute__((always_inline)) {
+    uint64 dataSize;
+    if (IsInlineNumber(field)) {
+      dataSize = kFixedKindFlatSize[field.GetInlineItemKind()];
+    } else if (field.GetState() == MessageField::kStateInline && field.GetInlineItemKind() == MessageField::kKindString) {
+      dataSize = SingleItemFlatSize(field);  // the next most common field: its length + 9
+    } else if (IsFieldWritten(field)) {
+      dataSize = OtherFieldDataFlatSize(field);
+    } else {
+      skipped = true;
+      return true;
+    }
+    if (uint64(end - p) < kEntryOverheadSize + name.Length() + dataSize) return false;
+    p = WriteEntryName(name, p);
+    WriteWord32(p, field.TypeCode());
+    WriteWord32(p + 4, uint32(dataSize));
+    p = WriteData(field, p + 8);
+    numWritten++;
+    return true;
+  });
+  retSkippedFields = skipped;
+  if (!fits) return nullptr;
+  WriteWord32(out + 8, numWritten);
+  return p;
+}
+
 // ---- MessageField ---------------------------------------------------------------------------
 
 uint32 MessageField::SingleFlattenedSize() const {
@@ -621,6 +659,13 @@ uint32 Message::FlattenedSize() const { return zorbel_message_imp::ClampFlattene
 
 void Message::Flatten(uint8* buffer) const { (void)zorbel_message_imp::WriteMessage(*this, buffer); }
 
+uint32 Message::FlattenWithin(uint8* buffer, uint32 numBytes, bool* optRetSkippedFields) const {
+  bool skipped = false;
+  const uint8* end = zorbel_message_imp::WriteMessageWithin(*this, buffer, buffer + numBytes, skipped);
+  if (optRetSkippedFields) *optRetSkippedFields = skipped;
+  return end ? uint32(end - buffer) : 0;
+}
+
 namespace {
 
 // The framing of one entry: the name (its characters up to the first NUL, all of them when there
@@ -935,8 +980,14 @@ template <class L, bool kScratchIndex>
   const uint8* const stop = reader.Buffer() + reader.NumBytes();
   uint64 appendedNames = 0;
   UnindexedFields<L> appender(fields);
+  // What the scratch index changed beyond the keys is set back on every way out.
+  struct ScratchIndexEnd {
+    UnindexedFields<L>& appender;
+    ~ScratchIndexEnd() {
+      if constexpr (kScratchIndex) appender.EndScratchIndex();
+    }
+  } scratchIndexEnd{appender};
   if constexpr (kScratchIndex) appender.BeginScratchIndex(count);
-  status_t ret = kOK;
   uint32 remaining = count;  // as few values as the loop can keep in registers
   for (; remaining > 0; remaining--) {
     EntryHead head;
@@ -946,37 +997,33 @@ template <class L, bool kScratchIndex>
     uint32 length;
     if (ReadShortName(head, word, length)) {
       // The usual entry: a short name not seen before in this Message, often of a plain value.
-      MessageField* field = nullptr;
+      MessageField* field;
       if constexpr (kScratchIndex) {
         const uint32 hash = ScratchHash(word, length);
-        if (appender.FindIndexed(hash, [word, length](const String& key) { return IsShortName(key, word, length); }) ==
-            nullptr)
-          field = appender.AppendIndexed(hash, [word, length](String& key) { key.SetShortFromWord(word, length); });
+        field = appender.FindIndexed(hash, [word, length](const String& key) { return IsShortName(key, word, length); })
+                    ? nullptr
+                    : appender.AppendIndexed(hash, [word, length](String& key) { key.SetShortFromWord(word, length); });
       } else {
         const uint64 bit = NameBit(word, length);
-        if ((appendedNames & bit) == 0) {
-          appendedNames |= bit;
-          field = appender.Append([word, length](String& key) { key.SetShortFromWord(word, length); });
-        }
+        field = (appendedNames & bit) ? nullptr : appender.Append([word, length](String& key) {
+          key.SetShortFromWord(word, length);
+        });
+        appendedNames |= bit;
       }
-      if (field != nullptr) {
+      if (field) {
         if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, uint32(stop - head.data))) continue;
-        ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
+        const status_t ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
         if (ret.IsError()) {
           const EntryHead refused = head;  // only this path needs the framing in memory
-          ret = RefuseEntryData(fields, reader, first + count - remaining, refused, ret);
-          break;
+          return RefuseEntryData(fields, reader, first + count - remaining, refused, ret);
         }
         continue;
       }
     }
     const EntryHead other = head;
-    ret = ReadOtherEntryUnindexed<L, kScratchIndex>(fields, appender, reader, first + count - remaining, other,
-                                                    appendedNames);
-    if (ret.IsError()) break;
+    ZRETURN_ON_ERROR((ReadOtherEntryUnindexed<L, kScratchIndex>(fields, appender, reader, first + count - remaining,
+                                                                 other, appendedNames)));
   }
-  if constexpr (kScratchIndex) appender.EndScratchIndex();
-  if (ret.IsError()) return ret;
   reader.SetOffset(uint32(p - reader.Buffer()));
   next = first + count - remaining;
   return kOK;
@@ -1080,8 +1127,13 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     mFields.Clear();
     return ret;
   }
-  // The fields after those read again are left from the previous content.
-  while (mFields.GetCount() > i) (void)mFields.Remove(*mFields.GetLastKey());
+  // The fields after those read again are left from the previous content (all at once when none
+  // was read again: the entries then go in as into an empty table).
+  if (i == 0) {
+    if (mFields.HasItems()) mFields.Clear();
+  } else {
+    while (mFields.GetCount() > i) (void)mFields.Remove(*mFields.GetLastKey());
+  }
   if (ret.IsError()) return ret;
 
   // The remaining entries, as new fields (or again into a field of a name read before). Into a
