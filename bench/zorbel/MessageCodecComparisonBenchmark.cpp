@@ -255,8 +255,7 @@ void BM_OurUnflattenSmall(benchmark::State& state) { Unflatten(state, *SmallMess
 // to the pool is reset and lets go of what its fields held, so each read makes its field table,
 // long Strings, arrays, buffers and nested Message anew, where msgpack-c puts everything into one
 // zone. Also counts the heap allocations per read.
-void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) {
-  const std::vector<uint8> bytes = Flattened(*SmallMessage()());
+void ReadIntoPooled(benchmark::State& state, const std::vector<uint8>& bytes) {
   testsupport::AllocationCounter counter;
   for (auto _ : state) {
     MessageRef m = GetMessageFromPool(bytes.data(), uint32(bytes.size()));
@@ -264,7 +263,10 @@ void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) {
     benchmark::DoNotOptimize(m());
   }
   state.counters["allocs_per_read"] = double(counter.Allocations()) / double(std::max<int64_t>(1, state.iterations()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
+
+void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) { ReadIntoPooled(state, Flattened(*SmallMessage()())); }
 
 // The same, and then one field found by its name (the index is built then).
 void BM_OurUnflattenSmallIntoPooledAndFind(benchmark::State& state) {
@@ -277,19 +279,10 @@ void BM_OurUnflattenSmallIntoPooledAndFind(benchmark::State& state) {
   }
 }
 
-// A wide Message read fresh from the pool and let go again, as a gateway does; also the heap
-// allocations per read (steady state: none).
+// A wide Message read fresh from the pool and let go again, as a gateway does (steady state: no
+// allocation).
 void BM_OurUnflattenWideIntoPooled(benchmark::State& state) {
-  const uint32 n = uint32(state.range(0));
-  const std::vector<uint8> bytes = Flattened(*WideMessage(n)());
-  testsupport::AllocationCounter counter;
-  for (auto _ : state) {
-    MessageRef m = GetMessageFromPool(bytes.data(), uint32(bytes.size()));
-    if (m() == nullptr) state.SkipWithError("unflatten failed");
-    benchmark::DoNotOptimize(m());
-  }
-  state.counters["allocs_per_read"] = double(counter.Allocations()) / double(std::max<int64_t>(1, state.iterations()));
-  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+  ReadIntoPooled(state, Flattened(*WideMessage(uint32(state.range(0)))()));
 }
 
 void BM_OurFlattenLarge(benchmark::State& state) { Flatten(state, *LargeMessage()()); }

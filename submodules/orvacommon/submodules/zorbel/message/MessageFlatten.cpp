@@ -834,19 +834,24 @@ inline bool IsNamed(const String& name, const EntryHead& head) {
   return head.nameFieldLength == length || head.name[length] == '\0';
 }
 
-// The place (0 .. 63) of a name in a set of 64 bits: a Message read into an empty table records
-// the names it appended as such a set, and compares a name with the appended ones only when its bit
-// is set already (a repeated name, or one of a few others that share its place). firstBytes: the
-// name's first eight characters, or all of them followed by zero bytes when it is shorter.
-inline uint64 NameBit(uint64 firstBytes, uint32 length) {
-  return uint64(1) << uint32(((firstBytes ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
-}
-inline uint64 NameBit(const char* chars, uint32 length) {  // chars has at least eight bytes
+// A name's first eight characters, or all of them followed by zero bytes when it is shorter (chars
+// has at least eight bytes: an entry's name is followed by its type code and data length).
+inline uint64 FirstNameBytes(const char* chars, uint32 length) {
   uint64 word;
   memcpy(&word, chars, 8);
   if (length < 8) word &= (uint64(1) << (8 * length)) - 1;
-  return NameBit(word, length);
+  return word;
 }
+// A hash of a name's first bytes (FirstNameBytes) and its length, whose high bits are well mixed.
+inline uint64 NameWordHash(uint64 firstBytes, uint32 length) { return (firstBytes ^ length) * 0x9E3779B97F4A7C15ULL; }
+
+// The place (0 .. 63) of a name in a set of 64 bits: a Message read into an empty table records
+// the names it appended as such a set, and compares a name with the appended ones only when its bit
+// is set already (a repeated name, or one of a few others that share its place).
+inline uint64 NameBit(uint64 firstBytes, uint32 length) {
+  return uint64(1) << uint32(NameWordHash(firstBytes, length) >> 58);
+}
+inline uint64 NameBit(const char* chars, uint32 length) { return NameBit(FirstNameBytes(chars, length), length); }
 
 // The name of an entry whose name field is at most eight bytes and holds one NUL, at its end:
 // nearly every name. Its characters are read as one word (eight bytes follow every entry's name:
@@ -918,14 +923,9 @@ constexpr uint32 kMaxEntriesForNameBits = 16;
 // A hash of a name (its characters up to the first NUL) for the scratch index: of the word a short
 // name is read as (its characters, zero after them) and its length, of all its characters for a
 // longer one.
-inline uint32 ScratchHash(uint64 firstBytes, uint32 length) {
-  return uint32(((firstBytes ^ length) * 0x9E3779B97F4A7C15ULL) >> 32);
-}
+inline uint32 ScratchHash(uint64 firstBytes, uint32 length) { return uint32(NameWordHash(firstBytes, length) >> 32); }
 inline uint32 ScratchHash(const char* chars, uint32 length) {  // chars has at least eight bytes
-  if (length >= 8) return MurmurHash2(chars, length, 0);
-  uint64 word;
-  memcpy(&word, chars, 8);
-  return ScratchHash(word & ((uint64(1) << (8 * length)) - 1), length);
+  return (length >= 8) ? MurmurHash2(chars, length, 0) : ScratchHash(FirstNameBytes(chars, length), length);
 }
 
 // Whether a stored name is the short name read as word (its length characters, zero after them).
