@@ -73,7 +73,8 @@ TEST(DirectOutputDoorTest, WritesWhenOpenAndHandsOverOtherwise) {
 
 // A write the socket takes in part closes the door and leaves the frame for the thread, whose bytes
 // after those written make up the rest of the stream; the door does not open again until the thread
-// has taken it. A connection that is over takes the rest with it.
+// has taken it. A connection that is over takes the rest with it. A Message too large to write
+// from the owner's thread goes to the thread whole.
 TEST(DirectOutputDoorTest, TheRestOfAWriteInPartWaitsForTheThread) {
   for (bool detach : {false, true}) {
     SCOPED_TRACE(detach ? "detached" : "taken");
@@ -85,13 +86,20 @@ TEST(DirectOutputDoorTest, TheRestOfAWriteInPartWaitsForTheThread) {
       return status_t(kOK);
     };
     MessageRef big = GetMessageFromPool(FourCC("big_"));
-    const std::vector<uint8> payload(16 << 20, 0x5A);  // more than the socket takes at once
+    const std::vector<uint8> payload(DirectOutputDoor::kMaxDirectFlatSize - 100, 0x5A);
     ASSERT_EQ(big()->AddData("p", kRawDataTypeCode, payload.data(), uint32(payload.size())), kOK);
+    const std::vector<uint8> frame = FrameOf(big);
     ASSERT_TRUE(door.TryOpen(pair.writer, [] { return true; }));
-    ASSERT_EQ(door.Write(big, handOver, [&] { wakes++; }), kOK);
+    // Nothing is read: the socket fills, and one write goes in part.
+    uint32 whole = 0;
+    for (; whole < 10000 && door.GetNumPartWrites() == 0; whole++) {
+      ASSERT_EQ(door.Write(big, handOver, [&] { wakes++; }), kOK);
+      ASSERT_EQ(handedOver, 0);
+    }
+    ASSERT_EQ(door.GetNumPartWrites(), 1u);
+    whole--;
+    EXPECT_EQ(door.GetNumWholeWrites(), whole);
     EXPECT_EQ(wakes, 1);
-    EXPECT_EQ(handedOver, 0);
-    EXPECT_EQ(door.GetNumPartWrites(), 1u);
     EXPECT_FALSE(door.IsOpen());
     EXPECT_FALSE(door.TryOpen(pair.writer, [] { return true; }));  // the rest first
     EXPECT_EQ(door.Write(Small(4), handOver, [&] { wakes++; }), kOK);
@@ -109,10 +117,16 @@ TEST(DirectOutputDoorTest, TheRestOfAWriteInPartWaitsForTheThread) {
     EXPECT_EQ(door.TakeRemainder(again)(), nullptr);  // taken once
     ASSERT_GT(written, 0u);
     ASSERT_LT(written, rest()->GetNumBytes());
-    EXPECT_EQ(std::vector<uint8>(rest()->GetBuffer(), rest()->GetBuffer() + rest()->GetNumBytes()), FrameOf(big));
-    std::vector<uint8> got = pair.Drain();
-    EXPECT_EQ(got.size(), written);
+    EXPECT_EQ(std::vector<uint8>(rest()->GetBuffer(), rest()->GetBuffer() + rest()->GetNumBytes()), frame);
+    EXPECT_EQ(pair.Drain().size(), size_t(whole) * frame.size() + written);
     EXPECT_TRUE(door.TryOpen(pair.writer, [] { return true; }));
+
+    MessageRef tooLarge = GetMessageFromPool(FourCC("huge"));
+    const std::vector<uint8> more(DirectOutputDoor::kMaxDirectFlatSize + 1, 0);
+    ASSERT_EQ(tooLarge()->AddData("p", kRawDataTypeCode, more.data(), uint32(more.size())), kOK);
+    EXPECT_EQ(door.Write(tooLarge, handOver, [&] { wakes++; }), kOK);
+    EXPECT_EQ(handedOver, 2);
+    EXPECT_FALSE(door.IsOpen());
   }
 }
 

@@ -59,7 +59,7 @@ void DirectOutputDoor::Adopt(const ConstSocketRef& socket) {
 DirectOutputDoor::WriteResult DirectOutputDoor::WriteWhileOpen(const Message& msg) {
   const uint32 flatSize = msg.FlattenedSize();
   const uint32 frameSize = MessageIOGateway::kFrameHeaderSize + flatSize;
-  if ((flatSize > 0xFFFFFFFF - MessageIOGateway::kFrameHeaderSize) ||
+  if ((flatSize > kMaxDirectFlatSize) ||
       ((mFrame() == nullptr) && (mFrame = GetByteBufferFromPool(0))() == nullptr) ||
       mFrame()->Resize(frameSize, false).IsError()) {
     mOpen = false;
@@ -74,6 +74,7 @@ DirectOutputDoor::WriteResult DirectOutputDoor::WriteWhileOpen(const Message& ms
   if (sent == int32(frameSize)) {
     // As the session's own output is flushed once it has nothing more to write.
     if (mPushAfterWrite) (void)PushHeldBackOutput(mSocket);
+    if (mFrame()->GetNumAllocatedBytes() > kMaxKeptFrameBytes) mFrame.Reset();
     mNumWholeWrites++;
     return WriteResult::kWhole;
   }

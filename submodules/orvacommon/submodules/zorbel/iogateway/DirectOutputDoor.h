@@ -35,6 +35,12 @@ namespace zorbel {
 
 class DirectOutputDoor {
  public:
+  /** Larger Messages are handed over: the owner's thread frames and sends only small ones, and
+   *  keeps no large frame buffer. */
+  static constexpr uint32 kMaxDirectFlatSize = 64 * 1024;
+  /** A frame buffer that grew beyond this is let go once its frame is written. */
+  static constexpr uint32 kMaxKeptFrameBytes = 16 * 1024;
+
   DirectOutputDoor();
   ~DirectOutputDoor();
   DirectOutputDoor(const DirectOutputDoor&) = delete;
@@ -42,10 +48,11 @@ class DirectOutputDoor {
 
   // ---- The owner
 
-  /** Writes msg to the socket when the door is open; otherwise, and when the socket took none of
-   *  it, closes the door and answers handOver(msg). When the socket took only part of the frame,
-   *  the rest waits for the session's thread and wake() is called to fetch it. Both callbacks run
-   *  under the door's lock. A null msg is always handed over. */
+  /** Writes msg to the socket when the door is open; otherwise (also when the socket took none of
+   *  it, or msg is larger than kMaxDirectFlatSize) closes the door and answers handOver(msg). When
+   *  the socket took only part of the frame, the rest waits for the session's thread and wake() is
+   *  called to fetch it. Both callbacks run under the door's lock. A null msg is always handed
+   *  over. */
   template <class H, class W>
   status_t Write(const MessageRef& msg, H&& handOver, W&& wake) {
     MutexGuard guard(mLock);
