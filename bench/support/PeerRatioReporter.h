@@ -11,6 +11,9 @@
 //     benchmark::RunSpecifiedBenchmarks(&reporter);
 //   }
 //
+// A pair with a peer scale compares costs per item: {"BM_Read/1024", "BM_Read/16", 1.5, 64.0} holds
+// the cost per item of 1024 items to 1.5 x that of 16.
+//
 // The figures come from the repetitions themselves (with --benchmark_repetitions; a single run
 // otherwise), never from the fastest one alone: a ratio of two fastest repetitions hides how much
 // a shared machine disturbed either side, which the range shows. A pair whose benchmarks did not
@@ -37,6 +40,8 @@ struct PeerRatio {
   std::string peer;   // the same of the peer or limit, or of a smaller run of the same code
   double target;      // the ratio ours / peer is to stay at or below this; 0 when the pair is
                       // printed for information only
+  double peerScale = 1.0;  // the peer's time is multiplied by this first: for a cost per item, the
+                           // ratio of the two runs' item counts (ours / peer)
 };
 
 /** Adds the fastest repetition to a benchmark's aggregates (for ->Apply), for the table; the
@@ -132,8 +137,10 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
       }
       const Spread so = SpreadOf(o->second);
       const Spread sp = SpreadOf(p->second);
-      const double ratio = (sp.median > 0.0) ? so.median / sp.median : 0.0;
-      std::fprintf(out, "%-36s %-30s %-36s %-30s %7.2f %7s%s\n", r.ours.c_str(), Text(so).c_str(), r.peer.c_str(),
+      const double ratio = (sp.median > 0.0) ? so.median / (sp.median * r.peerScale) : 0.0;
+      std::string peer = r.peer;
+      if (r.peerScale != 1.0) peer += " x" + FormatScale(r.peerScale);
+      std::fprintf(out, "%-36s %-30s %-36s %-30s %7.2f %7s%s\n", r.ours.c_str(), Text(so).c_str(), peer.c_str(),
                    Text(sp).c_str(), ratio, target,
                    (r.target <= 0.0 || ratio <= r.target) ? "" : "  (above target)");
     }
@@ -148,6 +155,12 @@ class PeerRatioReporter : public benchmark::ConsoleReporter {
 
   static double Seconds(const Run& run) {
     return run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+  }
+
+  static std::string FormatScale(double scale) {
+    char text[32];
+    std::snprintf(text, sizeof(text), "%g", scale);
+    return text;
   }
 
   // "412 ns (398..455)", in the unit that suits the median.

@@ -9,7 +9,9 @@
 //   BM_ChannelBatched   the sender queues 64 Messages each time its queue has gone out (one write
 //                       of 64); the limit is raw TCP with 64 frames per call whose receiver reads
 //                       each frame into one reused Message, as a reader that keeps its Message
-//                       does (BM_RawTcpBatchedReusedReader). Goal: at least 0.5 of that.
+//                       does (BM_RawTcpBatchedReusedReader). Goal: at least 1.0 of that.
+//   BM_ChannelBatchedBesideRawBatched  the same beside raw TCP with 64 frames per call whose
+//                       receiver only counts bytes (BM_RawTcpBatched). Goal: at least 0.6 of that.
 //
 // Reported per benchmark: Messages per second, system calls per Message (both ends together,
 // counted around the C library's socket and wait calls, which this program interposes), and for
@@ -357,6 +359,12 @@ void BM_ChannelBatched(benchmark::State& state) {
   RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, true, "vs_raw_batched_reused_reader");
 }
 
+// The same channel beside raw TCP with 64 frames per call whose receiver only counts bytes: what
+// the channel costs over moving its bytes at all. Goal: at least 0.6 of it.
+void BM_ChannelBatchedBesideRawBatched(benchmark::State& state) {
+  RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, false, "vs_raw_batched");
+}
+
 }  // namespace
 
 BENCHMARK(BM_RawTcpOneFramePerCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -364,6 +372,7 @@ BENCHMARK(BM_RawTcpBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_Channel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_RawTcpBatchedReusedReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ChannelBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ChannelBatchedBesideRawBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char** argv) {
   CompleteSetupSystem setup;  // sessions need it

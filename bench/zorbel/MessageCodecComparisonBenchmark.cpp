@@ -14,10 +14,17 @@
 // Writing: FlattenedSize() plus Flatten() into one buffer against msgpack-c's packer into a cleared
 // sbuffer.
 //
+// Wide: Messages of 4 to 1,024 fields (subscription replies, a row's addresses, cue lists), a
+// quarter each of int64 addresses, float values, int32 flags and channel names of 9 to 12
+// characters, all under short names; read fresh from the pool against msgpack-c's fresh-zone
+// unpack of the same map. Also counts the heap allocations per read, and holds the cost per field
+// of 64 to 1,024 fields to that of 16.
+//
 // Large: 8 MiB of arrays (a million int32 and half a million double items). The limit is memcpy of
 // as many bytes as our form takes.
 //
-// Targets: a fresh pooled read at or below msgpack-c's usual fresh-zone unpack, a reused read at
+// Targets: a fresh pooled read of 64 and 256 fields within 1.2 x msgpack-c's fresh-zone unpack, and
+// its cost per field at 64 to 1,024 fields within 1.5 x that at 16; a fresh pooled read at or below msgpack-c's usual fresh-zone unpack, a reused read at
 // or below its reused-zone unpack, small flatten at or below its pack (ratio <= 1.0); large flatten
 // and unflatten within 1.6 x memcpy. Run without flags, the program runs 15 repetitions of 0.1 s
 // of each benchmark in random interleaving, and the ratios are those of the medians, printed with
@@ -28,6 +35,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include <msgpack.hpp>  // built with MSGPACK_NO_BOOST
@@ -123,6 +131,56 @@ void PackSmall(Packer& pk) {
   pk.pack_bin_body(reinterpret_cast<const char*>(c.raw), sizeof(c.raw));
 }
 
+// Field i of a wide Message: its name, and one of four kinds of value by i % 4.
+struct WideContent {
+  std::vector<std::string> names, texts;
+  explicit WideContent(uint32 n) {
+    for (uint32 i = 0; i < n; i++) {
+      names.push_back("f" + std::to_string(i));
+      texts.push_back("Channel " + std::to_string(i + 1));
+    }
+  }
+  static int64 Address(uint32 i) { return 0x0001000200030000LL + i; }
+  static float Value(uint32 i) { return 0.25f * float(i); }
+  static int32 Flags(uint32 i) { return int32(i * 7); }
+};
+
+MessageRef WideMessage(uint32 n) {
+  const WideContent c(n);
+  MessageRef m = GetMessageFromPool(FourCC("qnr1"));
+  for (uint32 i = 0; i < n; i++) {
+    const String name(c.names[i].c_str());
+    switch (i % 4) {
+      case 0: (void)m()->AddInt64(name, WideContent::Address(i)); break;
+      case 1: (void)m()->AddFloat(name, WideContent::Value(i)); break;
+      case 2: (void)m()->AddInt32(name, WideContent::Flags(i)); break;
+      default: (void)m()->AddString(name, c.texts[i].c_str()); break;
+    }
+  }
+  return m;
+}
+
+msgpack::sbuffer PackedWide(uint32 n) {
+  const WideContent c(n);
+  msgpack::sbuffer buffer;
+  msgpack::packer<msgpack::sbuffer> pk(buffer);
+  pk.pack_map(n);
+  for (uint32 i = 0; i < n; i++) {
+    pk.pack_str(uint32(c.names[i].size()));
+    pk.pack_str_body(c.names[i].data(), uint32(c.names[i].size()));
+    switch (i % 4) {
+      case 0: pk.pack_int64(WideContent::Address(i)); break;
+      case 1: pk.pack_float(WideContent::Value(i)); break;
+      case 2: pk.pack_int32(WideContent::Flags(i)); break;
+      default:
+        pk.pack_str(uint32(c.texts[i].size()));
+        pk.pack_str_body(c.texts[i].data(), uint32(c.texts[i].size()));
+        break;
+    }
+  }
+  return buffer;
+}
+
 constexpr uint32 kLargeInts = 1u << 20;     // 4 MiB
 constexpr uint32 kLargeDoubles = 1u << 19;  // 4 MiB
 
@@ -197,8 +255,7 @@ void BM_OurUnflattenSmall(benchmark::State& state) { Unflatten(state, *SmallMess
 // to the pool is reset and lets go of what its fields held, so each read makes its field table,
 // long Strings, arrays, buffers and nested Message anew, where msgpack-c puts everything into one
 // zone. Also counts the heap allocations per read.
-void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) {
-  const std::vector<uint8> bytes = Flattened(*SmallMessage()());
+void ReadIntoPooled(benchmark::State& state, const std::vector<uint8>& bytes) {
   testsupport::AllocationCounter counter;
   for (auto _ : state) {
     MessageRef m = GetMessageFromPool(bytes.data(), uint32(bytes.size()));
@@ -206,7 +263,10 @@ void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) {
     benchmark::DoNotOptimize(m());
   }
   state.counters["allocs_per_read"] = double(counter.Allocations()) / double(std::max<int64_t>(1, state.iterations()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
+
+void BM_OurUnflattenSmallIntoPooled(benchmark::State& state) { ReadIntoPooled(state, Flattened(*SmallMessage()())); }
 
 // The same, and then one field found by its name (the index is built then).
 void BM_OurUnflattenSmallIntoPooledAndFind(benchmark::State& state) {
@@ -217,6 +277,12 @@ void BM_OurUnflattenSmallIntoPooledAndFind(benchmark::State& state) {
     if (m() == nullptr || m()->FindInt64("evn", value).IsError()) state.SkipWithError("not read");
     benchmark::DoNotOptimize(value);
   }
+}
+
+// A wide Message read fresh from the pool and let go again, as a gateway does (steady state: no
+// allocation).
+void BM_OurUnflattenWideIntoPooled(benchmark::State& state) {
+  ReadIntoPooled(state, Flattened(*WideMessage(uint32(state.range(0)))()));
 }
 
 void BM_OurFlattenLarge(benchmark::State& state) { Flatten(state, *LargeMessage()()); }
@@ -287,6 +353,15 @@ void MsgpackUnpackReusedZone(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
+void BM_MsgpackUnpackWide(benchmark::State& state) {
+  const msgpack::sbuffer bytes = PackedWide(uint32(state.range(0)));
+  for (auto _ : state) {
+    msgpack::object_handle handle = msgpack::unpack(bytes.data(), bytes.size());
+    benchmark::DoNotOptimize(handle.get().via.map.size);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+
 void BM_MsgpackPackSmall(benchmark::State& state) { MsgpackPack<PackSmall>(state); }
 void BM_MsgpackUnpackSmall(benchmark::State& state) { MsgpackUnpack<PackSmall>(state); }
 void BM_MsgpackUnpackSmallReusedZone(benchmark::State& state) { MsgpackUnpackReusedZone<PackSmall>(state); }
@@ -314,6 +389,8 @@ BENCHMARK(BM_MsgpackUnpackSmall);
 BENCHMARK(BM_OurUnflattenSmallIntoPooledAndFind);
 BENCHMARK(BM_MsgpackUnpackSmallAndFind);
 BENCHMARK(BM_MsgpackUnpackSmallReusedZone);
+BENCHMARK(BM_OurUnflattenWideIntoPooled)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
+BENCHMARK(BM_MsgpackUnpackWide)->Arg(4)->Arg(16)->Arg(64)->Arg(256)->Arg(1024);
 BENCHMARK(BM_OurFlattenLarge);
 BENCHMARK(BM_OurUnflattenLarge);
 BENCHMARK(BM_MemcpyLarge);
@@ -330,6 +407,15 @@ int main(int argc, char** argv) {
       {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmallReusedZone", 1.0},  // both reusing
       {"BM_OurUnflattenSmall", "BM_MsgpackUnpackSmall", 0.0},            // for information
       {"BM_OurUnflattenSmallIntoPooledAndFind", "BM_MsgpackUnpackSmallAndFind", 0.0},  // for information
+      {"BM_OurUnflattenWideIntoPooled/4", "BM_MsgpackUnpackWide/4", 0.0},     // for information
+      {"BM_OurUnflattenWideIntoPooled/16", "BM_MsgpackUnpackWide/16", 0.0},   // for information
+      {"BM_OurUnflattenWideIntoPooled/64", "BM_MsgpackUnpackWide/64", 1.2},
+      {"BM_OurUnflattenWideIntoPooled/256", "BM_MsgpackUnpackWide/256", 1.2},
+      {"BM_OurUnflattenWideIntoPooled/1024", "BM_MsgpackUnpackWide/1024", 0.0},  // for information
+      // The cost per field, against that of 16 fields.
+      {"BM_OurUnflattenWideIntoPooled/64", "BM_OurUnflattenWideIntoPooled/16", 1.5, 4.0},
+      {"BM_OurUnflattenWideIntoPooled/256", "BM_OurUnflattenWideIntoPooled/16", 1.5, 16.0},
+      {"BM_OurUnflattenWideIntoPooled/1024", "BM_OurUnflattenWideIntoPooled/16", 1.5, 64.0},
       {"BM_OurFlattenLarge", "BM_MemcpyLarge", 1.6},
       {"BM_OurUnflattenLarge", "BM_MemcpyLarge", 1.6},
   });

@@ -2,6 +2,8 @@
 // an independent zlib, the reuse tag and Reset.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "GatewayTestSupport.h"
 #include "iogateway/MessageIOGateway.h"
 #include "iogateway/MessageReuseTag.h"
@@ -190,6 +192,37 @@ TEST(MessageIOGatewayFramingTest, BatchedAndOwnFramesGoOutInOrder) {
     }
     for (int calls = 0; g.gw()->HasBytesToOutput() && calls < 10000; calls++) ASSERT_GE(g.gw()->DoOutput(), 0);
     EXPECT_EQ(Sent(g), expected);
+  }
+}
+
+// The size a Message is queued with is what its frame is made for: changed after it was queued
+// (grown past it, shrunk below it), or tagged for reuse at the start of a batch, it still goes out
+// as its frame is now, in its place.
+TEST(MessageIOGatewayFramingTest, AMessageChangedAfterItWasQueuedGoesOutAsItIsNow) {
+  struct Case {
+    const char* label;
+    void (*change)(Message& m);
+  };
+  const Case cases[] = {
+      {"grown", [](Message& m) { ASSERT_EQ(m.AddString("late", "a string added after queueing"), kOK); }},
+      {"shrunk", [](Message& m) { ASSERT_EQ(m.RemoveField("d"), kOK); }},
+      {"tagged", [](Message& m) { ASSERT_TRUE(m.AddTag("_mrutag", RefCountableRef(new MessageReuseTag, true)).IsOK()); }},
+  };
+  for (const Case& c : cases) {
+    for (uint32 position : {0u, 1u}) {  // the first of a batch, or behind another
+      SCOPED_TRACE(std::string(c.label) + (position ? ", second" : ", first"));
+      Gateway g;
+      std::vector<MessageRef> queued = {MessageOfFlatSize(50, 30), MessageOfFlatSize(60, 31), MessageOfFlatSize(70, 32)};
+      for (const MessageRef& m : queued) ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+      c.change(*queued[position]());
+      for (int calls = 0; g.gw()->HasBytesToOutput() && calls < 100; calls++) ASSERT_GE(g.gw()->DoOutput(), 0);
+      Bytes expected;
+      for (const MessageRef& m : queued) {
+        const Bytes f = PlainFrame(*m());
+        expected.insert(expected.end(), f.begin(), f.end());
+      }
+      EXPECT_EQ(Sent(g), expected);
+    }
   }
 }
 

@@ -401,3 +401,40 @@ TEST(MessageByteFormat, FlattenAllocatesNothing) {
   EXPECT_EQ(counter.Allocations(), 0u);
   EXPECT_EQ(size, out.size());
 }
+
+// FlattenWithin writes what Flatten writes when the room is enough, and refuses a Message that
+// outgrew the room without writing a byte past it: the room exactly, a byte short in each field
+// (the room ends inside it), and whether a field it does not write was met.
+TEST(MessageByteFormat, FlattenWithinWritesTheSameBytesOrNothingPastItsRoom) {
+  MessageRef nested = GetMessageFromPool(3);
+  ASSERT_EQ(nested()->AddString("a long name for a field", "and a long string value too"), kOK);
+  Message m(1);
+  ASSERT_EQ(m.AddInt64("n", 5), kOK);
+  ASSERT_EQ(m.AddString("s", "short"), kOK);
+  for (int i = 0; i < 3; i++) ASSERT_EQ(m.AddInt32("ints", i), kOK);
+  ASSERT_EQ(m.AddMessage("m", nested), kOK);
+  ASSERT_EQ(m.AddData("r", kRawDataTypeCode, "abc", 3), kOK);
+  const std::vector<uint8_t> flat = FlattenChecked(m);
+  const uint32 size = uint32(flat.size());
+  constexpr uint8_t kGuard = 0xA7;
+  for (uint32 room = 0; room <= size; room++) {
+    std::vector<uint8_t> out(size + 16, kGuard);
+    bool skipped = true;
+    const uint32 written = m.FlattenWithin(out.data(), room, &skipped);
+    for (uint32 i = room; i < out.size(); i++) ASSERT_EQ(out[i], kGuard) << "room " << room << ", byte " << i;
+    if (room < size) {
+      ASSERT_EQ(written, 0u) << room;
+      continue;
+    }
+    ASSERT_EQ(written, size);
+    EXPECT_FALSE(skipped);
+    EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + size), flat);
+  }
+  int a = 0;
+  ASSERT_EQ(m.AddPointer("p", &a), kOK);  // never written
+  std::vector<uint8_t> out(size);
+  bool skipped = false;
+  EXPECT_EQ(m.FlattenWithin(out.data(), size, &skipped), size);
+  EXPECT_TRUE(skipped);
+  EXPECT_EQ(out, flat);
+}

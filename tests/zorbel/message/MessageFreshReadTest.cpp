@@ -3,6 +3,7 @@
 // its final size, and the Message given back leaves nothing behind for the next one.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -110,6 +111,149 @@ TEST(MessageFreshRead, ManyFieldsKeepTheirOrderAndRepeatedNamesTheirRules) {
   Message target;
   EXPECT_EQ(target.Unflatten(mismatch.Data(), mismatch.Size()), kBadData);
   EXPECT_EQ(target.CountFields(), 2u);
+}
+
+namespace {
+
+// A source Message of n fields of every usual kind, under names short and long: single values of
+// the numbers, strings short and long, arrays, a nested Message and raw bytes.
+MessageRef WideSource(uint32 n) {
+  MessageRef m = GetMessageFromPool(FourCC("wide"));
+  for (uint32 i = 0; i < n; i++) {
+    const std::string name = (i % 5 == 4) ? "a longer field name " + std::to_string(i) : "f" + std::to_string(i);
+    const String key(name.c_str());
+    switch (i % 8) {
+      case 0: EXPECT_EQ(m()->AddInt64(key, 0x0001000200030000LL + i), kOK); break;
+      case 1: EXPECT_EQ(m()->AddFloat(key, 0.25f * float(i)), kOK); break;
+      case 2: EXPECT_EQ(m()->AddString(key, ("Channel " + std::to_string(i)).c_str()), kOK); break;
+      case 3: EXPECT_EQ(m()->AddBool(key, (i % 3) == 0), kOK); break;
+      case 4:  // two items: an array
+        EXPECT_EQ(m()->AddInt32(key, int32(i)), kOK);
+        EXPECT_EQ(m()->AddInt32(key, -int32(i)), kOK);
+        break;
+      case 5: EXPECT_EQ(m()->AddString(key, "s"), kOK); break;
+      case 6: {
+        MessageRef nested = GetMessageFromPool(FourCC("nest"));
+        EXPECT_EQ(nested()->AddInt32("x", int32(i)), kOK);
+        EXPECT_EQ(m()->AddMessage(key, nested), kOK);
+        break;
+      }
+      default: EXPECT_EQ(m()->AddData(key, kRawDataTypeCode, name.data(), uint32(name.size())), kOK); break;
+    }
+  }
+  return m;
+}
+
+// Every field of read is the field of source at the same place: the same name, type and items.
+void ExpectSameFieldsInOrder(const Message& read, const Message& source) {
+  ASSERT_EQ(read.What(), source.What());
+  ASSERT_EQ(read.CountFields(), source.CountFields());
+  MessageFieldIterator r = read.GetFieldIterator();
+  for (MessageFieldIterator s = source.GetFieldIterator(); s.HasData(); s++, r++) {
+    ASSERT_TRUE(r.HasData());
+    ASSERT_EQ(r.GetFieldName(), s.GetFieldName());
+    EXPECT_EQ(r.GetField().TypeCode(), s.GetField().TypeCode()) << s.GetFieldName().GetChars();
+    EXPECT_TRUE(r.GetField().IsEqualTo(s.GetField(), true)) << s.GetFieldName().GetChars();
+  }
+  EXPECT_FALSE(r.HasData());
+}
+
+}  // namespace
+
+// Reading a Message fresh from the pool takes its names without the index at every size a field
+// table can have, with the sizes at the edges of the capacities given to read tables, of the link
+// widths and of the way repeated names are told: each read gives the source's fields in order,
+// every field is then found by its name, and reading the same size again allocates nothing once
+// warm, up to the largest table kept for reuse.
+TEST(MessageFreshRead, MessagesOfEverySizeReadAsTheirSource) {
+  struct Case {
+    uint32 fields;
+    uint32 capacity;  // of the table read into
+  };
+  const Case cases[] = {
+      {1, 7},      {7, 7},      {16, 16},    {17, 32},     {32, 32},     {33, 64},    {64, 64},
+      {65, 128},   {128, 128},  {129, 254},  {254, 254},   {255, 256},   {256, 256},  {257, 512},
+      {512, 512},  {513, 1024}, {1024, 1024}, {1025, 1025}, {2000, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fields);
+    const MessageRef source = WideSource(c.fields);
+    const std::vector<uint8_t> bytes = FlattenChecked(*source());
+    for (int round = 0; round < 3; round++) {
+      testsupport::AllocationCounter counter;
+      const MessageRef m = GetMessageFromPool(bytes.data(), uint32(bytes.size()));
+      const uint64 allocations = counter.Allocations();
+      ASSERT_NE(m(), nullptr);
+      EXPECT_EQ(m()->GetFieldTable().GetCapacity(), c.capacity);
+      // Warm after two reads (the pools of the nested objects grow over them), when a table of the
+      // size is given back for the next read: the largest are not kept.
+      if (round >= 2 && c.fields <= 1024) {
+        EXPECT_EQ(allocations, 0u) << "round " << round;
+      }
+      ExpectSameFieldsInOrder(*m(), *source());
+      if (round == 0) {
+        for (MessageFieldIterator it = source()->GetFieldIterator(); it.HasData(); it++) {
+          ASSERT_NE(m()->LookupField(it.GetFieldName(), it.GetField().TypeCode()), nullptr)
+              << it.GetFieldName().GetChars();
+        }
+        EXPECT_EQ(m()->LookupField("absent"), nullptr);
+        EXPECT_TRUE(*m() == *source());
+      }
+    }
+  }
+}
+
+// In a wide Message repeated names are told by the reader's scratch index: a repeated name of the
+// same type replaces the items at its first place, short or long, wherever it comes, and one of
+// another type is refused with the fields before it kept. After a refusal the tables read next are
+// sound: the refused read gave its table back as it found it.
+TEST(MessageFreshRead, RepeatedNamesOfWideMessagesKeepTheirRules) {
+  struct Case {
+    const char* label;
+    uint32 fields;    // f0 .. f<fields-1>, each a LONG of its index, then the repeats
+    std::vector<std::pair<std::string, const char*>> repeats;  // name and type code, item 1000
+    bool refused;
+  };
+  const Case cases[] = {
+      {"short name repeated", 40, {{"f3", "LONG"}}, false},
+      {"the first and the last repeated", 300, {{"f0", "LONG"}, {"f299", "LONG"}}, false},
+      {"a long name repeated", 100, {{"a name of more than eight characters", "LONG"},
+                                     {"a name of more than eight characters", "LONG"}}, false},
+      {"repeated twice", 20, {{"f7", "LONG"}, {"f7", "LONG"}}, false},
+      {"another type", 40, {{"f3", "FLOT"}}, true},
+      {"another type, 16-bit links", 600, {{"f555", "FLOT"}}, true},
+  };
+  for (int pass = 0; pass < 2; pass++) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.label);
+      FlatBytes bytes = FlatBytes().Header(9, uint32(c.fields + c.repeats.size()));
+      for (uint32 i = 0; i < c.fields; i++) bytes.Entry("f" + std::to_string(i), "LONG", FlatBytes().U32(i));
+      for (const auto& r : c.repeats) bytes.Entry(r.first, r.second, FlatBytes().U32(1000));
+      Message target;
+      if (c.refused) {
+        EXPECT_EQ(target.Unflatten(bytes.Data(), bytes.Size()), kBadData);
+        EXPECT_EQ(target.CountFields(), c.fields);
+        continue;
+      }
+      const MessageRef m = ReadFresh(bytes);
+      ASSERT_NE(m(), nullptr);
+      std::vector<std::string> names;
+      for (uint32 i = 0; i < c.fields; i++) names.push_back("f" + std::to_string(i));
+      for (const auto& r : c.repeats)
+        if (std::find(names.begin(), names.end(), r.first) == names.end()) names.push_back(r.first);
+      ASSERT_EQ(m()->CountFields(), uint32(names.size()));
+      uint32 i = 0;
+      for (MessageFieldIterator it = m()->GetFieldIterator(); it.HasData(); it++, i++) {
+        ASSERT_EQ(std::string(it.GetFieldName().GetChars()), names[i]);
+        const bool repeated = std::any_of(c.repeats.begin(), c.repeats.end(),
+                                          [&](const std::pair<std::string, const char*>& r) { return r.first == names[i]; });
+        int32 value = -1;
+        EXPECT_EQ(m()->FindInt32(it.GetFieldName(), value), kOK);
+        EXPECT_EQ(value, repeated ? 1000 : int32(i)) << names[i];
+        EXPECT_EQ(m()->CountFieldItems(it.GetFieldName()), 1u);
+      }
+    }
+  }
 }
 
 // A Message read fresh and given back again and again allocates nothing once warm: the table it
@@ -220,33 +364,37 @@ TEST(MessageFreshRead, FieldsReadWithoutTheirIndexAreFoundChangedAndShared) {
 
 // The field table of a freshly read Message goes back to the process's cache of arrays when the
 // Message is given back, restored only where the read touched it: the next table of that size
-// takes it and fills every position through its index.
+// takes it and fills every position through its index. Also the tables of wide Messages, whose
+// reads kept a scratch index in the tables' links, at both link widths.
 TEST(MessageFreshRead, AGivenUpFieldTableServesTheNextTableOfItsSize) {
-  FlatBytes bytes = FlatBytes().Header(2, 10);
-  for (int i = 0; i < 10; i++) bytes.Entry("f" + std::to_string(i), "LONG", FlatBytes().U32(uint32(i)));
-  {
-    const MessageRef a = ReadFresh(bytes);
-    const MessageRef b = ReadFresh(bytes);
-    ASSERT_NE(a(), nullptr);
-    ASSERT_NE(b(), nullptr);
-    ASSERT_EQ(a()->GetFieldTable().GetCapacity(), 10u);
-  }  // both tables of ten go back
-  const MessageRef source = GetMessageFromPool(3);
-  for (int i = 0; i < 10; i++) ASSERT_EQ(source()->AddInt32(("g" + std::to_string(i)).c_str(), i), kOK);
-  const MessageRef copy = GetMessageFromPool(*source());  // a table of ten, filled by puts
-  ASSERT_NE(copy(), nullptr);
-  EXPECT_EQ(copy()->GetFieldTable().GetCapacity(), 10u);
-  EXPECT_TRUE(*copy() == *source());
-  ASSERT_EQ(copy()->RemoveField("g3"), kOK);
-  ASSERT_EQ(copy()->AddInt32("h", 33), kOK);
-  EXPECT_EQ(copy()->GetFieldTable().GetCapacity(), 10u);
-  for (int i = 0; i < 10; i++) {
-    int32 value = -1;
-    EXPECT_EQ(copy()->FindInt32(("g" + std::to_string(i)).c_str(), value), i == 3 ? kDataNotFound : kOK) << i;
+  for (uint32 n : {10u, 64u, 256u}) {
+    SCOPED_TRACE(n);
+    FlatBytes bytes = FlatBytes().Header(2, n);
+    for (uint32 i = 0; i < n; i++) bytes.Entry("f" + std::to_string(i), "LONG", FlatBytes().U32(i));
+    {
+      const MessageRef a = ReadFresh(bytes);
+      const MessageRef b = ReadFresh(bytes);
+      ASSERT_NE(a(), nullptr);
+      ASSERT_NE(b(), nullptr);
+      ASSERT_EQ(a()->GetFieldTable().GetCapacity(), n);
+    }  // both tables go back
+    const MessageRef source = GetMessageFromPool(3);
+    for (uint32 i = 0; i < n; i++) ASSERT_EQ(source()->AddInt32(("g" + std::to_string(i)).c_str(), int32(i)), kOK);
+    const MessageRef copy = GetMessageFromPool(*source());  // a table of that size, filled by puts
+    ASSERT_NE(copy(), nullptr);
+    EXPECT_EQ(copy()->GetFieldTable().GetCapacity(), n);
+    EXPECT_TRUE(*copy() == *source());
+    ASSERT_EQ(copy()->RemoveField("g3"), kOK);
+    ASSERT_EQ(copy()->AddInt32("h", 33), kOK);
+    EXPECT_EQ(copy()->GetFieldTable().GetCapacity(), n);
+    for (uint32 i = 0; i < n; i++) {
+      int32 value = -1;
+      EXPECT_EQ(copy()->FindInt32(("g" + std::to_string(i)).c_str(), value), i == 3 ? kDataNotFound : kOK) << i;
+    }
+    int32 h = 0;
+    EXPECT_EQ(copy()->FindInt32("h", h), kOK);
+    EXPECT_EQ(h, 33);
   }
-  int32 h = 0;
-  EXPECT_EQ(copy()->FindInt32("h", h), kOK);
-  EXPECT_EQ(h, 33);
 }
 
 // A plain value is read as one word when eight bytes may be read from its data, and item by item

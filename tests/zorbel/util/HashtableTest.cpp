@@ -813,11 +813,50 @@ bool AppendUnindexed(BucketTable& t, const std::vector<uint32>& keys) {
   return true;
 }
 
+// The same through a scratch index of the appended keys (as a reader of many keys tells repeated
+// ones), whose hash of a key is chainHash: every key is looked for in it first. False when the
+// table refused to take the keys that way or a key was found that was not appended.
+template <class L>
+bool AppendWithScratchIndexAt(BucketTable& t, const std::vector<uint32>& keys, uint32 (*chainHash)(uint32),
+                              uint32 numChains) {
+  if (t.GetUnindexedRoom() < keys.size() || t.GetCount() != 0) return false;
+  BucketTable::UnindexedAppender<L> appender(t);
+  appender.BeginScratchIndex(numChains ? numChains : uint32(keys.size()));
+  bool ok = true;
+  for (uint32 k : keys) {
+    const uint32 hash = chainHash(k);
+    if (appender.FindIndexed(hash, [k](uint32 key) { return key == k; }) != nullptr) ok = false;
+    status_t status;
+    uint32* value = appender.AppendIndexed(hash, [k](uint32& key) { key = k; return status_t(kOK); }, status);
+    if (value == nullptr) {
+      ok = false;
+      break;
+    }
+    *value = k * 10;
+  }
+  for (uint32 k : keys) {  // every appended key found again
+    const uint32* found = appender.FindIndexed(chainHash(k), [k](uint32 key) { return key == k; });
+    ok = ok && found && (*found == k * 10);
+  }
+  appender.EndScratchIndex();
+  return ok;
+}
+// numChains 0: one chain per key.
+bool AppendWithScratchIndex(BucketTable& t, const std::vector<uint32>& keys,
+                            uint32 (*chainHash)(uint32) = [](uint32 k) { return k * 0x9E3779B1u; },
+                            uint32 numChains = 0) {
+  return (t.GetIndexWidth() == BucketTable::kIndexWidth8)
+             ? AppendWithScratchIndexAt<uint8>(t, keys, chainHash, numChains)
+             : AppendWithScratchIndexAt<uint16>(t, keys, chainHash, numChains);
+}
+
 }  // namespace
 
 // The buckets built at once by the first look-up, put or removal must be those that putting the
 // keys one by one builds: every key found, absent ones not, and what follows (removals in every
-// position of a chain, puts into a full table, growth) as in a table filled by Put.
+// position of a chain, puts into a full table, growth) as in a table filled by Put. Also when the
+// keys went in through a scratch index, whose use of the bucket links the build must undo, at both
+// link widths.
 TEST(HashtableTest, KeysAppendedWithoutTheIndexBehaveAsPutOnes) {
   struct Case {
     const char* label;
@@ -831,26 +870,33 @@ TEST(HashtableTest, KeysAppendedWithoutTheIndexBehaveAsPutOnes) {
       {"buckets taken over by other chains", 7, {1, 8, 15, 2, 9, 3, 0}},
       {"hash all ones, stored as zero", 7, {0xF0000001u, 0, 7, 3}},
       {"room left", 10, {5, 15, 25, 4}},
-      {"the largest capacity appended this way", 32, Range(0, 31)},
+      {"full at 32", 32, Range(0, 31)},
+      {"the largest with 8-bit links", 254, Range(1000, 1253)},
+      {"16-bit links, chains of two", 256, [] {
+         std::vector<uint32> keys = Range(0, 127);
+         for (uint32 k : Range(256, 383)) keys.push_back(k);
+         return keys;
+       }()},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
-    for (uint32 step = 0; step < 3; step++) {
+    for (uint32 step = 0; step < 6; step++) {
+      const bool scratch = step >= 3;
+      SCOPED_TRACE(std::string(c.label) + (scratch ? ", scratch index" : ""));
       BucketTable t, reference;
       ASSERT_EQ(t.EnsureSize(c.capacity, true), kOK);
       ASSERT_EQ(reference.EnsureSize(c.capacity, true), kOK);
-      ASSERT_TRUE(AppendUnindexed(t, c.keys));
+      ASSERT_TRUE(scratch ? AppendWithScratchIndex(t, c.keys) : AppendUnindexed(t, c.keys));
       for (uint32 k : c.keys) ASSERT_EQ(reference.Put(k, k * 10), kOK);
       EXPECT_TRUE(t.IsIndexPending());
       EXPECT_EQ(Keys(t), c.keys);  // walking needs no index
       EXPECT_TRUE(t.IsIndexPending());
-      switch (step) {
+      switch (step % 3) {
         case 0:  // look-ups
           for (uint32 k : c.keys) {
             ASSERT_NE(t.FindValue(k), nullptr) << k;
             EXPECT_EQ(*t.FindValue(k), k * 10);
           }
-          EXPECT_EQ(t.FindValue(100), nullptr);
+          EXPECT_EQ(t.FindValue(100000), nullptr);
           break;
         case 1:  // removals from the front, the back and the middle of chains
           for (size_t i = 0; i < c.keys.size(); i += 2) {
@@ -965,15 +1011,30 @@ TEST(HashtableTest, ATableClearedAfterAppendingWithoutTheIndexServesEveryPositio
        }, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.label);
+   for (bool scratch : {false, true}) {
+    SCOPED_TRACE(std::string(c.label) + (scratch ? ", through a scratch index" : ""));
     BucketTable t;
     ASSERT_EQ(t.EnsureSize(7, true), kOK);
     c.prepare(t);
     for (uint32 round = 0; round < 2; round++) {
-      ASSERT_TRUE(AppendUnindexed(t, {3, 10, 17, 2}));
+      // All keys in one chain of the scratch index, and chains at positions beyond the keys.
+      ASSERT_TRUE(scratch ? AppendWithScratchIndex(t, {3, 10, 17}, [](uint32) { return 0xFFFFFFFFu; }, 7)
+                          : AppendUnindexed(t, {3, 10, 17, 2}));
+      if (scratch) {
+        ASSERT_TRUE(AppendUnindexed(t, {2}));  // joining keys appended that way
+      }
       t.Clear(c.release);
       EXPECT_EQ(t.GetCount(), 0u);
       EXPECT_TRUE(Keys(t).empty());
+    }
+    {  // through the index alone, up to a full table and beyond
+      BucketTable putOnly;
+      putOnly.SwapContents(t, false);
+      Fill(putOnly, 0, 9);
+      for (uint32 k = 0; k <= 9; k++) ASSERT_NE(putOnly.FindValue(k), nullptr) << k;
+      EXPECT_EQ(Keys(putOnly), Range(0, 9));
+      putOnly.Clear(c.release);
+      t.SwapContents(putOnly, false);
     }
     // Every position again: appended without the index, then through it up to a full table.
     ASSERT_EQ(t.EnsureSize(7, true), kOK);
@@ -993,6 +1054,7 @@ TEST(HashtableTest, ATableClearedAfterAppendingWithoutTheIndexServesEveryPositio
     EXPECT_EQ(t.GetCount(), 7u);
     EXPECT_EQ(t.GetCapacity(), 7u);
     EXPECT_EQ(*t.FindValue(20), 200u);
+   }
   }
 }
 

@@ -199,6 +199,9 @@ class AbstractMessageIOGateway : public RefCountable,
 
   /** Takes the oldest queued Message out of the queue; kDataNotFound when it is empty. */
   status_t RemoveNextOutgoingMessage(MessageRef& retMsg);
+  /** The flattened size the oldest queued Message had when it was queued, so that framing it need
+   *  not work it out again; 0xFFFFFFFF when the queue is empty or the size was not counted. */
+  uint32 GetQueuedFlatSizeOfNext() const;
   /** Frees every queued Message at once (for queues that stay small). */
   void ClearOutgoingMessages();
 

@@ -373,7 +373,9 @@ status_t MessageIOGateway::PopNextOutgoingMessage(MessageRef& retMsg) {
 
 int32 MessageIOGateway::PrepareNextOutgoingFrame() {
   MessageRef msg;
+  uint32 queuedFlatSize;  // as the Message was when it was queued
   do {
+    queuedFlatSize = GetQueuedFlatSizeOfNext();
     if (PopNextOutgoingMessage(msg).IsError()) return 0;
   } while (msg() == nullptr);
 
@@ -395,16 +397,17 @@ int32 MessageIOGateway::PrepareNextOutgoingFrame() {
 
   if (GetMaximumPacketSize() == 0) {
     // Stream output of a plain Message of the usual size, with no reuse tag: its frame goes at the
-    // end of the batch buffer, so that a burst of small Messages costs no buffer each.
+    // end of the batch buffer, so that a burst of small Messages costs no buffer each. Its size as
+    // queued decides; it is written in the one walk of FlattenWithin.
     const bool mayCompress = (mOutgoingEncoding >= kMessageEncodingLevel1) && (mOutgoingEncoding <= kMessageEncodingLevel9);
-    const uint32 flatSize = msg()->FlattenedSize();
-    if ((!mayCompress || flatSize < kMinCompressedFlatSize) && flatSize <= kMaxBatchedFlatSize &&
-        !msg()->LookupField(GetReuseTagFieldName(), kTagTypeCode)) {
-      if (!AppendFrameToBatch(*msg(), flatSize)) {
+    const uint32 flatSize = (queuedFlatSize != 0xFFFFFFFF) ? queuedFlatSize : msg()->FlattenedSize();
+    if ((!mayCompress || flatSize < kMinCompressedFlatSize) && flatSize <= kMaxBatchedFlatSize) {
+      const int32 appended = AppendFrameToBatch(*msg(), flatSize);
+      if (appended < 0) {
         SetUnrecoverableErrorFlag();
         return -1;
       }
-      return 1;
+      if (appended > 0) return 1;
     }
   }
 
@@ -420,7 +423,24 @@ int32 MessageIOGateway::PrepareNextOutgoingFrame() {
   return 1;
 }
 
-bool MessageIOGateway::AppendFrameToBatch(const Message& msg, uint32 flatSize) {
+status_t MessageIOGateway::AddOutgoingFrameRemainder(const ByteBufferRef& frame, uint32 bytesWritten) {
+  if (IsUnrecoverableErrorFlagSet()) return kBadObject;
+  if ((frame() == nullptr) || (bytesWritten >= frame()->GetNumBytes())) return kOK;
+  const uint32 left = frame()->GetNumBytes() - bytesWritten;
+  if (mOutgoingFrames.IsEmpty()) {
+    ZRETURN_ON_ERROR(mOutgoingFrames.AddTail(frame));
+    mOutgoingBytesWritten = bytesWritten;
+  } else {
+    // Only the head frame may start part-way: the rest goes in a buffer of its own.
+    const ByteBufferRef rest = GetByteBufferFromPool(left, frame()->GetBuffer() + bytesWritten);
+    if (rest() == nullptr) return kOutOfMemory;
+    ZRETURN_ON_ERROR(mOutgoingFrames.AddTail(rest));
+  }
+  mOutgoingFrameBytes += left;
+  return kOK;
+}
+
+int32 MessageIOGateway::AppendFrameToBatch(const Message& msg, uint32 flatSize) {
   ByteBuffer* batch = mOutgoingBatch();
   const bool isLast = batch && mOutgoingFrames.HasItems() && (mOutgoingFrames.Tail()() == batch);
   if (!isLast) {
@@ -428,21 +448,50 @@ bool MessageIOGateway::AppendFrameToBatch(const Message& msg, uint32 flatSize) {
     if ((batch == nullptr) || (batch->GetRefCount() > 1)) {
       mOutgoingBatch = GetByteBufferFromPool(0);
       batch = mOutgoingBatch();
-      if (batch == nullptr) return false;
+      if (batch == nullptr) return -1;
     }
     batch->Clear(false);  // keeps its block: nothing to allocate
-    if (mOutgoingFrames.AddTail(mOutgoingBatch).IsError()) return false;
+    if (mOutgoingFrames.AddTail(mOutgoingBatch).IsError()) return -1;
     if (mOutgoingFrames.GetNumItems() == 1) mOutgoingBytesWritten = 0;
   }
   const uint32 at = batch->GetNumBytes();
-  const uint32 frameBytes = kFrameHeaderSize + flatSize;
-  if (batch->Resize(at + frameBytes, true).IsError()) return false;
+  if (!ReserveBatchRoom(*batch, at, kFrameHeaderSize + flatSize)) return -1;
+  bool skippedFields = false;
+  uint32 written = msg.FlattenWithin(batch->GetBuffer() + at + kFrameHeaderSize, flatSize, &skippedFields);
+  if (written == 0) {
+    // The Message grew since it was queued: framed at its size now.
+    flatSize = msg.FlattenedSize();
+    if (!ReserveBatchRoom(*batch, at, kFrameHeaderSize + flatSize)) return -1;
+    msg.Flatten(batch->GetBuffer() + at + kFrameHeaderSize);
+    written = flatSize;
+    skippedFields = true;  // not known: the walk stopped early
+  }
+  // A Message with a reuse tag (a field that is never written) is framed through its tag instead:
+  // looked for only then, which spares the look-up of every other Message.
+  if (skippedFields && msg.LookupField(GetReuseTagFieldName(), kTagTypeCode)) {
+    (void)batch->Resize(at, true);
+    if ((at == 0) && (mOutgoingFrames.Tail()() == batch)) (void)mOutgoingFrames.RemoveTail();
+    return 0;
+  }
+  const uint32 frameBytes = kFrameHeaderSize + written;
+  if (written != flatSize) (void)batch->Resize(at + frameBytes, true);  // within the block: cannot fail
   uint8* header = batch->GetBuffer() + at;
-  msg.Flatten(header + kFrameHeaderSize);
-  WriteLittleEndian32(header, flatSize);
+  WriteLittleEndian32(header, written);
   WriteLittleEndian32(header + 4, kMessageEncodingPlain);
   mOutgoingFrameBytes += frameBytes;
-  return true;
+  return 1;
+}
+
+bool MessageIOGateway::ReserveBatchRoom(ByteBuffer& batch, uint32 at, uint32 numBytes) {
+  if (numBytes > 0xFFFFFFFF - at) return false;
+  const uint32 needed = at + numBytes;
+  if (needed > batch.GetNumAllocatedBytes()) {
+    // The block grows by doubling, so that a burst of frames moves it a few times, not once each.
+    const uint64 doubled = 2 * uint64(batch.GetNumAllocatedBytes());
+    const uint32 grown = (doubled > needed) ? uint32((doubled < 0xFFFFFFFF) ? doubled : 0xFFFFFFFF) : needed;
+    if (batch.Resize(grown, true).IsError() && batch.Resize(needed, true).IsError()) return false;
+  }
+  return batch.Resize(needed, true).IsOK();
 }
 
 void MessageIOGateway::ConsumeOutgoingBytes(uint32 numBytes) {

@@ -161,6 +161,11 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** Whether msg is the '!Pr5' reply whose "_miosp" (-1 when missing) equals pingID. */
   virtual bool IsSynchronousPongMessage(const MessageRef& msg, int32 pingID) const;
 
+  /** Queues the rest of a frame that another writer (a DirectOutputDoor's owner) wrote to this
+   *  gateway's stream in part: its bytes from bytesWritten on go out before anything queued after
+   *  it. kBadObject when failed, kOutOfMemory when it cannot be queued. */
+  status_t AddOutgoingFrameRemainder(const ByteBufferRef& frame, uint32 bytesWritten);
+
   /** Removes the head of the outgoing queue into retMsg; kDataNotFound when the queue is empty. */
   virtual status_t PopNextOutgoingMessage(MessageRef& retMsg);
 
@@ -216,9 +221,13 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   static const String& GetReuseTagFieldName();
   /** Frames the next queued Message into mOutgoingFrames: 1 made, 0 nothing queued, -1 failed. */
   int32 PrepareNextOutgoingFrame();
-  /** Stream output: frames a plain Message of flatSize bytes at the end of the batch buffer, which
-   *  is the last of mOutgoingFrames then; false when memory ran out. */
-  bool AppendFrameToBatch(const Message& msg, uint32 flatSize);
+  /** Stream output: frames a plain Message at the end of the batch buffer, which is the last of
+   *  mOutgoingFrames then; flatSize is its size when it was queued (it is framed at its size now).
+   *  1 when framed, 0 when it carries a reuse tag (nothing framed), -1 when memory ran out. */
+  int32 AppendFrameToBatch(const Message& msg, uint32 flatSize);
+  /** Makes the batch buffer at + numBytes long (its first at bytes kept), its block growing by
+   *  doubling; false when memory ran out. */
+  static bool ReserveBatchRoom(ByteBuffer& batch, uint32 at, uint32 numBytes);
   /** Marks written bytes of the gathered frames as sent, dropping the frames that are complete. */
   void ConsumeOutgoingBytes(uint32 numBytes);
   int32 DoStreamOutput(uint32 maxBytes);

@@ -206,6 +206,12 @@ class Message : public FlatCountable, public Cloneable {
   uint32 TypeCode() const override { return kMessageTypeCode; }
   uint32 FlattenedSize() const override;
   void Flatten(uint8* buffer) const override;
+  /** Flatten into a buffer of numBytes bytes, for a writer that knows the size this Message had
+   *  earlier: the bytes written, or 0 when it takes more than numBytes now (the buffer then holds
+   *  nothing of use). One walk over the fields instead of FlattenedSize's and Flatten's. When
+   *  given, optRetSkippedFields tells whether the Message holds fields that are never written
+   *  (pointers and tags). */
+  uint32 FlattenWithin(uint8* buffer, uint32 numBytes, bool* optRetSkippedFields = nullptr) const;
   bool AllowsTypeCode(uint32 typeCode) const override {
     return typeCode == kRawDataTypeCode || typeCode == kMessageTypeCode;
   }

@@ -99,6 +99,11 @@ uint64 GetArrayDataFlatSize(const AbstractDataArray& array);
 
 /** Writes the flattened Message at out; returns the end of what was written. */
 uint8* WriteMessage(const Message& message, uint8* out);
+/** WriteMessage into the bytes from out to end, for a writer that knows the size the Message had
+ *  earlier but not whether it changed since: null, with the bytes before end written over, when
+ *  the Message does not fit (nothing is written past end). retSkippedFields is set when the
+ *  Message holds fields that are not written. */
+uint8* WriteMessageWithin(const Message& message, uint8* out, const uint8* end, bool& retSkippedFields);
 /** Writes a field's entry data; returns its end. */
 uint8* WriteFieldData(const MessageField& field, uint8* out);
 /** Writes the data form of the first min(count, maxItems) items of an array of the class of

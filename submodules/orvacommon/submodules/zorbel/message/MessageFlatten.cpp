@@ -286,6 +286,44 @@ uint8* WriteMessage(const Message& message, uint8* out) {
   return p;
 }
 
+uint8* WriteMessageWithin(const Message& message, uint8* out, const uint8* end, bool& retSkippedFields) {
+  // The walk of WriteMessage, with each entry's size worked out (as the size pass does) before it
+  // is written: one walk instead of the size pass and the writer's.
+  if (uint64(end - out) < kMessageHeaderSize) return nullptr;
+  WriteWord32(out, kMessageProtocolWord);
+  WriteWord32(out + 4, message.What());
+  uint8* p = out + kMessageHeaderSize;
+  uint32 numWritten = 0;
+  bool skipped = false;
+  // In line, so that the running position stays in a register through the walk.
+  const bool fits = message.GetFieldTable().ForEachEntryUntil([&p, end, &numWritten, &skipped](
+                                                                  const String& name, const MessageField& field)
+                                                                  __attribute__((always_inline)) {
+    uint64 dataSize;
+    if (IsInlineNumber(field)) {
+      dataSize = kFixedKindFlatSize[field.GetInlineItemKind()];
+    } else if (field.GetState() == MessageField::kStateInline && field.GetInlineItemKind() == MessageField::kKindString) {
+      dataSize = SingleItemFlatSize(field);  // the next most common field: its length + 9
+    } else if (IsFieldWritten(field)) {
+      dataSize = OtherFieldDataFlatSize(field);
+    } else {
+      skipped = true;
+      return true;
+    }
+    if (uint64(end - p) < kEntryOverheadSize + name.Length() + dataSize) return false;
+    p = WriteEntryName(name, p);
+    WriteWord32(p, field.TypeCode());
+    WriteWord32(p + 4, uint32(dataSize));
+    p = WriteData(field, p + 8);
+    numWritten++;
+    return true;
+  });
+  retSkippedFields = skipped;
+  if (!fits) return nullptr;
+  WriteWord32(out + 8, numWritten);
+  return p;
+}
+
 // ---- MessageField ---------------------------------------------------------------------------
 
 uint32 MessageField::SingleFlattenedSize() const {
@@ -621,6 +659,13 @@ uint32 Message::FlattenedSize() const { return zorbel_message_imp::ClampFlattene
 
 void Message::Flatten(uint8* buffer) const { (void)zorbel_message_imp::WriteMessage(*this, buffer); }
 
+uint32 Message::FlattenWithin(uint8* buffer, uint32 numBytes, bool* optRetSkippedFields) const {
+  bool skipped = false;
+  const uint8* end = zorbel_message_imp::WriteMessageWithin(*this, buffer, buffer + numBytes, skipped);
+  if (optRetSkippedFields) *optRetSkippedFields = skipped;
+  return end ? uint32(end - buffer) : 0;
+}
+
 namespace {
 
 // The framing of one entry: the name (its characters up to the first NUL, all of them when there
@@ -789,19 +834,24 @@ inline bool IsNamed(const String& name, const EntryHead& head) {
   return head.nameFieldLength == length || head.name[length] == '\0';
 }
 
-// The place (0 .. 63) of a name in a set of 64 bits: a Message read into an empty table records
-// the names it appended as such a set, and compares a name with the appended ones only when its bit
-// is set already (a repeated name, or one of a few others that share its place). firstBytes: the
-// name's first eight characters, or all of them followed by zero bytes when it is shorter.
-inline uint64 NameBit(uint64 firstBytes, uint32 length) {
-  return uint64(1) << uint32(((firstBytes ^ length) * 0x9E3779B97F4A7C15ULL) >> 58);
-}
-inline uint64 NameBit(const char* chars, uint32 length) {  // chars has at least eight bytes
+// A name's first eight characters, or all of them followed by zero bytes when it is shorter (chars
+// has at least eight bytes: an entry's name is followed by its type code and data length).
+inline uint64 FirstNameBytes(const char* chars, uint32 length) {
   uint64 word;
   memcpy(&word, chars, 8);
   if (length < 8) word &= (uint64(1) << (8 * length)) - 1;
-  return NameBit(word, length);
+  return word;
 }
+// A hash of a name's first bytes (FirstNameBytes) and its length, whose high bits are well mixed.
+inline uint64 NameWordHash(uint64 firstBytes, uint32 length) { return (firstBytes ^ length) * 0x9E3779B97F4A7C15ULL; }
+
+// The place (0 .. 63) of a name in a set of 64 bits: a Message read into an empty table records
+// the names it appended as such a set, and compares a name with the appended ones only when its bit
+// is set already (a repeated name, or one of a few others that share its place).
+inline uint64 NameBit(uint64 firstBytes, uint32 length) {
+  return uint64(1) << uint32(NameWordHash(firstBytes, length) >> 58);
+}
+inline uint64 NameBit(const char* chars, uint32 length) { return NameBit(FirstNameBytes(chars, length), length); }
 
 // The name of an entry whose name field is at most eight bytes and holds one NUL, at its end:
 // nearly every name. Its characters are read as one word (eight bytes follow every entry's name:
@@ -862,41 +912,82 @@ status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uin
   return ret.IsError() ? RefuseEntryData(fields, reader, i, head, ret) : ret;
 }
 
-using UnindexedFields = MessageFieldTable::UnindexedAppender;
+template <class L>
+using UnindexedFields = MessageFieldTable::UnindexedAppender<L>;
+
+// Tables into which more new entries than this are read tell repeated names by a scratch index
+// of the appended names (UnindexedAppender::BeginScratchIndex) rather than by the set of 64 bits,
+// which more names would fill: its chains keep the cost of each name the same at any count.
+constexpr uint32 kMaxEntriesForNameBits = 16;
+
+// A hash of a name (its characters up to the first NUL) for the scratch index: of the word a short
+// name is read as (its characters, zero after them) and its length, of all its characters for a
+// longer one.
+inline uint32 ScratchHash(uint64 firstBytes, uint32 length) { return uint32(NameWordHash(firstBytes, length) >> 32); }
+inline uint32 ScratchHash(const char* chars, uint32 length) {  // chars has at least eight bytes
+  return (length >= 8) ? MurmurHash2(chars, length, 0) : ScratchHash(FirstNameBytes(chars, length), length);
+}
+
+// Whether a stored name is the short name read as word (its length characters, zero after them).
+inline bool IsShortName(const String& key, uint64 word, uint32 length) {
+  if (key.Length() != length) return false;
+  uint64 stored;
+  memcpy(&stored, key.GetChars(), 8);  // a short name is inline: its eight bytes, zero after the characters
+  return stored == word;
+}
 
 // Entry i, whose name may be one appended already (or is not short), into a table that takes
-// names without its index: its name is compared with the appended ones only when the set of
-// appended names (one bit each, NameBit) says it may be among them.
-status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
-                                 uint64& appendedNames) {
+// names without its index: with the scratch index the name is looked for in its chain; else it is
+// compared with the appended ones only when the set of appended names (one bit each, NameBit) says
+// it may be among them.
+template <class L, bool kScratchIndex>
+status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, UnindexedFields<L>& appender, const EntryReader& reader,
+                                 uint32 i, const EntryHead& head, uint64& appendedNames) {
   EntryName name(head);
-  const uint64 bit = NameBit(name.chars, name.length);
-  const bool mayBePresent = (appendedNames & bit) != 0;
-  appendedNames |= bit;
-  bool isNew;
+  auto matches = [&name](const String& key) { return name.Matches(key); };
+  auto store = [&name](String& key) { return name.Store(key); };
+  bool isNew = false;
   status_t status;
-  MessageField* field = UnindexedFields(fields).FindOrAppend(
-      mayBePresent, [&name](const String& key) { return name.Matches(key); },
-      [&name](String& key) { return name.Store(key); }, isNew, status);
+  MessageField* field;
+  if constexpr (kScratchIndex) {
+    const uint32 hash = ScratchHash(name.chars, name.length);
+    field = appender.FindIndexed(hash, matches);
+    if (field == nullptr) {
+      field = appender.AppendIndexed(hash, store, status);
+      isNew = (field != nullptr);
+    }
+  } else {
+    const uint64 bit = NameBit(name.chars, name.length);
+    const bool mayBePresent = (appendedNames & bit) != 0;
+    appendedNames |= bit;
+    field = appender.FindOrAppend(mayBePresent, matches, store, isNew, status);
+  }
   return ReadEntryData(fields, reader, i, head, field, isNew, name.refused, status);
 }
 
 // Entries i .. into a table that was empty, while they are whole and the table takes them without
-// its index (Hashtable::UnindexedAppender): no name is hashed. A repeated name is found among those
-// appended by a set of one bit per name: only a name whose bit is set already is compared with
-// them. Answers a refusal, or kOK with i at the first entry left to the general reading (nothing
-// of it read). A function of its own, whose loop keeps its position and the table's array at hand;
-// the reader itself is only for the refusals' lines.
-[[gnu::noinline]] status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& next,
-                                                   uint32 numEntries) {
-  const uint32 room = fields.GetUnindexedRoom();
-  if (room == 0) return kOK;
+// its index (Hashtable::UnindexedAppender), at the table's link type L: no name is hashed for the
+// table. A repeated name is found among those appended by a set of one bit per name (only a name
+// whose bit is set already is compared with them) or, for more than kMaxEntriesForNameBits
+// entries, by the scratch index. Answers a refusal, or kOK with i at the first entry left to the
+// general reading (nothing of it read). A function of its own, whose loop keeps its position and
+// the table's array at hand; the reader itself is only for the refusals' lines.
+template <class L, bool kScratchIndex>
+[[gnu::noinline]] status_t ReadNewEntriesUnindexedAt(MessageFieldTable& fields, EntryReader& reader, uint32& next,
+                                                     uint32 count) {
   const uint32 first = next;
-  const uint32 count = (numEntries - first < room) ? numEntries - first : room;
   const uint8* p = reader.Buffer() + reader.Offset();
   const uint8* const stop = reader.Buffer() + reader.NumBytes();
   uint64 appendedNames = 0;
-  UnindexedFields appender(fields);
+  UnindexedFields<L> appender(fields);
+  // What the scratch index changed beyond the keys is set back on every way out.
+  struct ScratchIndexEnd {
+    UnindexedFields<L>& appender;
+    ~ScratchIndexEnd() {
+      if constexpr (kScratchIndex) appender.EndScratchIndex();
+    }
+  } scratchIndexEnd{appender};
+  if constexpr (kScratchIndex) appender.BeginScratchIndex(count);
   uint32 remaining = count;  // as few values as the loop can keep in registers
   for (; remaining > 0; remaining--) {
     EntryHead head;
@@ -904,26 +995,51 @@ status_t ReadOtherEntryUnindexed(MessageFieldTable& fields, const EntryReader& r
     if (!EntryReader::TryReadEntryAt(p, left, head)) break;
     uint64 word;
     uint32 length;
-    uint64 bit;
-    if (ReadShortName(head, word, length) && ((appendedNames & (bit = NameBit(word, length))) == 0)) {
+    if (ReadShortName(head, word, length)) {
       // The usual entry: a short name not seen before in this Message, often of a plain value.
-      appendedNames |= bit;
-      MessageField* field = appender.Append([word, length](String& key) { key.SetShortFromWord(word, length); });
-      if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, uint32(stop - head.data))) continue;
-      const status_t ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
-      if (ret.IsError()) {
-        const EntryHead refused = head;  // only this path needs the framing in memory
-        return RefuseEntryData(fields, reader, first + count - remaining, refused, ret);
+      MessageField* field;
+      if constexpr (kScratchIndex) {
+        const uint32 hash = ScratchHash(word, length);
+        field = appender.FindIndexed(hash, [word, length](const String& key) { return IsShortName(key, word, length); })
+                    ? nullptr
+                    : appender.AppendIndexed(hash, [word, length](String& key) { key.SetShortFromWord(word, length); });
+      } else {
+        const uint64 bit = NameBit(word, length);
+        field = (appendedNames & bit) ? nullptr : appender.Append([word, length](String& key) {
+          key.SetShortFromWord(word, length);
+        });
+        appendedNames |= bit;
       }
-      continue;
+      if (field) {
+        if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, uint32(stop - head.data))) continue;
+        const status_t ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
+        if (ret.IsError()) {
+          const EntryHead refused = head;  // only this path needs the framing in memory
+          return RefuseEntryData(fields, reader, first + count - remaining, refused, ret);
+        }
+        continue;
+      }
     }
     const EntryHead other = head;
-    ZRETURN_ON_ERROR(ReadOtherEntryUnindexed(fields, reader, first + count - remaining, other, appendedNames));
-    appender = UnindexedFields(fields);  // it may have appended one
+    ZRETURN_ON_ERROR((ReadOtherEntryUnindexed<L, kScratchIndex>(fields, appender, reader, first + count - remaining,
+                                                                 other, appendedNames)));
   }
   reader.SetOffset(uint32(p - reader.Buffer()));
   next = first + count - remaining;
   return kOK;
+}
+
+// ReadNewEntriesUnindexedAt at the table's link type, with the way of telling repeated names that
+// suits the number of entries.
+status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader, uint32& next, uint32 numEntries) {
+  const uint32 room = fields.GetUnindexedRoom();
+  if (room == 0) return kOK;
+  const uint32 count = (numEntries - next < room) ? numEntries - next : room;
+  if (fields.GetIndexWidth() == MessageFieldTable::kIndexWidth8) {
+    return (count <= kMaxEntriesForNameBits) ? ReadNewEntriesUnindexedAt<uint8, false>(fields, reader, next, count)
+                                             : ReadNewEntriesUnindexedAt<uint8, true>(fields, reader, next, count);
+  }
+  return ReadNewEntriesUnindexedAt<uint16, true>(fields, reader, next, count);
 }
 
 }  // namespace
@@ -967,11 +1083,12 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     ZLOG(ZORBEL_LOG_DEBUG, kTooManyEntriesFormat, Id(this), numBytes, mWhat, numEntries, maxPossibleEntries);
     return kBadData;
   }
-  // Room for the announced entries, but no more than the bytes after the header can hold.
+  // Room for the announced entries, but no more than the bytes after the header can hold; a
+  // large table gets one of the few capacities that given-up tables are kept in.
   const uint32 roomFor = (numBytes - offset) / kMinEntrySize;
   const uint32 wanted = numEntries < roomFor ? numEntries : roomFor;
   if (wanted > mFields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
-    const status_t sized = mFields.EnsureSize(wanted);
+    const status_t sized = mFields.EnsureSize(MessageFieldTable::ReadingCapacityFor(wanted));
     if (sized.IsError()) {
       mFields.Clear();
       return sized;
@@ -1010,8 +1127,13 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     mFields.Clear();
     return ret;
   }
-  // The fields after those read again are left from the previous content.
-  while (mFields.GetCount() > i) (void)mFields.Remove(*mFields.GetLastKey());
+  // The fields after those read again are left from the previous content (all at once when none
+  // was read again: the entries then go in as into an empty table).
+  if (i == 0) {
+    if (mFields.HasItems()) mFields.Clear();
+  } else {
+    while (mFields.GetCount() > i) (void)mFields.Remove(*mFields.GetLastKey());
+  }
   if (ret.IsError()) return ret;
 
   // The remaining entries, as new fields (or again into a field of a name read before). Into a

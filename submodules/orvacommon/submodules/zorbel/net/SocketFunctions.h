@@ -117,6 +117,9 @@ status_t SetSocketReceiveBufferSize(const ConstSocketRef& socket, uint32 numByte
 
 int32 ReceiveData(const ConstSocketRef& socket, void* buffer, uint32 size, bool blocking);
 int32 SendData(const ConstSocketRef& socket, const void* bytes, uint32 size, bool blocking);
+/** SendData that never waits, whatever the socket's mode: for a thread that writes to a socket
+ *  another thread set up (0 when the socket has no room now). */
+int32 SendDataWithoutWaiting(const ConstSocketRef& socket, const void* bytes, uint32 size);
 /** The ranges in order, in one system call, as one stream of bytes; at most kMaxSendRanges ranges
  *  are taken (the rest is left for the next call). */
 int32 SendDataGathered(const ConstSocketRef& socket, const ByteRange* ranges, uint32 numRanges, bool blocking);

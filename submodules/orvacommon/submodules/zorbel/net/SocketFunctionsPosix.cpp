@@ -701,6 +701,17 @@ int32 SendData(const ConstSocketRef& socket, const void* bytes, uint32 size, boo
   return MapSocketResult(SendRetrying(fd, bytes, size, nullptr, 0), size, blocking);
 }
 
+int32 SendDataWithoutWaiting(const ConstSocketRef& socket, const void* bytes, uint32 size) {
+  const int32 fd = GetSocketDescriptor(socket);
+  if (fd < 0) return -1;
+  size = ClampSize(size);
+  ssize_t r;
+  do {
+    r = send(fd, bytes, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+  } while ((r < 0) && (errno == EINTR));
+  return MapSocketResult(r, size, false);
+}
+
 int32 SendDataGathered(const ConstSocketRef& socket, const ByteRange* ranges, uint32 numRanges, bool blocking) {
   const int32 fd = GetSocketDescriptor(socket);
   if (fd < 0) return -1;

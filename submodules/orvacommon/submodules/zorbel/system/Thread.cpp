@@ -157,6 +157,11 @@ status_t Thread::SendMessageToInternalThread(const MessageRef& msg) {
 
 status_t Thread::SendMessageToOwner(const MessageRef& msg) { return SendMessageToSide(mOwner, msg); }
 
+bool Thread::HasMessagesFromOwner() {
+  MutexGuard guard(mInternal.mQueueMutex);
+  return mInternal.mMessages.HasItems();
+}
+
 void Thread::SignalInternalThread() {
   if (!mMessagingSocketsAllocated) return;
   // Any failure (a counter that can take no more is raised already) is of no consequence.

@@ -139,6 +139,10 @@ class Thread : public ICallbackSubscriber {
   /** Internal side: queues a reply for the owner and wakes it when the queue was empty. */
   status_t SendMessageToOwner(const MessageRef& msg);
 
+  /** Whether Messages from the owner wait in the internal side's queue (any thread; the answer may
+   *  be out of date at once unless the caller keeps the owner from sending meanwhile). */
+  bool HasMessagesFromOwner();
+
   /** After a wait on that side: the socket table of one kind with each socket's readiness. */
   const SocketTable& GetOwnerSocketTable(uint32 whichSet) const;
   const SocketTable& GetInternalSocketTable(uint32 whichSet) const;

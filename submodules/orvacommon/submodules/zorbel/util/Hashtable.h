@@ -278,28 +278,48 @@ class Hashtable {
     return &e->mValue;
   }
 
-  /** Tables up to this capacity may be filled without the index. */
-  static constexpr uint32 kMaxUnindexedCapacity = 32;
+  /** A capacity of at least n for a table that a reader fills with n keys and gives up again soon
+   *  (a Message read from the network): n itself up to the capacities each thread keeps arrays of,
+   *  then the next of 32, 64, 128, 254 (the largest with 8-bit links), 256, 512 and 1024, so that
+   *  the array cache meets few capacities and finds the arrays given up before; n itself beyond. */
+  static uint32 ReadingCapacityFor(uint32 n) {
+    if (n <= ArrayCache::kLastThreadCapacity || n > ArrayCache::kMaxCapacity) return n;
+    if (n <= 32) return 32;
+    if (n <= 64) return 64;
+    if (n <= 128) return 128;
+    if (n <= 254) return 254;
+    uint32 capacity = 256;
+    while (capacity < n) capacity *= 2;
+    return capacity;
+  }
 
-  /** How many keys may be appended without the index now (AppendUnindexed): the free positions of
-   *  a small table (kMaxUnindexedCapacity) that is empty or filled only that way so far and has no
-   *  registered iterator; 0 otherwise. Makes the array when there is none (0 when that fails). */
+  /** Tables up to this capacity (the largest with 16-bit links) may be filled without the index. */
+  static constexpr uint32 kMaxUnindexedCapacity = 65534;
+
+  /** How many keys may be appended without the index now (UnindexedAppender): the free positions of
+   *  a table of up to kMaxUnindexedCapacity positions that is empty or filled only that way so far
+   *  and has no registered iterator; 0 otherwise. Makes the array when there is none (0 when that
+   *  fails). */
   uint32 GetUnindexedRoom() {
     if (mCount >= mCapacity || mCapacity > kMaxUnindexedCapacity || mIteratorCount.load() != 0) return 0;
     if (mCount > 0 && mUnindexed.load(std::memory_order_relaxed) == 0) return 0;
     if (mArray == nullptr && EnsureTableAllocated().IsError()) return 0;
     return mCapacity - mCount;
   }
-  /** Whether AppendUnindexed may be used now (GetUnindexedRoom above 0). */
+  /** Whether an UnindexedAppender may be used now (GetUnindexedRoom above 0). */
   bool ReadyToAppendUnindexed() { return GetUnindexedRoom() > 0; }
 
-  /** Appends keys without the index for a reader that fills the table key by key (below). */
+  /** Appends keys without the index for a reader that fills the table key by key (below), at the
+   *  table's link type L: uint8 below 255 positions, uint16 below 65535 (GetIndexWidth tells). */
+  template <class L>
   class UnindexedAppender;
 
   /** UnindexedAppender's FindOrAppend, once, for a table that ReadyToAppendUnindexed accepted. */
   template <class M, class S>
   V* FindOrAppendUnindexed(bool mayBePresent, M&& matches, S&& setKey, bool& wasNew, status_t& status) {
-    return UnindexedAppender(*this).FindOrAppend(mayBePresent, matches, setKey, wasNew, status);
+    if (mIndexWidth == kIndexWidth8)
+      return UnindexedAppender<uint8>(*this).FindOrAppend(mayBePresent, matches, setKey, wasNew, status);
+    return UnindexedAppender<uint16>(*this).FindOrAppend(mayBePresent, matches, setKey, wasNew, status);
   }
 
   /** Whether keys were appended without the index and nothing has built it since. */
@@ -549,13 +569,17 @@ class Hashtable {
   /** Appends keys without the index for a reader that fills the table key by key (a Message being
    *  read): it keeps the array and the count at hand. The table is consistent between its calls;
    *  nothing but the appender may change it while the appender is used. Made on a table that
-   *  GetUnindexedRoom found room in; the caller keeps to that room. */
+   *  GetUnindexedRoom found room in, with the table's link type; the caller keeps to that room.
+   *
+   *  A reader that appends many keys and must tell a repeated one may keep a scratch index of the
+   *  keys it appends (BeginScratchIndex): chains of the appended positions by a hash of the
+   *  reader's own, kept in link fields that the buckets do not use before they are built. It
+   *  costs no memory and builds nothing; the buckets are still built at the first look-up. */
+  template <class L>
   class UnindexedAppender {
    public:
     explicit UnindexedAppender(Hashtable& table)
-        : mTable(&table), mArray(static_cast<Entry8*>(table.mArray)), mCount(table.mCount) {
-      static_assert(IndexWidthForCapacity(kMaxUnindexedCapacity) == kIndexWidth8, "small tables link by bytes");
-    }
+        : mTable(&table), mArray(static_cast<LinkedEntry<L>*>(table.mArray)), mCount(table.mCount) {}
 
     /** Among the keys appended without the index (the table's only keys while it waits for its
      *  index), the value of the first that matches; null when none does. Builds nothing. */
@@ -572,7 +596,7 @@ class Hashtable {
      *  present (Find). Null, with setKey's status, when setKey fails: nothing is left of the key. */
     template <class S>
     V* Append(S&& setKey, status_t& status) {
-      Entry8& e = NextEntry();
+      LinkedEntry<L>& e = NextEntry();
       status = setKey(e.mKey);
       if (status.IsError()) {
         hashtable_detail::ResetToDefault(e.mKey);
@@ -585,7 +609,7 @@ class Hashtable {
     /** Append for a key that setKey (returning nothing) always sets. */
     template <class S>
     V* Append(S&& setKey) {
-      Entry8& e = NextEntry();
+      LinkedEntry<L>& e = NextEntry();
       setKey(e.mKey);
       return Link(e);
     }
@@ -604,21 +628,68 @@ class Hashtable {
       return appended;
     }
 
+    // ---- The scratch index
+
+    /** Starts a scratch index of numChains chains (1 .. the capacity) on a table that is empty:
+     *  from now on the keys are appended with AppendIndexed and found with FindIndexed. The array
+     *  is set to its first state first when it is not in it. EndScratchIndex must follow before
+     *  the appender goes, also after the table was cleared meanwhile. */
+    void BeginScratchIndex(uint32 numChains) {
+      if (!mTable->mFirstState) {
+        InitialiseArray(mArray, mTable->mCapacity);
+        mTable->mFreeHead = 0;
+        mTable->mFirstState = true;
+      }
+      mNumChains = numChains;
+      // The chain heads: the bucket entry links of the first positions, which Clear and the index
+      // build set again.
+      for (uint32 c = 0; c < numChains; c++) mArray[c].mLinks[kBucketEntry] = L(kNoPosition);
+    }
+    /** Ends the scratch index: what it changed beyond the appended keys is as before. */
+    void EndScratchIndex() {
+      for (uint32 c = mTable->mCount; c < mNumChains; c++) mArray[c].mLinks[kBucketEntry] = L(c);
+      mNumChains = 0;
+    }
+    /** The value of the appended key of that scratch hash that matches, or null. */
+    template <class M>
+    V* FindIndexed(uint32 scratchHash, M&& matches) const {
+      const uint32 hash = StoredHashOf(scratchHash);
+      const L none = L(kNoPosition);
+      for (L p = mArray[ChainOf(hash)].mLinks[kBucketEntry]; p != none; p = mArray[p].mLinks[kBucketNext]) {
+        LinkedEntry<L>& e = mArray[p];
+        if (e.mHash == hash && matches(static_cast<const K&>(e.mKey))) return &e.mValue;
+      }
+      return nullptr;
+    }
+    /** Append for a key the scratch index then finds by scratchHash. */
+    template <class S>
+    V* AppendIndexed(uint32 scratchHash, S&& setKey, status_t& status) {
+      V* value = Append(setKey, status);
+      if (value != nullptr) AddToScratchIndex(scratchHash);
+      return value;
+    }
+    template <class S>
+    V* AppendIndexed(uint32 scratchHash, S&& setKey) {
+      V* value = Append(setKey);
+      AddToScratchIndex(scratchHash);
+      return value;
+    }
+
    private:
-    Entry8& NextEntry() {
-      Entry8& e = mArray[mCount];
+    LinkedEntry<L>& NextEntry() {
+      LinkedEntry<L>& e = mArray[mCount];
       e.mHash = kPendingHash;
       if constexpr (std::is_trivially_copyable<V>::value) e.mValue = V();
       return e;
     }
-    V* Link(Entry8& e) {
+    V* Link(LinkedEntry<L>& e) {
       // Without the index the keys stand at positions 0 .. count-1 in the order appended, which
       // is their iteration order.
       const uint32 pos = mCount;
-      e.mLinks[kIterPrev] = uint8(pos - 1);  // none for the first
-      e.mLinks[kIterNext] = uint8(kNoPosition);
+      e.mLinks[kIterPrev] = L(pos - 1);  // none for the first
+      e.mLinks[kIterNext] = L(kNoPosition);
       if (pos > 0) {
-        mArray[pos - 1].mLinks[kIterNext] = uint8(pos);
+        mArray[pos - 1].mLinks[kIterNext] = L(pos);
       } else {
         mTable->mIterHead = 0;
         mTable->mUnindexed.store(1, std::memory_order_relaxed);
@@ -628,10 +699,25 @@ class Hashtable {
       mTable->mCount = mCount;
       return &e.mValue;
     }
+    uint32 ChainOf(uint32 hash) const { return uint32((uint64(hash) * mNumChains) >> 32); }
+    // The last appended key joins the front of its chain; its stored hash is the scratch hash until
+    // the index build sets the real one (nothing reads a pending key's hash before).
+    void AddToScratchIndex(uint32 scratchHash) {
+      const uint32 pos = mCount - 1;
+      const uint32 hash = StoredHashOf(scratchHash);
+      LinkedEntry<L>& e = mArray[pos];
+      L& head = mArray[ChainOf(hash)].mLinks[kBucketEntry];
+      e.mHash = hash;
+      e.mLinks[kBucketNext] = head;
+      head = L(pos);
+      // Clear sets the appended positions' bucket links back (the index build sets them anew).
+      mTable->mUnindexed.store(kUnindexedWithScratchIndex, std::memory_order_relaxed);
+    }
 
     Hashtable* mTable;
-    Entry8* mArray;
+    LinkedEntry<L>* mArray;
     uint32 mCount;
+    uint32 mNumChains = 0;
   };
 
  private:
@@ -678,7 +764,13 @@ class Hashtable {
     if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
       if (ArrayCache::Keeps(capacity, width)) {
         // Kept arrays are in the state of a new one, so that the next table need not set them.
-        if (!inFirstState) InitialiseArray(static_cast<Entry8*>(array), capacity);
+        if (!inFirstState) {
+          if (width == kIndexWidth8) {
+            InitialiseArray(static_cast<Entry8*>(array), capacity);
+          } else {
+            InitialiseArray(static_cast<Entry16*>(array), capacity);
+          }
+        }
         if (ArrayCache::Keep(array, capacity, width)) return;
       }
     }
@@ -693,25 +785,28 @@ class Hashtable {
   }
 
   // For tables that are filled and emptied many times a second with more entries than a new one
-  // has room for (a Message read from the network): the process keeps a few small arrays that such
+  // has room for (a Message read from the network): the process keeps a few arrays that such
   // tables gave up, all their entries free and in their default state, for the next table of the
   // same capacity on any thread. Making and destroying an array's keys and values costs more than
   // the heap does. A process-wide object rather than one per thread: a per-thread object with a
   // destructor would keep a loaded module from being unloaded while its threads live. The usual
   // capacities (kFirstThreadCapacity .. kLastThreadCapacity) also have a per-thread cache of a few
   // arrays each (ThreadSpareCache, plain per-thread memory flushed back here when a thread ends), so
-  // that a thread reading Message after Message takes no lock for their tables.
+  // that a thread reading Message after Message takes no lock for their tables. Larger arrays, up
+  // to kMaxCapacity positions, wait in the process-wide slots only, within a bound of bytes; a
+  // reader asks for the capacities of ReadingCapacityFor, so that few sizes are ever given up.
   class ArrayCache {
    public:
     static constexpr uint32 kSlots = 16;
-    static constexpr uint32 kMaxCapacity = 64;
+    static constexpr uint32 kMaxCapacity = 1024;
+    static constexpr uint32 kMaxBytes = 512 * 1024;  // of the arrays in the process-wide slots
     static constexpr uint32 kFirstThreadCapacity = kDefaultCapacity + 1;
     static constexpr uint32 kLastThreadCapacity = 16;
     static constexpr uint32 kThreadLimit = 4;  // arrays of one capacity one thread keeps
 
     /** Whether arrays of that capacity and width are kept at all. */
     static bool Keeps(uint32 capacity, uint32 width) {
-      return width == kIndexWidth8 && capacity <= kMaxCapacity && !sGone.load(std::memory_order_relaxed);
+      return width <= kIndexWidth16 && capacity <= kMaxCapacity && !sGone.load(std::memory_order_relaxed);
     }
     /** An array of that capacity and width in the state of a new one, or null when none is kept. */
     static void* Take(uint32 capacity, uint32 width) {
@@ -736,8 +831,9 @@ class Hashtable {
     ~ArrayCache() {
       for (ThreadCapacity& c : mThreadCapacities) c.cache.Close();  // the calling thread's arrays come back first
       LightMutexGuard guard(mMutex);
-      for (uint32 i = 0; i < mCount; i++) DeleteArray(mArrays[i], kIndexWidth8);
+      for (uint32 i = 0; i < mCount; i++) DeleteArray(mArrays[i], IndexWidthForCapacity(mCapacities[i]));
       mCount = 0;
+      mBytes = 0;
       sGone.store(true, std::memory_order_relaxed);  // tables destroyed later in the process's end free their own arrays
     }
 
@@ -774,6 +870,7 @@ class Hashtable {
       static ArrayCache cache;
       return cache;
     }
+    static uint32 BytesOf(uint32 capacity) { return capacity * EntrySize(IndexWidthForCapacity(capacity)); }
     ThreadCapacity* ThreadCapacityOf(uint32 capacity) {
       const uint32 i = capacity - kFirstThreadCapacity;  // below the first wraps around
       return (i < kNumThreadCapacities) ? &mThreadCapacities[i] : nullptr;
@@ -783,38 +880,45 @@ class Hashtable {
       for (uint32 i = mCount; i-- > 0;) {
         if (mCapacities[i] != capacity) continue;
         void* array = mArrays[i];
-        --mCount;
-        mArrays[i] = mArrays[mCount];
-        mCapacities[i] = mCapacities[mCount];
+        RemoveSlot(i);
         return array;
       }
       return nullptr;
     }
-    // KeepLocked, and the array it evicted deleted outside the lock; false when the array was not
+    void RemoveSlot(uint32 i) {
+      mBytes -= BytesOf(mCapacities[i]);
+      --mCount;
+      mArrays[i] = mArrays[mCount];
+      mCapacities[i] = mCapacities[mCount];
+    }
+    // KeepLocked, and the arrays it evicted deleted outside the lock; false when the array was not
     // kept (the caller frees it).
     bool KeepInSlots(void* array, uint32 capacity) {
-      void* evicted = nullptr;
-      const bool kept = KeepLocked(array, capacity, evicted);
-      if (evicted) DeleteArray(evicted, kIndexWidth8);
+      void* evicted[kSlots];
+      uint32 evictedCapacities[kSlots];
+      uint32 numEvicted = 0;
+      const bool kept = KeepLocked(array, capacity, evicted, evictedCapacities, numEvicted);
+      for (uint32 i = 0; i < numEvicted; i++) DeleteArray(evicted[i], IndexWidthForCapacity(evictedCapacities[i]));
       return kept;
     }
-    // A full cache makes room by giving up an array of another capacity (evicted, for the caller
-    // to delete): a burst of tables of one size must not keep the sizes in use out for ever.
-    bool KeepLocked(void* array, uint32 capacity, void*& evicted) {
+    // A full cache (in slots or in bytes) makes room by giving up arrays of other capacities (into
+    // evicted, for the caller to delete): a burst of tables of one size must not keep the sizes in
+    // use out for ever. An array that does not fit even then is not kept.
+    bool KeepLocked(void* array, uint32 capacity, void** evicted, uint32* evictedCapacities, uint32& numEvicted) {
+      const uint32 bytes = BytesOf(capacity);
+      if (bytes > kMaxBytes) return false;
       LightMutexGuard guard(mMutex);
-      if (mCount == kSlots) {
-        for (uint32 i = 0; i < mCount; i++) {
-          if (mCapacities[i] == capacity) continue;
-          evicted = mArrays[i];
-          mArrays[i] = array;
-          mCapacities[i] = capacity;
-          return true;
-        }
-        return false;
+      for (uint32 i = mCount; (mCount == kSlots || mBytes + bytes > kMaxBytes) && i-- > 0;) {
+        if (mCapacities[i] == capacity) continue;
+        evicted[numEvicted] = mArrays[i];
+        evictedCapacities[numEvicted++] = mCapacities[i];
+        RemoveSlot(i);
       }
+      if (mCount == kSlots || mBytes + bytes > kMaxBytes) return false;
       mArrays[mCount] = array;
       mCapacities[mCount] = capacity;
       ++mCount;
+      mBytes += bytes;
       return true;
     }
 
@@ -826,6 +930,7 @@ class Hashtable {
     void* mArrays[kSlots] = {};
     uint32 mCapacities[kSlots] = {};
     uint32 mCount = 0;
+    uint32 mBytes = 0;
     ThreadCapacity mThreadCapacities[kNumThreadCapacities];
   };
 
@@ -937,10 +1042,11 @@ class Hashtable {
   template <class L>
   void ClearEntriesIn(LinkedEntry<L>* array, bool initialise) {
     const L none = L(kNoPosition);
-    if (mUnindexed.load(std::memory_order_relaxed) != 0) {
+    if (const uint8 unindexed = mUnindexed.load(std::memory_order_relaxed)) {
       // Keys appended without the index stand at 0 .. count-1 in their order, and touched nothing
-      // but their own hash, key, value and iteration links: no links to follow, and the rest of
-      // the array (free list, buckets) is still what it was before them.
+      // but their own hash, key, value and iteration links (and, with a scratch index, the bucket
+      // links of their own positions, in an array in its first state): no links to follow, and the
+      // rest of the array (free list, buckets) is still what it was before them.
       for (LinkedEntry<L>*e = array, *end = array + mCount; e != end; ++e) {
         hashtable_detail::ResetToDefault(e->mKey);
         hashtable_detail::ResetToDefault(e->mValue);
@@ -948,6 +1054,7 @@ class Hashtable {
         e->mLinks[kIterPrev] = none;
         e->mLinks[kIterNext] = none;
       }
+      if (unindexed == kUnindexedWithScratchIndex) RestoreFirstStateBucketLinks(array, 0, mCount);
       if (mFirstState) return;  // as InitialiseArray left it
     } else {
       for (L p = L(mIterHead); p != none;) {
@@ -1267,6 +1374,21 @@ class Hashtable {
   // The stored hash of a key appended without the index: any value but that of a free entry, so
   // that walks over the array see the entry in use; the index sets the real one.
   static constexpr uint32 kPendingHash = 0;
+  // mUnindexed: 0 indexed; 1 keys appended without the index; this when a scratch index used the
+  // bucket links of the appended positions too.
+  static constexpr uint8 kUnindexedWithScratchIndex = 2;
+
+  /** The bucket links of positions [first, afterLast) as InitialiseArray sets them. */
+  template <class L>
+  void RestoreFirstStateBucketLinks(LinkedEntry<L>* array, uint32 first, uint32 afterLast) const {
+    const L none = L(kNoPosition);
+    for (uint32 p = first; p < afterLast; p++) {
+      LinkedEntry<L>& e = array[p];
+      e.mLinks[kBucketPrev] = L(p - 1);  // none for position 0
+      e.mLinks[kBucketNext] = (p + 1 < mCapacity) ? L(p + 1) : none;
+      e.mLinks[kBucketEntry] = L(p);
+    }
+  }
 
   /** Builds the buckets of keys appended without them; nothing when there are none. A const table
    *  may be read by several threads at once: the first of them builds, under a lock, and the
@@ -1471,11 +1593,13 @@ class Hashtable {
   uint32 mCount = 0;
   uint32 mCapacity = kDefaultCapacity;
   uint8 mIndexWidth = kIndexWidth8;
-  // Set while keys appended by AppendUnindexed wait for their buckets (see EnsureIndexed).
+  // Set while keys appended by an UnindexedAppender wait for their buckets (see EnsureIndexed);
+  // kUnindexedWithScratchIndex when a scratch index used their bucket links.
   mutable std::atomic<uint8> mUnindexed{0};
   // Set while the array is as InitialiseArray leaves it, apart from keys appended without the index
-  // (which touch only their own hash, key, value and iteration links): clearing such a table then
-  // restores only those, and a cached array need not be set again. Any linking or unlinking ends it.
+  // (which touch only their own hash, key, value and iteration links, and with a scratch index
+  // their bucket links): clearing such a table then restores only those, and a cached array need
+  // not be set again. Any linking or unlinking ends it.
   bool mFirstState = false;
   uint32 mIterHead = kNoPosition;
   uint32 mIterTail = kNoPosition;

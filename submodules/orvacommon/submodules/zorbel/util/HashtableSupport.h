@@ -43,12 +43,14 @@ struct BucketMultipliers {
 inline constexpr BucketMultipliers kBucketMultipliers{};
 
 /** hash % capacity. A division takes tens of cycles and stands between a key's hash and every
- *  look-up; small tables, the most common, need two multiplications instead. */
+ *  look-up; small tables, the most common, need two multiplications instead, and a power of two
+ *  (the capacities of the large tables a reader asks for) a mask. */
 inline uint32 BucketOf(uint32 hash, uint32 capacity) {
   if (capacity < kFastBucketCapacities) {
     const uint64 low = kBucketMultipliers.m[capacity] * uint64(hash);
     return uint32((static_cast<unsigned __int128>(low) * capacity) >> 64);
   }
+  if ((capacity & (capacity - 1)) == 0) return hash & (capacity - 1);
   return hash % capacity;
 }
 }  // namespace hashtable_detail

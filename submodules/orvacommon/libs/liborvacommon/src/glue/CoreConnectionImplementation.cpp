@@ -218,12 +218,25 @@ void CoreConnectionImplementation::MeteringPointUpdated(const ControlPointAddres
 // ======== INetworkTransmitter
 
 status_t CoreConnectionImplementation::SendMessageToServer(const MessageRef& message, uint32 transmitFlag) {
-  if (transmitFlag == kControlPointTransmitFlag) return SendMessageToInternalThread(message);
+  const auto handOver = [this](const MessageRef& m) { return SendMessageToInternalThread(m); };
+  // A write the socket took only in part leaves its rest with the door: the thread fetches it.
+  const auto wake = [this] { SignalInternalThread(); };
+  if (transmitFlag == kControlPointTransmitFlag) {
+    // The thread takes a 'ccce' for a wrapper, whichever stack it came from: its "_w" goes to the
+    // automation session (after what went there before), and one without goes nowhere.
+    if (message() && (message()->What() == kWrappedCommandCode)) return mAutomationDoor.HandOver(message, handOver);
+    return mControlPointDoor.Write(message, handOver, wake);
+  }
 
-  MessageRef wrapper = zorbel::GetMessageFromPool(kWrappedCommandCode);
-  if ((wrapper() == nullptr) || wrapper()->AddMessage(kWrappedCommandField, message).IsError())
-    return zorbel::kOutOfMemory;
-  return SendMessageToInternalThread(wrapper);
+  return mAutomationDoor.Write(
+      message,
+      [this](const MessageRef& m) {
+        MessageRef wrapper = zorbel::GetMessageFromPool(kWrappedCommandCode);
+        if ((wrapper() == nullptr) || wrapper()->AddMessage(kWrappedCommandField, m).IsError())
+          return zorbel::kOutOfMemory;
+        return SendMessageToInternalThread(wrapper);
+      },
+      wake);
 }
 
 // ======== IMulticastUDPSocketProvider

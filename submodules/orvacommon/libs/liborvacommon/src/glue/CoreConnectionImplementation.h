@@ -17,10 +17,15 @@
 // control point stack holds writes and 4 connection state or metering set-up changed (both
 // requested for this object). Within one dispatch the order is 2, 1, 8, 4.
 //
+// A Message for the system goes to the thread, unless the session it is for holds nothing to
+// write: then the owner writes it to that session's socket itself, through the session's door
+// (zorbel::DirectOutputDoor), which saves the thread's wake-up before the send. The doors keep
+// the order of everything each session writes.
+//
 // The connection thread never touches a gateway: every gateway call runs on the owner thread, in
 // construction, Start/Stop, DispatchCallbacks and destruction. The connection thread uses only the
-// incoming queues (under the lock), the thread's owner-to-thread queue and the module's name and
-// target (read while the thread starts).
+// incoming queues (under the lock), the thread's owner-to-thread queue, the doors and the module's
+// name and target (read while the thread starts).
 #ifndef ORVACOMMON_GLUE_CORECONNECTIONIMPLEMENTATION_H
 #define ORVACOMMON_GLUE_CORECONNECTIONIMPLEMENTATION_H
 
@@ -31,6 +36,7 @@
 #include "controlpoints/gateways/IControlPointValueSubscriber.h"
 #include "glue/CoreConnectionTarget.h"
 #include "glue/INetworkTransmitter.h"
+#include "iogateway/DirectOutputDoor.h"
 #include "mcast/IMulticastUDPSocketProvider.h"
 #include "system/Mutex.h"
 #include "system/Thread.h"
@@ -103,6 +109,12 @@ class CoreConnectionImplementation : private zorbel::Thread,
   void RequestSystemPulse();
   /** True while a record of the value gateway holds (System Pulse). Any thread. */
   bool IsSystemPulseHeld() const;
+  /** The owner's door to the automation session or to the control point session. */
+  zorbel::DirectOutputDoor* GetDirectOutputDoor(bool automation) {
+    return automation ? &mAutomationDoor : &mControlPointDoor;
+  }
+  /** Whether Messages the owner sent wait in the thread's queue. Any thread. */
+  bool IsMessageFromOwnerWaiting() { return HasMessagesFromOwner(); }
 
  protected:
   /** The connection thread's body: the event loop with the manager session until the owner's
@@ -173,6 +185,8 @@ class CoreConnectionImplementation : private zorbel::Thread,
   AutomationFace mAutomationFace;
   MeteringPointsSubscriber mMeteringFace;
   zorbel::uint64 mLastPulseBeat = 0;  // owner thread; the beat number of the last pulse, 0: none
+  zorbel::DirectOutputDoor mControlPointDoor;  // the owner's way to write to each session itself
+  zorbel::DirectOutputDoor mAutomationDoor;
 };
 
 }  // namespace orvacommon

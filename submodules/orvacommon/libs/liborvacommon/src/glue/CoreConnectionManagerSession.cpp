@@ -55,6 +55,8 @@ CoreConnectionSessionRef CoreConnectionManagerSession::CreateConnectionSession(u
   if (session == nullptr) ZWARN_OUT_OF_MEMORY;
   if (session && mImplementation && mImplementation->GetModule())
     session->SetMaxInflatedMessageSize(mImplementation->GetModule()->GetMaxInflatedMessageSize());
+  if (session && mImplementation)
+    session->SetDirectOutputDoor(mImplementation->GetDirectOutputDoor(basePort == kAutomationSessionBasePort));
   return CoreConnectionSessionRef(session);
 }
 
@@ -89,6 +91,11 @@ void CoreConnectionManagerSession::MessageReceivedFromGateway(const MessageRef& 
   // not asked once more (which would look at the wake-up socket with a system call) before the
   // sessions write what they were given: a Message the owner queues after the last one taken here
   // comes with a wake-up byte of its own, and so with another call of this.
+  // What the owner's writes through the doors left unwritten goes before anything handed over
+  // after them (and may be all that this wake-up is for).
+  for (const CoreConnectionSessionRef* s : {&mControlPointSession, &mAutomationSession}) {
+    if ((*s)()) (*s)()->TakeDirectOutputRemainder();
+  }
   MessageRef msg;
   zorbel::int32 numLeft;
   while ((numLeft = mImplementation->TakeNextMessageFromOwner(msg)) >= 0) {
@@ -105,6 +112,14 @@ void CoreConnectionManagerSession::MessageReceivedFromGateway(const MessageRef& 
     }
     if (numLeft == 0) break;
   }
+  // A session that was given nothing may take the owner's writes again.
+  for (const CoreConnectionSessionRef* s : {&mControlPointSession, &mAutomationSession}) {
+    if ((*s)()) (*s)()->OpenDirectOutputWhenIdle();
+  }
+}
+
+bool CoreConnectionManagerSession::IsMessageFromOwnerWaiting() const {
+  return mImplementation && mImplementation->IsMessageFromOwnerWaiting();
 }
 
 void CoreConnectionManagerSession::ReceiveMessageFromSession(zorbel::AbstractReflectSession& from,

@@ -6,6 +6,10 @@
 //     ends the event loop;
 //   - hands what the TCP sessions receive (and their 'cccc' and 'cccd') to the owner's incoming
 //     queue of that session;
+//   - gives each TCP session the owner's door to it (CoreConnectionImplementation's
+//     DirectOutputDoor), so that the owner writes itself while the session has nothing to write,
+//     and at every wake-up first queues what the owner's writes left and last opens the doors
+//     again;
 //   - asks the module for the system pulse (bit 8) at once when it attaches and then every 50 ms,
 //     unless "disable_system_time_pulse" exists (then never). The beats after the first come from
 //     the process's one SystemPulseTimer, so that the connection thread sleeps between them; the
@@ -45,6 +49,9 @@ class CoreConnectionManagerSession : public zorbel::AbstractReflectSession, priv
   zorbel::AbstractMessageIOGatewayRef CreateGateway() override;
   /** A wake-up: drains the owner's queue. */
   void MessageReceivedFromGateway(const zorbel::MessageRef& message, void* userData) override;
+
+  /** Whether Messages the owner handed over wait to be drained (false without an implementation). */
+  bool IsMessageFromOwnerWaiting() const;
 
   const CoreConnectionSessionRef& GetControlPointSession() const { return mControlPointSession; }
   const CoreConnectionSessionRef& GetAutomationSession() const { return mAutomationSession; }

@@ -138,7 +138,49 @@ void CoreConnectionSession::ReceiveMessageFromSession(zorbel::AbstractReflectSes
   (void)AddOutgoingMessage(message);
 }
 
+status_t CoreConnectionSession::AddOutgoingMessage(const MessageRef& message) {
+  if (mDirectOutput) {
+    mDirectOutput->Close();
+    TakeDirectOutputRemainder();
+  }
+  return AbstractReflectSession::AddOutgoingMessage(message);
+}
+
+zorbel::int32 CoreConnectionSession::DoOutput(uint32 maxBytes) {
+  const zorbel::int32 written = AbstractReflectSession::DoOutput(maxBytes);
+  OpenDirectOutputWhenIdle();
+  return written;
+}
+
+void CoreConnectionSession::TakeDirectOutputRemainder() {
+  if (mDirectOutput == nullptr) return;
+  uint32 written = 0;
+  const zorbel::ByteBufferRef rest = mDirectOutput->TakeRemainder(written);
+  if (rest() == nullptr) return;
+  zorbel::MessageIOGateway* gateway = dynamic_cast<zorbel::MessageIOGateway*>(GetGateway()());
+  // Not queued (a failed gateway, or memory ran out): the stream is broken off in mid-frame, so
+  // the connection goes, to be made again.
+  if ((gateway == nullptr) || gateway->AddOutgoingFrameRemainder(rest, written).IsError()) {
+    if (IsAttachedToServer()) (void)DisconnectSession();
+  }
+}
+
+void CoreConnectionSession::OpenDirectOutputWhenIdle() {
+  if ((mDirectOutput == nullptr) || (mManager == nullptr) || !IsConnected() || !IsFullyAttachedToServer() ||
+      HasBytesToOutput())
+    return;
+  // Only a plain stream gateway frames as the door does; a compressing one keeps a stream codec.
+  const zorbel::MessageIOGateway* gateway = dynamic_cast<const zorbel::MessageIOGateway*>(GetGateway()());
+  if ((gateway == nullptr) || gateway->IsUnrecoverableErrorFlagSet() || (gateway->GetMaximumPacketSize() > 0) ||
+      ((gateway->GetOutgoingEncoding() >= zorbel::kMessageEncodingLevel1) &&
+       (gateway->GetOutgoingEncoding() <= zorbel::kMessageEncodingLevel9)))
+    return;
+  CoreConnectionManagerSession* manager = mManager;
+  (void)mDirectOutput->TryOpen(GetSessionWriteSelectSocket(), [manager] { return !manager->IsMessageFromOwnerWaiting(); });
+}
+
 void CoreConnectionSession::EndSession() {
+  if (mDirectOutput) mDirectOutput->Detach();
   AbstractReflectSession::EndSession();
   SetPingCheckerActive(false);
   mManager = nullptr;
@@ -148,6 +190,7 @@ void CoreConnectionSession::EndSession() {
 }
 
 bool CoreConnectionSession::ClientConnectionClosed() {
+  if (mDirectOutput) mDirectOutput->Detach();
   const bool endSession = AbstractReflectSession::ClientConnectionClosed();
   if (mManager) mManager->ReceiveMessageFromSession(*this, GetDisconnectedMessage(), nullptr);
   SetPingCheckerActive(false);
@@ -169,6 +212,7 @@ void CoreConnectionSession::AsyncConnectCompleted() {
     return;
   }
   mManager->ReceiveMessageFromSession(*this, connected, nullptr);
+  OpenDirectOutputWhenIdle();
 }
 
 zorbel::int32 CoreConnectionSession::DoInput(zorbel::AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) {

@@ -21,12 +21,19 @@
 // places where the target is resolved: IsConnectingByName, CreateLookupDataIO,
 // GetPortKeyFromDataIO and CreatePingChecker.
 //
-// Lives on the connection thread only; nothing here locks.
+// The owner may write this session's Messages itself through a DirectOutputDoor (given by the
+// manager) while the session is connected and holds nothing to write: the session opens the door
+// whenever its output has gone and nothing the owner handed over waits, and closes it before it
+// writes anything of its own (taking first what the owner's last write left), and for good when
+// its connection goes.
+//
+// Lives on the connection thread only; nothing here locks but the door.
 #ifndef ORVACOMMON_GLUE_CORECONNECTIONSESSION_H
 #define ORVACOMMON_GLUE_CORECONNECTIONSESSION_H
 
 #include "glue/CoreConnectionTarget.h"
 #include "glue/IPingCheckerOwner.h"
+#include "iogateway/DirectOutputDoor.h"
 #include "reflector/AbstractReflectSession.h"
 
 namespace orvacommon {
@@ -61,6 +68,15 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   void SetMaxInflatedMessageSize(zorbel::uint32 maxBytes) { mMaxInflatedMessageSize = maxBytes; }
   zorbel::uint32 GetMaxInflatedMessageSize() const { return mMaxInflatedMessageSize; }
 
+  /** The door through which the owner writes while this session holds nothing to write (not
+   *  owned; null: none). Set before the session is added. */
+  void SetDirectOutputDoor(zorbel::DirectOutputDoor* door) { mDirectOutput = door; }
+  /** Opens the door when the session is connected, holds nothing to write and nothing the owner
+   *  handed over waits (its manager says). */
+  void OpenDirectOutputWhenIdle();
+  /** Queues what the owner's last write through the door left unwritten, before anything else. */
+  void TakeDirectOutputRemainder();
+
   /** Starts or ends the ping checker (only ever for a session by name) and re-arms the timers:
    *  connected without a checker, keep-alive in 1 s and ping-check deadline in 2 s; otherwise both
    *  never. */
@@ -73,6 +89,10 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   /** Queues the Message for this session's TCP connection. */
   void ReceiveMessageFromSession(zorbel::AbstractReflectSession& from, const zorbel::MessageRef& message,
                                  void* userData) override;
+  /** Closes the owner's door first: what the session writes goes after what the owner wrote. */
+  zorbel::status_t AddOutgoingMessage(const zorbel::MessageRef& message) override;
+  /** Opens the owner's door once everything is written. */
+  zorbel::int32 DoOutput(zorbel::uint32 maxBytes) override;
   /** The manager hears nothing more; both timers become never. */
   void EndSession() override;
   /** Reports 'cccd'; the base schedules the reconnect. */
@@ -119,6 +139,7 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   zorbel::uint32 mPortKey;
   zorbel::uint32 mMaxInflatedMessageSize;
   zorbel::MessageRef mKeepAlive;  // built once, sent as it is every time
+  zorbel::DirectOutputDoor* mDirectOutput = nullptr;
   bool mForgedNoticeReported;     // a server's 'cccc' or 'cccd' was dropped and logged
 };
 
