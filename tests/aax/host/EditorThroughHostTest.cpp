@@ -71,13 +71,22 @@ int CountIn(const std::string& log, const std::string& what) {
   return n;
 }
 
-std::string SnapshotPath(const std::string& name) {
+/** The folder beside the test program that the snapshots go to (made when missing). */
+std::string SnapshotFolder() {
   char self[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
   std::string folder = (n > 0) ? std::string(self, size_t(n)) : std::string("./x");
   folder = folder.substr(0, folder.rfind('/')) + "/gui-snapshots";
   aaxhosttest::RunCommand("mkdir -p '" + folder + "'");
-  return folder + "/" + name + ".png";
+  return folder;
+}
+
+std::string SnapshotPath(const std::string& name) { return SnapshotFolder() + "/" + name + ".png"; }
+
+aaxhost::TestHostOptions WithSnapshotFolder() {
+  aaxhost::TestHostOptions options;
+  options.snapshotFolder = SnapshotFolder();
+  return options;
 }
 
 class EditorThroughHost : public ::testing::Test {
@@ -116,7 +125,7 @@ class EditorThroughHost : public ::testing::Test {
   }
 
   std::unique_ptr<aaxhosttest::SystemOnVeth> system;
-  TestHost host;
+  TestHost host{WithSnapshotFolder()};
   HostInstance* instance = nullptr;
 };
 
