@@ -6,6 +6,7 @@
 // view as the host's diagnostics service writes them.
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -142,6 +143,11 @@ TEST_F(EditorThroughHost, DiscoveryListsTheSystemAClickConnectsAndTheDroppedConn
   EXPECT_TRUE(Shows(kSystemButton, {{"text", "Stage"}}, 1000));
   // Connected by name: both sessions open, the page stays, the channel's name arrives.
   ASSERT_TRUE(Shows(kSelector, {{"text", "1: Lead Vocal"}})) << Description() << system->Log();
+  // The system's log is written by its own process, which may get to a session's line after the
+  // plug-in has seen the session work.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((CountIn(system->Log(), " open auto#") == 0) && (std::chrono::steady_clock::now() < deadline))
+    host.Pump(10);
   EXPECT_GE(CountIn(system->Log(), " open cp#"), 1);
   EXPECT_GE(CountIn(system->Log(), " open auto#"), 1);
   EXPECT_TRUE(Shows(kSingleChannel, {{"visible", "1"}}, 1000));
