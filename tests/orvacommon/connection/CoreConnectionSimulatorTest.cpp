@@ -125,7 +125,18 @@ TEST_F(CoreConnectionSimulatorTest, KeepAliveAfterEachSecondWithoutInputAndItsAn
   ASSERT_EQ(sim.setupStatus, zorbel::kOK) << sim.setupError.GetChars();
   StartModule();
   ASSERT_TRUE(DispatchUntil(mechanism, [&] { return BothConnected() && !values.values.empty(); }));
-  DispatchFor(mechanism, 100000);  // the replies of the connection's own requests
+  // The replies of the connection's own requests are dispatched first: until the system has sent
+  // nothing but keep-alive answers for a second (a busy machine may be slow to send and to
+  // deliver them), with nothing left queued.
+  auto otherSends = [&] {
+    const std::string log = sim.AllLog();
+    return LinesWith(log, {" send "}).size() - LinesWith(log, {" send ", "'!Pr5'"}).size();
+  };
+  for (const zorbel::uint64 settleBy = zorbel::GetRunTimeMicros() + 30000000; zorbel::GetRunTimeMicros() < settleBy;) {
+    const size_t sent = otherSends();
+    DispatchFor(mechanism, 1000000);
+    if ((otherSends() == sent) && (module->GetImplementation().GetNumQueuedIncomingMessages() == 0)) break;
+  }
 
   // No dispatching now: what the sessions hand over stays queued. Two rounds of keep-alives on
   // both sessions, and the answers on the control point session (the wait only ends a test that
@@ -148,7 +159,7 @@ TEST_F(CoreConnectionSimulatorTest, KeepAliveAfterEachSecondWithoutInputAndItsAn
   const double lastInput = LinesWith(all, {"send cp#"}).front().first;
   EXPECT_GE(cpKeepAlives[0].first - lastInput, 0.65) << all;
   EXPECT_GE(cpKeepAlives[1].first - cpKeepAlives[0].first, 0.65) << all;
-  EXPECT_EQ(module->GetImplementation().GetNumQueuedIncomingMessages(), queuedBefore);  // answers dropped
+  EXPECT_EQ(module->GetImplementation().GetNumQueuedIncomingMessages(), queuedBefore) << all;  // answers dropped
 }
 
 TEST_F(CoreConnectionSimulatorTest, ALostSessionIsReportedAndReconnectedHalfASecondLater) {

@@ -20,6 +20,7 @@
 #include "net/SocketFunctions.h"
 #include "system/TimeUtilityFunctions.h"
 #include "support/HostilePeer.h"
+#include "support/LogLineCatcher.h"
 
 using namespace simtest;
 using namespace orvacommon;
@@ -116,6 +117,7 @@ TEST(HostileSessionTest, AnUnreadTransactionEndsItsSessionAndItsMemoryIsGivenBac
     transaction = Frames(tx, 1);
   }
   const size_t before = ResidentBytes();
+  testsupport::LogLineCatcher::Get().Take();
   const zorbel::ConstSocketRef deaf = ConnectDeaf(sim.Sim().GetAutomationPort());
   ASSERT_NE(deaf(), nullptr);
   std::atomic<bool> stop{false};
@@ -125,8 +127,15 @@ TEST(HostileSessionTest, AnUnreadTransactionEndsItsSessionAndItsMemoryIsGivenBac
   std::vector<zorbel::uint8>().swap(transaction);
 
   // Reading the transaction takes the loop a while; on a busy machine a long while.
-  EXPECT_TRUE(sim.WaitForLog("closed: the client leaves too much of its output unread", 60000000)) << sim.AllLog();
   EXPECT_TRUE(sim.WaitForLog("close auto#", 60000000)) << sim.AllLog();
+  // Closed at its output limit: refused by its queue while the simulator answers (the simulator's
+  // line), or found past it by the loop between two slices of the reading (the loop's line),
+  // whichever the machine's pace brings first.
+  bool loopClosedIt = false;
+  for (const testsupport::LogLineCatcher::Line& l : testsupport::LogLineCatcher::Get().Take())
+    loopClosedIt = loopClosedIt || (l.text.find("does not take its output") != std::string::npos);
+  EXPECT_TRUE(loopClosedIt || (sim.CountLog("closed: the client leaves too much of its output unread") > 0))
+      << sim.AllLog();
   // The session is gone at the end of the loop's iteration; its memory with it.
   ASSERT_EQ(warmUp->Send(KeepAlive()), zorbel::kOK);
   ASSERT_NE(warmUp->ReceiveWhat(FourCC("!Pr5"), 30 * kReplyWait)(), nullptr);
