@@ -53,9 +53,9 @@ for row in "${TARGETS[@]}"; do
   fi
 done
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DZGL_BUILD_FUZZERS=ON -DZGL_BUILD_TESTS=OFF -DZGL_BUILD_BENCHMARKS=OFF "$ccache_arg" >/dev/null
-cmake --build build-fuzz --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
+# The fuzzers preset of CMakePresets.json (clang, in build-fuzz/).
+cmake --preset fuzzers "$ccache_arg" >/dev/null
+cmake --build --preset fuzzers --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT

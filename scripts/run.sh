@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-ZGL_TARGETS="zonegram-sim aax-test-host zonegram_aax demo-summary" scripts/build.sh build
+ZGL_TARGETS="zonegram-sim aax-test-host zonegram_aax demo-summary" scripts/build.sh plain
 if [ "$(id -u)" -eq 0 ]; then
   exec scripts/demo.sh "$@"
 fi

@@ -10,16 +10,17 @@ scripts/install-deps.sh
 jobs="$(nproc)"
 keep="${ZGL_KEEP_BUILDS:-0}"
 
-scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-ctest --test-dir build --output-on-failure -j "$jobs"
+# The builds are the presets of CMakePresets.json: plain in build/, sanitizers in build-asan/.
+scripts/build.sh plain
+ctest --preset plain -j "$jobs"
 [ "$keep" = 1 ] || rm -rf build
 
-scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DZGL_SANITIZE=ON -DZGL_BUILD_BENCHMARKS=OFF
+scripts/build.sh sanitizers
 # The soak (label "soak": a minute of sixteen instances against a busy system, and its memory
 # figures) runs in the plain pass; under the sanitizers its memory check is off and it adds more
-# than a minute, so it runs there only when asked for (ctest --test-dir build-asan -L soak).
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=0 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -LE soak
+# than a minute, so the sanitizers' test preset leaves it out (ctest --test-dir build-asan -L soak
+# runs it there). The preset also sets ASAN_OPTIONS and UBSAN_OPTIONS.
+ctest --preset sanitizers -j "$jobs"
 [ "$keep" = 1 ] || rm -rf build-asan
 
 # ---- Final, separate step: a bounded fuzzing run of 90 s over every fuzz target, split by the

@@ -18,7 +18,9 @@ fi
 scripts/install-deps.sh
 jobs="$(nproc)"
 
-scripts/build.sh build-tsan -DZGL_SANITIZE_THREAD=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZGL_BUILD_BENCHMARKS=OFF
-# The soak (label "soak") runs in the plain pass of scripts/test.sh only.
-TSAN_OPTIONS="second_deadlock_stack=1 suppressions=$PWD/scripts/tsan-suppressions.txt ${TSAN_OPTIONS:-}" ctest --test-dir build-tsan --output-on-failure -j "$jobs" -LE soak
+# The thread-sanitizer preset of CMakePresets.json, in build-tsan/. Its test preset leaves out the
+# soak (label "soak"; it runs in the plain pass of scripts/test.sh only) and sets TSAN_OPTIONS
+# (the suppressions, then what TSAN_OPTIONS held already).
+scripts/build.sh thread-sanitizer
+ctest --preset thread-sanitizer -j "$jobs"
 [ "${ZGL_KEEP_BUILDS:-0}" = 1 ] || rm -rf build-tsan

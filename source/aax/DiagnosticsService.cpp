@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <new>
 
@@ -77,6 +78,16 @@ void pressAndRelease(juce::Component& target) {
   if (alive != nullptr) target.mouseUp(event(juce::ModifierKeys()));
 }
 
+/** Whether path is the folder or lies below it, both absolute and without "." or ".." steps. */
+bool isWithin(const std::filesystem::path& path, const std::filesystem::path& folder) {
+  auto step = path.begin();
+  for (const std::filesystem::path& folderStep : folder) {
+    if ((step == path.end()) || (*step != folderStep)) return false;
+    ++step;
+  }
+  return true;
+}
+
 /** Answers an exception that would otherwise cross into the host. */
 template <typename Call>
 AAX_Result guarded(const Call& call) {
@@ -89,17 +100,53 @@ AAX_Result guarded(const Call& call) {
 
 }  // namespace
 
+AAX_Result DiagnosticsService::SetSnapshotFolder(const char* folder) {
+  return guarded([&]() -> AAX_Result {
+    if (!AAX_Framework::IsMessageThread()) return AAX_ERROR_NOT_MESSAGE_THREAD;
+    if (folder == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+    if (!mSnapshotFolder.empty()) return AAX_ERROR_INVALID_ARGUMENT;
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(folder, error);
+    if (error || !std::filesystem::is_directory(resolved, error)) return AAX_ERROR_INVALID_ARGUMENT;
+    mSnapshotFolder = resolved;
+    return AAX_SUCCESS;
+  });
+}
+
+// The path is first taken apart as written (".." steps), then its folder is resolved on disk
+// (symbolic links): both must stay inside the snapshot folder. A folder below it that does not
+// exist is not refused here; the write fails there.
+AAX_Result DiagnosticsService::snapshotFile(const char* path, std::filesystem::path& outFile) const {
+  if (mSnapshotFolder.empty()) return AAX_ERROR_PATH_REFUSED;
+  const std::filesystem::path written = (mSnapshotFolder / path).lexically_normal();
+  if (!written.has_filename() || !isWithin(written.parent_path(), mSnapshotFolder)) return AAX_ERROR_PATH_REFUSED;
+  std::error_code error;
+  const std::filesystem::path folder = std::filesystem::weakly_canonical(written.parent_path(), error);
+  if (error || !isWithin(folder, mSnapshotFolder)) return AAX_ERROR_PATH_REFUSED;
+  outFile = folder / written.filename();
+  // What stands there is replaced only when it is a file or a link (the link itself, not its target).
+  const std::filesystem::file_status there = std::filesystem::symlink_status(outFile, error);
+  if (std::filesystem::exists(there) && !std::filesystem::is_regular_file(there) && !std::filesystem::is_symlink(there))
+    return AAX_ERROR_PATH_REFUSED;
+  return AAX_SUCCESS;
+}
+
 AAX_Result DiagnosticsService::WriteViewSnapshot(AAX_IEffectGUI* gui, const char* path, int32_t scale) {
   return guarded([&]() -> AAX_Result {
     const Content content = contentOf(gui);
     if (content.refusal != AAX_SUCCESS) return content.refusal;
     if (path == nullptr) return AAX_ERROR_NULL_ARGUMENT;
     if ((scale != 1) && (scale != 2)) return AAX_ERROR_INVALID_ARGUMENT;
+    std::filesystem::path target;
+    const AAX_Result refusal = snapshotFile(path, target);
+    if (refusal != AAX_SUCCESS) return refusal;
     const juce::Image image =
         content.view->createComponentSnapshot(content.view->getLocalBounds(), true, float(scale));
-    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path));
     // The stream appends to a file that exists: start from none.
-    if (file.exists() && !file.deleteFile()) return AAX_ERROR_WRITE_FAILED;
+    std::error_code error;
+    std::filesystem::remove(target, error);
+    if (error) return AAX_ERROR_WRITE_FAILED;
+    const juce::File file(juce::String::fromUTF8(target.c_str()));
     juce::FileOutputStream out(file);
     juce::PNGImageFormat png;
     if (!out.openedOk() || !png.writeImageToStream(image, out)) return AAX_ERROR_WRITE_FAILED;

@@ -2,7 +2,6 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <spdlog/pattern_formatter.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
@@ -16,14 +15,13 @@
 
 #include "syslog/SysLog.h"
 #include "util/DebuggerOutputSink.h"
+#include "util/LogFileSink.h"
 #include "util/Logging.h"
 #include "util/PaddedMessageFlag.h"
 
 namespace {
 
 constexpr char kLoggerName[] = "default";
-// The console logger left when the set-up goes (the logging library's own default is unnamed).
-constexpr char kFallbackLoggerName[] = "";
 constexpr char kManufacturerFolder[] = "Orvane Acoustics, Inc";
 constexpr char kProductName[] = "Zonegram Live Plugin";
 constexpr char kLegacyFolder[] = "/Orvane";
@@ -38,6 +36,8 @@ constexpr char kFailedToRemoveLegacyFolder[] = "Failed to remove old logfolder {
 constexpr char kStartingNewLog[] = " ========== STARTING NEW LOG ========== ";
 constexpr char kLoggingTo[] = "Logging to: ({})";
 constexpr char kNoLogFile[] = "Cannot write the log file {} ({}): logging without a file";
+constexpr char kLogFileWriteFailed[] =
+    "Cannot write the log file {} ({}): its lines are lost until it can be written again";
 constexpr char kRunningFrom[] = "Running from: {} ({})";
 constexpr char kTracyDisabled[] = "Tracy disabled";
 constexpr char kAddedInstance[] = "Added plugin instance (now {} total)";
@@ -49,46 +49,50 @@ juce::String applicationDataFolder() {
 
 juce::String logFolder() { return applicationDataFolder() + "/" + kManufacturerFolder + "/" + kProductName; }
 
-/** What the logger could be made with: the file sink is null when the file could not be opened,
- *  and then the error says why. */
-struct InstalledLogger {
-  std::shared_ptr<spdlog::sinks::rotating_file_sink_mt> fileSink;
-  std::string fileError;
-};
+/** Says once, on the console and the debugger output, that the file has stopped taking lines. The
+ *  line goes through the logger of the moment, whose file sink drops it quietly. */
+void reportUnwritableLogFile(const std::string& fileName, const std::string& reason) {
+  SPDLOG_WARN(kLogFileWriteFailed, fileName, reason);
+}
+
+}  // namespace
 
 // The logging library reports a file it cannot open by throwing from the sink's constructor;
 // inside a host's registration or an instance's construction nothing may escape, so every sink
-// that can be made is kept and the rest of the set-up goes on.
-InstalledLogger installDefaultLogger(const std::string& fileName) {
-  InstalledLogger installed;
+// that can be made is kept and the rest of the set-up goes on. The formatter and the level are the
+// logger's own: in a program that shares the logging library with others (a test program, say),
+// their loggers keep theirs.
+void LoggingSetup::installLogger(const std::string& fileName) {
   std::vector<spdlog::sink_ptr> sinks;
   sinks.push_back(Logging::createDebuggerOutputSink());
   try {
-    installed.fileSink = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-        fileName, LoggingSetup::kMaxLogFileBytes, LoggingSetup::kMaxOlderLogFiles, false);
-    sinks.push_back(installed.fileSink);
+    fileSink = std::make_shared<LogFileSink>(
+        fileName, kMaxLogFileBytes, kMaxOlderLogFiles,
+        [fileName](const std::string& reason) { reportUnwritableLogFile(fileName, reason); });
+    sinks.push_back(fileSink);
   } catch (const std::exception& e) {
-    installed.fileError = e.what();
+    fileError = e.what();
   }
   sinks.push_back(std::make_shared<spdlog::sinks::stdout_color_sink_mt>(spdlog::color_mode::automatic));
 
-  auto logger = std::make_shared<spdlog::logger>(kLoggerName, sinks.begin(), sinks.end());
-  logger->flush_on(spdlog::level::err);
-  spdlog::set_default_logger(logger);
+  auto made = std::make_shared<spdlog::logger>(kLoggerName, sinks.begin(), sinks.end());
+  made->flush_on(spdlog::level::err);
   auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::local, kLineEnd);
   formatter->add_flag<PaddedMessageFlag>(PaddedMessageFlag::kFlag).set_pattern(kLinePattern);
-  spdlog::set_formatter(std::move(formatter));
-  spdlog::set_level(spdlog::level::trace);
+  made->set_formatter(std::move(formatter));
+  made->set_level(spdlog::level::trace);
+  previous = spdlog::default_logger();
+  spdlog::set_default_logger(made);
+  logger = std::move(made);
   spdlog::flush_every(kFlushInterval);
-  return installed;
 }
 
-void logBanner(const InstalledLogger& installed, const std::string& fileName) {
+void LoggingSetup::logBanner(const std::string& fileName) {
   SPDLOG_INFO(kStartingNewLog);
-  if (installed.fileSink)
-    SPDLOG_INFO(kLoggingTo, installed.fileSink->filename());
+  if (fileSink)
+    SPDLOG_INFO(kLoggingTo, fileSink->fileName());
   else
-    SPDLOG_WARN(kNoLogFile, fileName, installed.fileError);
+    SPDLOG_WARN(kNoLogFile, fileName, fileError);
   Logging::logBasicBuildInformation();
   Logging::logBasicSystemInformation();
   SPDLOG_INFO(kRunningFrom,
@@ -97,22 +101,25 @@ void logBanner(const InstalledLogger& installed, const std::string& fileName) {
   SPDLOG_INFO(kTracyDisabled);
 }
 
-/** Leaves the logging library's registry with nothing made of this library's code. The logging
- *  library is a shared library of its own and outlives a plug-in library that a host unloads: a
- *  flusher thread still running this library's code, or a sink, formatter or shared control
- *  block whose code left with it, would crash the host at the next flush or at its exit. What
- *  stays is a console logger and a plain formatter, both made by the logging library itself. */
-void releaseLoggingLibrary() {
+// The logging library may be shared with the host and whatever else the process loaded (where the
+// plug-in library carries its own copy, this is that copy, which unloads with it): only what the
+// set-up made goes, the flusher it started, its logger, and with the logger its sinks. The default
+// logger from before comes back unless another has been installed since.
+void LoggingSetup::releaseLogger() {
+  if (!logger) return;
   try {
-    spdlog::shutdown();  // the flusher thread joined, every logger dropped
-    spdlog::set_formatter(std::unique_ptr<spdlog::formatter>(new spdlog::pattern_formatter()));
-    spdlog::set_default_logger(spdlog::stdout_color_mt(kFallbackLoggerName));
+    spdlog::flush_every(std::chrono::seconds::zero());  // joins the flusher thread
+    if (spdlog::default_logger_raw() == logger.get())
+      spdlog::set_default_logger(previous);
+    else if (spdlog::get(kLoggerName) == logger)
+      spdlog::drop(kLoggerName);
   } catch (const std::exception&) {
-    // Without memory for the console logger the registry keeps no default logger at all.
+    // Without memory for the registry's bookkeeping the logger stays installed.
   }
+  logger.reset();
+  fileSink.reset();
+  previous.reset();
 }
-
-}  // namespace
 
 LoggingSetup::LoggingSetup() : callback(new (std::nothrow) SpdLogCallback) {
   try {
@@ -127,8 +134,8 @@ LoggingSetup::LoggingSetup() : callback(new (std::nothrow) SpdLogCallback) {
     const juce::String folder = logFolder();
     (void)juce::File(folder).createDirectory();  // the file sink reports what matters
     const std::string fileName = fmt::format(kLogFileNameFormat, folder.toStdString(), kProductName);
-    const InstalledLogger installed = installDefaultLogger(fileName);
-    logBanner(installed, fileName);
+    installLogger(fileName);
+    logBanner(fileName);
   } catch (const std::exception&) {
     // Out of memory while making the logger: the plug-in runs on with whatever logger there is.
   }
@@ -136,7 +143,7 @@ LoggingSetup::LoggingSetup() : callback(new (std::nothrow) SpdLogCallback) {
 
 LoggingSetup::~LoggingSetup() {
   if (callback()) callback()->detach();
-  releaseLoggingLibrary();
+  releaseLogger();
 }
 
 void LoggingSetup::registerPluginInstance() {

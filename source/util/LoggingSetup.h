@@ -8,24 +8,36 @@
 // the banner. All plug-in code then logs with the SPDLOG_INFO ... macros.
 //
 // The processor holds the one instance as a function-local static (built on first use, destroyed
-// at process exit, or when a host unloads the plug-in library; then the logging library, which
-// stays loaded, is left with a console logger of its own) and counts itself in and out with registerPluginInstance and
-// unregisterPluginInstance, from any thread. A log file that cannot be opened (no write access, a
+// at process exit, or when a host unloads the plug-in library) and counts itself in and out with
+// registerPluginInstance and unregisterPluginInstance, from any thread. The plug-in library carries
+// its own copy of the logging library, so a host and other plug-ins that log with theirs never
+// see this logger, its format or its flusher; going, the set-up takes away only what it made and
+// puts the default logger from before back. A log file that cannot be opened (no write access, a
 // full disk) costs only the file: the set-up finishes with the other sinks and says so once on
-// the console. The constructor never throws.
+// the console; one that stops taking lines later (LogFileSink) is told once the same way. The
+// constructor never throws.
 #ifndef UTIL_LOGGINGSETUP_H
 #define UTIL_LOGGINGSETUP_H
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 #include "util/RefCount.h"
 #include "util/SpdLogCallback.h"
 
+namespace spdlog {
+class logger;
+}
+class LogFileSink;
+
 class LoggingSetup {
  public:
   LoggingSetup();
-  /** Stops the zorbel bridge and lets go of it; the default logger and its flusher stay. */
+  /** Stops the zorbel bridge and lets go of it, stops the flusher, and takes the logger away:
+   *  the default logger from before the set-up is the default again (unless another was
+   *  installed since, which stays). */
   ~LoggingSetup();
   LoggingSetup(const LoggingSetup&) = delete;
   LoggingSetup& operator=(const LoggingSetup&) = delete;
@@ -45,8 +57,16 @@ class LoggingSetup {
   static constexpr std::size_t kMaxOlderLogFiles = 10;
 
  private:
+  void installLogger(const std::string& fileName);
+  void logBanner(const std::string& fileName);
+  void releaseLogger();
+
   std::atomic<std::int32_t> instanceCount{0};  // live plug-in instances
   zorbel::Ref<SpdLogCallback> callback;        // null when it could not be allocated
+  std::shared_ptr<spdlog::logger> logger;      // "default"; null until installed
+  std::shared_ptr<LogFileSink> fileSink;       // null when the file could not be opened
+  std::string fileError;                       // why it could not be
+  std::shared_ptr<spdlog::logger> previous;    // the default logger before, put back at the end
 };
 
 #endif

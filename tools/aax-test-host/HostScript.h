@@ -30,7 +30,7 @@
 //   view open|close                           the GUI in an offscreen container, or closed
 //   view size                                 GetViewSize
 //   view scale FACTOR                         the framework's global scale factor (diagnostics)
-//   view snapshot FILE [scale=1|2]            a PNG of the view (diagnostics)
+//   view snapshot FILE [scale=1|2]            a PNG of the view (diagnostics), in the snapshot folder
 //   view describe [FILE]                      the view-tree description, printed or written
 //   view click PATH                           a click on the component at PATH (diagnostics)
 //   view type PATH TEXT                       TEXT typed into the text box at PATH, then Return

@@ -41,6 +41,9 @@ AAX_Result TestHost::Startup(AAX_Result* outServiceResult) {
   mMessageLoop.reset(mLibrary.CreateMessageLoopService(&serviceResult));
   if (outServiceResult) *outServiceResult = serviceResult;
   mDiagnostics.reset(mLibrary.CreateDiagnosticsService(nullptr));
+  // A folder that cannot be named leaves every snapshot refused, which the steps report.
+  if (mDiagnostics)
+    (void)mDiagnostics->SetSnapshotFolder(mOptions.snapshotFolder.empty() ? "." : mOptions.snapshotFolder.c_str());
   return result;
 }
 

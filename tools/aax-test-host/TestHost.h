@@ -39,6 +39,8 @@ struct TestHostOptions {
   bool keepHome = false;
   /** Leaves HOME as it is (only for a caller that has already pointed it somewhere safe). */
   bool leaveHomeAlone = false;
+  /** The folder the diagnostics service may write snapshots into (empty: the current folder). */
+  std::string snapshotFolder;
 };
 
 class TestHost {
@@ -57,7 +59,7 @@ class TestHost {
   const std::string& HomeFolder() const { return mHome.Folder(); }
 
   /** ACFStartup, then the library's message-loop service (outServiceResult: its result) and its
-   *  diagnostics service, when it offers one. */
+   *  diagnostics service, when it offers one, with the snapshot folder of the options named. */
   AAX_Result Startup(AAX_Result* outServiceResult = nullptr);
   /** Deletes the services, then ACFShutdown. */
   AAX_Result Shutdown();

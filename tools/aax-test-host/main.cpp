@@ -1,9 +1,11 @@
 // aax-test-host: loads a plug-in library and drives it the way the console does, from a script of
 // host steps (HostScript.h) or the built-in demonstration.
 //
-//   aax-test-host [--script FILE] [--home DIR | --keep-home] [--no-transcript] [--times]
-//                 [--signal-pid PID] LIBRARY
+//   aax-test-host [--script FILE] [--home DIR | --keep-home] [--snapshots DIR] [--no-transcript]
+//                 [--times] [--signal-pid PID] LIBRARY
 //
+// --snapshots names the folder that the view snapshot steps write into (default: the current
+// folder); the library's diagnostics service refuses files elsewhere.
 // --times ends every step line in its times (steady clock); --signal-pid names the process that
 // the script's signal steps send SIGUSR1 to (the simulated system, whose scripted changes wait
 // for it).
@@ -26,8 +28,8 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: aax-test-host [--script FILE] [--home DIR | --keep-home] [--no-transcript] [--times] [--signal-pid PID] "
-    "LIBRARY\n";
+    "usage: aax-test-host [--script FILE] [--home DIR | --keep-home] [--snapshots DIR] [--no-transcript] [--times] "
+    "[--signal-pid PID] LIBRARY\n";
 
 }  // namespace
 
@@ -44,6 +46,8 @@ int main(int argc, char** argv) {
       scriptFile = argv[++i];
     } else if ((arg == "--home") && (i + 1 < argc)) {
       options.homeFolder = argv[++i];
+    } else if ((arg == "--snapshots") && (i + 1 < argc)) {
+      options.snapshotFolder = argv[++i];
     } else if (arg == "--keep-home") {
       options.keepHome = true;
     } else if (arg == "--no-transcript") {

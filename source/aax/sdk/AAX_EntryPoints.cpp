@@ -1,13 +1,16 @@
 // The library's exported entry points. Only this file of the layer goes into a plug-in library as
-// an object of its own, so that its seven symbols stay visible however the rest is linked.
+// an object of its own, so that its seven symbols stay visible however the rest is linked. Built
+// with ZGL_DIAGNOSTICS_SERVICE 0 (a library for a console), they know no diagnostics service at all.
 #include "aax/sdk/AAX_EntryPoints.h"
 
 #include <mutex>
 
 #include "aax/sdk/AAX_CLiveObject.h"
 #include "aax/sdk/AAX_CMessageLoopService.h"
-#include "aax/sdk/AAX_IDiagnosticsService.h"
 #include "aax/sdk/AAX_IMessageLoopService.h"
+#if ZGL_DIAGNOSTICS_SERVICE
+#include "aax/sdk/AAX_IDiagnosticsService.h"
+#endif
 #include "aax/sdk/AAX_PlugInBinding.h"
 
 namespace {
@@ -19,12 +22,19 @@ int gStartups = 0;
 /** The factory of a class of the library; null for a class it does not have. */
 AAX_IClassFactory* FactoryOf(const AAX_UID& classId) {
   if (classId == AAX_kClassID_MessageLoopService) return AAX_CMessageLoopService::Factory();
+#if ZGL_DIAGNOSTICS_SERVICE
   if (classId == AAX_kClassID_DiagnosticsService) return GetDiagnosticsServiceFactory();
+#endif
   return nullptr;
 }
 
 /** The classes the library may have, in the order ACFRegisterComponent lists those it has. */
-const AAX_UID* const kClasses[] = {&AAX_kClassID_MessageLoopService, &AAX_kClassID_DiagnosticsService};
+const AAX_UID* const kClasses[] = {
+    &AAX_kClassID_MessageLoopService,
+#if ZGL_DIAGNOSTICS_SERVICE
+    &AAX_kClassID_DiagnosticsService,
+#endif
+};
 
 }  // namespace
 

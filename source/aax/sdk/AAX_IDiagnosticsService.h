@@ -9,9 +9,13 @@
 //   AAX_IObject* object = nullptr;
 //   factory->CreateInstance(&object);
 //   auto* diagnostics = static_cast<AAX_IDiagnosticsService*>(object);
+//   diagnostics->SetSnapshotFolder("/tmp/snapshots");
 //   diagnostics->ClickComponent(gui, "PluginEditor/RootView/DiscoveryView/DiscoveredSystemsListView/"
 //                                    "DiscoveredSystemsListView::Row");
+//   diagnostics->WriteViewSnapshot(gui, "discovery.png", 1);   // /tmp/snapshots/discovery.png
 //   delete diagnostics;
+//
+// A library for a console is built without the service (its factory is then absent).
 //
 // A GUI object has content once the host gave it a view container and it built its view. A
 // component is named by a path from the content's root down: steps separated by "/", each naming
@@ -36,9 +40,17 @@
 
 class AAX_IDiagnosticsService : public AAX_IObject {
  public:
-  /** Writes the view as a PNG file at path, at scale 1 or 2 (pixels per point);
-   *  AAX_ERROR_INVALID_ARGUMENT for another scale, AAX_ERROR_WRITE_FAILED when the file could not
-   *  be written. */
+  /** Names the one folder this service object writes into, before its first snapshot: an existing
+   *  folder (a relative path is taken from the current folder). AAX_ERROR_INVALID_ARGUMENT for one
+   *  that does not exist and once a folder has been named. */
+  virtual AAX_Result SetSnapshotFolder(const char* folder) = 0;
+
+  /** Writes the view as a PNG file at path, at scale 1 or 2 (pixels per point), replacing a file
+   *  there. The path lies in the snapshot folder: relative to it, or absolute inside it, in the
+   *  folder itself or in a folder below it that exists. AAX_ERROR_PATH_REFUSED for any other path
+   *  (one that leads out through "..", an absolute one elsewhere, one through a symbolic link
+   *  that leads out, a folder) and while no folder is named; AAX_ERROR_INVALID_ARGUMENT for
+   *  another scale, AAX_ERROR_WRITE_FAILED when the file could not be written. */
   virtual AAX_Result WriteViewSnapshot(AAX_IEffectGUI* gui, const char* path, int32_t scale) = 0;
 
   /** The view tree's description in its text form, terminated, into buffer of capacity bytes;

@@ -14,7 +14,8 @@
 AAX_Result GetEffectDescriptions(AAX_ICollection* collection);
 
 /** The factory of the library's diagnostics service (AAX_IDiagnosticsService), one for the process
- *  and never deleted by its user; null when the library has none. */
+ *  and never deleted by its user; null when the library has none. Needed only where the entry
+ *  points are built with ZGL_DIAGNOSTICS_SERVICE 1. */
 AAX_IClassFactory* GetDiagnosticsServiceFactory();
 
 namespace AAX_Framework {

@@ -42,6 +42,8 @@ enum : AAX_Result {
   AAX_ERROR_INVALID_ARGUMENT = -20910,
   /** Diagnostics: the file could not be written. */
   AAX_ERROR_WRITE_FAILED = -20911,
+  /** Diagnostics: a file outside the snapshot folder, or no snapshot folder named yet. */
+  AAX_ERROR_PATH_REFUSED = -20912,
   /** ACFCanUnloadNow: objects of the library are still alive, or the framework is still started. */
   AAX_RESULT_OBJECTS_ALIVE = 1,
   /** An exception escaped the library's entry: the host's "unexpected failure". */

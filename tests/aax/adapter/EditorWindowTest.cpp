@@ -280,7 +280,7 @@ TEST_F(EditorWindow, CountsTheWindowHookUsersOfTheProcessOnce) {
 TEST_F(EditorWindow, ClosesAnOpenPopUpMenuBeforeTheContentGoes) {
   // A menu places itself on a display, even inside a parent component.
   if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
-    GTEST_SKIP() << "no display (run under Xvfb): a pop-up menu cannot be opened without one";
+    GTEST_SKIP() << "no display (and no Xvfb to start one): a pop-up menu cannot be opened without one";
   Open();
   int chosen = -1;
   juce::PopupMenu menu;

@@ -1,8 +1,8 @@
 // The library's diagnostics service over an editor's view as a GUI object of the layer holds it:
 // what it answers without a view or off the message thread, snapshots at scale 1 and 2 (and the
-// scales and files it refuses), the description in the view tests' form as the host reads it
-// back, clicks on buttons and on other components, typing with Return into the address box, and
-// the framework's global scale factor.
+// scales and files it refuses), the folder they are kept inside, the description in the view
+// tests' form as the host reads it back, clicks on buttons and on other components, typing with
+// Return into the address box, and the framework's global scale factor.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -68,6 +68,7 @@ class DiagnosticsServiceTest : public ::testing::Test {
     service.reset(static_cast<AAX_IDiagnosticsService*>(object));
     folder = juce::File::createTempFile("diagnostics");
     ASSERT_TRUE(folder.createDirectory());
+    ASSERT_EQ(service->SetSnapshotFolder(folder.getFullPathName().toRawUTF8()), AAX_SUCCESS);
   }
   void TearDown() override {
     service.reset();
@@ -180,6 +181,65 @@ TEST_F(DiagnosticsServiceTest, SnapshotsAtScaleOneAndTwo) {
   // A folder that does not exist.
   const juce::String nowhere = folder.getChildFile("no/such/folder.png").getFullPathName();
   EXPECT_EQ(service->WriteViewSnapshot(gui.get(), nowhere.toRawUTF8(), 1), AAX_ERROR_WRITE_FAILED);
+}
+
+TEST_F(DiagnosticsServiceTest, SnapshotsAreWrittenOnlyInsideTheNamedFolder) {
+  const juce::File outside = juce::File::createTempFile("outside");
+  ASSERT_TRUE(outside.createDirectory());
+  const juce::File victim = outside.getChildFile("victim.png");
+  ASSERT_TRUE(victim.replaceWithText("keep"));
+  ASSERT_TRUE(folder.getChildFile("sub").createDirectory());
+  ASSERT_TRUE(folder.getChildFile("dir.png").createDirectory());
+  ASSERT_TRUE(outside.createSymbolicLink(folder.getChildFile("out"), false));
+  ASSERT_TRUE(victim.createSymbolicLink(folder.getChildFile("link.png"), false));
+  const std::string inside = folder.getChildFile("absolute.png").getFullPathName().toStdString();
+  const std::string elsewhere = outside.getChildFile("absolute.png").getFullPathName().toStdString();
+  struct Case {
+    const char* what;
+    std::string path;
+    AAX_Result expected;
+    const char* written;  // in the folder, when written
+  };
+  const Case cases[] = {
+      {"a name", "a.png", AAX_SUCCESS, "a.png"},
+      {"in a folder below", "sub/b.png", AAX_SUCCESS, "sub/b.png"},
+      {"absolute, inside", inside, AAX_SUCCESS, "absolute.png"},
+      {"down and up again", "sub/../c.png", AAX_SUCCESS, "c.png"},
+      {"a link to a file outside: the link is replaced", "link.png", AAX_SUCCESS, "link.png"},
+      {"up and out", "../d.png", AAX_ERROR_PATH_REFUSED, nullptr},
+      {"down and further up", "sub/../../e.png", AAX_ERROR_PATH_REFUSED, nullptr},
+      {"absolute, elsewhere", elsewhere, AAX_ERROR_PATH_REFUSED, nullptr},
+      {"through a link that leads out", "out/f.png", AAX_ERROR_PATH_REFUSED, nullptr},
+      {"the folder itself", "", AAX_ERROR_PATH_REFUSED, nullptr},
+      {"the folder itself, as a step", "sub/..", AAX_ERROR_PATH_REFUSED, nullptr},
+      {"a folder in it", "dir.png", AAX_ERROR_PATH_REFUSED, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(service->WriteViewSnapshot(gui.get(), c.path.c_str(), 1), c.expected);
+    if (c.written != nullptr) {
+      const juce::File file = folder.getChildFile(c.written);
+      EXPECT_FALSE(file.isSymbolicLink());
+      EXPECT_TRUE(juce::ImageFileFormat::loadFrom(file).isValid());
+    }
+  }
+  EXPECT_EQ(victim.loadFileAsString(), "keep");
+  juce::Array<juce::File> found;
+  outside.findChildFiles(found, juce::File::findFilesAndDirectories, true);
+  EXPECT_EQ(found.size(), 1) << "only the victim, untouched";
+  EXPECT_TRUE(folder.getChildFile("dir.png").isDirectory());
+
+  // The folder is named once; a service without one writes nothing.
+  EXPECT_EQ(service->SetSnapshotFolder(outside.getFullPathName().toRawUTF8()), AAX_ERROR_INVALID_ARGUMENT);
+  AAX_IObject* object = nullptr;
+  ASSERT_EQ(GetDiagnosticsServiceFactory()->CreateInstance(&object), AAX_SUCCESS);
+  std::unique_ptr<AAX_IDiagnosticsService> unnamed(static_cast<AAX_IDiagnosticsService*>(object));
+  EXPECT_EQ(unnamed->WriteViewSnapshot(gui.get(), inside.c_str(), 1), AAX_ERROR_PATH_REFUSED);
+  EXPECT_EQ(unnamed->SetSnapshotFolder(outside.getChildFile("missing").getFullPathName().toRawUTF8()),
+            AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(unnamed->SetSnapshotFolder(victim.getFullPathName().toRawUTF8()), AAX_ERROR_INVALID_ARGUMENT);
+  EXPECT_EQ(unnamed->SetSnapshotFolder(nullptr), AAX_ERROR_NULL_ARGUMENT);
+  outside.deleteRecursively();
 }
 
 TEST_F(DiagnosticsServiceTest, TheDescriptionIsTheViewTestsFormAndTheHostReadsItBack) {

@@ -1,7 +1,7 @@
 // The fake plug-in's diagnostics service, over FakeGUI: the description of its view (the view, the
 // button "ok" with the clicks so far, the field "field" with its text and the Returns so far), a
-// snapshot file that names the size it stands for, clicks and typing; the answers of the real
-// service for what is missing, hidden or not of the kind asked for.
+// snapshot file that names the size it stands for (once a snapshot folder is named), clicks and
+// typing; the answers of the real service for what is missing, hidden or not of the kind asked for.
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -38,11 +38,19 @@ std::string Quoted(const std::string& text) {
 
 class FakeDiagnostics : public AAX_IDiagnosticsService {
  public:
+  AAX_Result SetSnapshotFolder(const char* folder) override {
+    if (folder == nullptr) return AAX_ERROR_NULL_ARGUMENT;
+    if (mFolderNamed) return AAX_ERROR_INVALID_ARGUMENT;
+    mFolderNamed = true;
+    return AAX_SUCCESS;
+  }
+
   AAX_Result WriteViewSnapshot(AAX_IEffectGUI* gui, const char* path, int32_t scale) override {
     AAX_Result refusal = AAX_SUCCESS;
     if (ShownGUI(gui, &refusal) == nullptr) return refusal;
     if (path == nullptr) return AAX_ERROR_NULL_ARGUMENT;
     if ((scale != 1) && (scale != 2)) return AAX_ERROR_INVALID_ARGUMENT;
+    if (!mFolderNamed) return AAX_ERROR_PATH_REFUSED;
     FILE* file = std::fopen(path, "w");
     if (file == nullptr) return AAX_ERROR_WRITE_FAILED;
     std::fprintf(file, "fake view %d x %d\n", int(fakeplugin::FakeGUI::kWidth) * scale,
@@ -100,6 +108,7 @@ class FakeDiagnostics : public AAX_IDiagnosticsService {
 
  private:
   AAX_CLiveObject mLive;
+  bool mFolderNamed = false;  // the fake writes where it is told once a folder is named
 };
 
 class FakeDiagnosticsFactory : public AAX_IClassFactory {

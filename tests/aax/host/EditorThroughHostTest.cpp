@@ -6,6 +6,7 @@
 // view as the host's diagnostics service writes them.
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -71,13 +72,22 @@ int CountIn(const std::string& log, const std::string& what) {
   return n;
 }
 
-std::string SnapshotPath(const std::string& name) {
+/** The folder beside the test program that the snapshots go to (made when missing). */
+std::string SnapshotFolder() {
   char self[4096] = {};
   const ssize_t n = readlink("/proc/self/exe", self, sizeof(self) - 1);
   std::string folder = (n > 0) ? std::string(self, size_t(n)) : std::string("./x");
   folder = folder.substr(0, folder.rfind('/')) + "/gui-snapshots";
   aaxhosttest::RunCommand("mkdir -p '" + folder + "'");
-  return folder + "/" + name + ".png";
+  return folder;
+}
+
+std::string SnapshotPath(const std::string& name) { return SnapshotFolder() + "/" + name + ".png"; }
+
+aaxhost::TestHostOptions WithSnapshotFolder() {
+  aaxhost::TestHostOptions options;
+  options.snapshotFolder = SnapshotFolder();
+  return options;
 }
 
 class EditorThroughHost : public ::testing::Test {
@@ -116,7 +126,7 @@ class EditorThroughHost : public ::testing::Test {
   }
 
   std::unique_ptr<aaxhosttest::SystemOnVeth> system;
-  TestHost host;
+  TestHost host{WithSnapshotFolder()};
   HostInstance* instance = nullptr;
 };
 
@@ -133,6 +143,11 @@ TEST_F(EditorThroughHost, DiscoveryListsTheSystemAClickConnectsAndTheDroppedConn
   EXPECT_TRUE(Shows(kSystemButton, {{"text", "Stage"}}, 1000));
   // Connected by name: both sessions open, the page stays, the channel's name arrives.
   ASSERT_TRUE(Shows(kSelector, {{"text", "1: Lead Vocal"}})) << Description() << system->Log();
+  // The system's log is written by its own process, which may get to a session's line after the
+  // plug-in has seen the session work.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while ((CountIn(system->Log(), " open auto#") == 0) && (std::chrono::steady_clock::now() < deadline))
+    host.Pump(10);
   EXPECT_GE(CountIn(system->Log(), " open cp#"), 1);
   EXPECT_GE(CountIn(system->Log(), " open auto#"), 1);
   EXPECT_TRUE(Shows(kSingleChannel, {{"visible", "1"}}, 1000));

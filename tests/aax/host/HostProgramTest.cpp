@@ -289,7 +289,8 @@ TEST(HostProgram, TheViewStepsGoThroughTheLibrarysDiagnosticsService) {
       "view describe " + described + "\n"
       "view close\n"
       "view click ok expect=-20004\n"
-      "destroy\nshutdown\n");
+      "destroy\nshutdown\n",
+      AAX_FAKE_PLUGIN_PATH, std::string("--snapshots ") + folder);
   EXPECT_EQ(run.exitStatus, 1) << "the one wait that must fail" << run.output;
   const char* const expectedLines[] = {
       "step 5 view describe expect=-20004: ok result -20004",
@@ -341,7 +342,7 @@ TEST(HostProgram, AScriptDrivesThePlugInsEditor) {
       "view wait PluginEditor/RootView/SingleChannelView/SystemConfigPaneView/CustomTextButton text=::1\n"
       "view snapshot " + snapshot + " scale=2\n"
       "view close\ndestroy\nshutdown\n",
-      AAX_REAL_PLUGIN_PATH);
+      AAX_REAL_PLUGIN_PATH, std::string("--snapshots ") + folder);
   EXPECT_EQ(run.exitStatus, 0) << run.output;
   const char* const expectedLines[] = {
       "step 5 view open: ok result 0, view 800 x 512\n",

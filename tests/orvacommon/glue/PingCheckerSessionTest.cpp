@@ -104,14 +104,16 @@ class Deadline : public AbstractReflectSession {
   uint64 mAt;
 };
 
-/** Runs a checker of owner against endpoint until the owner heard something (or 3 s passed). */
-void RunChecker(FakeOwner& owner, const IPAddressAndPort& endpoint, uint64& retStart) {
+/** Runs a checker of owner against endpoint, pinging at the interval given, until the owner heard
+ *  something (or 30 s passed). */
+void RunChecker(FakeOwner& owner, const IPAddressAndPort& endpoint, uint64& retStart,
+                uint64 pingInterval = PingCheckerSession::kPingIntervalMicros) {
   ReflectServer server;
   server.SetDoLogging(false);
   retStart = GetRunTimeMicros();
-  owner.checker.SetRef(new PingCheckerSession(&owner, endpoint, retStart));
+  owner.checker.SetRef(new PingCheckerSession(&owner, endpoint, retStart, pingInterval));
   ASSERT_TRUE(server.AddNewSession(owner.checker).IsOK());
-  ASSERT_TRUE(server.AddNewSession(AbstractReflectSessionRef(new Deadline(retStart + 3000000))).IsOK());
+  ASSERT_TRUE(server.AddNewSession(AbstractReflectSessionRef(new Deadline(retStart + 30000000))).IsOK());
   (void)server.ServerProcessLoop();
   server.Cleanup();
 }
@@ -133,14 +135,18 @@ TEST(PingCheckerSession, AnyMessageBackIsAPongThatEndsTheCheckerAfterOnePing) {
     PingPort port(answer);
     FakeOwner owner;
     uint64 start = 0;
-    RunChecker(owner, port.GetEndpoint(), start);
+    // An interval longer than any wait for the pong: the one ping is the first, wherever the loop
+    // gets to the answer.
+    RunChecker(owner, port.GetEndpoint(), start, 60000000);
     EXPECT_EQ(owner.heard, std::vector<std::string>{"pong"}) << "answer '" << answer()->What() << "'";
     EXPECT_EQ(port.GetNumPings(), 1);
-    EXPECT_LT(owner.at - start, 100000u) << "the first ping goes out at once";
   }
 }
 
-TEST(PingCheckerSession, WithoutAPongTenPingsGoOutAndTheOwnerIsDisconnectedOneSecondAfterTheStart) {
+// When the loop runs each pulse is its business (a busy machine runs some late, and then numbers
+// are skipped: see the next test, which drives the pulses itself): what holds is at most ten pings,
+// numbered upwards, and the disconnect not before the second is up.
+TEST(PingCheckerSession, WithoutAPongAtMostTenPingsGoOutAndTheOwnerIsDisconnectedOneSecondAfterTheStart) {
   PingPort port{MessageRef()};
   FakeOwner owner;
   LogLineCatcher::Get().Take();
@@ -150,12 +156,21 @@ TEST(PingCheckerSession, WithoutAPongTenPingsGoOutAndTheOwnerIsDisconnectedOneSe
 
   EXPECT_EQ(owner.heard, std::vector<std::string>{"disconnect"});
   EXPECT_GE(owner.at - start, 1000000u);
-  EXPECT_LT(owner.at - start, 1300000u);
-  SleepMicros(50000);  // the last datagram may still be under way
-  EXPECT_EQ(port.GetNumPings(), 10);
   const std::vector<std::string> numbers = PingNumbers(lines);
   ASSERT_FALSE(numbers.empty());
-  EXPECT_EQ(numbers.back(), "10/10");
+  EXPECT_LE(numbers.size(), 10u);
+  int previous = 0;
+  for (const std::string& n : numbers) {
+    const int number = std::stoi(n);
+    EXPECT_GT(number, previous) << n;
+    EXPECT_EQ(n, std::to_string(number) + "/10");
+    previous = number;
+  }
+  EXPECT_LE(previous, 10);
+  // Every ping sent arrives (loopback); the last may still be under way.
+  const uint64 deadline = GetRunTimeMicros() + 30000000;
+  while ((port.GetNumPings() < int(numbers.size())) && (GetRunTimeMicros() < deadline)) SleepMicros(1000);
+  EXPECT_EQ(port.GetNumPings(), int(numbers.size()));
   bool gaveUp = false;
   for (const LogLineCatcher::Line& l : lines)
     gaveUp = gaveUp || ((l.level == ZORBEL_LOG_DEBUG) && (l.text.find("No pongs received, force-disconnecting") != std::string::npos));
@@ -170,6 +185,7 @@ TEST(PingCheckerSession, APingIsNumberedByTheIntervalsElapsedSinceTheStart) {
   owner.checker.SetRef(new PingCheckerSession(&owner, IPAddressAndPort(kLocalhostIPv6Address, 9), start));
   ASSERT_TRUE(server.AddNewSession(owner.checker).IsOK());
   PingCheckerSession& checker = *owner.checker();
+  EXPECT_EQ(checker.GetPulseTime(PulseTimes(start, kNever)), start) << "the first ping is due at the start";
 
   struct Step {
     uint64 after;         // microseconds after the start

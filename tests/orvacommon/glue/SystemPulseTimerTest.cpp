@@ -9,6 +9,8 @@
 #include <chrono>
 #include <thread>
 
+#include "glue/ConnectionProtocol.h"
+
 using orvacommon::ISystemPulseTarget;
 using orvacommon::SystemPulseTimer;
 
@@ -69,10 +71,15 @@ TEST(SystemPulseTimerTest, RemovingTheLastAndAddingAgainAtOnceLeavesOneRunningTi
   CountingTarget last;
   ASSERT_EQ(timer.AddTarget(&last), zorbel::kOK);
   ASSERT_TRUE(WaitForBeats(last, 4));
-  // One timer: beats come once per interval, not twice (20 intervals take a second).
+  // One timer: beats come once per interval at most (on its multiples), not twice, over however
+  // long the second really took on this machine.
+  const auto from = std::chrono::steady_clock::now();
   const int before = last.beats;
   std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_LE(last.beats - before, 21 + 2);
+  const int beats = last.beats - before;
+  const auto window = std::chrono::steady_clock::now() - from;
+  const auto interval = std::chrono::microseconds(orvacommon::kSystemPulseIntervalMicros);
+  EXPECT_LE(beats, int(window / interval) + 2) << "beats in " << std::chrono::duration<double>(window).count() << " s";
   timer.RemoveTarget(&last);
 }
 

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "TestAudioProcessor.h"
@@ -79,7 +80,9 @@ TEST_F(ConfirmationAudioParameterTest, SecondConfirmRestartsTheTimer) {
   EXPECT_TRUE(confirmation.isConfirming());
   EXPECT_EQ(host.events, (std::vector<std::string>{"begin", "value 1", "end"}));
 
-  pumpFor(3 * kMillisecondsPerSecond);
+  // Three "seconds" without the message loop: the timer cannot run out before the second call,
+  // however long this thread is held back.
+  std::this_thread::sleep_for(std::chrono::milliseconds(3 * kMillisecondsPerSecond));
   ASSERT_TRUE(timeouts.empty());
   confirmation.confirmFor(5);
   const Clock::time_point second = Clock::now();

@@ -1,14 +1,15 @@
 // The plug-in's log file as support reads it: the line format, the banner and the instance counts,
-// the zorbel bridge, when lines reach the disk, rotation, and a log folder that cannot be written.
+// the zorbel bridge, when lines reach the disk, rotation, a log file that cannot be written, and
+// what the set-up leaves behind when it goes.
 //
 // Every test points HOME at a folder of its own (the log lives under HOME/.config) and puts the
-// process's default logger, its level and format, and zorbel's console level back afterwards, so
-// that no later test logs into a folder that is gone.
+// process's default logger, its level and zorbel's console level back afterwards, so that no later
+// test logs into a folder that is gone.
 #include <gtest/gtest.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ansicolor_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
+#include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <stdlib.h>
 
@@ -78,9 +79,7 @@ class LoggingSetupTest : public ::testing::Test {
 
   void TearDown() override {
     setup.reset();
-    spdlog::flush_every(std::chrono::seconds(0));
     spdlog::set_default_logger(previousLogger);
-    previousLogger->set_formatter(std::make_unique<spdlog::pattern_formatter>());
     previousLogger->set_level(previousLevel);
     (void)zorbel::SetConsoleLogLevel(previousConsoleLevel);
     home.deleteRecursively();
@@ -316,23 +315,28 @@ TEST_F(LoggingSetupTest, LegacyFolderIsRemovedWithoutFollowingLinks) {
 // ---- a log file that cannot be written ---------------------------------------------------------
 
 TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
-  // Root may write anywhere, so the file is made impossible by what stands in its way.
+  // Root may write anywhere, so the file is made impossible by what stands in its way, or it is
+  // opened on a device that refuses every byte, as a full disk does.
   struct Case {
     const char* name;
     std::function<bool(const juce::File& home)> block;
+    bool opens;  // the file opens, and its writes fail
+  };
+  const auto logFileIn = [](const juce::File& h) {
+    return h.getChildFile(kLogFolder).getChildFile(juce::String(kLogName) + ".log");
   };
   const Case cases[] = {
       {"the manufacturer folder is a file",
-       [](const juce::File& h) {
-         return h.getChildFile(".config/Orvane Acoustics, Inc").replaceWithText("x");
-       }},
-      {"the log file is a folder",
-       [](const juce::File& h) {
-         return h.getChildFile(kLogFolder)
-             .getChildFile(juce::String(kLogName) + ".log")
-             .createDirectory()
-             .wasOk();
-       }},
+       [](const juce::File& h) { return h.getChildFile(".config/Orvane Acoustics, Inc").replaceWithText("x"); },
+       false},
+      {"the log file is a folder", [&](const juce::File& h) { return logFileIn(h).createDirectory().wasOk(); },
+       false},
+      {"the log file takes no bytes",
+       [&](const juce::File& h) {
+         return h.getChildFile(kLogFolder).createDirectory().wasOk() &&
+                juce::File("/dev/full").createSymbolicLink(logFileIn(h), false);
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -342,13 +346,19 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
     ::testing::internal::CaptureStdout();
     EXPECT_NO_THROW(makeSetup());
     EXPECT_NO_THROW(setup->registerPluginInstance());
+    // Lines and flushes after the first failure are lost quietly.
+    for (int i = 0; i < 3; i++) {
+      SPDLOG_INFO("line {} after the failure", i);
+      spdlog::default_logger()->flush();
+    }
     const std::string console = ::testing::internal::GetCapturedStdout();
 
     EXPECT_EQ(countOf(console, "Cannot write the log file"), 1u) << console;
     EXPECT_NE(console.find("Tracy disabled"), std::string::npos) << console;
     EXPECT_NE(console.find("Added plugin instance (now 1 total)"), std::string::npos) << console;
+    EXPECT_NE(console.find("line 2 after the failure"), std::string::npos) << console;
     EXPECT_EQ(spdlog::default_logger()->name(), "default");
-    EXPECT_EQ(spdlog::default_logger()->sinks().size(), 2u);
+    EXPECT_EQ(spdlog::default_logger()->sinks().size(), c.opens ? 3u : 2u);
 
     setup.reset();
     spdlog::set_default_logger(previousLogger);
@@ -356,22 +366,29 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
   }
 }
 
-TEST_F(LoggingSetupTest, GoingLeavesTheLoggingLibraryOnlyAConsoleLoggerOfItsOwn) {
-  // The logging library outlives a plug-in library that a host unloads: nothing of the set-up's
-  // (its sinks, its formatter, its flusher) may stay behind in it.
+TEST_F(LoggingSetupTest, GoingTakesAwayOnlyWhatItMadeAndPutsTheDefaultLoggerBack) {
+  // Another user of the same logging library with a logger, a format and a level of its own.
+  std::ostringstream heard;
+  auto other = std::make_shared<spdlog::logger>("other", std::make_shared<spdlog::sinks::ostream_sink_mt>(heard));
+  other->set_pattern("other: %v");
+  other->set_level(spdlog::level::info);
+  spdlog::register_logger(other);
+  const std::shared_ptr<spdlog::logger> before = spdlog::default_logger();
+
   makeSetup();
   silenceConsole();
+  EXPECT_NE(spdlog::default_logger(), before);
   std::weak_ptr<spdlog::logger> installed = spdlog::default_logger();
+  other->debug("below its level");
+  other->info("while the set-up lives");
   setup.reset();
-  EXPECT_TRUE(installed.expired());
-  const std::shared_ptr<spdlog::logger> left = spdlog::default_logger();
-  ASSERT_NE(left, nullptr);
-  EXPECT_EQ(left->name(), "");
-  ASSERT_EQ(left->sinks().size(), 1u);
-  EXPECT_NE(std::dynamic_pointer_cast<spdlog::sinks::ansicolor_stdout_sink_mt>(left->sinks()[0]), nullptr);
-  ::testing::internal::CaptureStdout();
-  logHere(spdlog::level::info, "after the set-up");
-  EXPECT_NE(::testing::internal::GetCapturedStdout().find("after the set-up"), std::string::npos);
+
+  EXPECT_TRUE(installed.expired()) << "the set-up's logger, and its sinks with it, stayed";
+  EXPECT_EQ(spdlog::default_logger(), before);
+  EXPECT_EQ(spdlog::get("other"), other);
+  other->info("after the set-up");
+  EXPECT_EQ(heard.str(), "other: while the set-up lives\nother: after the set-up\n");
+  spdlog::drop("other");
 }
 
 }  // namespace

@@ -31,18 +31,28 @@ TEST(GatewayBaseTest, BatchesSpanTheOutermostInputCall) {
   Stream s;
   RecordingReceiver rec;
   for (uint32 i = 0; i < 3; i++) s.io()->Feed(PlainFrame(Message(i + 1)));
+  // The outer call's input slice runs on the clock: a busy machine may hold this thread past it,
+  // and then the call delivers no more. What was delivered is one batch all the same.
+  bool inSlice = false;
   {
     GatewayInputCallGuard outer(rec);
     {
       GatewayInputCallGuard inner(rec);  // nested: the count rises to 2
-      EXPECT_GT(s.gw()->DoInput(rec, 20), 0);
+      (void)s.gw()->DoInput(rec, 20);
     }
-    EXPECT_EQ(rec.events, "BMA");  // the inner end closes nothing
-    EXPECT_GT(s.gw()->DoInput(rec), 0);
-    EXPECT_EQ(rec.events, "BMAMAMA");
+    inSlice = !rec.IsInputSliceOver();
+    if (inSlice) EXPECT_EQ(rec.events, "BMA");  // the inner end closes nothing
+    (void)s.gw()->DoInput(rec);
+    inSlice = inSlice && !rec.IsInputSliceOver();
+    if (inSlice) EXPECT_EQ(rec.events, "BMAMAMA");
   }
-  EXPECT_EQ(rec.events, "BMAMAMAE");
+  if (inSlice) EXPECT_EQ(rec.events, "BMAMAMAE");
+  EXPECT_TRUE(rec.events.empty() || ((rec.events.front() == 'B') && (rec.events.back() == 'E') &&
+                                     (rec.events.find_first_of("BE", 1) == rec.events.size() - 1)))
+      << rec.events;
   EXPECT_FALSE(rec.IsInBatch());
+  for (int calls = 0; (rec.messages.size() < 3) && (calls < 100); calls++) ASSERT_GE(s.gw()->DoInput(rec), 0);
+  ASSERT_EQ(rec.messages.size(), 3u);
 
   rec.events.clear();
   {

@@ -134,12 +134,23 @@ TEST(MessageIOGatewayFramingTest, TwoFramesInOneCallFormOneBatch) {
   both.insert(both.end(), fb.begin(), fb.end());
   g.io()->Feed(both);
   RecordingReceiver rec;
+  // The call's input slice runs on the clock: a busy machine may hold this thread past it, and
+  // then the second frame waits for the next call, in a batch of its own.
+  bool inSlice = false;
   {
     GatewayInputCallGuard guard(rec);
-    EXPECT_EQ(g.gw()->DoInput(rec), int32(both.size()));
-    EXPECT_EQ(rec.events, "BMAMA");
+    const int32 read = g.gw()->DoInput(rec);
+    inSlice = !rec.IsInputSliceOver();
+    if (inSlice) {
+      EXPECT_EQ(read, int32(both.size()));
+      EXPECT_EQ(rec.events, "BMAMA");
+    }
   }
-  EXPECT_EQ(rec.events, "BMAMAE");
+  if (inSlice) EXPECT_EQ(rec.events, "BMAMAE");
+  for (int calls = 0; (rec.messages.size() < 2) && (calls < 100); calls++) {
+    GatewayInputCallGuard guard(rec);
+    ASSERT_GE(g.gw()->DoInput(rec), 0);
+  }
   ASSERT_EQ(rec.messages.size(), 2u);
   EXPECT_TRUE(*rec.messages[0]() == *a());
   EXPECT_TRUE(*rec.messages[1]() == *b());

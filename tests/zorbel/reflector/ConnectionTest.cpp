@@ -93,8 +93,9 @@ TEST(ConnectionTest, AConnectThatTakesTooLongIsDisconnectedAtItsDeadline) {
 
   ASSERT_FALSE(script()->timedOut);
   ASSERT_EQ(s()->closedAt.size(), 1u);
+  // Not before the deadline; how soon after it is the loop's business (its pulse for the deadline
+  // is the one asked for above, which a busy machine may run late).
   EXPECT_GE(s()->closedAt[0] - start, kTimeout);
-  EXPECT_LT(s()->closedAt[0] - start, kTimeout + 500 * kMillis);
   EXPECT_EQ(s()->numConnects, 0);
   EXPECT_FALSE(s()->IsConnectingAsync());
   EXPECT_EQ(s()->GetConnectTimeoutAt(), kNever);

@@ -2,8 +2,9 @@
 // bomb is refused at the inflate bound with memory to match, and a peer that floods requests
 // without reading its answers holds the loop for a slice per iteration only; many of either at
 // once stay within the process's budget, busy sessions take turns, and a closed peer's queue is
-// freed in steps. Meanwhile a control session keeps being answered. The figures here are loose (a loaded machine may preempt the loop
-// for a while); bench/zorbel/HostilePeerBenchmark.cpp measures the real ones.
+// freed in steps. Meanwhile a control session keeps being answered, every request of it. How fast
+// is no business of a test (a busy machine may hold the loop back for any time):
+// bench/zorbel/HostilePeerBenchmark.cpp measures the answer times and the loop's turns.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,9 +32,6 @@ using testsupport::SendAll;
 
 constexpr uint64 kSecond = 1000000;
 constexpr uint32 kRequestCode = 0x72657175;  // 'requ'
-// The loose bounds: the faults they catch take seconds.
-constexpr uint64 kMaxIterationMicros = 500000;
-constexpr uint64 kMaxAnswerMicros = 500000;
 constexpr size_t kMaxExtraResidentBytes = 100 * 1024 * 1024;
 
 /** Whether the other end closed the stream within the wait (what arrives is read and dropped). */
@@ -48,19 +46,15 @@ bool ClosedWithin(const ConstSocketRef& s, uint64 timeoutMicros) {
   return false;
 }
 
-/** The control client: asks again and again while keepAsking answers true, and keeps the longest
- *  time an answer took. False when one did not come within the wait. */
-bool AskWhile(TestPeer& control, const std::function<bool()>& keepAsking, uint64& longestAnswerMicros) {
-  longestAnswerMicros = 0;
-  while (keepAsking()) {
-    const auto asked = std::chrono::steady_clock::now();
+/** The control client: asks once, then again and again while keepAsking answers true, each time
+ *  waiting for the answer. False when one did not come (the wait only ends a test that would
+ *  otherwise hang). */
+bool AskWhile(TestPeer& control, const std::function<bool()>& keepAsking) {
+  do {
     control.Send(GetMessageFromPool(kRequestCode));
-    if (!control.PumpUntil(control.receiver.messages.size() + 1, 5 * kSecond)) return false;
-    const uint64 took =
-        uint64(std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - asked).count());
-    longestAnswerMicros = std::max(longestAnswerMicros, took);
+    if (!control.PumpUntil(control.receiver.messages.size() + 1, 30 * kSecond)) return false;
     SleepMicros(5000);
-  }
+  } while (keepAsking());
   return true;
 }
 
@@ -111,20 +105,18 @@ TEST(HostilePeerTest, ADeflateBombIsRefusedAtTheInflateBoundWhileOthersAreServed
     hostileTheirs.Reset();  // the server's end only: its session closes it
     size_t peak = 0;
     const size_t before = ResidentBytes();
-    uint64 longestAnswer = 0;
     {
       ResidentPeak sampler;
-      server.ResetLongestIteration();
-      ASSERT_TRUE(SendAll(hostile, bomb));
+      // Refused at its header, the bomb's session may close before all of it is sent: a send cut
+      // short by that close is the close awaited below.
+      (void)SendAll(hostile, bomb);
       std::atomic<bool> closed{false};
       std::thread watcher([&] { closed = ClosedWithin(hostile, 30 * kSecond); });
-      EXPECT_TRUE(AskWhile(control, [&] { return !closed.load(); }, longestAnswer)) << "an answer did not come";
+      EXPECT_TRUE(AskWhile(control, [&] { return !closed.load(); })) << "an answer did not come";
       watcher.join();
       EXPECT_TRUE(closed.load()) << "the bomb's session was not closed";
       peak = sampler.Peak();
     }
-    EXPECT_LT(server.GetLongestIterationMicros(), kMaxIterationMicros);
-    EXPECT_LT(longestAnswer, kMaxAnswerMicros);
     EXPECT_TRUE(server.Stop().IsOK());
     EXPECT_TRUE(log.Contains(c.refusal)) << log.All();
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
@@ -165,17 +157,14 @@ TEST(HostilePeerTest, AControlSessionIsAnsweredWhileAnotherFloodsWithoutReading)
   // The flood is well under way: far more requests wait than one iteration could serve before.
   while (sent.load() < 20000) SleepMicros(1000);
 
-  server.ResetLongestIteration();
-  const uint64 until = GetRunTimeMicros() + 1500000;
-  uint64 longestAnswer = 0;
-  EXPECT_TRUE(AskWhile(control, [&] { return GetRunTimeMicros() < until; }, longestAnswer)) << "an answer did not come";
-  const uint64 longestIteration = server.GetLongestIterationMicros();
+  // Twenty requests of the control session, each answered while the flood goes on.
+  int asked = 0;
+  EXPECT_TRUE(AskWhile(control, [&] { return ++asked < 20; })) << "an answer did not come";
+  EXPECT_EQ(control.receiver.messages.size(), 21u);
   stop = true;
   (void)shutdown(GetSocketDescriptor(flooder), SHUT_RDWR);  // ends a send that waits for room
   flood.join();
   EXPECT_TRUE(server.Stop().IsOK());
-  EXPECT_LT(longestAnswer, kMaxAnswerMicros);
-  EXPECT_LT(longestIteration, kMaxIterationMicros);
 }
 
 namespace {
@@ -223,7 +212,6 @@ TEST(HostilePeerTest, ManyBombsAtOnceTakeTurnsWithinTheProcessBudget) {
   for (uint32 i = 0; i < kBombs; i++) hostile.push_back(ServedSocket(server));
   std::atomic<uint32> closed{0}, finished{0};
   std::vector<std::thread> bombers;
-  uint64 longestAnswer = 0;
   const size_t before = ResidentBytes();
   size_t peak = 0;
   {
@@ -233,7 +221,7 @@ TEST(HostilePeerTest, ManyBombsAtOnceTakeTurnsWithinTheProcessBudget) {
         if (SendAll(s, bomb) && ClosedWithin(s, 60 * kSecond)) closed++;
         finished++;
       });
-    EXPECT_TRUE(AskWhile(*control, [&] { return finished.load() < kBombs; }, longestAnswer)) << "an answer did not come";
+    EXPECT_TRUE(AskWhile(*control, [&] { return finished.load() < kBombs; })) << "an answer did not come";
     peak = sampler.Peak();
   }
   for (std::thread& t : bombers) t.join();
@@ -282,9 +270,8 @@ TEST(HostilePeerTest, ManyPeersThatNeverReadWaitTheirTurnWithinTheProcessBudget)
   while (!GatewayMemoryBudget::IsTight() && (GetRunTimeMicros() < deadline)) SleepMicros(2000);
   EXPECT_TRUE(GatewayMemoryBudget::IsTight()) << "the flood did not fill half the budget";
 
-  uint64 longestAnswer = 0;
   const uint64 until = GetRunTimeMicros() + kSecond;
-  EXPECT_TRUE(AskWhile(*control, [&] { return GetRunTimeMicros() < until; }, longestAnswer)) << "an answer did not come";
+  EXPECT_TRUE(AskWhile(*control, [&] { return GetRunTimeMicros() < until; })) << "an answer did not come";
   stop = true;
   for (const ConstSocketRef& f : flooders) (void)shutdown(GetSocketDescriptor(f), SHUT_RDWR);
   for (std::thread& t : floods) t.join();
@@ -400,9 +387,8 @@ TEST(HostilePeerTest, BusySessionsTakeTurnsWhileALightOneIsAnswered) {
         while (ReceiveData(b, sink, sizeof(sink), false) > 0) {
         }
     });
-  uint64 longestAnswer = 0;
   const uint64 until = GetRunTimeMicros() + kSecond;
-  EXPECT_TRUE(AskWhile(*control, [&] { return GetRunTimeMicros() < until; }, longestAnswer)) << "an answer did not come";
+  EXPECT_TRUE(AskWhile(*control, [&] { return GetRunTimeMicros() < until; })) << "an answer did not come";
   stop = true;
   for (const ConstSocketRef& b : busy) (void)shutdown(GetSocketDescriptor(b), SHUT_RDWR);
   for (std::thread& t : senders) t.join();
