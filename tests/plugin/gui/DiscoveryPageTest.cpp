@@ -145,7 +145,7 @@ TEST_F(DiscoveryPageTest, WhatThePageAndTheListDraw) {
       EXPECT_EQ(run.colour, juce::Colours::white);
       EXPECT_EQ(run.fontHeight, 17.0f);
     }
-    if (run.text == "Core A") EXPECT_EQ(run.colour, palette().text);
+    if (run.text == "Core A") { EXPECT_EQ(run.colour, palette().text); }
   }
   EXPECT_TRUE(drawn->hasText("Stage"));
   EXPECT_TRUE(drawn->hasText("Core A"));
@@ -255,8 +255,9 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
     // Whole rows at full height from under the title; the others hidden.
     for (int i = 0; i < c.rows; i++) {
       EXPECT_EQ(list().getRow(i)->isVisible(), i < c.shown) << i;
-      if (i < c.shown)
+      if (i < c.shown) {
         EXPECT_EQ(list().getRow(i)->getBounds().toString(), juce::Rectangle<int>(10, 80 * i + 50, 540, 60).toString());
+      }
     }
   }
   // The lowest rows come into view by scrolling: with the wheel over a row, or the bar.

@@ -121,7 +121,7 @@ class EditorOnSystemTest : public ::testing::Test {
   void startSystem(const zonegramsim::Scenario& scenario, zorbel::uint32 refusedChannel) {
     sim = std::make_unique<simtest::RunningSimulator>(scenario, false);
     ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
-    if (refusedChannel < zonegramsim::kNumSimChannels) ASSERT_TRUE(sim->WaitForLog("refuseSessions on"));
+    if (refusedChannel < zonegramsim::kNumSimChannels) { ASSERT_TRUE(sim->WaitForLog("refuseSessions on")); }
   }
   /** The editor as the host wrapper asks for it (the processor's active editor until it goes). */
   void openEditor() {
@@ -191,7 +191,7 @@ TEST_F(EditorOnSystemTest, ThePageFollowsBothGatewaysConnectionStates) {
     // The module's creation, then one page per state change: the last change decided.
     ASSERT_GE(pages.size(), 3u);
     EXPECT_EQ(pages[1], Page::SingleChannel);
-    if (c.page == Page::SingleChannel) EXPECT_EQ(pages[pages.size() - 2], Page::Discovery) << "one gateway first";
+    if (c.page == Page::SingleChannel) { EXPECT_EQ(pages[pages.size() - 2], Page::Discovery) << "one gateway first"; }
 
     // The system goes away: the first gateway that reports it switches back to discovery.
     if (c.page == Page::SingleChannel) {
@@ -261,7 +261,7 @@ TEST_F(EditorOnSystemTest, TheManualAddress) {
     EXPECT_TRUE(list().getAddressBox().isVisible());
     EXPECT_EQ(watch.created - before, c.connects ? 1 : 0);
     EXPECT_EQ(shownPage(), c.connects ? Page::SingleChannel : Page::Discovery);
-    if (c.logged) EXPECT_TRUE(log.Contains(c.logged, spdlog::level::err)) << c.logged;
+    if (c.logged) { EXPECT_TRUE(log.Contains(c.logged, spdlog::level::err)) << c.logged; }
   }
   ASSERT_TRUE(PumpUntil([&] { return client().isConnected(); })) << sim->AllLog();
   EXPECT_EQ(shownPage(), Page::SingleChannel);

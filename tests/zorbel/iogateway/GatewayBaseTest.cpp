@@ -41,12 +41,12 @@ TEST(GatewayBaseTest, BatchesSpanTheOutermostInputCall) {
       (void)s.gw()->DoInput(rec, 20);
     }
     inSlice = !rec.IsInputSliceOver();
-    if (inSlice) EXPECT_EQ(rec.events, "BMA");  // the inner end closes nothing
+    if (inSlice) { EXPECT_EQ(rec.events, "BMA"); }  // the inner end closes nothing
     (void)s.gw()->DoInput(rec);
     inSlice = inSlice && !rec.IsInputSliceOver();
-    if (inSlice) EXPECT_EQ(rec.events, "BMAMAMA");
+    if (inSlice) { EXPECT_EQ(rec.events, "BMAMAMA"); }
   }
-  if (inSlice) EXPECT_EQ(rec.events, "BMAMAMAE");
+  if (inSlice) { EXPECT_EQ(rec.events, "BMAMAMAE"); }
   EXPECT_TRUE(rec.events.empty() || ((rec.events.front() == 'B') && (rec.events.back() == 'E') &&
                                      (rec.events.find_first_of("BE", 1) == rec.events.size() - 1)))
       << rec.events;

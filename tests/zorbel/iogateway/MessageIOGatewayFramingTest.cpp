@@ -146,7 +146,7 @@ TEST(MessageIOGatewayFramingTest, TwoFramesInOneCallFormOneBatch) {
       EXPECT_EQ(rec.events, "BMAMA");
     }
   }
-  if (inSlice) EXPECT_EQ(rec.events, "BMAMAE");
+  if (inSlice) { EXPECT_EQ(rec.events, "BMAMAE"); }
   for (int calls = 0; (rec.messages.size() < 2) && (calls < 100); calls++) {
     GatewayInputCallGuard guard(rec);
     ASSERT_GE(g.gw()->DoInput(rec), 0);
