@@ -47,6 +47,18 @@ struct Packets {
   Ref<MemoryPacketDataIO> io;
 };
 
+/** Writes until nothing waits: one call stops at its time slice (on a busy machine, after any
+ *  datagram). The bytes written in all, or -1 on an error. */
+int32 OutputAll(AbstractMessageIOGateway& gw) {
+  int32 total = 0;
+  for (int calls = 0; gw.HasBytesToOutput() && (calls < 1000); calls++) {
+    const int32 n = gw.DoOutput();
+    if (n < 0) return -1;
+    total += n;
+  }
+  return total;
+}
+
 }  // namespace
 
 TEST(MessageIOGatewayPacketTest, IncomingDatagramsCarryTheirSource) {
@@ -81,7 +93,7 @@ TEST(MessageIOGatewayPacketTest, OutgoingRemoteLocationIsTheDestinationAndStaysH
   for (const MessageRef& m : {addressed, plain, otherType}) ASSERT_TRUE(p.gw()->AddOutgoingMessage(m).IsOK());
 
   EXPECT_GT(p.gw()->DoOutput(1), 0);  // a datagram goes whole whatever the budget: one per unit left
-  EXPECT_GT(p.gw()->DoOutput(), 0);
+  EXPECT_GT(OutputAll(*p.gw()), 0);
   ASSERT_EQ(p.io()->sent.size(), 3u);
 
   MessageRef expectedBody = Sample(FourCC("adr_"), 30);  // addressed without its "_rl"
@@ -129,7 +141,7 @@ TEST(MessageIOGatewayPacketTest, RealUDPSocketPairOnLoopback) {
     ASSERT_TRUE(AddRemoteLocation(*m(), toB).IsOK());
     ASSERT_TRUE(a()->AddOutgoingMessage(m).IsOK());
   }
-  EXPECT_GT(a()->DoOutput(), 1388);
+  EXPECT_GT(OutputAll(*a()), 1388);
   EXPECT_FALSE(a()->IsUnrecoverableErrorFlagSet());
 
   RecordingReceiver rec;
