@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -29,9 +30,24 @@ bool BringLoopbackUp() {
   return up;
 }
 
+/** Keeps the system's fixed ports (discovery 36000, ping 37000, the sessions from 38001 on) out of
+ *  the namespace's ephemeral ports: otherwise a socket bound to port 0 or connecting out now and
+ *  then takes one of them, and the simulated system cannot listen there. Only this namespace's
+ *  setting changes; where it cannot be written the ports stay as they were. */
+void ReserveTheSystemsPorts() {
+  FILE* f = fopen("/proc/sys/net/ipv4/ip_local_reserved_ports", "w");
+  if (f == nullptr) return;
+  (void)fputs("36000-38999\n", f);
+  (void)fclose(f);
+}
+
 }  // namespace
 
-bool EnterPrivateNetworkNamespace() { return (unshare(CLONE_NEWNET) == 0) && BringLoopbackUp(); }
+bool EnterPrivateNetworkNamespace() {
+  if ((unshare(CLONE_NEWNET) != 0) || !BringLoopbackUp()) return false;
+  ReserveTheSystemsPorts();
+  return true;
+}
 
 bool RouteMulticastOverLoopback() {
   return std::system("ip -6 route replace local ff00::/8 dev lo table local >/dev/null 2>&1") == 0;

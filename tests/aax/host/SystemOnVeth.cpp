@@ -29,7 +29,7 @@ constexpr auto kStartTimeout = std::chrono::seconds(10);
  *  (discovery answers on such interfaces). */
 constexpr char kSystemScript[] =
     "echo 0 > /proc/sys/net/ipv6/conf/all/accept_dad; echo 0 > /proc/sys/net/ipv6/conf/default/accept_dad; "
-    "ip link set lo up || exit 11; "
+    "ip link set lo up || exit 11; echo 36000-38999 > /proc/sys/net/ipv4/ip_local_reserved_ports; "
     "i=0; until ip link show \"$3\" >/dev/null 2>&1; do i=$((i+1)); [ $i -lt 200 ] || exit 12; sleep 0.05; done; "
     "ip addr add \"$4\"/64 dev \"$3\" nodad && ip link set \"$3\" up || exit 13; "
     "i=0; until ip -6 addr show dev \"$3\" scope link | grep -q inet6; do i=$((i+1)); [ $i -lt 200 ] || exit 14; "
