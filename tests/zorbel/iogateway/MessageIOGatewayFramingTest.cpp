@@ -256,6 +256,139 @@ TEST(MessageIOGatewayFramingTest, BurstsOfSmallMessagesAllocateNothing) {
   EXPECT_EQ(g.io()->output.size(), 3u * 64 * 68);
 }
 
+// A receiver that keeps what the case tells it to: every Message, the nested Message "n" of each,
+// or nothing.
+class KeepingReceiver : public AbstractGatewayMessageReceiver {
+ public:
+  enum Keep { kNothing, kMessages, kNested };
+  explicit KeepingReceiver(Keep keep) : mKeep(keep) {}
+  void MessageReceivedFromGateway(const MessageRef& msg, void*) override {
+    seen.push_back(msg());
+    texts.push_back(Text(*msg()));
+    if (mKeep == kMessages) kept.push_back(msg);
+    MessageRef nested;
+    if (mKeep == kNested && msg()->FindMessage("n", 0, nested).IsOK()) kept.push_back(nested);
+  }
+  static std::string Text(const Message& m) {
+    String s;
+    m.AddToString(s);
+    return s.GetChars();
+  }
+  std::vector<const Message*> seen;
+  std::vector<std::string> texts;  // of each Message as it was delivered
+  std::vector<MessageRef> kept;
+
+ private:
+  Keep mKeep;
+};
+
+// The Message a frame was read into is read into again for the next frame once nobody else holds
+// it; one that the receiver (or anyone) still holds, or whose nested Message it holds, is left as
+// it was. Messages of other shapes, and a large one between small ones, read as their sources,
+// whatever the Message read into held before.
+TEST(MessageIOGatewayFramingTest, AMessageLetGoIsReadIntoAgainAndOneHeldIsLeftAsItWas) {
+  auto withNested = [](uint32 seed) {
+    MessageRef m = GetMessageFromPool(FourCC("nest"));
+    MessageRef inner = GetMessageFromPool(FourCC("innr"));
+    (void)inner()->AddInt32("i", int32(seed));
+    (void)inner()->AddString("s", seed % 2 ? "an odd inner string" : "even");
+    (void)m()->AddMessage("n", inner);
+    (void)m()->AddFloat("f", 0.5f * float(seed));
+    return m;
+  };
+  auto controlPoint = [](uint32 seed) {
+    MessageRef m = GetMessageFromPool(FourCC("qnt1"));
+    (void)m()->AddInt64("a", 0x0001000200030000LL + seed);
+    (void)m()->AddFloat("v", 0.25f * float(seed));
+    (void)m()->AddString("n", seed % 3 ? "Input 5 Fader" : "Input 12 Mute Switch of the balcony");
+    return m;
+  };
+  // Same shapes in a row, other shapes between them, a large one in the middle.
+  const std::vector<MessageRef> sources = {controlPoint(1), controlPoint(2), withNested(3), withNested(4),
+                                           controlPoint(5), MessageOfFlatSize(20000, 6), controlPoint(7),
+                                           withNested(8),   controlPoint(9), controlPoint(10)};
+  Bytes stream;
+  for (const MessageRef& m : sources) {
+    const Bytes f = PlainFrame(*m());
+    stream.insert(stream.end(), f.begin(), f.end());
+  }
+  for (KeepingReceiver::Keep keep : {KeepingReceiver::kNothing, KeepingReceiver::kMessages, KeepingReceiver::kNested}) {
+    SCOPED_TRACE(int(keep));
+    Gateway g;
+    g.io()->readChunk = 1;  // a frame per call at most, and a Message let go before the next one
+    g.io()->Feed(stream);
+    KeepingReceiver rec(keep);
+    for (int calls = 0; rec.seen.size() < sources.size() && calls < 100000; calls++) {
+      GatewayInputCallGuard guard(rec);
+      ASSERT_GE(g.gw()->DoInput(rec), 0);
+    }
+    ASSERT_EQ(rec.seen.size(), sources.size());
+    for (size_t i = 0; i < sources.size(); i++) EXPECT_EQ(rec.texts[i], KeepingReceiver::Text(*sources[i]())) << i;
+    if (keep == KeepingReceiver::kMessages) {
+      EXPECT_NE(rec.seen[1], rec.seen[0]);
+    } else {
+      EXPECT_EQ(rec.seen[1], rec.seen[0]);  // read into again
+      EXPECT_EQ(rec.seen[3], rec.seen[2]);  // also while the receiver holds its nested Message
+    }
+    if (keep == KeepingReceiver::kMessages) {
+      for (size_t i = 0; i < sources.size(); i++) EXPECT_TRUE(*rec.kept[i]() == *sources[i]()) << i;
+    }
+    if (keep == KeepingReceiver::kNested) {
+      ASSERT_EQ(rec.kept.size(), 3u);  // the inner Messages of sources 2, 3 and 7, as they arrived
+      size_t k = 0;
+      for (size_t i : {2u, 3u, 7u}) {
+        MessageRef inner;
+        ASSERT_TRUE(sources[i]()->FindMessage("n", 0, inner).IsOK());
+        EXPECT_TRUE(*rec.kept[k++]() == *inner()) << i;
+      }
+    }
+  }
+}
+
+// A stream of Messages of one shape that the receiver lets go reads without allocating, also when
+// its strings change length.
+TEST(MessageIOGatewayFramingTest, MessagesLetGoReadWithoutAllocating) {
+  struct Counting : AbstractGatewayMessageReceiver {
+    void MessageReceivedFromGateway(const MessageRef& msg, void*) override {
+      int64 a = -1;
+      if (msg()->FindInt64("a", a).IsOK() && a == int64(received % 64)) received++;
+    }
+    uint32 received = 0;
+  };
+  auto burst = [](uint32 round) {
+    Bytes stream;
+    for (uint32 i = 0; i < 64; i++) {
+      MessageRef m = GetMessageFromPool(FourCC("qnt1"));
+      (void)m()->AddInt64("a", int64(i));
+      (void)m()->AddString("n", (round + i) % 2 ? "Input 5 Fader" : "Input 6 Fader level of the stage");
+      const Bytes f = PlainFrame(*m());
+      stream.insert(stream.end(), f.begin(), f.end());
+    }
+    return stream;
+  };
+  Gateway g;
+  Counting rec;
+  auto readAll = [&](uint32 expected) {
+    for (int calls = 0; rec.received < expected && calls < 1000; calls++) {
+      GatewayInputCallGuard guard(rec);
+      ASSERT_GE(g.gw()->DoInput(rec), 0);
+    }
+    ASSERT_EQ(rec.received, expected);
+  };
+  const Bytes first = burst(0), second = burst(1);
+  g.io()->Feed(first);
+  g.io()->Feed(second);
+  readAll(128);
+  g.io()->Feed(first);
+  g.io()->Feed(second);
+  readAll(256);
+  g.io()->Feed(first);  // the fake stream's own memory, before the count
+  g.io()->Feed(second);
+  testsupport::AllocationCounter counter;
+  readAll(384);
+  EXPECT_EQ(counter.Allocations(), 0u);
+}
+
 TEST(MessageIOGatewayFramingTest, InputStopsAtTheBudgetAndGoesOnNextCall) {
   Gateway g;
   MessageRef a = MessageOfFlatSize(50, 5), b = MessageOfFlatSize(60, 6);

@@ -88,13 +88,6 @@ status_t AbstractMessageIOGateway::RemoveNextOutgoingMessage(MessageRef& retMsg)
   return kOK;
 }
 
-uint32 AbstractMessageIOGateway::GetQueuedFlatSizeOfNext() const {
-  if (mOutgoingMessages.IsEmpty()) return 0xFFFFFFFF;
-  const uint32 counted = mOutgoingMessages.Head().numBytes;
-  // A count at the clamp holds no size.
-  return (counted == 0xFFFFFFFF) ? 0xFFFFFFFF : counted - kQueuedMessageOverheadBytes;
-}
-
 void AbstractMessageIOGateway::ClearOutgoingMessages() {
   const uint64 dropped = mOutgoingBytes;
   mOutgoingMessages.Clear(true);

@@ -201,7 +201,12 @@ class AbstractMessageIOGateway : public RefCountable,
   status_t RemoveNextOutgoingMessage(MessageRef& retMsg);
   /** The flattened size the oldest queued Message had when it was queued, so that framing it need
    *  not work it out again; 0xFFFFFFFF when the queue is empty or the size was not counted. */
-  uint32 GetQueuedFlatSizeOfNext() const;
+  uint32 GetQueuedFlatSizeOfNext() const {
+    if (mOutgoingMessages.IsEmpty()) return 0xFFFFFFFF;
+    const uint32 counted = mOutgoingMessages.Head().numBytes;
+    // A count at the clamp holds no size.
+    return (counted == 0xFFFFFFFF) ? 0xFFFFFFFF : counted - kQueuedMessageOverheadBytes;
+  }
   /** Frees every queued Message at once (for queues that stay small). */
   void ClearOutgoingMessages();
 

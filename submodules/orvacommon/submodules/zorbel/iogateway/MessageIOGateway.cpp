@@ -293,9 +293,23 @@ MessageRef MessageIOGateway::UnflattenBody(const uint8* body, uint32 numBytes, u
     LogRefusal(optSource, kTooManyNestedMessages, frameBytes, mMaxNestedMessages);
     return MessageRef();
   }
-  MessageRef msg = GetMessageFromPool(0);
-  if (msg() == nullptr) return MessageRef();
+  // The Message delivered last is read into again once nobody else holds it (the usual receiver
+  // looks at a Message and lets it go): a stream of Messages of one shape then reads each field
+  // again in place, and nothing goes back to the pool or comes from it.
+  MessageRef msg;
+  if (mIncomingSpare() && mIncomingSpare.IsRefCounting() && mIncomingSpare()->GetRefCount() == 1) {
+    msg = mIncomingSpare;
+  } else {
+    msg = GetMessageFromPool(0);
+    if (msg() == nullptr) return MessageRef();
+  }
   const status_t ret = msg()->Unflatten(body, numBytes);
+  // A large Message is not kept: its table and arrays would stay as large as it made them.
+  if (numBytes <= kMaxReusedIncomingBytes) {
+    if (mIncomingSpare() != msg()) mIncomingSpare = msg;
+  } else {
+    mIncomingSpare.Reset();
+  }
   if (ret.IsError()) {
     LogRefusal(optSource, kNotAMessage, frameBytes, ret.GetText());
     return MessageRef();
@@ -380,8 +394,8 @@ int32 MessageIOGateway::PrepareNextOutgoingFrame() {
   } while (msg() == nullptr);
 
   bool movedRemoteLocation = false;
-  mNextPacketDestination = IPAddressAndPort();
   if (GetMaximumPacketSize() > 0) {
+    mNextPacketDestination = IPAddressAndPort();
     uint32 typeCode = 0;
     const void* data = nullptr;
     uint32 numBytes = 0;

@@ -83,6 +83,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   static constexpr uint32 kMaxBatchedFlatSize = 4096;
   /** A batch buffer that grew beyond this is given up once its frames are out. */
   static constexpr uint32 kMaxKeptBatchBytes = 16 * 1024;
+  /** A Message read from a body of up to this many bytes is kept once delivered, and read into
+   *  again for the next frame when nobody else holds it by then. */
+  static constexpr uint32 kMaxReusedIncomingBytes = 16 * 1024;
   /** One input call reads at most this many bytes, so that a peer that keeps sending cannot hold
    *  the event loop away from the other sessions. */
   static constexpr uint32 kMaxInputBytesPerCall = 1024 * 1024;
@@ -281,6 +284,7 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   uint32 mMaxNestedMessages;
   uint32 mOutgoingEncoding;
   Message mScratchMessage;                  // holds an outgoing Message's "_rl" while it is framed
+  MessageRef mIncomingSpare;                // the Message read last; read into again when only this holds it
   ZLibCodec* mSendCodec;                    // owned; null until first needed
   ZLibCodec* mReceiveCodec;                 // owned, stream input; replaced when the incoming level changes
   Queue<PacketCodec> mPacketCodecs;         // packet input: one inflate stream per sender

@@ -17,6 +17,7 @@
 #include "message/Point.h"
 #include "message/Rect.h"
 #include "message/TypeCodes.h"
+#include "support/SmallCopy.h"
 #include "support/ZorbelSupport.h"
 #include "util/Flattenable.h"
 #include "util/String.h"
@@ -141,7 +142,7 @@ inline void ReadRect(const uint8* in, Rect& rect) {
 inline uint8* WriteStringItem(const String& s, uint8* out) {
   const uint32 length = s.Length();
   WriteWord32(out, length + 1);
-  memcpy(out + 4, s.GetChars(), length + 1);  // the characters and their NUL
+  CopySmall(out + 4, s.GetChars(), length + 1);  // the characters and their NUL
   return out + 4 + length + 1;
 }
 uint8* WriteRawItem(const FlatCountable* item, uint8* out);

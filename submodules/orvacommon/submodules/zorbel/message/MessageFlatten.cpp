@@ -288,7 +288,8 @@ uint8* WriteMessage(const Message& message, uint8* out) {
 
 uint8* WriteMessageWithin(const Message& message, uint8* out, const uint8* end, bool& retSkippedFields) {
   // The walk of WriteMessage, with each entry's size worked out (as the size pass does) before it
-  // is written: one walk instead of the size pass and the writer's.
+  // is written: one walk instead of the size pass and the writer's. The usual fields (one number,
+  // one String) are told apart by their inline kind once, and written in line.
   if (uint64(end - out) < kMessageHeaderSize) return nullptr;
   WriteWord32(out, kMessageProtocolWord);
   WriteWord32(out + 4, message.What());
@@ -299,22 +300,49 @@ uint8* WriteMessageWithin(const Message& message, uint8* out, const uint8* end, 
   const bool fits = message.GetFieldTable().ForEachEntryUntil([&p, end, &numWritten, &skipped](
                                                                   const String& name, const MessageField& field)
                                                                   __attribute__((always_inline)) {
+    const uint32 nameLength = name.Length();
+    const uint64 room = uint64(end - p);
+    const void* item = &field;  // replaced below for the inline kinds
+    uint32 kind = MessageField::kKindNone;
     uint64 dataSize;
-    if (IsInlineNumber(field)) {
-      dataSize = kFixedKindFlatSize[field.GetInlineItemKind()];
-    } else if (field.GetState() == MessageField::kStateInline && field.GetInlineItemKind() == MessageField::kKindString) {
-      dataSize = SingleItemFlatSize(field);  // the next most common field: its length + 9
+    if (field.GetState() == MessageField::kStateInline) {
+      kind = field.GetInlineItemKind();
+      item = field.GetItemAddress(0);
+    }
+    if (kind >= MessageField::kKindBool && kind <= MessageField::kKindInt64) {
+      dataSize = kFixedKindFlatSize[kind];
+    } else if (kind == MessageField::kKindString) {
+      dataSize = uint64(static_cast<const String*>(item)->Length()) + 9;
     } else if (IsFieldWritten(field)) {
+      kind = MessageField::kKindNone;  // the general writer
       dataSize = OtherFieldDataFlatSize(field);
     } else {
       skipped = true;
       return true;
     }
-    if (uint64(end - p) < kEntryOverheadSize + name.Length() + dataSize) return false;
+    if (room < kEntryOverheadSize + nameLength + dataSize) return false;
     p = WriteEntryName(name, p);
     WriteWord32(p, field.TypeCode());
     WriteWord32(p + 4, uint32(dataSize));
-    p = WriteData(field, p + 8);
+    uint8* data = p + 8;
+    switch (kind) {
+      case MessageField::kKindBool: *data = *static_cast<const bool*>(item) ? 1 : 0; break;
+      case MessageField::kKindInt8: memcpy(data, item, 1); break;
+      case MessageField::kKindInt16: memcpy(data, item, 2); break;
+      case MessageField::kKindInt32:
+      case MessageField::kKindFloat: memcpy(data, item, 4); break;
+      case MessageField::kKindInt64:
+      case MessageField::kKindDouble: memcpy(data, item, 8); break;
+      case MessageField::kKindString:
+        WriteWord32(data, 1);
+        (void)WriteStringItem(*static_cast<const String*>(item), data + 4);
+        break;
+      default:
+        p = WriteOtherData(field, data);
+        numWritten++;
+        return true;
+    }
+    p = data + dataSize;
     numWritten++;
     return true;
   });

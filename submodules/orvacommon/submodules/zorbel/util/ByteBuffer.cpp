@@ -142,7 +142,7 @@ status_t ByteBuffer::SetBufferFromOwnBlock(uint32 numBytes, const uint8* source)
   return kOK;
 }
 
-status_t ByteBuffer::Resize(uint32 numBytes, bool retainData) {
+status_t ByteBuffer::ResizeBlock(uint32 numBytes, bool retainData) {
   if (!retainData) {
     ZRETURN_ON_ERROR(GrowBlockDiscardingContent(numBytes));
   } else if (numBytes > mNumAllocatedBytes) {

@@ -44,7 +44,13 @@ class ByteBuffer : public FlatCountable {
 
   /** Sets the valid size, growing the block to exactly numBytes when it is too small (keeping the
    *  old bytes when retainData). On failure nothing changes. */
-  status_t Resize(uint32 numBytes, bool retainData = true);
+  status_t Resize(uint32 numBytes, bool retainData = true) {
+    if (retainData && numBytes <= mNumAllocatedBytes) {  // within the block: the usual case, in line
+      mNumValidBytes = numBytes;
+      return kOK;
+    }
+    return ResizeBlock(numBytes, retainData);
+  }
 
   /** Valid size 0; with releaseBuffer the block is freed as well. */
   void Clear(bool releaseBuffer = false);
@@ -76,6 +82,8 @@ class ByteBuffer : public FlatCountable {
   status_t CopyFrom(const Flattenable& source) override;
 
  private:
+  /** Resize when the block must change (or the data need not be kept). */
+  status_t ResizeBlock(uint32 numBytes, bool retainData);
   status_t SetBufferFromOwnBlock(uint32 numBytes, const uint8* source);
   /** Makes the block hold at least numBytes, replacing it by a new one (contents dropped) when it
    *  is smaller; "Out of Memory" leaves block and counts as they were. */

@@ -102,8 +102,10 @@ class ConstRef {
     mItem.SetPointerAndBool(const_cast<T*>(item), true);
   }
 
-  ConstRef(const ConstRef& other) : mItem(nullptr, true) {
-    SetRef(other.GetItemPointer(), other.IsRefCounting());
+  /** A copy: the same object and flag, with one more count when it counts. */
+  ConstRef(const ConstRef& other) : mItem(other.mItem) {
+    const T* item = GetItemPointer();
+    if (item && IsRefCounting()) AsCountable(item)->IncrementRefCount();
   }
 
   /** From a reference to a derived type. */
