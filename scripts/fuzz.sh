@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang in build-fuzz and runs each for its share of the time
-# budget: scripts/fuzz.sh [total seconds, default 60]. The shares are the weights of the table
-# below (each target gets at least one second). The seeds in fuzz/corpus/ are read only; the inputs
-# the fuzzer finds go to a scratch folder, and a crashing input to build-fuzz/.
+# budget: scripts/fuzz.sh [--build-only | --run-only] [total seconds, default 60]. The shares are
+# the weights of the table below (each target gets at least one second). The seeds in fuzz/corpus/
+# are read only; the inputs the fuzzer finds go to a scratch folder, and a crashing input to
+# build-fuzz/. --build-only builds and runs nothing; --run-only runs what an earlier build made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+step=all
+case "${1:-}" in
+  --build-only) step=build; shift ;;
+  --run-only) step=run; shift ;;
+esac
 seconds="${1:-60}"
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
 # ccache only when asked for (ZGL_CCACHE=1): on a fresh machine it just doubles the disk use.
@@ -54,8 +60,11 @@ for row in "${TARGETS[@]}"; do
 done
 
 # The fuzzers preset of CMakePresets.json (clang, in build-fuzz/).
-cmake --preset fuzzers "$ccache_arg" >/dev/null
-cmake --build --preset fuzzers --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
+if [ "$step" != run ]; then
+  cmake --preset fuzzers "$ccache_arg" >/dev/null
+  cmake --build --preset fuzzers --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
+fi
+[ "$step" != build ] || exit 0
 
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
