@@ -412,28 +412,16 @@ class Queue {
 
   template <class Arg>
   ItemType* AddOne(Arg&& item, bool atTail) {
-    if (mCount < mCapacity) {
-      // Room in the array there is: nothing moves, so the item may lie anywhere (in this queue too).
-      if (mCount == 0) {
-        mHead = mTail = 0;
-      } else if (atTail) {
-        mTail = NextSlot(mTail);
-      } else {
-        mHead = PrevSlot(mHead);
-      }
-      mCount++;
-      ItemType* slot = &mItems[atTail ? mTail : mHead];
-      *slot = std::forward<Arg>(item);
-      return slot;
-    }
-    if (mCount > 0 && mCount == mCapacity && IsInCurrentArray(&item)) {
-      // Growing would move the item away from under us: add a copy instead.
-      ItemType temp;
-      temp = std::forward<Arg>(item);
-      return AddOne(std::move(temp), atTail);
-    }
     ItemType* oldArray = nullptr;
-    if (EnsureSize(mCount + 1, false, mCount + 1, &oldArray).IsError()) return nullptr;
+    if (mCount == mCapacity) {  // a full array grows; with room, nothing moves and this is all in line
+      if (mCount > 0 && IsInCurrentArray(&item)) {
+        // Growing would move the item away from under us: add a copy instead.
+        ItemType temp;
+        temp = std::forward<Arg>(item);
+        return AddOne(std::move(temp), atTail);
+      }
+      if (EnsureSize(mCount + 1, false, mCount + 1, &oldArray).IsError()) return nullptr;
+    }
     if (mCount == 0) {
       mHead = mTail = 0;
     } else if (atTail) {
