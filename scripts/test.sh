@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Installs what is needed, then builds and runs the whole test suite twice: a plain optimised build,
 # and a build under AddressSanitizer and UndefinedBehaviorSanitizer; and a short fuzzing run.
-# Where a step leaves cores idle another one runs beside it: the plain tests beside the fuzzers'
-# build, and the fuzzing run (one fuzzer at a time) beside the sanitizer build. What runs beside
-# writes to a log of its own, shown once it has ended; the script fails when any step fails.
-# Each build folder is removed once its run has passed, so that the whole job fits on a small disk
-# (the plain and the sanitizer build together would need about 3.5 GB); ZGL_KEEP_BUILDS=1 keeps
-# them (for re-running single tests).
+# The test runs leave most of the cores idle (their programs mostly wait on timers and sockets), so
+# each runs beside a build: the plain tests beside the sanitizer build, the sanitizer tests beside
+# the fuzzers' build and run. What runs beside writes to a log of its own, shown once it has ended;
+# the script fails when any step fails. The plain build leaves out the benchmarks, which no test
+# runs (scripts/build.sh plain builds them).
+# Each build folder is removed once its run has passed, and the sanitizer build's object files once
+# its programs are linked, so that the whole job fits on a small disk (the plain and the sanitizer
+# build together would need about 3.5 GB); ZGL_KEEP_BUILDS=1 keeps them all (for re-running single
+# tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -37,26 +40,28 @@ joined() {
 
 # The builds are the presets of CMakePresets.json: plain in build/, sanitizers in build-asan/,
 # the fuzzers in build-fuzz/.
-scripts/build.sh plain
+scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
 beside "plain tests" ctest --preset plain -j "$jobs"
-fuzz_build=0
-ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --build-only || fuzz_build=$?
-joined "plain tests"
-[ "$fuzz_build" = 0 ] || exit "$fuzz_build"
-[ "$keep" = 1 ] || rm -rf build
-
-# A bounded fuzzing run of 90 s over every fuzz target, split by the weights in scripts/fuzz.sh; it
-# fails when a fuzzer finds a crash (the crashing input stays in build-fuzz/).
-beside "fuzzing" scripts/fuzz.sh --run-only 90
 sanitizer_build=0
 scripts/build.sh sanitizers || sanitizer_build=$?
-joined "fuzzing"
+joined "plain tests"
 [ "$sanitizer_build" = 0 ] || exit "$sanitizer_build"
-[ "$keep" = 1 ] || rm -rf build-fuzz
+if [ "$keep" != 1 ]; then
+  rm -rf build
+  find build-asan \( -name '*.o' -o -name '*.gch' \) -delete
+fi
 
+# Beside the sanitizer tests: the fuzzers' build, at -O0 (half the time of -O1, for a run that
+# checks that they start and find nothing at once), and a bounded fuzzing run of 90 s over every
+# target, split by the weights in scripts/fuzz.sh; it fails when a fuzzer finds a crash (the
+# crashing input stays in build-fuzz/).
+beside "fuzzing" env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh 90
 # The soak (label "soak": a minute of sixteen instances against a busy system, and its memory
 # figures) runs in the plain pass; under the sanitizers its memory check is off and it adds more
 # than a minute, so the sanitizers' test preset leaves it out (ctest --test-dir build-asan -L soak
 # runs it there). The preset also sets ASAN_OPTIONS and UBSAN_OPTIONS.
-ctest --preset sanitizers -j "$jobs"
-[ "$keep" = 1 ] || rm -rf build-asan
+sanitizer_tests=0
+ctest --preset sanitizers -j "$jobs" || sanitizer_tests=$?
+joined "fuzzing"
+[ "$sanitizer_tests" = 0 ] || exit "$sanitizer_tests"
+[ "$keep" = 1 ] || rm -rf build-asan build-fuzz

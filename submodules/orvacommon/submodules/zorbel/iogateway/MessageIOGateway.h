@@ -27,6 +27,10 @@
 // the DataIO. Output stops after kOutputSliceMicros of writing. So one peer, however much it sends
 // or is sent, holds its event loop for a bounded time per turn.
 //
+// The Message a frame was read into is read into again for a later frame once the receiver (and
+// everyone else) has let it go, so that a steady stream of Messages of one shape reads each field
+// again in place; one that somebody still holds is never touched.
+//
 // A body is read into its Message in one go, and reading costs about the same for each Message
 // nested in it: a frame whose body holds more nested Messages than the gateway's bound
 // (kDefaultMaxIncomingNestedMessages, settable) would hold the loop for longer than a turn, and is
