@@ -3,7 +3,7 @@
 # and a build under AddressSanitizer and UndefinedBehaviorSanitizer; and a short fuzzing run.
 # The test runs leave most of the cores idle (their programs mostly wait on timers and sockets), so
 # each runs beside a build: the plain tests beside the sanitizer build, the sanitizer tests beside
-# the fuzzers' build and run. What runs beside writes to a log of its own, shown once it has ended;
+# the fuzzers' build and run. The tests write to a log of their own, shown once they have ended;
 # the script fails when any step fails. The plain build leaves out the benchmarks, which no test
 # runs (scripts/build.sh plain builds them).
 # Each build folder is removed once its run has passed, and the sanitizer build's object files once
@@ -55,13 +55,14 @@ fi
 # checks that they start and find nothing at once), and a bounded fuzzing run of 90 s over every
 # target, split by the weights in scripts/fuzz.sh; it fails when a fuzzer finds a crash (the
 # crashing input stays in build-fuzz/).
-beside "fuzzing" env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh 90
 # The soak (label "soak": a minute of sixteen instances against a busy system, and its memory
 # figures) runs in the plain pass; under the sanitizers its memory check is off and it adds more
 # than a minute, so the sanitizers' test preset leaves it out (ctest --test-dir build-asan -L soak
-# runs it there). The preset also sets ASAN_OPTIONS and UBSAN_OPTIONS.
-sanitizer_tests=0
-ctest --preset sanitizers -j "$jobs" || sanitizer_tests=$?
-joined "fuzzing"
-[ "$sanitizer_tests" = 0 ] || exit "$sanitizer_tests"
+# runs it there). The preset also sets ASAN_OPTIONS and UBSAN_OPTIONS. The tests' log is shown
+# last, so that the end of the job's output names any test that failed.
+beside "sanitizer tests" ctest --preset sanitizers -j "$jobs"
+fuzzing=0
+ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh 90 || fuzzing=$?
+joined "sanitizer tests"
+[ "$fuzzing" = 0 ] || exit "$fuzzing"
 [ "$keep" = 1 ] || rm -rf build-asan build-fuzz
