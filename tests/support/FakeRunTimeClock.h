@@ -1,6 +1,10 @@
 // testsupport::FakeClock: replaces the run-time clock's millisecond counter while it lives, so that
 // a test of code that ages things by zorbel::GetRunTimeMicros (watcher caches, timeouts) moves time
-// by hand instead of sleeping. It starts at 1000 s and moves only by AdvanceMillis.
+// by hand instead of sleeping. It starts 1000 s after the real counter's reading when it is made,
+// and moves only by AdvanceMillis: what the code read of the real clock before is 1000 s old
+// whatever the machine's uptime (a fixed start would fall, on a machine up for a few minutes, a
+// few hundred seconds after those readings, and on one up longer behind them, where the run-time
+// clock takes it for a wrap).
 //
 //   testsupport::FakeClock clock;
 //   clock.AdvanceMillis(2500);
@@ -16,7 +20,7 @@ namespace testsupport {
 class FakeClock {
  public:
   FakeClock() {
-    sMillis = 1000000;
+    sMillis = zorbel::uint32(zorbel::GetRunTimeMicros() / 1000) + 1000000;
     zorbel::SetMillisecondCounterForTesting(&Read);
   }
   ~FakeClock() { zorbel::SetMillisecondCounterForTesting(nullptr); }
