@@ -12,6 +12,10 @@
 //                       does (BM_RawTcpBatchedReusedReader). Goal: at least 1.0 of that.
 //   BM_ChannelBatchedBesideRawBatched  the same beside raw TCP with 64 frames per call whose
 //                       receiver only counts bytes (BM_RawTcpBatched). Goal: at least 0.6 of that.
+//   BM_ChannelBatchedBesideMsgpackReader  the same beside raw TCP with 64 msgpack-c maps of the
+//                       same content per call, read by msgpack-c's streaming unpacker as its users
+//                       read a socket (BM_RawTcpBatchedMsgpackReader): a parsing reader that is not
+//                       the channel's own read.
 //
 // Reported per benchmark: Messages per second, system calls per Message (both ends together,
 // counted around the C library's socket and wait calls, which this program interposes), and for
@@ -36,6 +40,8 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <msgpack.hpp>  // built with MSGPACK_NO_BOOST
 
 #include "dataio/TCPSocketDataIO.h"
 #include "iogateway/MessageIOGateway.h"
@@ -152,32 +158,78 @@ class ReusedMessageReader {
   Message mMessage;
 };
 
-RunResult RunRawTcp(uint32 framesPerCall, bool readIntoMessage = false) {
+/** SmallMessage(i)'s content as msgpack-c users write it: a map of its what code and fields. */
+std::vector<uint8> MsgpackSmallMessage(uint32 i) {
+  msgpack::sbuffer buffer;
+  msgpack::packer<msgpack::sbuffer> pk(buffer);
+  pk.pack_map(5);
+  pk.pack(std::string("what"));
+  pk.pack(uint32(FourCC("qnt1")));
+  pk.pack(std::string("a"));
+  pk.pack(int64(0x0001000200030000LL + (i % 64)));
+  pk.pack(std::string("v"));
+  pk.pack(0.25f * float(i % 100));
+  pk.pack(std::string("t"));
+  pk.pack(int64(i));
+  pk.pack(std::string("n"));
+  pk.pack(std::string("Input 5 Fader"));
+  return std::vector<uint8>(reinterpret_cast<const uint8*>(buffer.data()),
+                            reinterpret_cast<const uint8*>(buffer.data()) + buffer.size());
+}
+
+/** What the receiver of raw TCP does with the bytes that arrive. */
+enum class RawReader {
+  kCountBytes,    // counts them only
+  kReusedMessage, // reads each frame into one reused Message
+  kMsgpack,       // the frames are msgpack-c maps, read by msgpack-c's streaming unpacker
+};
+
+RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountBytes) {
   ConstSocketRef tx, rx;
   if (!MakeConnection(tx, rx)) return RunResult{0, 0};
-  MessageIOGateway framer;
-  const ByteBufferRef frame = framer.FlattenHeaderAndMessage(SmallMessage(7));
+  std::vector<uint8> frame;
+  if (reading == RawReader::kMsgpack) {
+    frame = MsgpackSmallMessage(7);
+  } else {
+    MessageIOGateway framer;
+    const ByteBufferRef flat = framer.FlattenHeaderAndMessage(SmallMessage(7));
+    frame.assign(flat()->GetBuffer(), flat()->GetBuffer() + flat()->GetNumBytes());
+  }
   std::vector<uint8> batch;
-  for (uint32 i = 0; i < framesPerCall; i++)
-    batch.insert(batch.end(), frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
-  const uint64 totalBytes = uint64(frame()->GetNumBytes()) * kMessagesPerRun;
+  for (uint32 i = 0; i < framesPerCall; i++) batch.insert(batch.end(), frame.begin(), frame.end());
+  const uint64 totalBytes = uint64(frame.size()) * kMessagesPerRun;
 
   const uint64_t callsBefore = gSystemCalls.load();
   const auto start = std::chrono::steady_clock::now();
   std::thread receiver([&] {
     std::vector<uint8> buffer(65536);
     ReusedMessageReader reader;
+    msgpack::unpacker unpacker;
+    msgpack::object_handle handle;
     uint64 got = 0;
     while (got < totalBytes) {
+      if (reading == RawReader::kMsgpack) {
+        // As msgpack-c's users read a stream: into the unpacker's own buffer, then object by object.
+        unpacker.reserve_buffer(buffer.size());
+        const ssize_t r = recv(rx()->GetFileDescriptor(), unpacker.buffer(), unpacker.buffer_capacity(), 0);
+        if (r <= 0) break;
+        got += uint64(r);
+        unpacker.buffer_consumed(size_t(r));
+        while (unpacker.next(handle)) {
+          if (handle.get().type != msgpack::type::MAP) return;
+          benchmark::DoNotOptimize(handle.get().via.map.ptr[0].val.via.u64);
+        }
+        continue;
+      }
       const ssize_t r = recv(rx()->GetFileDescriptor(), buffer.data(), buffer.size(), 0);
       if (r <= 0) break;
       got += uint64(r);  // the frames are counted by their bytes: all have the same size
-      if (readIntoMessage && !reader.Take(buffer.data(), size_t(r))) break;
+      if ((reading == RawReader::kReusedMessage) && !reader.Take(buffer.data(), size_t(r))) break;
     }
   });
   for (uint32 sent = 0; sent < kMessagesPerRun; sent += framesPerCall) {
     const uint32 n = (kMessagesPerRun - sent < framesPerCall) ? (kMessagesPerRun - sent) : framesPerCall;
-    const size_t bytes = size_t(n) * frame()->GetNumBytes();
+    const size_t bytes = size_t(n) * frame.size();
     size_t done = 0;
     while (done < bytes) {
       const ssize_t r = send(tx()->GetFileDescriptor(), batch.data() + done, bytes - done, MSG_NOSIGNAL);
@@ -293,33 +345,22 @@ void BM_RawTcpOneFramePerCall(benchmark::State& state) {
   Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
 }
 
-void BM_RawTcpBatched(benchmark::State& state) {
-  double seconds = 0;
-  uint64_t calls = 0;
-  for (auto _ : state) {
-    const RunResult r = RunRawTcp(kFramesPerBatch);
-    seconds += r.seconds;
-    calls += r.systemCalls;
-    state.SetIterationTime(r.seconds);
-  }
-  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
-}
 
 // The channel and its limit in turn, the order changing from one repetition to the next so that
 // neither always runs on a machine the other has just warmed or disturbed. The throughput ratio of
 // each repetition (limit time / channel time) is reported as the median of the repetitions with
 // their range, beside the CPU time each end of the channel spent per Message.
-void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFramesPerCall, bool limitReadsMessages,
+void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFramesPerCall, RawReader limitReading,
                            const char* ratioName) {
   double seconds = 0, senderCpu = 0, receiverCpu = 0;
   uint64_t calls = 0;
   std::vector<double> ratios;
   for (auto _ : state) {
     const bool limitFirst = (ratios.size() % 2) == 0;
-    double limitSeconds = limitFirst ? RunRawTcp(limitFramesPerCall, limitReadsMessages).seconds : 0;
+    double limitSeconds = limitFirst ? RunRawTcp(limitFramesPerCall, limitReading).seconds : 0;
     uint32 received = 0;
     const RunResult r = RunChannel(received, batch);
-    if (!limitFirst) limitSeconds = RunRawTcp(limitFramesPerCall, limitReadsMessages).seconds;
+    if (!limitFirst) limitSeconds = RunRawTcp(limitFramesPerCall, limitReading).seconds;
     if (received != kMessagesPerRun) state.SkipWithError("the channel lost Messages");
     seconds += r.seconds;
     calls += r.systemCalls;
@@ -341,13 +382,13 @@ void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFr
   state.counters["receiver_cpu_ns_per_msg"] = 1e9 * receiverCpu / double(messages);
 }
 
-void BM_Channel(benchmark::State& state) { RunChannelBesideLimit(state, 0, 1, false, "vs_raw_tcp_one_frame_per_call"); }
+void BM_Channel(benchmark::State& state) { RunChannelBesideLimit(state, 0, 1, RawReader::kCountBytes, "vs_raw_tcp_one_frame_per_call"); }
 
-void BM_RawTcpBatchedReusedReader(benchmark::State& state) {
+void RunRawTcpBatched(benchmark::State& state, RawReader reading) {
   double seconds = 0;
   uint64_t calls = 0;
   for (auto _ : state) {
-    const RunResult r = RunRawTcp(kFramesPerBatch, true);
+    const RunResult r = RunRawTcp(kFramesPerBatch, reading);
     seconds += r.seconds;
     calls += r.systemCalls;
     state.SetIterationTime(r.seconds);
@@ -355,14 +396,24 @@ void BM_RawTcpBatchedReusedReader(benchmark::State& state) {
   Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
 }
 
+void BM_RawTcpBatched(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kCountBytes); }
+void BM_RawTcpBatchedReusedReader(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kReusedMessage); }
+void BM_RawTcpBatchedMsgpackReader(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kMsgpack); }
+
 void BM_ChannelBatched(benchmark::State& state) {
-  RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, true, "vs_raw_batched_reused_reader");
+  RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, RawReader::kReusedMessage,
+                        "vs_raw_batched_reused_reader");
+}
+
+// The same channel beside a raw reader that parses with msgpack-c, in its usual use.
+void BM_ChannelBatchedBesideMsgpackReader(benchmark::State& state) {
+  RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, RawReader::kMsgpack, "vs_raw_batched_msgpack_reader");
 }
 
 // The same channel beside raw TCP with 64 frames per call whose receiver only counts bytes: what
 // the channel costs over moving its bytes at all. Goal: at least 0.6 of it.
 void BM_ChannelBatchedBesideRawBatched(benchmark::State& state) {
-  RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, false, "vs_raw_batched");
+  RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, RawReader::kCountBytes, "vs_raw_batched");
 }
 
 }  // namespace
@@ -372,6 +423,8 @@ BENCHMARK(BM_RawTcpBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Ite
 BENCHMARK(BM_Channel)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_RawTcpBatchedReusedReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ChannelBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_RawTcpBatchedMsgpackReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChannelBatchedBesideMsgpackReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_ChannelBatchedBesideRawBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char** argv) {
