@@ -3,6 +3,7 @@
 #ifndef TESTS_SUPPORT_RESIDENTMEMORY_H
 #define TESTS_SUPPORT_RESIDENTMEMORY_H
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -21,6 +22,15 @@ inline size_t ResidentBytes() {
   if (fscanf(f, "%ld %ld", &total, &resident) != 2) resident = 0;
   fclose(f);
   return size_t(resident) * size_t(sysconf(_SC_PAGESIZE));
+}
+
+/** Resident memory once the allocator has given back to the system what is free in its arenas
+ *  (malloc_trim): what the process still holds. How much freed memory the allocator keeps for
+ *  later depends on how the freeing threads interleaved, which a busy machine changes from run to
+ *  run; a test of memory given back reads this. */
+inline size_t ResidentBytesHeld() {
+  (void)malloc_trim(0);
+  return ResidentBytes();
 }
 
 /** Samples the process's resident memory every millisecond while it lives; keeps the peak. */

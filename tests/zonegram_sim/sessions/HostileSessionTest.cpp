@@ -29,7 +29,7 @@ using namespace orvacommon;
 namespace {
 
 using testsupport::ConnectDeaf;
-using testsupport::ResidentBytes;
+using testsupport::ResidentBytesHeld;
 using testsupport::SendAll;
 
 Scenario QuietClock() {
@@ -109,7 +109,7 @@ TEST(HostileSessionTest, UnreadTransactionsEndTheirSessionAndItsMemoryIsGivenBac
     for (int i = 0; i < 16000; i++) ASSERT_EQ(tx()->AddMessage("!SnKy", ping), zorbel::kOK);
     transaction = Frames(tx, 13);
   }
-  const size_t before = ResidentBytes();
+  const size_t before = ResidentBytesHeld();
   const zorbel::uint64 usedBefore = zorbel::GatewayMemoryBudget::GetUsed();
   testsupport::LogLineCatcher::Get().Take();
   const zorbel::ConstSocketRef deaf = ConnectDeaf(sim.Sim().GetAutomationPort());
@@ -138,7 +138,7 @@ TEST(HostileSessionTest, UnreadTransactionsEndTheirSessionAndItsMemoryIsGivenBac
   EXPECT_LE(zorbel::GatewayMemoryBudget::GetUsed(), usedBefore + 1024 * 1024) << "the queue was not freed";
   ASSERT_EQ(warmUp->Send(KeepAlive()), zorbel::kOK);
   ASSERT_NE(warmUp->ReceiveWhat(FourCC("!Pr5"), 30 * kReplyWait)(), nullptr);
-  const size_t after = ResidentBytes();
+  const size_t after = ResidentBytesHeld();
 #if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
   // The sanitizers' allocators keep freed memory aside by design.
   EXPECT_LT(after, before + 32 * 1024 * 1024) << "the simulator kept what the hostile session took";

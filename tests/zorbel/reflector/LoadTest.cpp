@@ -90,7 +90,7 @@ TEST(LoadTest, APeerThatNeverReadsIsClosedAtTheLimitAndItsMemoryReturned) {
   constexpr uint32 kLimit = AbstractMessageIOGateway::kDefaultMaxOutgoingBytes;
   constexpr uint32 kReplyBytes = 4096;
   LogCapture log;
-  const size_t residentBefore = ResidentBytes();
+  const size_t residentBefore = ResidentBytesHeld();
   const size_t before = BytesInUse();
   ServerThread server([] { return AbstractReflectSessionRef(new ReplyingSession(kReplyBytes, kLimit)); });
   ASSERT_NE(server.GetPort(), 0);
@@ -121,7 +121,7 @@ TEST(LoadTest, APeerThatNeverReadsIsClosedAtTheLimitAndItsMemoryReturned) {
   EXPECT_TRUE(closed) << "the server kept the connection";
   SleepMicros(200000);  // the session is detached at the end of the loop's iteration
   const size_t after = BytesInUse();
-  const size_t residentAfter = ResidentBytes();
+  const size_t residentAfter = ResidentBytesHeld();
   EXPECT_TRUE(server.Stop().IsOK());
 
   EXPECT_EQ(log.Count(peerText + "does not take its output: its outgoing queue passed its limit of " +

@@ -225,6 +225,7 @@ class RecordingSession : public AbstractReflectSession {
 typedef Ref<RecordingSession> RecordingSessionRef;
 
 using testsupport::ResidentBytes;
+using testsupport::ResidentBytesHeld;
 using testsupport::ResidentPeak;
 
 /** The frames of count field-less Messages of the what code, back to back: a burst of requests. */
