@@ -6,10 +6,10 @@
 # the fuzzers' build and run. The tests write to a log of their own, shown once they have ended;
 # the script fails when any step fails. The plain build leaves out the benchmarks, which no test
 # runs (scripts/build.sh plain builds them).
-# Each build folder is removed once its run has passed, and the sanitizer build's object files once
-# its programs are linked, so that the whole job fits on a small disk (the plain and the sanitizer
-# build together would need about 3.5 GB); ZGL_KEEP_BUILDS=1 keeps them all (for re-running single
-# tests).
+# Each build folder is removed once its run has passed, and each build's object files and
+# precompiled headers once its programs are linked, so that the whole job fits on a small disk (the
+# plain and the sanitizer build together would need about 3.5 GB); ZGL_KEEP_BUILDS=1 keeps them all
+# (for re-running single tests or building again).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -41,6 +41,9 @@ joined() {
 # The builds are the presets of CMakePresets.json: plain in build/, sanitizers in build-asan/,
 # the fuzzers in build-fuzz/.
 scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
+# Once linked, the programs need no object files or precompiled headers: they go before the
+# sanitizer build starts beside the tests (about 600 MB).
+[ "$keep" = 1 ] || find build \( -name '*.o' -o -name '*.gch' \) -delete
 beside "plain tests" ctest --preset plain -j "$jobs"
 sanitizer_build=0
 scripts/build.sh sanitizers || sanitizer_build=$?
