@@ -256,6 +256,9 @@ void BM_OurUnflattenSmall(benchmark::State& state) { Unflatten(state, *SmallMess
 // long Strings, arrays, buffers and nested Message anew, where msgpack-c puts everything into one
 // zone. Also counts the heap allocations per read.
 void ReadIntoPooled(benchmark::State& state, const std::vector<uint8>& bytes) {
+  // One read first: the pooled Message it gets may come from another benchmark's shape and grow
+  // once; the count is of the steady state.
+  (void)GetMessageFromPool(bytes.data(), uint32(bytes.size()));
   testsupport::AllocationCounter counter;
   for (auto _ : state) {
     MessageRef m = GetMessageFromPool(bytes.data(), uint32(bytes.size()));
