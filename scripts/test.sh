@@ -3,9 +3,10 @@
 # and a build under AddressSanitizer and UndefinedBehaviorSanitizer; and a short fuzzing run.
 # The test runs leave most of the cores idle (their programs mostly wait on timers and sockets), so
 # each runs beside a build: the plain tests beside the sanitizer build, the sanitizer tests beside
-# the fuzzers' build and run. The tests write to a log of their own, shown once they have ended;
-# the script fails when any step fails. The plain build leaves out the benchmarks, which no test
-# runs (scripts/build.sh plain builds them).
+# the fuzzers' build and run. What runs beside writes to a log of its own, shown once it has ended
+# (the tests' own output comes last, so that the end of the job's output names any test that
+# failed); the script fails when any step fails. The plain build leaves out the benchmarks, which
+# no test runs (scripts/build.sh plain builds them).
 # Each build folder is removed once its run has passed, and each build's object files and
 # precompiled headers once its programs are linked, so that the whole job fits on a small disk (the
 # plain and the sanitizer build together would need about 3.5 GB); ZGL_KEEP_BUILDS=1 keeps them all
@@ -42,17 +43,14 @@ joined() {
 # the fuzzers in build-fuzz/.
 scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
 # Once linked, the programs need no object files or precompiled headers: they go before the
-# sanitizer build starts beside the tests (about 600 MB).
+# sanitizer build starts beside the tests (about 600 MB), and the plain build as soon as its tests
+# have passed, long before the sanitizer build links its programs (the larger part of its 2.3 GB).
 [ "$keep" = 1 ] || find build \( -name '*.o' -o -name '*.gch' \) -delete
-beside "plain tests" ctest --preset plain -j "$jobs"
-sanitizer_build=0
-scripts/build.sh sanitizers || sanitizer_build=$?
-joined "plain tests"
-[ "$sanitizer_build" = 0 ] || exit "$sanitizer_build"
-if [ "$keep" != 1 ]; then
-  rm -rf build
-  find build-asan \( -name '*.o' -o -name '*.gch' \) -delete
-fi
+beside "sanitizer build" scripts/build.sh sanitizers
+ctest --preset plain -j "$jobs"
+[ "$keep" = 1 ] || rm -rf build
+joined "sanitizer build"
+[ "$keep" = 1 ] || find build-asan \( -name '*.o' -o -name '*.gch' \) -delete
 
 # Beside the sanitizer tests: the fuzzers' build, at -O0 (half the time of -O1, for a run that
 # checks that they start and find nothing at once), and a bounded fuzzing run of 90 s over every
