@@ -349,6 +349,9 @@ TEST(MessageIOGatewayFramingTest, AMessageLetGoIsReadIntoAgainAndOneHeldIsLeftAs
 // its strings change length.
 TEST(MessageIOGatewayFramingTest, MessagesLetGoReadWithoutAllocating) {
   struct Counting : AbstractGatewayMessageReceiver {
+    // A slice that a busy machine ends just after a read that filled the receive buffer makes the
+    // next call grow it (once, as it should): the count is of the steady state, not of the pace.
+    Counting() { SetInputSliceMicros(600000000); }
     void MessageReceivedFromGateway(const MessageRef& msg, void*) override {
       int64 a = -1;
       if (msg()->FindInt64("a", a).IsOK() && a == int64(received % 64)) received++;
