@@ -59,13 +59,16 @@ for row in "${TARGETS[@]}"; do
   fi
 done
 
-# The fuzzers preset of CMakePresets.json (clang, in build-fuzz/), at -O1 unless
-# ZGL_FUZZ_OPTIMISATION says otherwise: the test job's short run builds at -O0, which compiles in
-# about half the time, for a run that checks that the fuzzers start and find nothing at once.
-opt="${ZGL_FUZZ_OPTIMISATION:--O1}"
+# The fuzzers preset of CMakePresets.json (clang at -O1, in build-fuzz/); ZGL_FUZZ_OPTIMISATION
+# gives another level: the test job's short run builds at -O0, which compiles in about half the
+# time, for a run that checks that the fuzzers start and find nothing at once.
+opt_args=()
+if [ -n "${ZGL_FUZZ_OPTIMISATION:-}" ]; then
+  opt_args=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$ZGL_FUZZ_OPTIMISATION -g -DNDEBUG"
+            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$ZGL_FUZZ_OPTIMISATION -g -DNDEBUG")
+fi
 if [ "$step" != run ]; then
-  cmake --preset fuzzers "$ccache_arg" -DCMAKE_C_FLAGS_RELWITHDEBINFO="$opt -g -DNDEBUG" \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$opt -g -DNDEBUG" >/dev/null
+  cmake --preset fuzzers "$ccache_arg" "${opt_args[@]}" >/dev/null
   cmake --build --preset fuzzers --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
 fi
 [ "$step" != build ] || exit 0

@@ -39,18 +39,23 @@ joined() {
   return "$status"
 }
 
+# drop_objects DIR: removes the object files and precompiled headers of a linked build.
+drop_objects() {
+  [ "$keep" = 1 ] || find "$1" \( -name '*.o' -o -name '*.gch' \) -delete
+}
+
 # The builds are the presets of CMakePresets.json: plain in build/, sanitizers in build-asan/,
 # the fuzzers in build-fuzz/.
 scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
 # Once linked, the programs need no object files or precompiled headers: they go before the
 # sanitizer build starts beside the tests (about 600 MB), and the plain build as soon as its tests
 # have passed, long before the sanitizer build links its programs (the larger part of its 2.3 GB).
-[ "$keep" = 1 ] || find build \( -name '*.o' -o -name '*.gch' \) -delete
+drop_objects build
 beside "sanitizer build" scripts/build.sh sanitizers
 ctest --preset plain -j "$jobs"
 [ "$keep" = 1 ] || rm -rf build
 joined "sanitizer build"
-[ "$keep" = 1 ] || find build-asan \( -name '*.o' -o -name '*.gch' \) -delete
+drop_objects build-asan
 
 # Beside the sanitizer tests: the fuzzers' build, at -O0 (half the time of -O1, for a run that
 # checks that they start and find nothing at once), and a bounded fuzzing run of 90 s over every

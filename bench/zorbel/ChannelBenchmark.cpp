@@ -179,10 +179,28 @@ std::vector<uint8> MsgpackSmallMessage(uint32 i) {
 
 /** What the receiver of raw TCP does with the bytes that arrive. */
 enum class RawReader {
-  kCountBytes,    // counts them only
-  kReusedMessage, // reads each frame into one reused Message
-  kMsgpack,       // the frames are msgpack-c maps, read by msgpack-c's streaming unpacker
+  kCountBytes,     // counts them only
+  kReusedMessage,  // reads each frame into one reused Message
+  kMsgpack,        // the frames are msgpack-c maps, read by msgpack-c's streaming unpacker
 };
+
+/** Reads totalBytes of msgpack-c maps as msgpack-c's users read a stream: into the unpacker's own
+ *  buffer, then object by object. */
+void ReadWithMsgpack(const ConstSocketRef& rx, uint64 totalBytes) {
+  msgpack::unpacker unpacker;
+  msgpack::object_handle handle;
+  for (uint64 got = 0; got < totalBytes;) {
+    unpacker.reserve_buffer(65536);
+    const ssize_t r = recv(rx()->GetFileDescriptor(), unpacker.buffer(), unpacker.buffer_capacity(), 0);
+    if (r <= 0) return;
+    got += uint64(r);
+    unpacker.buffer_consumed(size_t(r));
+    while (unpacker.next(handle)) {
+      if (handle.get().type != msgpack::type::MAP) return;
+      benchmark::DoNotOptimize(handle.get().via.map.ptr[0].val.via.u64);
+    }
+  }
+}
 
 RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountBytes) {
   ConstSocketRef tx, rx;
@@ -202,25 +220,14 @@ RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountB
   const uint64_t callsBefore = gSystemCalls.load();
   const auto start = std::chrono::steady_clock::now();
   std::thread receiver([&] {
+    if (reading == RawReader::kMsgpack) {
+      ReadWithMsgpack(rx, totalBytes);
+      return;
+    }
     std::vector<uint8> buffer(65536);
     ReusedMessageReader reader;
-    msgpack::unpacker unpacker;
-    msgpack::object_handle handle;
     uint64 got = 0;
     while (got < totalBytes) {
-      if (reading == RawReader::kMsgpack) {
-        // As msgpack-c's users read a stream: into the unpacker's own buffer, then object by object.
-        unpacker.reserve_buffer(buffer.size());
-        const ssize_t r = recv(rx()->GetFileDescriptor(), unpacker.buffer(), unpacker.buffer_capacity(), 0);
-        if (r <= 0) break;
-        got += uint64(r);
-        unpacker.buffer_consumed(size_t(r));
-        while (unpacker.next(handle)) {
-          if (handle.get().type != msgpack::type::MAP) return;
-          benchmark::DoNotOptimize(handle.get().via.map.ptr[0].val.via.u64);
-        }
-        continue;
-      }
       const ssize_t r = recv(rx()->GetFileDescriptor(), buffer.data(), buffer.size(), 0);
       if (r <= 0) break;
       got += uint64(r);  // the frames are counted by their bytes: all have the same size
@@ -345,7 +352,6 @@ void BM_RawTcpOneFramePerCall(benchmark::State& state) {
   Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
 }
 
-
 // The channel and its limit in turn, the order changing from one repetition to the next so that
 // neither always runs on a machine the other has just warmed or disturbed. The throughput ratio of
 // each repetition (limit time / channel time) is reported as the median of the repetitions with
@@ -382,7 +388,9 @@ void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFr
   state.counters["receiver_cpu_ns_per_msg"] = 1e9 * receiverCpu / double(messages);
 }
 
-void BM_Channel(benchmark::State& state) { RunChannelBesideLimit(state, 0, 1, RawReader::kCountBytes, "vs_raw_tcp_one_frame_per_call"); }
+void BM_Channel(benchmark::State& state) {
+  RunChannelBesideLimit(state, 0, 1, RawReader::kCountBytes, "vs_raw_tcp_one_frame_per_call");
+}
 
 void RunRawTcpBatched(benchmark::State& state, RawReader reading) {
   double seconds = 0;
