@@ -20,15 +20,17 @@
 // Reported per benchmark: Messages per second, system calls per Message (both ends together,
 // counted around the C library's socket and wait calls, which this program interposes), and for
 // the channel its throughput as a ratio to its limit, measured next to it in each repetition (in
-// turn before and after it), as the median of the repetitions with their range, and the CPU time
-// the sending and the receiving thread spent per Message. Run pinned to two cores for stable
-// figures, for instance
+// turn before and after it), as the median of the repetitions with their range; for the channel and
+// for raw TCP with 64 frames per call the CPU time the sending and the receiving thread spent per
+// Message, all of it and the kernel's part (the kernel splits a thread's time between the two by
+// its ticks: a rough share). Run pinned to two cores for stable figures, for instance
 //   taskset -c 6,7 build/bench/bench_ChannelBenchmark
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/resource.h>
 #include <sys/uio.h>
 #include <time.h>
 #include <unistd.h>
@@ -120,17 +122,34 @@ double Seconds(std::chrono::steady_clock::time_point from) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - from).count();
 }
 
-struct RunResult {
-  double seconds;
-  uint64_t systemCalls;
-  double senderCpuSeconds = 0;    // the two ends of the channel; 0 for raw TCP
-  double receiverCpuSeconds = 0;
+/** The CPU time a thread has spent, in its own code and in the kernel. */
+struct ThreadCpu {
+  double userSeconds = 0;
+  double systemSeconds = 0;
+  void operator+=(const ThreadCpu& other) {
+    userSeconds += other.userSeconds;
+    systemSeconds += other.systemSeconds;
+  }
 };
 
-double ThreadCpuSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+struct RunResult {
+  double seconds = 0;
+  uint64_t systemCalls = 0;
+  ThreadCpu senderCpu;
+  ThreadCpu receiverCpu;
+};
+
+ThreadCpu CallingThreadCpu() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  auto seconds = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+  return ThreadCpu{seconds(usage.ru_utime), seconds(usage.ru_stime)};
+}
+
+/** What the calling thread spent since from. */
+ThreadCpu CallingThreadCpuSince(const ThreadCpu& from) {
+  const ThreadCpu now = CallingThreadCpu();
+  return ThreadCpu{now.userSeconds - from.userSeconds, now.systemSeconds - from.systemSeconds};
 }
 
 // ---- Raw TCP -----------------------------------------------------------------------------------
@@ -204,7 +223,7 @@ void ReadWithMsgpack(const ConstSocketRef& rx, uint64 totalBytes) {
 
 RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountBytes) {
   ConstSocketRef tx, rx;
-  if (!MakeConnection(tx, rx)) return RunResult{0, 0};
+  if (!MakeConnection(tx, rx)) return RunResult{};
   std::vector<uint8> frame;
   if (reading == RawReader::kMsgpack) {
     frame = MsgpackSmallMessage(7);
@@ -219,7 +238,13 @@ RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountB
 
   const uint64_t callsBefore = gSystemCalls.load();
   const auto start = std::chrono::steady_clock::now();
+  const ThreadCpu senderCpuBefore = CallingThreadCpu();
+  ThreadCpu receiverCpu;
   std::thread receiver([&] {
+    struct TakeCpu {
+      ThreadCpu& cpu;
+      ~TakeCpu() { cpu = CallingThreadCpu(); }
+    } takeCpu{receiverCpu};
     if (reading == RawReader::kMsgpack) {
       ReadWithMsgpack(rx, totalBytes);
       return;
@@ -244,9 +269,10 @@ RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountB
       done += size_t(r);
     }
   }
+  const ThreadCpu senderCpu = CallingThreadCpuSince(senderCpuBefore);
   tx.Reset();  // the receiver sees the end should bytes be missing
   receiver.join();
-  return RunResult{Seconds(start), gSystemCalls.load() - callsBefore};
+  return RunResult{Seconds(start), gSystemCalls.load() - callsBefore, senderCpu, receiverCpu};
 }
 
 // ---- The channel -----------------------------------------------------------------------------
@@ -311,33 +337,39 @@ void RunServer(const ConstSocketRef& socket, Ref<SessionType> session) {
 
 RunResult RunChannel(uint32& received, uint32 batch = 0) {
   ConstSocketRef tx, rx;
-  if (!MakeConnection(tx, rx)) return RunResult{0, 0};
+  if (!MakeConnection(tx, rx)) return RunResult{};
   Ref<SendingSession> sending(new SendingSession(batch));
   Ref<ReceivingSession> receiving(new ReceivingSession);
   const uint64_t callsBefore = gSystemCalls.load();
   const auto start = std::chrono::steady_clock::now();
-  double senderCpu = 0, receiverCpu = 0;
+  ThreadCpu senderCpu, receiverCpu;
   std::thread receiver([&] {
     RunServer(rx, receiving);
-    receiverCpu = ThreadCpuSeconds();
+    receiverCpu = CallingThreadCpu();
   });
   std::thread sender([&] {
     RunServer(tx, sending);
-    senderCpu = ThreadCpuSeconds();
+    senderCpu = CallingThreadCpu();
   });
   sender.join();
   tx.Reset();
   receiver.join();
   received = receiving()->GetReceived();
-  RunResult result{Seconds(start), gSystemCalls.load() - callsBefore};
-  result.senderCpuSeconds = senderCpu;
-  result.receiverCpuSeconds = receiverCpu;
-  return result;
+  return RunResult{Seconds(start), gSystemCalls.load() - callsBefore, senderCpu, receiverCpu};
 }
 
 void Report(benchmark::State& state, double seconds, uint64_t calls, uint64_t messages) {
   state.counters["msgs_per_s"] = double(messages) / seconds;
   state.counters["syscalls_per_msg"] = double(calls) / double(messages);
+}
+
+/** The CPU time each end spent per Message, all of it and the kernel's part. */
+void ReportCpu(benchmark::State& state, const ThreadCpu& sender, const ThreadCpu& receiver, uint64_t messages) {
+  const double nsPerMessage = 1e9 / double(messages);
+  state.counters["sender_cpu_ns_per_msg"] = nsPerMessage * (sender.userSeconds + sender.systemSeconds);
+  state.counters["sender_kernel_ns_per_msg"] = nsPerMessage * sender.systemSeconds;
+  state.counters["receiver_cpu_ns_per_msg"] = nsPerMessage * (receiver.userSeconds + receiver.systemSeconds);
+  state.counters["receiver_kernel_ns_per_msg"] = nsPerMessage * receiver.systemSeconds;
 }
 
 void BM_RawTcpOneFramePerCall(benchmark::State& state) {
@@ -358,7 +390,8 @@ void BM_RawTcpOneFramePerCall(benchmark::State& state) {
 // their range, beside the CPU time each end of the channel spent per Message.
 void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFramesPerCall, RawReader limitReading,
                            const char* ratioName) {
-  double seconds = 0, senderCpu = 0, receiverCpu = 0;
+  double seconds = 0;
+  ThreadCpu senderCpu, receiverCpu;
   uint64_t calls = 0;
   std::vector<double> ratios;
   for (auto _ : state) {
@@ -370,8 +403,8 @@ void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFr
     if (received != kMessagesPerRun) state.SkipWithError("the channel lost Messages");
     seconds += r.seconds;
     calls += r.systemCalls;
-    senderCpu += r.senderCpuSeconds;
-    receiverCpu += r.receiverCpuSeconds;
+    senderCpu += r.senderCpu;
+    receiverCpu += r.receiverCpu;
     ratios.push_back(limitSeconds / r.seconds);
     state.SetIterationTime(r.seconds);
   }
@@ -384,8 +417,7 @@ void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFr
     state.counters[std::string(ratioName) + "_lowest"] = ratios.front();
     state.counters[std::string(ratioName) + "_highest"] = ratios.back();
   }
-  state.counters["sender_cpu_ns_per_msg"] = 1e9 * senderCpu / double(messages);
-  state.counters["receiver_cpu_ns_per_msg"] = 1e9 * receiverCpu / double(messages);
+  ReportCpu(state, senderCpu, receiverCpu, messages);
 }
 
 void BM_Channel(benchmark::State& state) {
@@ -394,14 +426,19 @@ void BM_Channel(benchmark::State& state) {
 
 void RunRawTcpBatched(benchmark::State& state, RawReader reading) {
   double seconds = 0;
+  ThreadCpu senderCpu, receiverCpu;
   uint64_t calls = 0;
   for (auto _ : state) {
     const RunResult r = RunRawTcp(kFramesPerBatch, reading);
     seconds += r.seconds;
     calls += r.systemCalls;
+    senderCpu += r.senderCpu;
+    receiverCpu += r.receiverCpu;
     state.SetIterationTime(r.seconds);
   }
-  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
+  const uint64_t messages = uint64_t(state.iterations()) * kMessagesPerRun;
+  Report(state, seconds, calls, messages);
+  ReportCpu(state, senderCpu, receiverCpu, messages);
 }
 
 void BM_RawTcpBatched(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kCountBytes); }

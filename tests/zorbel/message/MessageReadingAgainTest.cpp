@@ -139,3 +139,61 @@ TEST(MessageReadingAgain, NamesMatchAsTheyRead) {
     EXPECT_EQ(value, 2);
   }
 }
+
+// A field read again in place ends as a fresh read of the same bytes ends: the same status and,
+// when it reads, the same fields (compared as Messages and as their byte forms), the entry after
+// it read too. The held field has the input's name and code, so each case is read again.
+TEST(MessageReadingAgain, ValuesReadAsAFreshReadReadsThem) {
+  using testsupport::FlatBytes;
+  auto string = [](const std::string& chars) {  // one String item: count, length with the NUL, chars, NUL
+    return FlatBytes().U32(1).U32(uint32_t(chars.size() + 1)).Chars(chars).Bytes({0});
+  };
+  struct Case {
+    const char* label;
+    const char* code;
+    FlatBytes held;
+    FlatBytes input;
+  };
+  const Case cases[] = {
+      {"int32", "LONG", FlatBytes().U32(1), FlatBytes().U32(0xFFFFFFFE)},
+      {"int32 with bytes after its item", "LONG", FlatBytes().U32(1), FlatBytes().U32(5).Bytes({1, 2, 3})},
+      {"int32, two items", "LONG", FlatBytes().U32(1), FlatBytes().U32(5).U32(6)},
+      {"int32, too short", "LONG", FlatBytes().U32(1), FlatBytes().Bytes({1, 2})},
+      {"int64", "LLNG", FlatBytes().U32(1).U32(2), FlatBytes().U32(3).U32(0x80000000)},
+      {"float", "FLOT", FlatBytes().U32(0x3F800000), FlatBytes().U32(0xBF000000)},
+      {"double", "DBLE", FlatBytes().U32(0).U32(0x3FF00000), FlatBytes().U32(0).U32(0xC0000000)},
+      {"bool, any byte set", "BOOL", FlatBytes().Bytes({0}), FlatBytes().Bytes({2})},
+      {"bool to false", "BOOL", FlatBytes().Bytes({1}), FlatBytes().Bytes({0})},
+      {"int8", "BYTE", FlatBytes().Bytes({1}), FlatBytes().Bytes({0x80})},
+      {"int16", "SHRT", FlatBytes().Bytes({1, 0}), FlatBytes().Bytes({0xFF, 0x7F})},
+      {"Point", "BPNT", FlatBytes().U32(0x3F800000).U32(0), FlatBytes().U32(0).U32(0x40000000)},
+      {"Rect", "RECT", FlatBytes().U32(0).U32(0).U32(0).U32(0), FlatBytes().U32(0x3F800000).U32(0).U32(0).U32(0x40000000)},
+      {"String, same length", "CSTR", string("Input 5 Fader"), string("Input 6 Fader")},
+      {"String, inline to a block", "CSTR", string("short"), string("a String longer than inline")},
+      {"String, a block to inline", "CSTR", string("a String longer than inline"), string("abc")},
+      {"String, to empty", "CSTR", string("abc"), string("")},
+      {"String, a NUL inside", "CSTR", string("abc"), FlatBytes().U32(1).U32(6).Chars("ab").Bytes({0}).Chars("cd").Bytes({0})},
+      {"String, no NUL", "CSTR", string("abc"), FlatBytes().U32(1).U32(3).Chars("xyz")},
+      {"String, two items", "CSTR", string("abc"), FlatBytes().U32(2).U32(2).Chars("a").Bytes({0}).U32(2).Chars("b").Bytes({0})},
+      {"String, a length that is not the rest", "CSTR", string("abc"), FlatBytes().U32(1).U32(9).Chars("xyz").Bytes({0})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.label);
+    auto message = [&c](const FlatBytes& data) {
+      return FlatBytes().Header(7, 2).Entry("v", c.code, data).Entry("z", "LONG", FlatBytes().U32(9));
+    };
+    const FlatBytes held = message(c.held);
+    const FlatBytes input = message(c.input);
+    Message again;
+    ASSERT_EQ(again.Unflatten(held.Data(), held.Size()), kOK);
+    Message fresh;
+    const status_t freshStatus = fresh.Unflatten(input.Data(), input.Size());
+    const status_t againStatus = again.Unflatten(input.Data(), input.Size());
+    EXPECT_EQ(againStatus, freshStatus);
+    if (freshStatus.IsOK() && againStatus.IsOK()) {
+      EXPECT_TRUE(again == fresh) << again.ToString().GetChars() << " against " << fresh.ToString().GetChars();
+      EXPECT_EQ(FlattenChecked(again), FlattenChecked(fresh));
+      EXPECT_EQ(again.CountFields(), 2u);
+    }
+  }
+}

@@ -163,6 +163,11 @@ class MessageField {
    *  changed, for any other code or size. readable: the bytes at buffer that may be read (at least
    *  numBytes). Defined where the byte form is read, for use there. */
   inline bool TryUnflattenNewPlain(uint32 typeCode, const uint8* buffer, uint32 numBytes, uint32 readable);
+  /** Unflatten's reading of one bool, number, Point or String again over the inline item of the
+   *  same kind this field holds, with Unflatten's result in ret: false, with nothing changed, for
+   *  a field in another state or data that is not one such item. readable: as for
+   *  TryUnflattenNewPlain. Defined where the byte form is read, for use there. */
+  inline bool TryReadInlineAgain(const uint8* buffer, uint32 numBytes, uint32 readable, status_t& ret);
   uint32 SingleFlattenedSize() const;
   void SingleFlatten(uint8* buffer) const;
   status_t SingleUnflatten(const uint8* buffer, uint32 numBytes);
@@ -196,6 +201,9 @@ class MessageField {
     }
   }
   void DestroyStorage();
+  /** A plain item from one word of the data (eight bytes may be read at buffer): the bytes mask
+   *  keeps, or for a bool whether any of them is set. */
+  inline void StorePlainWord(uint64 mask, bool isBool, const uint8* buffer);
   void SetInlineItemKind(uint8 kind);  // releases the old content, prepares the kind's default
   const void* InlineItemAddress() const { return GetItemAddress(0); }
   const void* ArrayItemAddress(uint32 index) const;

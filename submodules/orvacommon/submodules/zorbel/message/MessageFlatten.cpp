@@ -520,6 +520,36 @@ static_assert(kPlainCodes.distinct, "every plain code has a slot of its own");
 
 }  // namespace
 
+inline void MessageField::StorePlainWord(uint64 mask, bool isBool, const uint8* buffer) {
+  uint64 word;
+  memcpy(&word, buffer, 8);
+  word &= mask;
+  word = isBool ? uint64(word != 0) : word;
+  memcpy(static_cast<void*>(&mStorage), &word, 8);
+}
+
+inline bool MessageField::TryReadInlineAgain(const uint8* buffer, uint32 numBytes, uint32 readable, status_t& ret) {
+  if (mState != kStateInline) return false;
+  if (mInlineKind == kKindString) {
+    // One String (its count and length words, then its characters): into the String in place.
+    if (mTypeCode != kStringTypeCode || numBytes < 8 || ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) {
+      return false;
+    }
+    ret = mStorage.str.SetFromChars(reinterpret_cast<const char*>(buffer + 8), numBytes - 8);
+    if (ret.IsError()) Clear();
+    return true;
+  }
+  const PlainCode& plain = kPlainCodes.slots[PlainCodeSlot(mTypeCode)];
+  const uint32 size = plain.size;
+  if (plain.code != mTypeCode || plain.kind != mInlineKind || size > 8 || readable < 8 || numBytes < size ||
+      numBytes >= 2 * size) {
+    return false;
+  }
+  StorePlainWord(plain.mask, plain.isBool, buffer);
+  ret = kOK;
+  return true;
+}
+
 inline bool MessageField::TryUnflattenNewPlain(uint32 typeCode, const uint8* buffer, uint32 numBytes,
                                                uint32 readable) {
   // One item exactly when the data holds at least one and less than two (what Unflatten reads
@@ -531,12 +561,7 @@ inline bool MessageField::TryUnflattenNewPlain(uint32 typeCode, const uint8* buf
   mInlineKind = plain.kind;
   mState = kStateInline;
   if (size <= 8 && readable >= 8) {
-    // The usual case, with no branch on the kind: one word, of which the item's bytes are kept.
-    uint64 word;
-    memcpy(&word, buffer, 8);
-    word &= plain.mask;
-    word = plain.isBool ? uint64(word != 0) : word;
-    memcpy(static_cast<void*>(&mStorage), &word, 8);
+    StorePlainWord(plain.mask, plain.isBool, buffer);  // the usual case, with no branch on the kind
     return true;
   }
   switch (plain.kind) {
@@ -1131,26 +1156,36 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
   // While the entries come in the order and with the names and codes of the fields there are, each
   // field is read again in place. (A registered iterator is walking the fields: they are not
   // touched then, but removed, and the entries read as new ones.)
+  // The pass keeps its position in locals and reads a plain value or a String in line; an entry
+  // whose framing is not whole ends it where it starts, and the reading below says what is wrong
+  // with it.
   if (mFields.GetNumRegisteredIterators() > 0) mFields.Clear();
-  mFields.ForEachEntryUntil([&](const String& name, MessageField& field) {
+  const uint8* at = buffer + offset;
+  uint32 left = numBytes - offset;
+  const uint8* const end = buffer + numBytes;
+  mFields.ForEachEntryUntil([&](const String& name, MessageField& field) __attribute__((always_inline)) {
     if (i == numEntries) return false;
-    const uint32 entryStart = reader.Offset();
+    const uint8* next = at;
+    uint32 nextLeft = left;
     EntryHead head;
-    if (!reader.TryReadEntry(head)) {
-      if ((ret = reader.ReadName(i, head)).IsError() || (ret = reader.ReadTypeAndData(i, head)).IsError()) return false;
+    if (!EntryReader::TryReadEntryAt(next, nextLeft, head) || head.typeCode != field.TypeCode() ||
+        !IsNamed(name, head)) {
+      return false;  // read again below, as a new field (or refused there)
     }
-    if (head.typeCode != field.TypeCode() || !IsNamed(name, head)) {
-      reader.SetOffset(entryStart);  // read again below, as a new field
-      return false;
+    if (!field.TryReadInlineAgain(head.data, head.dataLength, uint32(end - head.data), ret)) {
+      ret = field.Unflatten(head.data, head.dataLength);
     }
-    if ((ret = field.Unflatten(head.data, head.dataLength)).IsError()) {
+    if (ret.IsError()) {
       dataRefused = true;
       reader.RefuseData(i, head, ret);
       return false;
     }
+    at = next;
+    left = nextLeft;
     i++;
     return true;
   });
+  reader.SetOffset(uint32(at - buffer));
   if (dataRefused) {
     mFields.Clear();
     return ret;
