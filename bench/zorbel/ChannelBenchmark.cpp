@@ -12,6 +12,10 @@
 //                       does (BM_RawTcpBatchedReusedReader). Goal: at least 1.0 of that.
 //   BM_ChannelBatchedBesideRawBatched  the same beside raw TCP with 64 frames per call whose
 //                       receiver only counts bytes (BM_RawTcpBatched). Goal: at least 0.6 of that.
+//   BM_ChannelBatchedBesidePollFirstRaw  the same beside raw TCP with 64 frames per call whose ends
+//                       wait in poll before every call on non-blocking sockets, as the event loop
+//                       drives a session's socket, and whose receiver only counts bytes
+//                       (BM_RawTcpBatchedPollFirst): the event loop's system calls alone.
 //   BM_ChannelBatchedBesideMsgpackReader  the same beside raw TCP with 64 msgpack-c maps of the
 //                       same content per call, read by msgpack-c's streaming unpacker as its users
 //                       read a socket (BM_RawTcpBatchedMsgpackReader): a parsing reader that is not
@@ -37,6 +41,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -221,9 +226,28 @@ void ReadWithMsgpack(const ConstSocketRef& rx, uint64 totalBytes) {
   }
 }
 
-RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountBytes) {
+/** How the ends of raw TCP wait for their socket. */
+enum class RawWaiting {
+  kInTheCall,    // blocking sockets: each end waits inside its send or receive call
+  kInPollFirst,  // non-blocking sockets and a poll before every call (the sender asking for reading
+                 // and writing, the receiver for reading, reading 16 KB a call), as the event loop
+                 // drives a session's socket: its system calls without any Message work
+};
+
+/** Waits in poll until fd shows one of events. */
+void PollFor(int fd, short events, const timespec* timeout) {
+  pollfd p{fd, events, 0};
+  while (ppoll(&p, 1, timeout, nullptr) < 0 && errno == EINTR) {
+  }
+}
+
+RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountBytes,
+                    RawWaiting waiting = RawWaiting::kInTheCall) {
   ConstSocketRef tx, rx;
   if (!MakeConnection(tx, rx)) return RunResult{};
+  const bool pollFirst = (waiting == RawWaiting::kInPollFirst);
+  if (pollFirst && (SetSocketBlockingEnabled(tx, false).IsError() || SetSocketBlockingEnabled(rx, false).IsError()))
+    return RunResult{};
   std::vector<uint8> frame;
   if (reading == RawReader::kMsgpack) {
     frame = MsgpackSmallMessage(7);
@@ -249,11 +273,13 @@ RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountB
       ReadWithMsgpack(rx, totalBytes);
       return;
     }
-    std::vector<uint8> buffer(65536);
+    std::vector<uint8> buffer(pollFirst ? 16384 : 65536);
     ReusedMessageReader reader;
     uint64 got = 0;
     while (got < totalBytes) {
+      if (pollFirst) PollFor(rx()->GetFileDescriptor(), POLLIN, nullptr);
       const ssize_t r = recv(rx()->GetFileDescriptor(), buffer.data(), buffer.size(), 0);
+      if (pollFirst && r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       if (r <= 0) break;
       got += uint64(r);  // the frames are counted by their bytes: all have the same size
       if ((reading == RawReader::kReusedMessage) && !reader.Take(buffer.data(), size_t(r))) break;
@@ -264,7 +290,12 @@ RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountB
     const size_t bytes = size_t(n) * frame.size();
     size_t done = 0;
     while (done < bytes) {
+      if (pollFirst) {
+        const timespec timeout{180, 0};  // the loop always has a next pulse time
+        PollFor(tx()->GetFileDescriptor(), POLLIN | POLLOUT, &timeout);
+      }
       const ssize_t r = send(tx()->GetFileDescriptor(), batch.data() + done, bytes - done, MSG_NOSIGNAL);
+      if (pollFirst && r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) continue;
       if (r <= 0) break;
       done += size_t(r);
     }
@@ -389,17 +420,17 @@ void BM_RawTcpOneFramePerCall(benchmark::State& state) {
 // each repetition (limit time / channel time) is reported as the median of the repetitions with
 // their range, beside the CPU time each end of the channel spent per Message.
 void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFramesPerCall, RawReader limitReading,
-                           const char* ratioName) {
+                           const char* ratioName, RawWaiting limitWaiting = RawWaiting::kInTheCall) {
   double seconds = 0;
   ThreadCpu senderCpu, receiverCpu;
   uint64_t calls = 0;
   std::vector<double> ratios;
   for (auto _ : state) {
     const bool limitFirst = (ratios.size() % 2) == 0;
-    double limitSeconds = limitFirst ? RunRawTcp(limitFramesPerCall, limitReading).seconds : 0;
+    double limitSeconds = limitFirst ? RunRawTcp(limitFramesPerCall, limitReading, limitWaiting).seconds : 0;
     uint32 received = 0;
     const RunResult r = RunChannel(received, batch);
-    if (!limitFirst) limitSeconds = RunRawTcp(limitFramesPerCall, limitReading).seconds;
+    if (!limitFirst) limitSeconds = RunRawTcp(limitFramesPerCall, limitReading, limitWaiting).seconds;
     if (received != kMessagesPerRun) state.SkipWithError("the channel lost Messages");
     seconds += r.seconds;
     calls += r.systemCalls;
@@ -424,12 +455,12 @@ void BM_Channel(benchmark::State& state) {
   RunChannelBesideLimit(state, 0, 1, RawReader::kCountBytes, "vs_raw_tcp_one_frame_per_call");
 }
 
-void RunRawTcpBatched(benchmark::State& state, RawReader reading) {
+void RunRawTcpBatched(benchmark::State& state, RawReader reading, RawWaiting waiting = RawWaiting::kInTheCall) {
   double seconds = 0;
   ThreadCpu senderCpu, receiverCpu;
   uint64_t calls = 0;
   for (auto _ : state) {
-    const RunResult r = RunRawTcp(kFramesPerBatch, reading);
+    const RunResult r = RunRawTcp(kFramesPerBatch, reading, waiting);
     seconds += r.seconds;
     calls += r.systemCalls;
     senderCpu += r.senderCpu;
@@ -444,6 +475,9 @@ void RunRawTcpBatched(benchmark::State& state, RawReader reading) {
 void BM_RawTcpBatched(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kCountBytes); }
 void BM_RawTcpBatchedReusedReader(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kReusedMessage); }
 void BM_RawTcpBatchedMsgpackReader(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kMsgpack); }
+void BM_RawTcpBatchedPollFirst(benchmark::State& state) {
+  RunRawTcpBatched(state, RawReader::kCountBytes, RawWaiting::kInPollFirst);
+}
 
 void BM_ChannelBatched(benchmark::State& state) {
   RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, RawReader::kReusedMessage,
@@ -461,6 +495,14 @@ void BM_ChannelBatchedBesideRawBatched(benchmark::State& state) {
   RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, RawReader::kCountBytes, "vs_raw_batched");
 }
 
+// The same channel beside raw TCP with 64 frames per call whose ends poll before every call, as
+// the event loop does, and whose receiver only counts bytes: what the channel costs over the event
+// loop's own system calls.
+void BM_ChannelBatchedBesidePollFirstRaw(benchmark::State& state) {
+  RunChannelBesideLimit(state, kFramesPerBatch, kFramesPerBatch, RawReader::kCountBytes, "vs_raw_batched_poll_first",
+                        RawWaiting::kInPollFirst);
+}
+
 }  // namespace
 
 BENCHMARK(BM_RawTcpOneFramePerCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -471,6 +513,8 @@ BENCHMARK(BM_ChannelBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_RawTcpBatchedMsgpackReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ChannelBatchedBesideMsgpackReader)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_ChannelBatchedBesideRawBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_RawTcpBatchedPollFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ChannelBatchedBesidePollFirstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char** argv) {
   CompleteSetupSystem setup;  // sessions need it
