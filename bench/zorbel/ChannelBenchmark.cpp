@@ -24,10 +24,10 @@
 // Reported per benchmark: Messages per second, system calls per Message (both ends together,
 // counted around the C library's socket and wait calls, which this program interposes), and for
 // the channel its throughput as a ratio to its limit, measured next to it in each repetition (in
-// turn before and after it), as the median of the repetitions with their range; for the channel and
-// for raw TCP with 64 frames per call the CPU time the sending and the receiving thread spent per
-// Message, all of it and the kernel's part (the kernel splits a thread's time between the two by
-// its ticks: a rough share). Run pinned to two cores for stable figures, for instance
+// turn before and after it), as the median of the repetitions with their range; and the CPU time
+// the sending and the receiving thread spent per Message, all of it and the kernel's part (the
+// kernel splits a thread's time between the two by its ticks: a rough share). Run pinned to two
+// cores for stable figures, for instance
 //   taskset -c 6,7 build/bench/bench_ChannelBenchmark
 #include <benchmark/benchmark.h>
 #include <dlfcn.h>
@@ -403,17 +403,26 @@ void ReportCpu(benchmark::State& state, const ThreadCpu& sender, const ThreadCpu
   state.counters["receiver_kernel_ns_per_msg"] = nsPerMessage * receiver.systemSeconds;
 }
 
-void BM_RawTcpOneFramePerCall(benchmark::State& state) {
+/** Raw TCP alone, once per iteration. */
+void RunRawTcpRepeatedly(benchmark::State& state, uint32 framesPerCall, RawReader reading = RawReader::kCountBytes,
+                         RawWaiting waiting = RawWaiting::kInTheCall) {
   double seconds = 0;
+  ThreadCpu senderCpu, receiverCpu;
   uint64_t calls = 0;
   for (auto _ : state) {
-    const RunResult r = RunRawTcp(1);
+    const RunResult r = RunRawTcp(framesPerCall, reading, waiting);
     seconds += r.seconds;
     calls += r.systemCalls;
+    senderCpu += r.senderCpu;
+    receiverCpu += r.receiverCpu;
     state.SetIterationTime(r.seconds);
   }
-  Report(state, seconds, calls, uint64_t(state.iterations()) * kMessagesPerRun);
+  const uint64_t messages = uint64_t(state.iterations()) * kMessagesPerRun;
+  Report(state, seconds, calls, messages);
+  ReportCpu(state, senderCpu, receiverCpu, messages);
 }
+
+void BM_RawTcpOneFramePerCall(benchmark::State& state) { RunRawTcpRepeatedly(state, 1); }
 
 // The channel and its limit in turn, the order changing from one repetition to the next so that
 // neither always runs on a machine the other has just warmed or disturbed. The throughput ratio of
@@ -455,28 +464,15 @@ void BM_Channel(benchmark::State& state) {
   RunChannelBesideLimit(state, 0, 1, RawReader::kCountBytes, "vs_raw_tcp_one_frame_per_call");
 }
 
-void RunRawTcpBatched(benchmark::State& state, RawReader reading, RawWaiting waiting = RawWaiting::kInTheCall) {
-  double seconds = 0;
-  ThreadCpu senderCpu, receiverCpu;
-  uint64_t calls = 0;
-  for (auto _ : state) {
-    const RunResult r = RunRawTcp(kFramesPerBatch, reading, waiting);
-    seconds += r.seconds;
-    calls += r.systemCalls;
-    senderCpu += r.senderCpu;
-    receiverCpu += r.receiverCpu;
-    state.SetIterationTime(r.seconds);
-  }
-  const uint64_t messages = uint64_t(state.iterations()) * kMessagesPerRun;
-  Report(state, seconds, calls, messages);
-  ReportCpu(state, senderCpu, receiverCpu, messages);
+void BM_RawTcpBatched(benchmark::State& state) { RunRawTcpRepeatedly(state, kFramesPerBatch); }
+void BM_RawTcpBatchedReusedReader(benchmark::State& state) {
+  RunRawTcpRepeatedly(state, kFramesPerBatch, RawReader::kReusedMessage);
 }
-
-void BM_RawTcpBatched(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kCountBytes); }
-void BM_RawTcpBatchedReusedReader(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kReusedMessage); }
-void BM_RawTcpBatchedMsgpackReader(benchmark::State& state) { RunRawTcpBatched(state, RawReader::kMsgpack); }
+void BM_RawTcpBatchedMsgpackReader(benchmark::State& state) {
+  RunRawTcpRepeatedly(state, kFramesPerBatch, RawReader::kMsgpack);
+}
 void BM_RawTcpBatchedPollFirst(benchmark::State& state) {
-  RunRawTcpBatched(state, RawReader::kCountBytes, RawWaiting::kInPollFirst);
+  RunRawTcpRepeatedly(state, kFramesPerBatch, RawReader::kCountBytes, RawWaiting::kInPollFirst);
 }
 
 void BM_ChannelBatched(benchmark::State& state) {

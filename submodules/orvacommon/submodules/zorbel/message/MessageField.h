@@ -204,6 +204,9 @@ class MessageField {
   /** A plain item from one word of the data (eight bytes may be read at buffer): the bytes mask
    *  keeps, or for a bool whether any of them is set. */
   inline void StorePlainWord(uint64 mask, bool isBool, const uint8* buffer);
+  /** One String item (count and length words checked, eight bytes before its characters) into the
+   *  String this field holds, into its block if it has one; a refusal leaves the field empty. */
+  inline status_t ReadStringItemInPlace(const uint8* buffer, uint32 numBytes);
   void SetInlineItemKind(uint8 kind);  // releases the old content, prepares the kind's default
   const void* InlineItemAddress() const { return GetItemAddress(0); }
   const void* ArrayItemAddress(uint32 index) const;

@@ -518,6 +518,18 @@ struct PlainCodeTable {
 constexpr PlainCodeTable kPlainCodes;
 static_assert(kPlainCodes.distinct, "every plain code has a slot of its own");
 
+// Whether data of numBytes is one plain item of code: plain is code's slot, and the data holds at
+// least one item and less than two (what Unflatten reads as one).
+inline bool IsOnePlainItem(const PlainCode& plain, uint32 code, uint32 numBytes) {
+  return plain.code == code && numBytes >= plain.size && numBytes < 2u * plain.size;
+}
+
+// Whether data of numBytes (at least eight) is one item of a kind sized by its content (a String,
+// raw data): a count of one, then a length that is the rest.
+inline bool IsOneSizedItem(const uint8* buffer, uint32 numBytes) {
+  return ReadWord32(buffer) == 1 && ReadWord32(buffer + 4) == numBytes - 8;
+}
+
 }  // namespace
 
 inline void MessageField::StorePlainWord(uint64 mask, bool isBool, const uint8* buffer) {
@@ -528,21 +540,21 @@ inline void MessageField::StorePlainWord(uint64 mask, bool isBool, const uint8* 
   memcpy(static_cast<void*>(&mStorage), &word, 8);
 }
 
+inline status_t MessageField::ReadStringItemInPlace(const uint8* buffer, uint32 numBytes) {
+  const status_t ret = mStorage.str.SetFromChars(reinterpret_cast<const char*>(buffer + 8), numBytes - 8);
+  if (ret.IsError()) Clear();
+  return ret;
+}
+
 inline bool MessageField::TryReadInlineAgain(const uint8* buffer, uint32 numBytes, uint32 readable, status_t& ret) {
   if (mState != kStateInline) return false;
   if (mInlineKind == kKindString) {
-    // One String (its count and length words, then its characters): into the String in place.
-    if (mTypeCode != kStringTypeCode || numBytes < 8 || ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) {
-      return false;
-    }
-    ret = mStorage.str.SetFromChars(reinterpret_cast<const char*>(buffer + 8), numBytes - 8);
-    if (ret.IsError()) Clear();
+    if (mTypeCode != kStringTypeCode || numBytes < 8 || !IsOneSizedItem(buffer, numBytes)) return false;
+    ret = ReadStringItemInPlace(buffer, numBytes);
     return true;
   }
   const PlainCode& plain = kPlainCodes.slots[PlainCodeSlot(mTypeCode)];
-  const uint32 size = plain.size;
-  if (plain.code != mTypeCode || plain.kind != mInlineKind || size > 8 || readable < 8 || numBytes < size ||
-      numBytes >= 2 * size) {
+  if (!IsOnePlainItem(plain, mTypeCode, numBytes) || plain.kind != mInlineKind || plain.size > 8 || readable < 8) {
     return false;
   }
   StorePlainWord(plain.mask, plain.isBool, buffer);
@@ -556,7 +568,7 @@ inline bool MessageField::TryUnflattenNewPlain(uint32 typeCode, const uint8* buf
   // as one); the host is little-endian like the byte form, so a number's bytes are its value.
   const PlainCode& plain = kPlainCodes.slots[PlainCodeSlot(typeCode)];
   const uint32 size = plain.size;
-  if (plain.code != typeCode || numBytes < size || numBytes >= 2 * size) return false;
+  if (!IsOnePlainItem(plain, typeCode, numBytes)) return false;
   mTypeCode = typeCode;
   mInlineKind = plain.kind;
   mState = kStateInline;
@@ -601,7 +613,7 @@ status_t MessageField::UnflattenNew(uint32 typeCode, const uint8* buffer, uint32
   if (FixedItemFlatSize(typeCode) != 0) return Unflatten(buffer, numBytes);
   switch (typeCode) {
     case kStringTypeCode: {
-      if (numBytes < 8 || ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) break;
+      if (numBytes < 8 || !IsOneSizedItem(buffer, numBytes)) break;
       new (&mStorage.str) String();
       mInlineKind = kKindString;
       mState = kStateInline;
@@ -622,7 +634,7 @@ status_t MessageField::UnflattenNew(uint32 typeCode, const uint8* buffer, uint32
     case kTagTypeCode:
       break;
     default: {  // raw data under its code
-      if (numBytes < 8 || ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) break;
+      if (numBytes < 8 || !IsOneSizedItem(buffer, numBytes)) break;
       FlatCountableRef bytes(GetByteBufferFromPool(numBytes - 8, buffer + 8));
       if (bytes() == nullptr) return kOutOfMemory;
       new (&mStorage.flat) FlatCountableRef(std::move(bytes));
@@ -670,14 +682,12 @@ status_t MessageField::SingleUnflatten(const uint8* buffer, uint32 numBytes) {
     }
     case kStringTypeCode: {
       if (numBytes < 8) break;
-      if (ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) {
+      if (!IsOneSizedItem(buffer, numBytes)) {
         Clear();
         return kLogicError;
       }
-      PrepareInlineItem();  // the characters go into the String in place, into its block if it has one
-      const status_t ret = mStorage.str.SetFromChars(reinterpret_cast<const char*>(buffer + 8), numBytes - 8);
-      if (ret.IsError()) Clear();
-      return ret;
+      PrepareInlineItem();
+      return ReadStringItemInPlace(buffer, numBytes);
     }
     case kPointerTypeCode:
     case kTagTypeCode:
@@ -685,7 +695,7 @@ status_t MessageField::SingleUnflatten(const uint8* buffer, uint32 numBytes) {
       return kUnimplemented;
     default: {
       if (numBytes < 8) break;
-      if (ReadWord32(buffer) != 1 || ReadWord32(buffer + 4) != numBytes - 8) {
+      if (!IsOneSizedItem(buffer, numBytes)) {
         Clear();
         return kLogicError;
       }
