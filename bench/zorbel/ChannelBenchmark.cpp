@@ -20,6 +20,11 @@
 //                       same content per call, read by msgpack-c's streaming unpacker as its users
 //                       read a socket (BM_RawTcpBatchedMsgpackReader): a parsing reader that is not
 //                       the channel's own read.
+//   BM_MsgpackReaderBesideRawBatched, BM_ReusedReaderBesideRawBatched  no channel: raw TCP with 64
+//                       frames per call read by msgpack-c's streaming unpacker, or by our own read
+//                       into one reused Message, beside raw TCP with 64 frames per call whose
+//                       receiver only counts bytes. What a parsing reader alone reaches of the
+//                       limit of the 0.6 goal, with a sender that does no Message work.
 //
 // Reported per benchmark: Messages per second, system calls per Message (both ends together,
 // counted around the C library's socket and wait calls, which this program interposes), and for
@@ -424,12 +429,14 @@ void RunRawTcpRepeatedly(benchmark::State& state, uint32 framesPerCall, RawReade
 
 void BM_RawTcpOneFramePerCall(benchmark::State& state) { RunRawTcpRepeatedly(state, 1); }
 
-// The channel and its limit in turn, the order changing from one repetition to the next so that
+// A subject and its limit in turn, the order changing from one repetition to the next so that
 // neither always runs on a machine the other has just warmed or disturbed. The throughput ratio of
-// each repetition (limit time / channel time) is reported as the median of the repetitions with
-// their range, beside the CPU time each end of the channel spent per Message.
-void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFramesPerCall, RawReader limitReading,
-                           const char* ratioName, RawWaiting limitWaiting = RawWaiting::kInTheCall) {
+// each repetition (limit time / subject time) is reported as the median of the repetitions with
+// their range, beside the CPU time each end of the subject spent per Message. The subject returns
+// false in complete when Messages went missing.
+template <class Subject>
+void RunBesideLimit(benchmark::State& state, Subject subject, uint32 limitFramesPerCall, RawReader limitReading,
+                    const char* ratioName, RawWaiting limitWaiting = RawWaiting::kInTheCall) {
   double seconds = 0;
   ThreadCpu senderCpu, receiverCpu;
   uint64_t calls = 0;
@@ -437,10 +444,10 @@ void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFr
   for (auto _ : state) {
     const bool limitFirst = (ratios.size() % 2) == 0;
     double limitSeconds = limitFirst ? RunRawTcp(limitFramesPerCall, limitReading, limitWaiting).seconds : 0;
-    uint32 received = 0;
-    const RunResult r = RunChannel(received, batch);
+    bool complete = true;
+    const RunResult r = subject(complete);
     if (!limitFirst) limitSeconds = RunRawTcp(limitFramesPerCall, limitReading, limitWaiting).seconds;
-    if (received != kMessagesPerRun) state.SkipWithError("the channel lost Messages");
+    if (!complete) state.SkipWithError("Messages went missing");
     seconds += r.seconds;
     calls += r.systemCalls;
     senderCpu += r.senderCpu;
@@ -458,6 +465,20 @@ void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFr
     state.counters[std::string(ratioName) + "_highest"] = ratios.back();
   }
   ReportCpu(state, senderCpu, receiverCpu, messages);
+}
+
+/** The channel beside its limit. */
+void RunChannelBesideLimit(benchmark::State& state, uint32 batch, uint32 limitFramesPerCall, RawReader limitReading,
+                           const char* ratioName, RawWaiting limitWaiting = RawWaiting::kInTheCall) {
+  RunBesideLimit(
+      state,
+      [batch](bool& complete) {
+        uint32 received = 0;
+        const RunResult r = RunChannel(received, batch);
+        complete = (received == kMessagesPerRun);
+        return r;
+      },
+      limitFramesPerCall, limitReading, ratioName, limitWaiting);
 }
 
 void BM_Channel(benchmark::State& state) {
@@ -499,6 +520,21 @@ void BM_ChannelBatchedBesidePollFirstRaw(benchmark::State& state) {
                         RawWaiting::kInPollFirst);
 }
 
+// Raw TCP with 64 frames per call read by a parsing reader alone (msgpack-c's streaming unpacker,
+// or our own read into one reused Message), its sender free of any Message work, beside the same
+// raw TCP whose receiver only counts bytes: the share of the channel's 0.6 goal that parsing
+// alone leaves, whatever the rest of the channel costs.
+void BM_MsgpackReaderBesideRawBatched(benchmark::State& state) {
+  RunBesideLimit(
+      state, [](bool&) { return RunRawTcp(kFramesPerBatch, RawReader::kMsgpack); }, kFramesPerBatch,
+      RawReader::kCountBytes, "vs_raw_batched");
+}
+void BM_ReusedReaderBesideRawBatched(benchmark::State& state) {
+  RunBesideLimit(
+      state, [](bool&) { return RunRawTcp(kFramesPerBatch, RawReader::kReusedMessage); }, kFramesPerBatch,
+      RawReader::kCountBytes, "vs_raw_batched");
+}
+
 }  // namespace
 
 BENCHMARK(BM_RawTcpOneFramePerCall)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -511,6 +547,8 @@ BENCHMARK(BM_ChannelBatchedBesideMsgpackReader)->UseManualTime()->Unit(benchmark
 BENCHMARK(BM_ChannelBatchedBesideRawBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 BENCHMARK(BM_RawTcpBatchedPollFirst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ChannelBatchedBesidePollFirstRaw)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_MsgpackReaderBesideRawBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_ReusedReaderBesideRawBatched)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(9);
 
 int main(int argc, char** argv) {
   CompleteSetupSystem setup;  // sessions need it
