@@ -55,6 +55,8 @@ SEEDS = {
     "list_value_set": bytes([VALUE_SET, 0]) + list_value_set(0, 40, le32(2) + FLOAT_ONE + STRING_AB),
     "single_value_set": bytes([VALUE_SET, 3]) + le32(1) + TIMED_INT,
     "value_set_value": bytes([VALUE]) + bytes([0x2A]) + le32(7) + FLOAT_ONE + bytes([0x21, 0x01]),
+    # A value holding a set that reports billions of values: its interpolation must end at once.
+    "value_set_value_reporting_billions": bytes.fromhex("022a070f0022002000803f2f217a010000002a00000001"),
     "value_list": bytes([VALUE_LIST]) + le32(5) + FLOAT_ONE + bytes([0x81]) + STRING_AB + bytes([0x80]),
     "address_list": bytes([ADDRESS_LIST]) + address_list(INPUT_LEVEL_3),
     "ranges_flat": bytes([RANGES_FLAT]) + struct.pack("<4h", 0, 2, 4, 4),

@@ -11,6 +11,7 @@
 #include "controlpoints/ControlPointValue.h"
 #include "controlpoints/CoreGeometry.h"
 #include "controlpoints/sets/ListValueSet.h"
+#include "controlpoints/sets/SingleValueSet.h"
 #include "controlpoints/TrajectoryPlaybackTimeBase.h"
 #include "support/HashFunctions.h"
 
@@ -464,6 +465,81 @@ TEST(ControlPointValueTest, InterpolationAlongTimeStampedList) {
   const CPV copy = plain.GetInterpolatedValueAtTime(100, changing);
   ExpectIdentical(copy, plain, "plain value");
   EXPECT_FALSE(changing);
+}
+
+namespace {
+
+// A set of one value that reports count values and yields its value for ever, counting the steps
+// taken; a negative count: it cannot tell its size.
+class RepeatingValueSet : public testsets::TestValueSet {
+ public:
+  RepeatingValueSet(const CPV& value, int64 count) : TestValueSet({value}), mCount(count) {}
+  mutable uint32 mSteps = 0;
+
+  status_t GetSize(uint32& count) const override {
+    if (mCount < 0) return zorbel::kBadObject;
+    count = uint32(mCount);
+    return zorbel::kOK;
+  }
+  ControlPointValueSetIteratorRef CreateIteratorImplementation() const override {
+    return ControlPointValueSetIteratorRef(new Iterator(this));
+  }
+
+ private:
+  class Iterator : public IControlPointValueSetIteratorImplementation {
+   public:
+    explicit Iterator(const RepeatingValueSet* set) : mSet(set) {}
+    zorbel::Ref<IControlPointValueSetIteratorImplementation> Clone() const override {
+      return zorbel::Ref<IControlPointValueSetIteratorImplementation>(new Iterator(mSet));
+    }
+    const CPV* GetNext() override {
+      mSet->mSteps++;
+      return &mSet->mValues[0];
+    }
+
+   private:
+    const RepeatingValueSet* mSet;
+  };
+  const int64 mCount;
+};
+
+}  // namespace
+
+// What a set reports is the sender's word: a single value set read from a peer's bytes may say it
+// stands for four billion copies of its value. The interpolation runs on every tick of a fade, so
+// its walk is bounded whatever the set reports, while a list of that bound's length is read to
+// its end.
+TEST(ControlPointValueTest, InterpolationWalksABoundedListWhateverTheSetReports) {
+  const CPV entry = Timed(CPV(0.5f), 10);
+  for (const int64 count : {int64(4000000000), int64(-1)}) {
+    zorbel::Ref<RepeatingValueSet> set(new RepeatingValueSet(entry, count));
+    bool changing = true;
+    const CPV r = CPV(ControlPointValueSetRef(set)).GetInterpolatedValueAtTime(20, changing);
+    ExpectIdentical(r, entry, "after the only entry");
+    EXPECT_FALSE(changing);
+    EXPECT_LE(set->mSteps, CPV::kMaxInterpolatedEntries + 1) << count;
+  }
+
+  // The same shape as a peer sends it: a single value set's byte form, count 4,000,000,000.
+  Bytes flat(entry.FlattenedSize());
+  ASSERT_EQ(entry.Flatten(flat.data()), zorbel::kOK);
+  Bytes form = {0x00, 0x28, 0x6B, 0xEE};  // 4,000,000,000, little-endian
+  form.insert(form.end(), flat.begin(), flat.end());
+  zorbel::Ref<SingleValueSet> single(new SingleValueSet);
+  ASSERT_EQ(single->Unflatten(form.data(), uint32(form.size())), zorbel::kOK);
+  ASSERT_EQ(single->GetCount(), 4000000000u);
+  bool changing = true;
+  ExpectIdentical(CPV(ControlPointValueSetRef(single)).GetInterpolatedValueAtTime(20, changing), entry, "single");
+  EXPECT_FALSE(changing);
+
+  // A rising list exactly as long as the bound: its last two entries are still blended.
+  std::vector<CPV> rising;
+  for (uint32 i = 0; i < CPV::kMaxInterpolatedEntries; i++) rising.push_back(Timed(CPV(float(i)), 10 * int64(i)));
+  zorbel::Ref<testsets::TestValueSet> longest(new testsets::TestValueSet(rising));
+  const int64 last = 10 * int64(CPV::kMaxInterpolatedEntries - 1);
+  const CPV blended = CPV(ControlPointValueSetRef(longest)).GetInterpolatedValueAtTime(last - 5, changing);
+  EXPECT_NEAR(blended.GetFloat(), float(CPV::kMaxInterpolatedEntries) - 1.5f, 1e-3);
+  EXPECT_TRUE(changing);
 }
 
 TEST(ControlPointValueTest, TextForms) {

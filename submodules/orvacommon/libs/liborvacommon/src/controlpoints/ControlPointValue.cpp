@@ -546,11 +546,14 @@ ControlPointValue ControlPointValue::GetInterpolatedValueAtTime(int64 time, bool
 
   // The entries are the set's size many values: a list value set goes on repeating its last one
   // past its end, so a walk to the iterator's end would never finish for a time after the list.
+  // The size is the sender's word, and a set that reports billions of values must not hold the
+  // thread for seconds: the walk ends after kMaxInterpolatedEntries, as if the list ended there.
   uint32 numEntries = 0;
-  const bool sized = mPayload.v()->GetSize(numEntries).IsOK();
+  if (mPayload.v()->GetSize(numEntries).IsError() || numEntries > kMaxInterpolatedEntries)
+    numEntries = kMaxInterpolatedEntries;
   ControlPointValue prev;
   bool havePrev = false;
-  for (uint32 taken = 0; !sized || (taken < numEntries); taken++) {
+  for (uint32 taken = 0; taken < numEntries; taken++) {
     const ControlPointValue* next = it()->GetNext();
     if (next == nullptr) break;
     if (next->GetTimeStamp() < time) {

@@ -162,11 +162,16 @@ class ControlPointValue {
   /** Type, payload and time information (0.0 and -0.0 count alike). */
   zorbel::uint32 CalculateChecksum() const;
 
+  /** Entries of a value set that the interpolation looks at, at most. A set may report far more
+   *  values than it holds (a single value set stands for as many copies of its value as its count
+   *  says, up to four billion), and the interpolation runs on every tick of a fade. */
+  static constexpr zorbel::uint32 kMaxInterpolatedEntries = 65536;
+
   /** For a value-set value, the value of its time-stamped list at the given time: the entry at or
    *  after it, or the blend of the two entries around it (through the normalizer when one is
    *  given); stillChanging tells whether later times give other results. The entries are the
-   *  first GetSize() values of the set (all it yields when it cannot tell its size). Any other
-   *  value: a copy. */
+   *  first GetSize() values of the set (all it yields when it cannot tell its size), and no more
+   *  than kMaxInterpolatedEntries: the list ends there. Any other value: a copy. */
   ControlPointValue GetInterpolatedValueAtTime(zorbel::int64 time, bool& stillChanging,
                                                const IControlPointValueNormalizer* normalizer = nullptr) const;
 
