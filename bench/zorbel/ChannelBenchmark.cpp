@@ -524,15 +524,14 @@ void BM_ChannelBatchedBesidePollFirstRaw(benchmark::State& state) {
 // or our own read into one reused Message), its sender free of any Message work, beside the same
 // raw TCP whose receiver only counts bytes: the share of the channel's 0.6 goal that parsing
 // alone leaves, whatever the rest of the channel costs.
-void BM_MsgpackReaderBesideRawBatched(benchmark::State& state) {
+void RunReaderBesideRawBatched(benchmark::State& state, RawReader reading) {
   RunBesideLimit(
-      state, [](bool&) { return RunRawTcp(kFramesPerBatch, RawReader::kMsgpack); }, kFramesPerBatch,
+      state, [reading](bool&) { return RunRawTcp(kFramesPerBatch, reading); }, kFramesPerBatch,
       RawReader::kCountBytes, "vs_raw_batched");
 }
+void BM_MsgpackReaderBesideRawBatched(benchmark::State& state) { RunReaderBesideRawBatched(state, RawReader::kMsgpack); }
 void BM_ReusedReaderBesideRawBatched(benchmark::State& state) {
-  RunBesideLimit(
-      state, [](bool&) { return RunRawTcp(kFramesPerBatch, RawReader::kReusedMessage); }, kFramesPerBatch,
-      RawReader::kCountBytes, "vs_raw_batched");
+  RunReaderBesideRawBatched(state, RawReader::kReusedMessage);
 }
 
 }  // namespace
