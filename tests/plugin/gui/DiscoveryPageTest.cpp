@@ -26,6 +26,9 @@ using Row = DiscoveredSystemsListView::Row;
 
 const EditorStyle::Palette& palette() { return EditorStyle::get().palette; }
 
+/** Longer than the address box's field. */
+constexpr char kLongAddress[] = "fe80::1234:5678:9abc:def0:1234:5678:9abc:def0@12";
+
 /** What discovery tells the client of an online system with a named module. */
 zorbel::ConstMessageRef onlineInfo(const char* model) {
   zorbel::MessageRef info = zorbel::GetMessageFromPool(0);
@@ -83,7 +86,7 @@ TEST_F(DiscoveryPageTest, LayoutOfThePageAndOfTheEmptyList) {
       {"DiscoveredSystemsListView/TextBox", {10, 442, 540, 40}, false},
       {"DiscoveredSystemsListView/TextBox/StaticLabel", {8, 8, 492, 24}, true},
       // The editor starts past the prompt's text (181 pixels) and a gap of 8.
-      {"DiscoveredSystemsListView/TextBox/juce::TextEditor", {197, 8, 303, 24}, true},
+      {"DiscoveredSystemsListView/TextBox/juce::TextEditor", {197, 10, 303, 19}, true},
       {"DiscoveredSystemsListView/TextBox/TransportButton", {508, 8, 24, 24}, true},
       {"ImagePaneView#1", {580, 10, 210, 157}, true},  // the console maker's logo
       {"DummyView", {580, 177, 210, 157}, true},
@@ -236,14 +239,16 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
     int shown;  // rows shown, from the first
     juce::Rectangle<int> button;
     juce::Rectangle<int> box;
+    const char* closeIcon;  // in the box: where it takes clicks, and its drawn disc when smaller
+    const char* closeDisc;
     bool scrollBar;
   };
   const Case cases[] = {
-      {0, 0, {0, 432, 560, 60}, {10, 442, 540, 40}, false},
-      {4, 4, {0, 432, 560, 60}, {10, 442, 540, 40}, false},
-      {5, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, false},
-      {6, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, true},
-      {8, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, true},
+      {0, 0, {0, 432, 560, 60}, {10, 442, 540, 40}, "508 8 24 24", "", false},
+      {4, 4, {0, 432, 560, 60}, {10, 442, 540, 40}, "508 8 24 24", "", false},
+      {5, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, "512 4 24 24", "4,4,16,16", false},
+      {6, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, "512 4 24 24", "4,4,16,16", true},
+      {8, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, "512 4 24 24", "4,4,16,16", true},
   };
   int made = 0;
   for (const Case& c : cases) {
@@ -251,6 +256,11 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
     while (made < c.rows) list().coreSystemDiscovered("System " + juce::String(++made), "Core");
     EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), c.button.toString());
     EXPECT_EQ(list().getAddressBox().getBounds().toString(), c.box.toString());
+    const Node tree = describe(list());
+    const Node* close = tree.find("TextBox/TransportButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->bounds.toString(), c.closeIcon);
+    EXPECT_EQ(close->fact("disc"), c.closeDisc);
     EXPECT_EQ(list().getRowsScrollBar().isVisible(), c.scrollBar);
     // Whole rows at full height from under the title; the others hidden.
     for (int i = 0; i < c.rows; i++) {
@@ -426,7 +436,7 @@ TEST_F(TextBoxTest, ALongTextScrollsInsideTheEditorAndNeverRunsUnderThePrompt) {
   EXPECT_EQ(editorBounds.getRight(), 500) << "and ends before the close icon";
   EXPECT_EQ(prompt().getBounds().toString(), "8 8 492 24") << "the prompt keeps the whole area";
 
-  const juce::String address = "fe80::1234:5678:9abc:def0:1234:5678:9abc:def0@12";
+  const juce::String address = kLongAddress;
   editor().setText(address, false);
   editor().moveCaretToEnd();
   auto drawn = record(box);
@@ -447,10 +457,86 @@ TEST_F(TextBoxTest, ALongTextScrollsInsideTheEditorAndNeverRunsUnderThePrompt) {
   // A prompt hidden while the box is filled leaves the editor the whole area.
   style.hidePromptWhenFilled = true;
   box.setStyle(style);
-  EXPECT_EQ(editor().getBounds().toString(), "8 8 492 24");
+  EXPECT_EQ(editor().getBounds().toString(), "8 10 492 19");
   editor().setText("", true);
   ASSERT_TRUE(pagetest::runPostedMessages());
   EXPECT_EQ(editor().getBounds(), editorBounds);
+}
+
+TEST_F(TextBoxTest, TheTypedTextSitsOnThePromptsLineInThePromptsFontInsideAMargin) {
+  TextBox::Style style;  // as the discovery page sets it
+  style.textJustification = juce::Justification::centred;
+  box.setStyle(style);
+  struct Case {
+    const char* what;
+    int boxHeight;  // the page's box: above fewer than five rows, and from five on
+    const char* text;
+    bool caretAtEnd;
+  };
+  const Case cases[] = {
+      {"a short address", 40, "fe80::1@4", false},
+      {"a short address in the low box", 32, "fe80::1@4", false},
+      {"a long address, from its start", 40, kLongAddress, false},
+      {"a long address, from its start in the low box", 32, kLongAddress, false},
+      {"a long address, typed to its end", 40, kLongAddress, true},
+      {"a long address, typed to its end in the low box", 32, kLongAddress, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box.setBounds(0, 0, 540, c.boxHeight);
+    editor().setText(c.text, false);
+    if (c.caretAtEnd)
+      editor().moveCaretToEnd();
+    else
+      editor().moveCaretToTop(false);
+    auto drawn = record(box);
+    const auto promptRun = drawn->findText("Please enter an address:");
+    ASSERT_TRUE(promptRun) << drawn->log();
+    const juce::Rectangle<int> field = editor().getBounds();
+    int shown = 0;
+    for (const auto& op : drawn->operations()) {
+      if (op.kind != guitest::RecordingGraphicsContext::Kind::Glyph || op.origin.x < field.getX()) continue;
+      EXPECT_EQ(op.fontHeight, promptRun->fontHeight) << juce::String::charToString(op.character);
+      EXPECT_EQ(op.typefaceName, "DejaVu Sans");
+      EXPECT_NEAR(op.origin.y, promptRun->bounds.getBottom(), 0.5) << "on the prompt's baseline";
+      // What is drawn stays a margin inside the field, whether or not the text scrolls.
+      const juce::Rectangle<int> visible = op.clip.getIntersection(field);
+      EXPECT_GE(visible.getX(), field.getX() + 4) << juce::String::charToString(op.character);
+      EXPECT_LE(visible.getRight(), field.getRight() - 4) << juce::String::charToString(op.character);
+      if (!visible.isEmpty() && op.origin.x + op.advance > visible.getX()) shown++;
+    }
+    EXPECT_GT(shown, 8) << drawn->log();
+  }
+}
+
+TEST_F(TextBoxTest, TheCloseIconTakesClicksInASquareOfAtLeast24AroundItsDrawing) {
+  auto* close = child<IconButton>(box);
+  ASSERT_NE(close, nullptr);
+  box.setVisible(true);  // hit tests find only what is shown
+  struct Case {
+    int boxHeight;                // the page's box: above fewer than five rows, and from five on
+    juce::Rectangle<int> disc;    // drawn, in the box
+    juce::Rectangle<int> target;  // takes the clicks, in the box
+  };
+  const Case cases[] = {
+      {40, {508, 8, 24, 24}, {508, 8, 24, 24}},
+      {32, {516, 8, 16, 16}, {512, 4, 24, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.boxHeight);
+    box.setBounds(0, 0, 540, c.boxHeight);
+    EXPECT_EQ(close->getBounds().toString(), c.target.toString());
+    auto drawn = record(box);
+    const auto discs = drawn->fillsOf(palette().controlBackground.brighter(0.1f));
+    ASSERT_EQ(discs.size(), 1u) << drawn->log();
+    EXPECT_EQ(discs[0]->bounds, c.disc.toFloat()) << "drawn where the layout puts the icon";
+    // The target's corners and edges reach the button; a pixel beyond them does not.
+    const juce::Rectangle<int> t = c.target;
+    for (juce::Point<int> in : {t.getTopLeft(), t.getBottomRight() - juce::Point<int>(1, 1), t.getCentre()})
+      EXPECT_EQ(box.getComponentAt(in), close) << in.toString();
+    for (juce::Point<int> out : {t.getTopLeft() - juce::Point<int>(1, 0), t.getBottomRight()})
+      EXPECT_NE(box.getComponentAt(out), close) << out.toString();
+  }
 }
 
 TEST_F(DiscoveryPageTest, ALongAddressTypedIntoTheBox) {
@@ -459,7 +545,7 @@ TEST_F(DiscoveryPageTest, ALongAddressTypedIntoTheBox) {
   list().getConnectManuallyButton().triggerClick();
   ASSERT_TRUE(pumpUntil([&] { return list().getAddressBox().isVisible(); }));
   juce::TextEditor& editor = list().getAddressBox().getEditor();
-  editor.setText("fe80::1234:5678:9abc:def0:1234:5678:9abc:def0@12", false);
+  editor.setText(kLongAddress, false);
   editor.moveCaretToEnd();
   snapshot(*page, "DiscoveryView-longAddress");
   EXPECT_TRUE(list().getAddressBox().isVisible());
