@@ -11,6 +11,7 @@
 
 #include "GuiTest.h"
 #include "PageTestSupport.h"
+#include "SyntheticMouse.h"
 #include "glue/DiscoveryProtocol.h"
 #include "gui/views/DiscoveryView.h"
 #include "gui/views/EditorStyle.h"
@@ -81,7 +82,7 @@ TEST_F(DiscoveryPageTest, LayoutOfThePageAndOfTheEmptyList) {
   const Case cases[] = {
       {"DiscoveredSystemsListView", {10, 10, 560, 492}, true},
       {"DiscoveredSystemsListView/juce::Label", {0, 0, 560, 40}, true},
-      {"DiscoveredSystemsListView/juce::ScrollBar", {550, 40, 10, 0}, false},
+      {"DiscoveredSystemsListView/ListScrollBar", {550, 40, 10, 0}, false},
       {"DiscoveredSystemsListView/CustomTextButton", {0, 432, 560, 60}, true},
       {"DiscoveredSystemsListView/TextBox", {10, 442, 540, 40}, false},
       {"DiscoveredSystemsListView/TextBox/StaticLabel", {8, 8, 492, 24}, true},
@@ -110,7 +111,7 @@ TEST_F(DiscoveryPageTest, LayoutOfThePageAndOfTheEmptyList) {
   ASSERT_EQ(listNode.children.size(), 4u);
   EXPECT_EQ(listNode.children[1].className, "CustomTextButton");
   EXPECT_EQ(listNode.children[2].className, "TextBox");
-  EXPECT_EQ(listNode.children[3].className, "juce::ScrollBar");
+  EXPECT_EQ(listNode.children[3].className, "ListScrollBar");
 
   EXPECT_EQ(tree.find("ImagePaneView#0")->fact("image"), "1000x570");
   EXPECT_EQ(tree.find("ImagePaneView#0")->fact("margins"), "0.2,0");
@@ -271,7 +272,7 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
     }
   }
   // The lowest rows come into view by scrolling: with the wheel over a row, or the bar.
-  juce::ScrollBar& bar = list().getRowsScrollBar();
+  ListScrollBar& bar = list().getRowsScrollBar();
   EXPECT_EQ(bar.getBounds().toString(), "550 40 10 400") << "in the rows' right margin";
   EXPECT_EQ(bar.getMaximumRangeLimit(), 8.0);
   EXPECT_EQ(bar.getCurrentRangeSize(), 5.0);
@@ -309,6 +310,62 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
   EXPECT_EQ(list().getRow(4)->getBounds().toString(), "10 370 540 60");
   EXPECT_FALSE(bar.isVisible());
   EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), "0 440 560 52");
+}
+
+TEST_F(DiscoveryPageTest, EightSystemsShowAScrollBarWhoseThumbFillsTheMarginAndIsWhereTheMouseTakesIt) {
+  makePage();
+  for (int i = 1; i <= 8; i++) list().coreSystemDiscovered("System " + juce::String(i), "Core");
+  const char* const path = "DiscoveredSystemsListView/ListScrollBar";
+  struct Case {
+    int firstRow;
+    const char* thumb;  // in the bar: the margin's whole width, five eighths of the rows' height
+  };
+  const Case cases[] = {{0, "0,0,10,250"}, {1, "0,50,10,250"}, {3, "0,150,10,250"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstRow);
+    list().getRowsScrollBar().setCurrentRangeStart(c.firstRow, juce::sendNotificationSync);
+    const Node tree = describe(*page);
+    const Node* bar = tree.find(path);
+    ASSERT_NE(bar, nullptr) << ViewTreeDescription::toText(tree);
+    EXPECT_TRUE(bar->visible);
+    EXPECT_EQ(bar->bounds.toString(), "550 40 10 400") << "in the rows' right margin, as before";
+    EXPECT_EQ(bar->fact("thumb"), c.thumb);
+    EXPECT_EQ(bar->fact("thumbColour"), palette().sliderTrack.toDisplayString(true));
+    EXPECT_EQ(bar->fact("trackColour"), palette().controlBackground.toDisplayString(true));
+    for (int i = 0; i < 8; i++) {
+      const Node* row = tree.find("DiscoveredSystemsListView/DiscoveredSystemsListView::Row#" + juce::String(i));
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->visible, i >= c.firstRow && i < c.firstRow + 5) << i;
+      if (row->visible) {
+        EXPECT_EQ(row->bounds.toString(), juce::Rectangle<int>(10, 50 + 80 * (i - c.firstRow), 540, 60).toString());
+      }
+    }
+    // Drawn as described: a track over the whole bar, the thumb on it.
+    auto drawn = record(list().getRowsScrollBar());
+    ASSERT_EQ(drawn->fillsOf(palette().sliderTrack).size(), 1u) << drawn->log();
+    EXPECT_EQ(drawn->fillsOf(palette().sliderTrack)[0]->bounds, juce::Rectangle<float>(0, 50.0f * c.firstRow, 10, 250));
+    ASSERT_EQ(drawn->fillsOf(palette().controlBackground).size(), 1u);
+    EXPECT_EQ(drawn->fillsOf(palette().controlBackground)[0]->bounds, juce::Rectangle<float>(0, 0, 10, 400));
+  }
+
+  // A press on the drawn thumb's last pixel row drags it: 50 pixels down is one row. A press just
+  // below it pages down instead.
+  struct Press {
+    int y;         // in the list, under the title
+    int firstRow;  // after a drag by 50 pixels
+  };
+  const Press presses[] = {{40 + 249, 1}, {40 + 250, 3}};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.y);
+    list().getRowsScrollBar().setCurrentRangeStart(0.0, juce::sendNotificationSync);
+    guitest::SyntheticMouse mouse(list());
+    EXPECT_EQ(mouse.press({555.0f, float(p.y)}), &list().getRowsScrollBar());
+    mouse.drag({555.0f, float(p.y + 50)});
+    mouse.release({555.0f, float(p.y + 50)});
+    ASSERT_TRUE(pagetest::runPostedMessages());
+    EXPECT_EQ(list().getFirstShownRow(), p.firstRow);
+  }
+  snapshot(*page, "DiscoveryView-eightSystemsThumb");
 }
 
 TEST_F(DiscoveryPageTest, NamesWithControlCharactersShowOnOneLineAndStayTheRowsKeys) {
