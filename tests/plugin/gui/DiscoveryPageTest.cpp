@@ -596,6 +596,34 @@ TEST_F(TextBoxTest, TheCloseIconTakesClicksInASquareOfAtLeast24AroundItsDrawing)
   }
 }
 
+TEST_F(DiscoveryPageTest, SnapshotsOfThePageAtOneAndTwiceTheSize) {
+  struct State {
+    const char* name;
+    int systems;
+    const char* typed;  // null: the address box stays closed
+  };
+  const State states[] = {
+      {"empty", 0, nullptr},
+      {"oneSystem", 1, nullptr},
+      {"eightSystems", 8, nullptr},
+      {"longAddress", 1, kLongAddress},
+      {"eightSystemsLongAddress", 8, kLongAddress},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    makePage();
+    for (int i = 1; i <= state.systems; i++) list().coreSystemDiscovered("System " + juce::String(i), "Core");
+    if (state.typed != nullptr) {
+      list().getConnectManuallyButton().triggerClick();
+      ASSERT_TRUE(pumpUntil([&] { return list().getAddressBox().isVisible(); }));
+      list().getAddressBox().getEditor().setText(state.typed, false);
+      list().getAddressBox().getEditor().moveCaretToEnd();
+    }
+    for (float scale : {1.0f, 2.0f})
+      snapshot(*page, juce::String("DiscoveryView-") + state.name + (scale > 1.0f ? "@2x" : ""), scale);
+  }
+}
+
 TEST_F(DiscoveryPageTest, ALongAddressTypedIntoTheBox) {
   makePage();
   list().coreSystemDiscovered("Stage", "Core A");
