@@ -11,6 +11,7 @@ constexpr float kCloseIconBrightening = 0.5f;
 constexpr int kTextMargin = 4;       // between the field's sides and what it draws of the text
 constexpr int kLineMargin = 1;       // above and below the editor's one line
 constexpr int kMinCloseTarget = 24;  // the least side of the square the close icon takes clicks in
+constexpr int kFadeWidth = 12;       // of the fade at a side the text runs past
 }  // namespace
 
 TextBox::TextBox(const juce::String& promptText) {
@@ -104,6 +105,28 @@ void TextBox::paint(juce::Graphics& g) {
   const auto& s = EditorStyle::get();
   g.setColour(s.palette.controlBackground);
   g.fillRoundedRectangle(getLocalBounds().toFloat(), s.cornerSize);
+}
+
+void TextBox::paintOverChildren(juce::Graphics& g) {
+  // Where the text runs past a side of the field, that side fades into the box's colour, so that
+  // the letter the field cuts there reads as text going on rather than as a stray mark.
+  if (!editor.isVisible() || editor.isEmpty()) return;
+  const juce::Rectangle<int> field = editor.getBounds();
+  const juce::Rectangle<int> text =
+      editor.getTextBounds({0, editor.getTotalNumChars()}).getBounds() + field.getPosition();
+  const juce::Colour colour = EditorStyle::get().palette.controlBackground;
+  const float top = float(field.getY());
+  const float height = float(field.getHeight());
+  const float left = float(field.getX() + kTextMargin);
+  const float right = float(field.getRight() - kTextMargin);
+  if (float(text.getX()) < left) {
+    g.setGradientFill(juce::ColourGradient::horizontal(colour, left, colour.withAlpha(0.0f), left + kFadeWidth));
+    g.fillRect(juce::Rectangle<float>(left, top, float(kFadeWidth), height));
+  }
+  if (float(text.getRight()) > right) {
+    g.setGradientFill(juce::ColourGradient::horizontal(colour.withAlpha(0.0f), right - kFadeWidth, colour, right));
+    g.fillRect(juce::Rectangle<float>(right - kFadeWidth, top, float(kFadeWidth), height));
+  }
 }
 
 void TextBox::resized() {

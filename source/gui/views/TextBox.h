@@ -11,9 +11,10 @@
 // keyboard focus only from its owner (grabKeyboardFocus on getEditor()). While the prompt shows,
 // the editor takes only the part of the area that the prompt's text leaves free, so a long text
 // scrolls inside it (as text editors do) instead of running under the prompt. The typed text is
-// drawn in the prompt's font on the prompt's baseline, a few pixels in from the field's sides; the
-// close icon takes clicks in a square of at least 24 pixels around its drawing, so that the small
-// icon of a low box is easy to hit. Message thread only.
+// drawn in the prompt's font on the prompt's baseline, a few pixels in from the field's sides, and
+// a side that the text runs past fades out. The close icon takes clicks in a square of at least 24
+// pixels around its drawing, so that the small icon of a low box is easy to hit. Message thread
+// only.
 #ifndef GUI_VIEWS_TEXTBOX_H
 #define GUI_VIEWS_TEXTBOX_H
 
@@ -49,6 +50,8 @@ class TextBox : public juce::Component, public DescribedView {
   const juce::TextEditor& getEditor() const { return editor; }
 
   void paint(juce::Graphics&) override;
+  /** Fades a side of the field where the text runs past it. */
+  void paintOverChildren(juce::Graphics&) override;
   void resized() override;
   void describeFacts(ViewFacts& facts) const override;
 

@@ -529,14 +529,16 @@ TEST_F(TextBoxTest, TheTypedTextSitsOnThePromptsLineInThePromptsFontInsideAMargi
     int boxHeight;  // the page's box: above fewer than five rows, and from five on
     const char* text;
     bool caretAtEnd;
+    bool fadesLeft;  // the text runs past that side of the field
+    bool fadesRight;
   };
   const Case cases[] = {
-      {"a short address", 40, "fe80::1@4", false},
-      {"a short address in the low box", 32, "fe80::1@4", false},
-      {"a long address, from its start", 40, kLongAddress, false},
-      {"a long address, from its start in the low box", 32, kLongAddress, false},
-      {"a long address, typed to its end", 40, kLongAddress, true},
-      {"a long address, typed to its end in the low box", 32, kLongAddress, true},
+      {"a short address", 40, "fe80::1@4", false, false, false},
+      {"a short address in the low box", 32, "fe80::1@4", false, false, false},
+      {"a long address, from its start", 40, kLongAddress, false, false, true},
+      {"a long address, from its start in the low box", 32, kLongAddress, false, false, true},
+      {"a long address, typed to its end", 40, kLongAddress, true, true, false},
+      {"a long address, typed to its end in the low box", 32, kLongAddress, true, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -563,6 +565,20 @@ TEST_F(TextBoxTest, TheTypedTextSitsOnThePromptsLineInThePromptsFontInsideAMargi
       if (!visible.isEmpty() && op.origin.x + op.advance > visible.getX()) shown++;
     }
     EXPECT_GT(shown, 8) << drawn->log();
+    // A side the text runs past fades from the box's colour over the last pixels before it.
+    bool fadedLeft = false;
+    bool fadedRight = false;
+    for (const auto& op : drawn->operations()) {
+      if (op.kind != guitest::RecordingGraphicsContext::Kind::Fill ||
+          op.fillKind != guitest::RecordingGraphicsContext::FillKind::Gradient)
+        continue;
+      EXPECT_EQ(op.bounds.getY(), float(field.getY()));
+      EXPECT_EQ(op.bounds.getHeight(), float(field.getHeight()));
+      fadedLeft |= op.bounds.getX() == float(field.getX() + 4);
+      fadedRight |= op.bounds.getRight() == float(field.getRight() - 4);
+    }
+    EXPECT_EQ(fadedLeft, c.fadesLeft);
+    EXPECT_EQ(fadedRight, c.fadesRight);
   }
 }
 
