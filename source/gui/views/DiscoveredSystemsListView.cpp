@@ -80,8 +80,8 @@ DiscoveredSystemsListView::DiscoveredSystemsListView(ZonegramClient& clientToUse
 
   rowsScrollBar.setAutoHide(false);
   rowsScrollBar.setSingleStepSize(1.0);  // the range is in rows
-  rowsScrollBar.setColour(juce::ScrollBar::thumbColourId, palette.text);
-  rowsScrollBar.setColour(juce::ScrollBar::trackColourId, juce::Colours::transparentBlack);
+  rowsScrollBar.setColour(juce::ScrollBar::thumbColourId, palette.sliderTrack);
+  rowsScrollBar.setColour(juce::ScrollBar::trackColourId, palette.controlBackground);
   rowsScrollBar.addListener(this);
   addChildComponent(rowsScrollBar);
 

@@ -7,8 +7,9 @@
 // Rows take the space under the title first, 80 pixels each, and the button's strip at the bottom
 // (60 pixels) what they leave. The rows never squeeze the strip below kMinStripHeight: when they
 // do not all fit above it, as many whole rows show as fit and the list scrolls by whole rows (a
-// scroll bar in the rows' right margin, the mouse wheel over the list), so a venue with many
-// systems can still reach "Connect manually". In the editor's 560 x 492 list five rows fit above
+// scroll bar filling the rows' right margin, its light thumb on a dark track so that the hidden
+// rows are plain to see; the mouse wheel over the list), so a venue with many systems can still
+// reach "Connect manually". In the editor's 560 x 492 list five rows fit above
 // a strip of 52; from six on, five show at a time. The rows stay the list's own children (the
 // ones scrolled away hidden), so their paths in a view-tree description do not change.
 //
@@ -21,6 +22,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "gui/views/CustomTextButton.h"
+#include "gui/views/ListScrollBar.h"
 #include "gui/views/StaticLabel.h"
 #include "gui/views/TextBox.h"
 #include "gui/views/WindowContext.h"
@@ -75,7 +77,7 @@ class DiscoveredSystemsListView : public juce::Component,
   int getNumRows() const { return rows.size(); }
   Row* getRow(int index) const { return rows[index]; }
   /** The rows' scroll bar, shown while not all rows fit; its range is in rows. */
-  juce::ScrollBar& getRowsScrollBar() { return rowsScrollBar; }
+  ListScrollBar& getRowsScrollBar() { return rowsScrollBar; }
   /** The index of the top row shown. */
   int getFirstShownRow() const { return firstShownRow; }
   TextBox& getAddressBox() { return addressBox; }
@@ -98,7 +100,7 @@ class DiscoveredSystemsListView : public juce::Component,
   juce::OwnedArray<Row> rows;  // in arrival order; owned, and children while they live
   TextBox addressBox;
   CustomTextButton connectManuallyButton;
-  juce::ScrollBar rowsScrollBar{true};
+  ListScrollBar rowsScrollBar;
   int firstShownRow = 0;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(DiscoveredSystemsListView)

@@ -1,6 +1,7 @@
 // DiscoveryView: the editor page shown while no system is connected: the list of the systems found
 // on the network at the left (70 % of the page's width) and, in a column at the right, the console
-// maker's logo, an empty placeholder panel and the maker's logo. In the 800 x 512 editor the list
+// maker's logo pane (it shows the product's own mark, logoAvid_png), an empty placeholder panel
+// and the maker's logo. In the 800 x 512 editor the list
 // is (10, 10, 560, 492) and the right column's panes are (580, 10, 210, 157), (580, 177, 210, 157)
 // and (580, 344, 210, 158).
 //

@@ -3,7 +3,9 @@
 // beside its library at run time:
 //   editorFont_otf   the editor's typeface (a sans-serif OpenType font, regular style)
 //   logoOrvane_png   the maker's logo for the discovery page, PNG 1000 x 570, 8-bit RGBA
-//   logoAvid_png     the host platform's logo for the discovery page, PNG 1024 x 338, 8-bit RGBA
+//   logoAvid_png     the mark of the discovery page's upper logo pane, PNG 1024 x 338, 8-bit RGBA:
+//                    the product's own ("Zonegram Live"), naming no other company
+// Both logos are drawn by scripts/draw_logos.py on a transparent ground.
 // Code refers to the arrays directly. Read-only; any thread.
 #ifndef GUI_VIEWS_EDITORRESOURCES_H
 #define GUI_VIEWS_EDITORRESOURCES_H

@@ -24,6 +24,13 @@ void IconButton::setIcon(Icon newIcon) {
   repaint();
 }
 
+void IconButton::setHitMargin(int pixels) {
+  hitMargin = juce::jmax(0, pixels);
+  repaint();
+}
+
+juce::Rectangle<int> IconButton::getDiscBounds() const { return getLocalBounds().reduced(hitMargin); }
+
 juce::Path IconButton::iconPath(Icon icon) {
   const float s = kDesignSize;
   juce::Path p;
@@ -71,11 +78,12 @@ const char* IconButton::iconName(Icon icon) {
 
 void IconButton::paintButton(juce::Graphics& g, bool, bool shouldDrawButtonAsDown) {
   g.setColour(circleColour.brighter(shouldDrawButtonAsDown ? kDownBrightening : 0.0f));
-  g.fillEllipse(getLocalBounds().toFloat());
+  const juce::Rectangle<int> disc = getDiscBounds();
+  g.fillEllipse(disc.toFloat());
 
   g.setColour(iconColour);
   juce::Path path = iconPath(icon);
-  const juce::Rectangle<float> area = iconArea(getWidth(), getHeight());
+  const juce::Rectangle<float> area = iconArea(disc.getWidth(), disc.getHeight()) + disc.getPosition().toFloat();
   path.applyTransform(path.getTransformToScaleToFit(area, true, juce::Justification::centred));
   if (icon == Icon::Play) path.applyTransform(juce::AffineTransform::translation(kPlayNudge, 0.0f));
   g.fillPath(path);
@@ -85,4 +93,5 @@ void IconButton::describeFacts(ViewFacts& facts) const {
   facts.word("icon", iconName(icon));
   facts.colour("circleColour", circleColour);
   facts.colour("iconColour", iconColour);
+  if (hitMargin > 0) facts.rectangle("disc", getDiscBounds());
 }

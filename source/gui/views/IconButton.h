@@ -2,6 +2,10 @@
 // icon colour on a disc of its circle colour; the disc brightens while the button is held down.
 // Every icon button carries the component name "TransportButton".
 //
+// The disc fills the button's bounds unless a hit margin is set: then the bounds are the area that
+// takes clicks and the disc is drawn inside them, that margin in from every side, so that a small
+// icon can still be hit with a finger or a quick mouse.
+//
 //   IconButton play;
 //   play.setIcon(IconButton::Icon::Play);
 //   play.onClick = [this] { ... };
@@ -32,6 +36,12 @@ class IconButton : public juce::Button, public DescribedView {
   Icon getIcon() const { return icon; }
   void setCircleColour(juce::Colour colour) { circleColour = colour; }
   void setIconColour(juce::Colour colour) { iconColour = colour; }
+  /** Pixels on every side between the drawn disc and the edge of the area that takes clicks
+   *  (0, the default: the disc fills the bounds). Repaints. */
+  void setHitMargin(int pixels);
+  int getHitMargin() const { return hitMargin; }
+  /** Where the disc is drawn, in the button's coordinates. */
+  juce::Rectangle<int> getDiscBounds() const;
 
   /** The icon's outline in its 20 x 20 design box, to be filled. */
   static juce::Path iconPath(Icon icon);
@@ -46,6 +56,7 @@ class IconButton : public juce::Button, public DescribedView {
   Icon icon = Icon::Stop;
   juce::Colour circleColour;
   juce::Colour iconColour;
+  int hitMargin = 0;
 
   JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IconButton)
 };

@@ -4,10 +4,6 @@
 
 #include "gui/views/CustomLookAndFeel.h"
 
-namespace {
-constexpr float kTextHeight = 17.0f;
-}
-
 void StaticLabel::setText(const juce::String& text) {
   mText = text;
   repaint();
@@ -15,6 +11,15 @@ void StaticLabel::setText(const juce::String& text) {
 
 int StaticLabel::getTextWidth() const {
   return int(std::ceil(CustomLookAndFeel::getCustomFont(kTextHeight).getStringWidthFloat(mText)));
+}
+
+float StaticLabel::getBaseline() const {
+  const juce::Font font = CustomLookAndFeel::getCustomFont(kTextHeight);
+  const float height = float(getHeight());
+  // As the framework places one fitted line: at the top, at the bottom, or else centred.
+  if (mStyle.justification.testFlags(juce::Justification::top)) return font.getAscent();
+  if (mStyle.justification.testFlags(juce::Justification::bottom)) return height - font.getDescent();
+  return (height - font.getHeight()) * 0.5f + font.getAscent();
 }
 
 void StaticLabel::paint(juce::Graphics& g) {

@@ -16,6 +16,9 @@ class StaticLabel : public juce::Component, public DescribedView {
     juce::Colour colour{juce::Colours::white};
   };
 
+  /** The height every label draws its text at, whatever font its style names. */
+  static constexpr float kTextHeight = 17.0f;
+
   StaticLabel() = default;
 
   /** Sets the text and repaints. */
@@ -23,6 +26,9 @@ class StaticLabel : public juce::Component, public DescribedView {
   const juce::String& getText() const { return mText; }
   /** The width in pixels the text takes when drawn unsquashed (rounded up). */
   int getTextWidth() const;
+  /** The y of the text's baseline in the label's coordinates: paint centres the line in the
+   *  label's height. */
+  float getBaseline() const;
   /** These two set the fields without repainting. */
   void setJustification(juce::Justification justification) { mStyle.justification = justification; }
   void setStyle(const Style& style) { mStyle = style; }

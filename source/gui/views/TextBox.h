@@ -10,7 +10,11 @@
 // The prompt lies above the editor and takes the mouse clicks over it, so the editor gets the
 // keyboard focus only from its owner (grabKeyboardFocus on getEditor()). While the prompt shows,
 // the editor takes only the part of the area that the prompt's text leaves free, so a long text
-// scrolls inside it (as text editors do) instead of running under the prompt. Message thread only.
+// scrolls inside it (as text editors do) instead of running under the prompt. The typed text is
+// drawn in the prompt's font on the prompt's baseline, a few pixels in from the field's sides, and
+// a side that the text runs past fades out. The close icon takes clicks in a square of at least 24
+// pixels around its drawing, so that the small icon of a low box is easy to hit. Message thread
+// only.
 #ifndef GUI_VIEWS_TEXTBOX_H
 #define GUI_VIEWS_TEXTBOX_H
 
@@ -46,6 +50,8 @@ class TextBox : public juce::Component, public DescribedView {
   const juce::TextEditor& getEditor() const { return editor; }
 
   void paint(juce::Graphics&) override;
+  /** Fades a side of the field where the text runs past it. */
+  void paintOverChildren(juce::Graphics&) override;
   void resized() override;
   void describeFacts(ViewFacts& facts) const override;
 
@@ -53,6 +59,11 @@ class TextBox : public juce::Component, public DescribedView {
   void updatePromptVisibility();
   /** Of the area the prompt and the editor share: the editor's part (see the class comment). */
   juce::Rectangle<int> editorArea(juce::Rectangle<int> area) const;
+  /** The editor's bounds in that part: one line high, with its baseline on the prompt's. */
+  juce::Rectangle<int> editorBounds(juce::Rectangle<int> area) const;
+  /** How far around the drawn close icon it still takes clicks: up to a square of 24 pixels,
+   *  inside the box and clear of the editor. */
+  int closeHitMargin(juce::Rectangle<int> disc) const;
 
   Style style;
   StaticLabel promptLabel;

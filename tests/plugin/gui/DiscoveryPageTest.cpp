@@ -11,6 +11,7 @@
 
 #include "GuiTest.h"
 #include "PageTestSupport.h"
+#include "SyntheticMouse.h"
 #include "glue/DiscoveryProtocol.h"
 #include "gui/views/DiscoveryView.h"
 #include "gui/views/EditorStyle.h"
@@ -25,6 +26,9 @@ using Node = ViewTreeDescription::Node;
 using Row = DiscoveredSystemsListView::Row;
 
 const EditorStyle::Palette& palette() { return EditorStyle::get().palette; }
+
+/** Longer than the address box's field. */
+constexpr char kLongAddress[] = "fe80::1234:5678:9abc:def0:1234:5678:9abc:def0@12";
 
 /** What discovery tells the client of an online system with a named module. */
 zorbel::ConstMessageRef onlineInfo(const char* model) {
@@ -78,12 +82,12 @@ TEST_F(DiscoveryPageTest, LayoutOfThePageAndOfTheEmptyList) {
   const Case cases[] = {
       {"DiscoveredSystemsListView", {10, 10, 560, 492}, true},
       {"DiscoveredSystemsListView/juce::Label", {0, 0, 560, 40}, true},
-      {"DiscoveredSystemsListView/juce::ScrollBar", {550, 40, 10, 0}, false},
+      {"DiscoveredSystemsListView/ListScrollBar", {550, 40, 10, 0}, false},
       {"DiscoveredSystemsListView/CustomTextButton", {0, 432, 560, 60}, true},
       {"DiscoveredSystemsListView/TextBox", {10, 442, 540, 40}, false},
       {"DiscoveredSystemsListView/TextBox/StaticLabel", {8, 8, 492, 24}, true},
       // The editor starts past the prompt's text (181 pixels) and a gap of 8.
-      {"DiscoveredSystemsListView/TextBox/juce::TextEditor", {197, 8, 303, 24}, true},
+      {"DiscoveredSystemsListView/TextBox/juce::TextEditor", {197, 10, 303, 19}, true},
       {"DiscoveredSystemsListView/TextBox/TransportButton", {508, 8, 24, 24}, true},
       {"ImagePaneView#1", {580, 10, 210, 157}, true},  // the console maker's logo
       {"DummyView", {580, 177, 210, 157}, true},
@@ -107,7 +111,7 @@ TEST_F(DiscoveryPageTest, LayoutOfThePageAndOfTheEmptyList) {
   ASSERT_EQ(listNode.children.size(), 4u);
   EXPECT_EQ(listNode.children[1].className, "CustomTextButton");
   EXPECT_EQ(listNode.children[2].className, "TextBox");
-  EXPECT_EQ(listNode.children[3].className, "juce::ScrollBar");
+  EXPECT_EQ(listNode.children[3].className, "ListScrollBar");
 
   EXPECT_EQ(tree.find("ImagePaneView#0")->fact("image"), "1000x570");
   EXPECT_EQ(tree.find("ImagePaneView#0")->fact("margins"), "0.2,0");
@@ -236,14 +240,16 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
     int shown;  // rows shown, from the first
     juce::Rectangle<int> button;
     juce::Rectangle<int> box;
+    const char* closeIcon;  // in the box: where it takes clicks, and its drawn disc when smaller
+    const char* closeDisc;
     bool scrollBar;
   };
   const Case cases[] = {
-      {0, 0, {0, 432, 560, 60}, {10, 442, 540, 40}, false},
-      {4, 4, {0, 432, 560, 60}, {10, 442, 540, 40}, false},
-      {5, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, false},
-      {6, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, true},
-      {8, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, true},
+      {0, 0, {0, 432, 560, 60}, {10, 442, 540, 40}, "508 8 24 24", "", false},
+      {4, 4, {0, 432, 560, 60}, {10, 442, 540, 40}, "508 8 24 24", "", false},
+      {5, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, "512 4 24 24", "4,4,16,16", false},
+      {6, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, "512 4 24 24", "4,4,16,16", true},
+      {8, 5, {0, 440, 560, 52}, {10, 450, 540, 32}, "512 4 24 24", "4,4,16,16", true},
   };
   int made = 0;
   for (const Case& c : cases) {
@@ -251,6 +257,11 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
     while (made < c.rows) list().coreSystemDiscovered("System " + juce::String(++made), "Core");
     EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), c.button.toString());
     EXPECT_EQ(list().getAddressBox().getBounds().toString(), c.box.toString());
+    const Node tree = describe(list());
+    const Node* close = tree.find("TextBox/TransportButton");
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->bounds.toString(), c.closeIcon);
+    EXPECT_EQ(close->fact("disc"), c.closeDisc);
     EXPECT_EQ(list().getRowsScrollBar().isVisible(), c.scrollBar);
     // Whole rows at full height from under the title; the others hidden.
     for (int i = 0; i < c.rows; i++) {
@@ -261,7 +272,7 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
     }
   }
   // The lowest rows come into view by scrolling: with the wheel over a row, or the bar.
-  juce::ScrollBar& bar = list().getRowsScrollBar();
+  ListScrollBar& bar = list().getRowsScrollBar();
   EXPECT_EQ(bar.getBounds().toString(), "550 40 10 400") << "in the rows' right margin";
   EXPECT_EQ(bar.getMaximumRangeLimit(), 8.0);
   EXPECT_EQ(bar.getCurrentRangeSize(), 5.0);
@@ -299,6 +310,62 @@ TEST_F(DiscoveryPageTest, RowsThatDoNotFitScrollAndConnectManuallyKeepsItsStrip)
   EXPECT_EQ(list().getRow(4)->getBounds().toString(), "10 370 540 60");
   EXPECT_FALSE(bar.isVisible());
   EXPECT_EQ(list().getConnectManuallyButton().getBounds().toString(), "0 440 560 52");
+}
+
+TEST_F(DiscoveryPageTest, EightSystemsShowAScrollBarWhoseThumbFillsTheMarginAndIsWhereTheMouseTakesIt) {
+  makePage();
+  for (int i = 1; i <= 8; i++) list().coreSystemDiscovered("System " + juce::String(i), "Core");
+  const char* const path = "DiscoveredSystemsListView/ListScrollBar";
+  struct Case {
+    int firstRow;
+    const char* thumb;  // in the bar: the margin's whole width, five eighths of the rows' height
+  };
+  const Case cases[] = {{0, "0,0,10,250"}, {1, "0,50,10,250"}, {3, "0,150,10,250"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.firstRow);
+    list().getRowsScrollBar().setCurrentRangeStart(c.firstRow, juce::sendNotificationSync);
+    const Node tree = describe(*page);
+    const Node* bar = tree.find(path);
+    ASSERT_NE(bar, nullptr) << ViewTreeDescription::toText(tree);
+    EXPECT_TRUE(bar->visible);
+    EXPECT_EQ(bar->bounds.toString(), "550 40 10 400") << "in the rows' right margin, as before";
+    EXPECT_EQ(bar->fact("thumb"), c.thumb);
+    EXPECT_EQ(bar->fact("thumbColour"), palette().sliderTrack.toDisplayString(true));
+    EXPECT_EQ(bar->fact("trackColour"), palette().controlBackground.toDisplayString(true));
+    for (int i = 0; i < 8; i++) {
+      const Node* row = tree.find("DiscoveredSystemsListView/DiscoveredSystemsListView::Row#" + juce::String(i));
+      ASSERT_NE(row, nullptr);
+      EXPECT_EQ(row->visible, i >= c.firstRow && i < c.firstRow + 5) << i;
+      if (row->visible) {
+        EXPECT_EQ(row->bounds.toString(), juce::Rectangle<int>(10, 50 + 80 * (i - c.firstRow), 540, 60).toString());
+      }
+    }
+    // Drawn as described: a track over the whole bar, the thumb on it.
+    auto drawn = record(list().getRowsScrollBar());
+    ASSERT_EQ(drawn->fillsOf(palette().sliderTrack).size(), 1u) << drawn->log();
+    EXPECT_EQ(drawn->fillsOf(palette().sliderTrack)[0]->bounds, juce::Rectangle<float>(0, 50.0f * c.firstRow, 10, 250));
+    ASSERT_EQ(drawn->fillsOf(palette().controlBackground).size(), 1u);
+    EXPECT_EQ(drawn->fillsOf(palette().controlBackground)[0]->bounds, juce::Rectangle<float>(0, 0, 10, 400));
+  }
+
+  // A press on the drawn thumb's last pixel row drags it: 50 pixels down is one row. A press just
+  // below it pages down instead.
+  struct Press {
+    int y;         // in the list, under the title
+    int firstRow;  // after a drag by 50 pixels
+  };
+  const Press presses[] = {{40 + 249, 1}, {40 + 250, 3}};
+  for (const Press& p : presses) {
+    SCOPED_TRACE(p.y);
+    list().getRowsScrollBar().setCurrentRangeStart(0.0, juce::sendNotificationSync);
+    guitest::SyntheticMouse mouse(list());
+    EXPECT_EQ(mouse.press({555.0f, float(p.y)}), &list().getRowsScrollBar());
+    mouse.drag({555.0f, float(p.y + 50)});
+    mouse.release({555.0f, float(p.y + 50)});
+    ASSERT_TRUE(pagetest::runPostedMessages());
+    EXPECT_EQ(list().getFirstShownRow(), p.firstRow);
+  }
+  snapshot(*page, "DiscoveryView-eightSystemsThumb");
 }
 
 TEST_F(DiscoveryPageTest, NamesWithControlCharactersShowOnOneLineAndStayTheRowsKeys) {
@@ -426,7 +493,7 @@ TEST_F(TextBoxTest, ALongTextScrollsInsideTheEditorAndNeverRunsUnderThePrompt) {
   EXPECT_EQ(editorBounds.getRight(), 500) << "and ends before the close icon";
   EXPECT_EQ(prompt().getBounds().toString(), "8 8 492 24") << "the prompt keeps the whole area";
 
-  const juce::String address = "fe80::1234:5678:9abc:def0:1234:5678:9abc:def0@12";
+  const juce::String address = kLongAddress;
   editor().setText(address, false);
   editor().moveCaretToEnd();
   auto drawn = record(box);
@@ -447,10 +514,130 @@ TEST_F(TextBoxTest, ALongTextScrollsInsideTheEditorAndNeverRunsUnderThePrompt) {
   // A prompt hidden while the box is filled leaves the editor the whole area.
   style.hidePromptWhenFilled = true;
   box.setStyle(style);
-  EXPECT_EQ(editor().getBounds().toString(), "8 8 492 24");
+  EXPECT_EQ(editor().getBounds().toString(), "8 10 492 19");
   editor().setText("", true);
   ASSERT_TRUE(pagetest::runPostedMessages());
   EXPECT_EQ(editor().getBounds(), editorBounds);
+}
+
+TEST_F(TextBoxTest, TheTypedTextSitsOnThePromptsLineInThePromptsFontInsideAMargin) {
+  TextBox::Style style;  // as the discovery page sets it
+  style.textJustification = juce::Justification::centred;
+  box.setStyle(style);
+  struct Case {
+    const char* what;
+    int boxHeight;  // the page's box: above fewer than five rows, and from five on
+    const char* text;
+    bool caretAtEnd;
+    bool fadesLeft;  // the text runs past that side of the field
+    bool fadesRight;
+  };
+  const Case cases[] = {
+      {"a short address", 40, "fe80::1@4", false, false, false},
+      {"a short address in the low box", 32, "fe80::1@4", false, false, false},
+      {"a long address, from its start", 40, kLongAddress, false, false, true},
+      {"a long address, from its start in the low box", 32, kLongAddress, false, false, true},
+      {"a long address, typed to its end", 40, kLongAddress, true, true, false},
+      {"a long address, typed to its end in the low box", 32, kLongAddress, true, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    box.setBounds(0, 0, 540, c.boxHeight);
+    editor().setText(c.text, false);
+    if (c.caretAtEnd)
+      editor().moveCaretToEnd();
+    else
+      editor().moveCaretToTop(false);
+    auto drawn = record(box);
+    const auto promptRun = drawn->findText("Please enter an address:");
+    ASSERT_TRUE(promptRun) << drawn->log();
+    const juce::Rectangle<int> field = editor().getBounds();
+    int shown = 0;
+    for (const auto& op : drawn->operations()) {
+      if (op.kind != guitest::RecordingGraphicsContext::Kind::Glyph || op.origin.x < field.getX()) continue;
+      EXPECT_EQ(op.fontHeight, promptRun->fontHeight) << juce::String::charToString(op.character);
+      EXPECT_EQ(op.typefaceName, "DejaVu Sans");
+      EXPECT_NEAR(op.origin.y, promptRun->bounds.getBottom(), 0.5) << "on the prompt's baseline";
+      // What is drawn stays a margin inside the field, whether or not the text scrolls.
+      const juce::Rectangle<int> visible = op.clip.getIntersection(field);
+      EXPECT_GE(visible.getX(), field.getX() + 4) << juce::String::charToString(op.character);
+      EXPECT_LE(visible.getRight(), field.getRight() - 4) << juce::String::charToString(op.character);
+      if (!visible.isEmpty() && op.origin.x + op.advance > visible.getX()) shown++;
+    }
+    EXPECT_GT(shown, 8) << drawn->log();
+    // A side the text runs past fades from the box's colour over the last pixels before it.
+    bool fadedLeft = false;
+    bool fadedRight = false;
+    for (const auto& op : drawn->operations()) {
+      if (op.kind != guitest::RecordingGraphicsContext::Kind::Fill ||
+          op.fillKind != guitest::RecordingGraphicsContext::FillKind::Gradient)
+        continue;
+      EXPECT_EQ(op.bounds.getY(), float(field.getY()));
+      EXPECT_EQ(op.bounds.getHeight(), float(field.getHeight()));
+      fadedLeft |= op.bounds.getX() == float(field.getX() + 4);
+      fadedRight |= op.bounds.getRight() == float(field.getRight() - 4);
+    }
+    EXPECT_EQ(fadedLeft, c.fadesLeft);
+    EXPECT_EQ(fadedRight, c.fadesRight);
+  }
+}
+
+TEST_F(TextBoxTest, TheCloseIconTakesClicksInASquareOfAtLeast24AroundItsDrawing) {
+  auto* close = child<IconButton>(box);
+  ASSERT_NE(close, nullptr);
+  box.setVisible(true);  // hit tests find only what is shown
+  struct Case {
+    int boxHeight;                // the page's box: above fewer than five rows, and from five on
+    juce::Rectangle<int> disc;    // drawn, in the box
+    juce::Rectangle<int> target;  // takes the clicks, in the box
+  };
+  const Case cases[] = {
+      {40, {508, 8, 24, 24}, {508, 8, 24, 24}},
+      {32, {516, 8, 16, 16}, {512, 4, 24, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.boxHeight);
+    box.setBounds(0, 0, 540, c.boxHeight);
+    EXPECT_EQ(close->getBounds().toString(), c.target.toString());
+    auto drawn = record(box);
+    const auto discs = drawn->fillsOf(palette().controlBackground.brighter(0.1f));
+    ASSERT_EQ(discs.size(), 1u) << drawn->log();
+    EXPECT_EQ(discs[0]->bounds, c.disc.toFloat()) << "drawn where the layout puts the icon";
+    // The target's corners and edges reach the button; a pixel beyond them does not.
+    const juce::Rectangle<int> t = c.target;
+    for (juce::Point<int> in : {t.getTopLeft(), t.getBottomRight() - juce::Point<int>(1, 1), t.getCentre()})
+      EXPECT_EQ(box.getComponentAt(in), close) << in.toString();
+    for (juce::Point<int> out : {t.getTopLeft() - juce::Point<int>(1, 0), t.getBottomRight()})
+      EXPECT_NE(box.getComponentAt(out), close) << out.toString();
+  }
+}
+
+TEST_F(DiscoveryPageTest, SnapshotsOfThePageAtOneAndTwiceTheSize) {
+  struct State {
+    const char* name;
+    int systems;
+    const char* typed;  // null: the address box stays closed
+  };
+  const State states[] = {
+      {"empty", 0, nullptr},
+      {"oneSystem", 1, nullptr},
+      {"eightSystems", 8, nullptr},
+      {"longAddress", 1, kLongAddress},
+      {"eightSystemsLongAddress", 8, kLongAddress},
+  };
+  for (const State& state : states) {
+    SCOPED_TRACE(state.name);
+    makePage();
+    for (int i = 1; i <= state.systems; i++) list().coreSystemDiscovered("System " + juce::String(i), "Core");
+    if (state.typed != nullptr) {
+      list().getConnectManuallyButton().triggerClick();
+      ASSERT_TRUE(pumpUntil([&] { return list().getAddressBox().isVisible(); }));
+      list().getAddressBox().getEditor().setText(state.typed, false);
+      list().getAddressBox().getEditor().moveCaretToEnd();
+    }
+    for (float scale : {1.0f, 2.0f})
+      snapshot(*page, juce::String("DiscoveryView-") + state.name + (scale > 1.0f ? "@2x" : ""), scale);
+  }
 }
 
 TEST_F(DiscoveryPageTest, ALongAddressTypedIntoTheBox) {
@@ -459,7 +646,7 @@ TEST_F(DiscoveryPageTest, ALongAddressTypedIntoTheBox) {
   list().getConnectManuallyButton().triggerClick();
   ASSERT_TRUE(pumpUntil([&] { return list().getAddressBox().isVisible(); }));
   juce::TextEditor& editor = list().getAddressBox().getEditor();
-  editor.setText("fe80::1234:5678:9abc:def0:1234:5678:9abc:def0@12", false);
+  editor.setText(kLongAddress, false);
   editor.moveCaretToEnd();
   snapshot(*page, "DiscoveryView-longAddress");
   EXPECT_TRUE(list().getAddressBox().isVisible());
