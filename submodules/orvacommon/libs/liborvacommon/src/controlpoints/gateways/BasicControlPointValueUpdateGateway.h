@@ -394,6 +394,15 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  through which that gateway delivers their values. */
   IControlPointValueSubscriber* GetMeteringFace() { return this; }
 
+  /** A record could not use a value the server sent (a text naming more than any value of its
+   *  kind holds): the first such refusal since the server was last described is logged at the
+   *  warning level with the server's address, the address and why; later ones are not, so that a
+   *  server repeating such values costs no log. */
+  void ReportRefusedServerValue(const ControlPointAddress& address, zorbel::status_t why);
+  /** The server's address as the log names it (the connection sets it when it reaches a server;
+   *  empty: not known). A new description re-arms the refusal warning. */
+  void SetServerDescription(const zorbel::String& description);
+
   /** A derived record that wants to recompute at the next batch end even without a new input
    *  enters its subscriber face here; it is called with the other due batch endings when the hub
    *  next delivers. */
@@ -626,6 +635,8 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   IUDPGatewayRegistry* mUDPGatewayRegistry;          // lent; null: no UDP gateway can be had
   ControlPointValueUpdateGatewayRef mUDPGatewayHold;  // keeps an attached UDP gateway alive
   zorbel::uint32 mRecordTableChanges = 0;  // counts records entering or leaving the record table
+  zorbel::String mServerDescription;       // for the log; empty: not known
+  bool mRefusedServerValueLogged = false;   // since the server was last described
   // Scratch of the report delivered by place, kept between reports so that steady reports
   // allocate nothing; a report delivered from inside its notices walks in step instead.
   zorbel::Queue<PlacedRecord> mPlacedRecords;

@@ -13,6 +13,10 @@ namespace {
 // Built when the library loads: every hub requests under this key, and the reply is recognised by
 // it.
 const zorbel::String kTimeBaseRequestKey("___fake_time___");
+
+constexpr char kRefusedServerValueLine[] =
+    "BasicControlPointValueUpdateGateway:  Refused the value of [%s] from %s: %s; further refusals are not logged\n";
+constexpr char kUnknownServerText[] = "the system";
 }  // namespace
 
 const zorbel::String& BasicControlPointValueUpdateGateway::GetTimeBaseRequestKey() { return kTimeBaseRequestKey; }
@@ -204,6 +208,21 @@ void BasicControlPointValueUpdateGateway::ControlPointValueUpdated(const Control
 }
 
 void BasicControlPointValueUpdateGateway::MixerUpdateBatchEnding() { DeliverPendingNotificationsInGroup(); }
+
+// ======== Values the records refuse
+
+void BasicControlPointValueUpdateGateway::ReportRefusedServerValue(const ControlPointAddress& address,
+                                                                   zorbel::status_t why) {
+  if (mRefusedServerValueLogged) return;
+  mRefusedServerValueLogged = true;
+  ZLOG(zorbel::ZORBEL_LOG_WARNING, kRefusedServerValueLine, address.ToString(true).GetChars(),
+       mServerDescription.IsEmpty() ? kUnknownServerText : mServerDescription.GetChars(), why.GetText());
+}
+
+void BasicControlPointValueUpdateGateway::SetServerDescription(const zorbel::String& description) {
+  mServerDescription = description;
+  mRefusedServerValueLogged = false;
+}
 
 // ======== Queries
 

@@ -67,7 +67,8 @@ void TestIndexCallbackRecord::ControlPointValueUpdated(const ControlPointAddress
   } else if (address == mChannelSetAddress) {
     // A refused list leaves the test without channels: no channel is under test until the system
     // sends one that reads.
-    (void)ParseIndexList(value.GetString(), kChannelNumberOffset, mTestChannels);
+    const zorbel::status_t parsed = ParseIndexList(value.GetString(), kChannelNumberOffset, mTestChannels);
+    if (parsed.IsError()) ReportRefusedInput(address, parsed);
   } else {
     return;
   }
