@@ -6,6 +6,7 @@ subscriber), then Messages, each as a little-endian uint16 length and its flatte
 length of 0 ends a delivery. In a "k" string @1 and @2 name the subscribers' identities and @T the
 hub's time-base key (see fuzz/orvacommon/NetworkGatewayReplyFuzzer.cpp). The Messages are those
 of the gateway's tests: value reports, request replies and event reports."""
+import base64
 import struct
 
 from seedforms import (FAULT, INPUT, LEVEL, MATRIX_ROW, METER, MUTE, NAME, POSITION, SYSTEM, TIME_BASE,
@@ -38,6 +39,22 @@ TIME_BASE_REPLY = gateway_message("qnr2", address_set("csi6", address(SYSTEM, TI
 STRANGER_REPLY = gateway_message("qnr2", address_set("csi6", LEVEL_3), single_value_set(value_float(0.0)),
                                  strings("k", "AAAAAAAAAAAAAAAB:k1"))
 EVENTS = message("qnr5", strings("evn", "cue5", "mix1"))
+# A block at the iteration bound (320 rows of 32,768 addresses, 175 bytes as a report) holding
+# subscribed addresses: a report whose cost must follow the records held, not the size stated.
+REPORT_BLOCK_AT_BOUND = gateway_message("qnr1", address_set("csi2", address(INPUT, LEVEL, 0, 0),
+                                                            address(INPUT, LEVEL, 319, 0x7FFF)),
+                                        list_value_set(value_float(-6.0)))
+# What the fuzzer found: value reports, one of them a block of 2,951,424 addresses (1,281 x 9 x 256),
+# which took seconds while every report was walked address by address.
+FOUND_BLOCK_REPORTS = base64.b64decode(
+    "AAsBMDBNUDFybnECAAAAAgAAAGEAR0dTTY0AAACJAAAAMDBNUDFpc2MBAAAABQAAAGNwYXMAVFdBUmwAAAABAAAAZAAAAAYAAAAKgBiA"
+    "AAAAAAAAAAAAAAAACoAbgAEAAAAAAAAAAAAAAAqAJoADAAAAAAAAAAAAAACqgDWAAwAAAAAAAAAAAAAACYA0gAAAAAAAAAAAAAAAAAmA"
+    "HoDGgAAAAAAAAAAAAAACAAAAdgBHR1NNVgAAAFIAAAAwME1QMWl2YwEAAAAFAAAAY3B2cwBUV0FSNQAAAAEAAAAtAAAA/////wr///8G"
+    "AAAAIgAAAAAhASRLaWNrACUAAIA+AAAAvykAUDknjAQAACEApwAwME1QMXJucQIAAAACAAAAYQBHR1NNTQAAAEkAAAAwME1QMmlzYwEA"
+    "AAAFAAAAY3BhcwBUV0FSLAAAAAEAAAAkAAAAAgAAAAqAGIX///8AAAAAAAAAAAAKgBiABwAAAAAAAAAAAAAAAgAAAHYAR0dTTTIAAAAu"
+    "AAAAMDBNUDRpdmMBAAAABQAAAGNwdnMAVFdBUhEAAAABAAAACQAAAAEAAAAiAABgwAAArwAwME1QMXJucQIAAAACAAAAYQBHR1NNTQAA"
+    "AEkAAAAwME1QMWlzYwEAAAAFAAAAY3BhcwBUV0FSLAAAAAEAAAAkAAAAAgAAAAqAGIAAAAAAAAAAAAAAAAAKgBiAAwAAAAAAAAAAAAAA"
+    "AgAAAHYAR0dTTToAAAA2AAAAMDBNUDFpdmMBAAAABQAAAGNwdnMAVFdBUhkAAAABAAAAEQAAAAAAAAABAAAAAQAAACIAAIA/AAA=")
 
 SEEDS = {
     "one_report": bytes([0]) + records(REPORT_ONE, None),
@@ -46,6 +63,8 @@ SEEDS = {
     "stranger_and_events": bytes([2]) + records(STRANGER_REPLY, EVENTS, None, RESTLESS_REPLY, RESTLESS_REPLY, None),
     "disconnected": bytes([1]) + records(REPORT_MANY, REQUEST_REPLY, EVENTS, None),
     "unknown_reply": bytes([0]) + records(message("qnr9", strings("k", "@1:k1")), message("qnr1"), None),
+    "block_at_bound": bytes([2]) + records(REPORT_BLOCK_AT_BOUND, None),
+    "found_block_reports": FOUND_BLOCK_REPORTS,
 }
 
 if __name__ == "__main__":

@@ -188,6 +188,19 @@ TEST_F(CoreConnectionDispatchTest, ConnectedWithoutUsableDestinationIsSkipped) {
   EXPECT_EQ(log, EventLog({"cp connected@1"}));
 }
 
+// A value the stack refuses is logged with the server it came from: the session's destination.
+TEST_F(CoreConnectionDispatchTest, TheStackNamesTheServerItReachedWhenItRefusesAValue) {
+  QueueControlPoint(Connected(kSystem, 38002 + 100));
+  mechanism.DispatchCallbacks();
+  const std::string server = Impl().GetControlPointDestination().ToString().GetChars();
+  ASSERT_FALSE(server.empty());
+  testsupport::LogLineCatcher::Get().Take();
+  module->GetMixerGateway()->ReportRefusedServerValue(kLevel, zorbel::kBadData);
+  const std::vector<testsupport::LogLineCatcher::Line> lines = testsupport::LogLineCatcher::Get().Take();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_NE(lines[0].text.find("from " + server + ":"), std::string::npos) << lines[0].text;
+}
+
 TEST_F(CoreConnectionDispatchTest, DisconnectedReachesOnlyAConnectedStack) {
   // Not connected: nothing is called and no bit is asked for beyond the queued Message's.
   QueueAutomation(Disconnected());

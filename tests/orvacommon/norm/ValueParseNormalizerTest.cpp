@@ -232,6 +232,11 @@ TEST(ValueParseNormalizerTest, IndexListsKeepTheirCompactForm) {
                                   D("5-3", S("5-3")),
                                   D("", S("")),
                                   N(I32(4), S("")),
+                                  // Every channel once, the largest list a system sends.
+                                  N(S("1-16384,16385-32767,7"), S("1-32767,7")),
+                                  // More than any channel list holds: nothing to show.
+                                  N(S("1-32768,1"), Unset()),
+                                  D("1-32767,1-32767", Unset()),
                               });
 }
 

@@ -7,6 +7,7 @@
 #include "controlpoints/records/AfterEventCallbackRecord.h"
 #include "controlpoints/records/PollingCallbackRecord.h"
 #include "controlpoints/records/TestIndexCallbackRecord.h"
+#include "support/LogLineCatcher.h"
 
 namespace gwtest {
 namespace {
@@ -188,6 +189,35 @@ TEST_F(TestIndexTest, TheChannelUnderTestWhileATestOfThisTypeRuns) {
   }
   (void)Write(index, ControlPointValue(zorbel::int32(1)));
   EXPECT_TRUE(Writes().empty());
+}
+
+TEST_F(TestIndexTest, AChannelSetLongerThanAnyIsRefusedWithOneWarningNamingTheSystem) {
+  const ControlPointAddress index(CPK_Input, CPK_Channel, CPK_Test, CPK_Active, CPK_Index);
+  Subscribe<TestIndexCallbackRecord>(index);
+  hub.SetServerDescription("[fd00::7]:38002");
+  std::string flood;
+  for (int i = 0; i < 4000; i++) flood += "1-32767,";
+  testsupport::LogLineCatcher::Get().Take();
+
+  Set(CPK_Input, 2, "1-32768", 32767);  // every channel once reads
+  EXPECT_EQ(ValueOf(index).GetInt32(-99), 32767);
+  for (int repeat = 0; repeat < 3; repeat++) {
+    Set(CPK_Input, 2, flood.c_str(), 5);
+    EXPECT_EQ(ValueOf(index).GetInt32(-99), -1) << "a refused list leaves no channel under test";
+  }
+  const std::vector<testsupport::LogLineCatcher::Line> lines = testsupport::LogLineCatcher::Get().Take();
+  ASSERT_EQ(lines.size(), 1u) << "one warning, not one per refused text";
+  EXPECT_EQ(lines[0].level, zorbel::ZORBEL_LOG_WARNING);
+  EXPECT_NE(lines[0].text.find("[fd00::7]:38002"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("Input Channel Test Channel Set"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("Bad Data"), std::string::npos) << lines[0].text;
+
+  Set(CPK_Input, 2, "3 5 9", 1);
+  EXPECT_EQ(ValueOf(index).GetInt32(-99), 4);
+  // The next connection warns of its own first refusal again.
+  hub.SetServerDescription("192.0.2.9:38002");
+  Set(CPK_Input, 2, flood.c_str(), 1);
+  EXPECT_EQ(testsupport::LogLineCatcher::Get().Take().size(), 1u);
 }
 
 }  // namespace

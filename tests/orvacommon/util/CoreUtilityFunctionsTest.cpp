@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "controlpoints/ControlPointKeywords.h"
+#include "support/CountingAllocator.h"
 #include "util/CoreUtilityFunctions.h"
 
 using namespace orvacommon;
@@ -21,6 +22,13 @@ std::vector<int> ToVector(const zorbel::Queue<int16>& q) {
   std::vector<int> v;
   for (uint32 i = 0; i < q.GetNumItems(); i++) v.push_back(q[i]);
   return v;
+}
+
+/** The indices a text names, which it must be allowed to name. */
+std::vector<int> Parsed(const String& text, zorbel::uint16 offset = 1) {
+  zorbel::Queue<int16> list;
+  EXPECT_EQ(ParseIndexList(text, offset, list), zorbel::kOK) << '"' << text.GetChars() << '"';
+  return ToVector(list);
 }
 
 TEST(CoreUtilityFunctionsTest, LeadingDecimalsAndNormalizedText) {
@@ -62,9 +70,9 @@ TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
       {"1, 2", {0, -1, 1}},
       {"40000", {-1}},  // beyond 16 bits: negative after the cast
   };
-  for (const Case& c : kCases) EXPECT_EQ(ToVector(ParseIndexList(c.text, 1)), c.expected) << '"' << c.text << '"';
+  for (const Case& c : kCases) EXPECT_EQ(Parsed(c.text), c.expected) << '"' << c.text << '"';
 
-  EXPECT_EQ(ToVector(ParseIndexList("0-2", 0)), (std::vector<int>{0, 1, 2}));
+  EXPECT_EQ(Parsed("0-2", 0), (std::vector<int>{0, 1, 2}));
 
   // A list far longer than a short text's inline room reads the same.
   std::string longText;
@@ -73,20 +81,65 @@ TEST(CoreUtilityFunctionsTest, ParsesIndexLists) {
     longText += (n > 1 ? ",\t" : "") + std::to_string(n);
     longExpected.push_back(n - 1);
   }
-  EXPECT_EQ(ToVector(ParseIndexList(longText.c_str(), 1)), longExpected);
+  EXPECT_EQ(Parsed(longText.c_str()), longExpected);
 
   // A long text (its tokens then live in a heap copy sized to the text) that ends with a
   // separator: the last, empty item sits on the copy's final NUL, and the reader must not look
   // past it (AddressSanitizer reports the read where it would).
   longText += ",";
   longExpected.push_back(-1);
-  EXPECT_EQ(ToVector(ParseIndexList(longText.c_str(), 1)), longExpected);
+  EXPECT_EQ(Parsed(longText.c_str()), longExpected);
 
   // A run to 32768 stops at the largest index instead of wrapping around.
-  const zorbel::Queue<int16> big = ParseIndexList("1-32768", 1);
-  ASSERT_EQ(big.GetNumItems(), 32768u);
+  const std::vector<int> big = Parsed("1-32768");
+  ASSERT_EQ(big.size(), 32768u);
   EXPECT_EQ(big[0], 0);
   EXPECT_EQ(big[32767], 32767);
+}
+
+// The texts are channel lists; a list names at most every index an address can have once, and a
+// text whose runs add up to more is refused whole, before its list grows by what it states.
+TEST(CoreUtilityFunctionsTest, RefusesIndexListsLongerThanAnyChannelList) {
+  const auto repeated = [](const std::string& item, int times) {
+    std::string text;
+    for (int i = 0; i < times; i++) text += item;
+    return text;
+  };
+  struct Case {
+    std::string text;
+    zorbel::status_t status;
+    size_t entries;
+  };
+  const Case kCases[] = {
+      {"1-32767", zorbel::kOK, 32767},
+      {"1-32768", zorbel::kOK, 32768},
+      {"32768-1", zorbel::kOK, 32768},
+      {"1-16384,16385-32768", zorbel::kOK, 32768},
+      {"1-32767,1", zorbel::kOK, 32768},
+      {repeated("1,", 32767) + "1", zorbel::kOK, 32768},  // the last item is the 32768th
+      {"1-32767,1,2", zorbel::kBadData, 0},
+      {"1-32768,1", zorbel::kBadData, 0},
+      {"1-2-1-32768", zorbel::kBadData, 0},  // a chain of runs counts every step
+      {repeated("1,", 32768) + "1", zorbel::kBadData, 0},
+      {repeated("1-32767,", 2), zorbel::kBadData, 0},
+  };
+  for (const Case& c : kCases) {
+    zorbel::Queue<int16> list;
+    ASSERT_EQ(list.AddTail(int16(7)), zorbel::kOK);  // what was there goes either way
+    EXPECT_EQ(ParseIndexList(c.text.c_str(), 1, list), c.status) << c.text.substr(0, 40);
+    EXPECT_EQ(list.GetNumItems(), c.entries) << c.text.substr(0, 40);
+  }
+
+  // A system's flood: 4,000 full runs in 32 KB. Refused while counting, so the list never grows
+  // and no allocation beyond the text's own copies is made (the largest would be the text's size).
+  const std::string flood = repeated("1-32767,", 4000);
+  zorbel::Queue<int16> list;
+  testsupport::AllocationCounter allocations;
+  const testsupport::ScopedAllocationFailure nothingLarge(2 * flood.size(), SIZE_MAX);
+  EXPECT_EQ(ParseIndexList(flood.c_str(), 1, list), zorbel::kBadData);
+  EXPECT_EQ(nothingLarge.Refused(), 0u);
+  EXPECT_LE(allocations.Allocations(), 3u);  // the normalized text and the tokenizer's copy
+  EXPECT_EQ(list.GetNumItems(), 0u);
 }
 
 TEST(CoreUtilityFunctionsTest, WritesIndexLists) {
@@ -105,7 +158,7 @@ TEST(CoreUtilityFunctionsTest, WritesIndexLists) {
     const String text = IndexListToString(q, 1);
     EXPECT_EQ(std::string(text.GetChars()), c.expected);
     // The run notation reads back as the same list.
-    EXPECT_EQ(ToVector(ParseIndexList(text, 1)), c.list) << c.expected;
+    EXPECT_EQ(Parsed(text), c.list) << c.expected;
   }
 }
 

@@ -155,7 +155,10 @@ void CoreConnectionImplementation::SetConnectedDestination(const CoreConnectionT
   if (SameDestination(newDestination, stored)) return;
   if (stored.IsValid()) receiver.ServerDisconnected();
   stored = newDestination;
-  if (stored.IsValid()) receiver.ServerConnected();
+  if (stored.IsValid()) {
+    receiver.SetServerDescription(stored.ToString());
+    receiver.ServerConnected();
+  }
   RequestCallback(kEventStateChanged, 0);
 }
 

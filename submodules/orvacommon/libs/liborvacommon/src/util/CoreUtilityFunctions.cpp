@@ -43,15 +43,67 @@ int16 IndexForNumber(int32 number, uint16 offset) {
   return (index < 0) ? int16(-1) : index;
 }
 
-// Appends from..to inclusive, in either direction. int32 steps, so that 32767 ends a run instead
-// of wrapping to -32768.
-bool AppendRun(Queue<int16>& list, int32 from, int32 to) {
-  const int32 step = (to < from) ? -1 : 1;
-  for (int32 v = from;; v += step) {
-    if (list.AddTail(static_cast<int16>(v)).IsError()) return false;
-    if (v == to) return true;
+// Walks the items of an index-list text (normalized already) and hands each number to
+// sink.One(index) and each run, from..to inclusive in either direction, to sink.Run(from, to);
+// false as soon as the sink answers false.
+template <class Sink>
+bool WalkIndexList(const char* text, uint16 offset, Sink& sink) {
+  zorbel::StringTokenizer items(text, kIndexListItemSeparators, kIndexListSoftSeparators);
+  while (const char* item = items.NextToken()) {
+    // A "-" only in front is the sign of a single number. An empty item is a number too (0, so
+    // -1 with the usual offset): spaces turn into separators, so "1, 2" names three indices. The
+    // search starts behind the first character only when there is one: an empty item is the
+    // tokenizer's final NUL, and nothing behind it belongs to the text.
+    if ((item[0] == '\0') || (strchr(item + 1, '-') == nullptr)) {
+      if (!sink.One(IndexForNumber(ParseLeadingDecimal(item), offset))) return false;
+      continue;
+    }
+
+    zorbel::StringTokenizer parts(item, nullptr, kRunSeparators);
+    const char* part = parts.NextToken();
+    if (part == nullptr) continue;  // only dashes: nothing to add
+    int32 previous = ParseLeadingDecimal(part);
+    bool isFirstPair = true;
+    while ((part = parts.NextToken()) != nullptr) {
+      const int32 next = ParseLeadingDecimal(part);
+      int32 start = IndexForNumber(previous, offset);
+      int32 end = static_cast<int16>(int64(next) - offset);
+      if (end < -1) end = -1;
+      // The previous pair appended its end already: continue one step past it.
+      if (!isFirstPair) start += (end > start) ? 1 : ((end < start) ? -1 : 0);
+      if (!sink.Run(start, end)) return false;
+      previous = next;
+      isFirstPair = false;
+    }
+    if (isFirstPair && !sink.One(IndexForNumber(previous, offset))) return false;  // "4-": one number
   }
+  return true;
 }
+
+// Counts what a text names, and stops past the bound: the count costs no memory, so a text whose
+// runs add up to more than any list holds is refused before anything grows.
+struct IndexCounter {
+  bool One(int16) { return ++count <= kMaxIndexListEntries; }
+  bool Run(int32 from, int32 to) {
+    count += uint32((to < from) ? (from - to) : (to - from)) + 1;
+    return count <= kMaxIndexListEntries;
+  }
+  uint32 count = 0;
+};
+
+// Appends to a list that has room already. int32 steps, so that 32767 ends a run instead of
+// wrapping to -32768.
+struct IndexAppender {
+  bool One(int16 index) { return list.AddTail(index).IsOK(); }
+  bool Run(int32 from, int32 to) {
+    const int32 step = (to < from) ? -1 : 1;
+    for (int32 v = from;; v += step) {
+      if (list.AddTail(static_cast<int16>(v)).IsError()) return false;
+      if (v == to) return true;
+    }
+  }
+  Queue<int16>& list;
+};
 
 String IndexText(int16 index, uint16 offset) {
   char buf[16];
@@ -91,44 +143,20 @@ String NormalizeIndexListText(const String& text) {
   return result;
 }
 
-Queue<int16> ParseIndexList(const String& text, uint16 offset) {
-  Queue<int16> list;
-  zorbel::StringTokenizer items(NormalizeIndexListText(text).GetChars(), kIndexListItemSeparators,
-                                kIndexListSoftSeparators);
-  while (const char* item = items.NextToken()) {
-    // A "-" only in front is the sign of a single number. An empty item is a number too (0, so
-    // -1 with the usual offset): spaces turn into separators, so "1, 2" names three indices. The
-    // search starts behind the first character only when there is one: an empty item is the
-    // tokenizer's final NUL, and nothing behind it belongs to the text.
-    if ((item[0] == '\0') || (strchr(item + 1, '-') == nullptr)) {
-      if (list.AddTail(IndexForNumber(ParseLeadingDecimal(item), offset)).IsError()) break;
-      continue;
-    }
-
-    zorbel::StringTokenizer parts(item, nullptr, kRunSeparators);
-    const char* part = parts.NextToken();
-    if (part == nullptr) continue;  // only dashes: nothing to add
-    int32 previous = ParseLeadingDecimal(part);
-    bool isFirstPair = true;
-    bool ok = true;
-    while ((part = parts.NextToken()) != nullptr) {
-      const int32 next = ParseLeadingDecimal(part);
-      int32 start = IndexForNumber(previous, offset);
-      int32 end = static_cast<int16>(int64(next) - offset);
-      if (end < -1) end = -1;
-      // The previous pair appended its end already: continue one step past it.
-      if (!isFirstPair) start += (end > start) ? 1 : ((end < start) ? -1 : 0);
-      if (!AppendRun(list, start, end)) {
-        ok = false;
-        break;
-      }
-      previous = next;
-      isFirstPair = false;
-    }
-    if (isFirstPair && ok) ok = list.AddTail(IndexForNumber(previous, offset)).IsOK();  // "4-": one number
-    if (!ok) break;
+zorbel::status_t ParseIndexList(const String& text, uint16 offset, Queue<int16>& list) {
+  list.Clear();
+  const String normalized = NormalizeIndexListText(text);
+  IndexCounter counter;
+  if (!WalkIndexList(normalized.GetChars(), offset, counter)) return zorbel::kBadData;
+  if (counter.count == 0) return zorbel::kOK;
+  // One growth to the size counted: a list of the bound's size costs its 64 KB once.
+  ZRETURN_ON_ERROR(list.EnsureSize(counter.count));
+  IndexAppender appender{list};
+  if (!WalkIndexList(normalized.GetChars(), offset, appender)) {
+    list.Clear();
+    return zorbel::kOutOfMemory;
   }
-  return list;
+  return zorbel::kOK;
 }
 
 String IndexListToString(const Queue<int16>& list, uint16 offset) {

@@ -29,13 +29,20 @@ zorbel::int32 ParseLeadingDecimal(const char* text);
  *  every "[" and "]" is removed. ([1:4 7] becomes 1-4,7.) */
 zorbel::String NormalizeIndexListText(const zorbel::String& text);
 
-/** The indices that an index-list text names, in the order written, duplicates kept: each number
- *  n gives n - offset, and -1 stands for every number below the offset. A run a-b gives every index
- *  from a to b (either direction); a-b-c continues from b to c. A run stops at 32767 (no wrap).
- *  Every item is a number: an empty one ("1,,2", "1,", and "1, 2", whose space is a second
- *  separator) and a word without digits read as 0; an empty text gives an empty list. A list that
- *  cannot grow ends early (the failure is logged). */
-zorbel::Queue<zorbel::int16> ParseIndexList(const zorbel::String& text, zorbel::uint16 offset);
+/** The most indices one index-list text may name: as many as an address has index tokens (0 to
+ *  32767). The texts are channel lists (the channels of a channel test), and a list that names
+ *  every channel an address can hold once ("1-32768") is the largest a system sends; a run is
+ *  cheap to write, so a text whose runs add up to more names more than any channel list holds. */
+constexpr zorbel::uint32 kMaxIndexListEntries = 32768;
+
+/** Replaces list by the indices that an index-list text names, in the order written, duplicates
+ *  kept: each number n gives n - offset, and -1 stands for every number below the offset. A run
+ *  a-b gives every index from a to b (either direction); a-b-c continues from b to c. A run stops
+ *  at 32767 (no wrap). Every item is a number: an empty one ("1,,2", "1,", and "1, 2", whose space
+ *  is a second separator) and a word without digits read as 0; an empty text gives an empty list.
+ *  "Bad Data" for a text that names more than kMaxIndexListEntries indices, which is refused
+ *  before the list grows; "Out of Memory" when the list cannot grow. The list is empty on failure. */
+zorbel::status_t ParseIndexList(const zorbel::String& text, zorbel::uint16 offset, zorbel::Queue<zorbel::int16>& list);
 
 /** The run notation of a list: each index is written as index + offset, and a run of neighbouring
  *  indices (steps of +1 or of -1, indices 0 and up) as first-last. The list 0, 1, 2, 3, 6 with

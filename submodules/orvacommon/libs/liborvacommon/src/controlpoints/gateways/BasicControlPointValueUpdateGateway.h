@@ -62,11 +62,13 @@
 #include "util/HashFunctor.h"
 #include "util/Hashtable.h"
 #include "util/NestCount.h"
+#include "util/Queue.h"
 #include "util/RefCount.h"
 #include "util/String.h"
 
 namespace orvacommon {
 
+class AddressValuePairWalk;
 class IAutomationUpdateGateway;
 class IMulticastUDPSocketProvider;
 class MultiAddressSet;
@@ -197,7 +199,10 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Stores each value of the report in its address's record (addresses nobody holds are
    *  ignored) and delivers them when the report's own change group closes; the first value after
    *  a new upstream subscription is dropped when the record already holds one. Every such delivery
-   *  also renews the time-base request once kTimeBaseRequestIntervalMicros have passed. */
+   *  also renews the time-base request once kTimeBaseRequestIntervalMicros have passed. A report
+   *  larger than the held records could cost to look up (GetPlaceLookupCost) is not walked: the
+   *  set tells where each held address stands and that place's value is taken, so that what the
+   *  report costs follows the records held, not the size its sender states. */
   void DeliverControlPointValues(const ConstControlPointAddressSetRef& addresses,
                                  const ConstControlPointValueSetRef& values) override;
   /** A record whose value changed by its own doing: put on the pending-notification list and,
@@ -389,6 +394,15 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
    *  through which that gateway delivers their values. */
   IControlPointValueSubscriber* GetMeteringFace() { return this; }
 
+  /** A record could not use a value the server sent (a text naming more than any value of its
+   *  kind holds): the first such refusal since the server was last described is logged at the
+   *  warning level with the server's address, the address and why; later ones are not, so that a
+   *  server repeating such values costs no log. */
+  void ReportRefusedServerValue(const ControlPointAddress& address, zorbel::status_t why);
+  /** The server's address as the log names it (the connection sets it when it reaches a server;
+   *  empty: not known). A new description re-arms the refusal warning. */
+  void SetServerDescription(const zorbel::String& description);
+
   /** A derived record that wants to recompute at the next batch end even without a new input
    *  enters its subscriber face here; it is called with the other due batch endings when the hub
    *  next delivers. */
@@ -464,6 +478,22 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Stores one server value as a value report does: into the address's record (none: ignored),
    *  which goes on the pending list and, outside an update batch, is delivered at once. */
   void StoreServerValue(const ControlPointAddress& address, const ControlPointValue& value);
+  /** StoreServerValue for a record of the table, already found. */
+  void StoreServerValueInRecord(CallbackRecord& record, const ControlPointValue& value);
+  /** Every pair of a report's walk (started) through StoreServerValue, in the walk's order: by
+   *  place for a set larger than looking up the held records costs, else in step. */
+  void StoreServerValues(const IControlPointAddressSet& addresses, AddressValuePairWalk& walk);
+  /** The pairs of the held records' places in ascending order, each value skipped to on the value
+   *  walk. False when the report is cheaper to walk in step (or the places cannot be had, or the
+   *  scratch tables are busy with an outer report); resumeAt is then the place the walk in step
+   *  goes on from, which the value walk has reached (0 before anything was stored). */
+  bool StoreServerValuesByPlace(const IControlPointAddressSet& addresses,
+                                IControlPointValueSetIteratorImplementation& values, zorbel::uint32& resumeAt);
+  /** Fills mPlacedRecords with the places from fromPlace on of every held record's address, in
+   *  ascending order, adding the lookups to spent. False once spent reaches the set's size (the
+   *  walk in step is no dearer), a lookup fails, or there are more places than the records can
+   *  have in a set that does not repeat addresses much (kMaxPlacesPerRecord each). */
+  bool CollectPlaces(const IControlPointAddressSet& addresses, zorbel::uint32 fromPlace, zorbel::uint64& spent);
   /** Asks the upstream, while connected, for the system time base under the hub's own key, and
    *  remembers when the request was accepted. */
   void RequestSystemTimeBase();
@@ -557,6 +587,15 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Adds the subscribers of every pattern that matches name to the recipients, once each. */
   void CollectEventRecipients(const char* name);
 
+  /** Where a held record's address stands in a report's walk. */
+  struct PlacedRecord {
+    zorbel::uint32 place = 0;
+    CallbackRecord* record = nullptr;  // in mCallbackRecordsTable while the places are current
+  };
+  /** A report that holds a held address at more places than this many per held record, on
+   *  average, is walked in step: its places would take memory by what the sender stated. */
+  static constexpr zorbel::uint32 kMaxPlacesPerRecord = 4;
+
   // ======== Members (in this order; the destructor relies on it)
   RecordTable mCallbackRecordsTable;  // one record per address some subscriber holds
   RecordTable mParkedRecordsTable;    // dropped inside an open group; kept with their value
@@ -595,6 +634,14 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   CallbackRecordFactoryFunction mRecordFactory;      // never null
   IUDPGatewayRegistry* mUDPGatewayRegistry;          // lent; null: no UDP gateway can be had
   ControlPointValueUpdateGatewayRef mUDPGatewayHold;  // keeps an attached UDP gateway alive
+  zorbel::uint32 mRecordTableChanges = 0;  // counts records entering or leaving the record table
+  zorbel::String mServerDescription;       // for the log; empty: not known
+  bool mRefusedServerValueLogged = false;   // since the server was last described
+  // Scratch of the report delivered by place, kept between reports so that steady reports
+  // allocate nothing; a report delivered from inside its notices walks in step instead.
+  zorbel::Queue<PlacedRecord> mPlacedRecords;
+  zorbel::Queue<zorbel::uint32> mPlaces;
+  bool mPlacedRecordsInUse = false;
 };
 
 }  // namespace orvacommon

@@ -48,6 +48,10 @@ class CompleteControlPointValueUpdateGateway : public BasicControlPointValueUpda
     return mNetwork.MessageReceived(message);
   }
   void EndMessageBatch() override { mNetwork.EndMessageBatch(); }
+  /** Kept by the hub, for the refusals it logs. */
+  void SetServerDescription(const zorbel::String& description) override {
+    BasicControlPointValueUpdateGateway::SetServerDescription(description);
+  }
   void ServerConnected() override { mNetwork.ServerConnected(); }
   void ServerDisconnected() override { mNetwork.ServerDisconnected(); }
 

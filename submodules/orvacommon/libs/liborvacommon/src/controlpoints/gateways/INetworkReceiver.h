@@ -10,6 +10,7 @@
 #define ORVACOMMON_CONTROLPOINTS_GATEWAYS_INETWORKRECEIVER_H
 
 #include "message/Message.h"
+#include "util/String.h"
 #include "support/ZorbelSupport.h"
 
 namespace orvacommon {
@@ -26,6 +27,9 @@ class INetworkReceiver {
   virtual zorbel::status_t MessageReceived(const zorbel::ConstRef<zorbel::Message>& message) = 0;
   /** The delivery ends. */
   virtual void EndMessageBatch() {}
+  /** The address of the server the session reached, as the stack's log names it; told before
+   *  each ServerConnected. */
+  virtual void SetServerDescription(const zorbel::String& /*description*/) {}
   /** The session reached a server. */
   virtual void ServerConnected() {}
   /** The session lost its server. */

@@ -66,6 +66,10 @@ void SyntheticCallbackRecord::SetValue(const ControlPointValue& value) {
   if (BasicControlPointValueUpdateGateway* hub = GetHubOf(*this)) hub->ScheduleNotification(this);
 }
 
+void SyntheticCallbackRecord::ReportRefusedInput(const ControlPointAddress& input, zorbel::status_t why) const {
+  if (BasicControlPointValueUpdateGateway* hub = GetHubOf(*this)) hub->ReportRefusedServerValue(input, why);
+}
+
 void SyntheticCallbackRecord::RequestRecompute() {
   if (!IsRescheduleRequestsEnabled()) {
     mRecomputePending = true;

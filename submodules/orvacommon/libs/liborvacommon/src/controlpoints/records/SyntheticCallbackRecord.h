@@ -87,6 +87,9 @@ class SyntheticCallbackRecord : public CallbackRecord, public IControlPointValue
  protected:
   /** Leaves the registered gateway, if any. */
   void LeaveGateway();
+  /** An input's value that the record cannot use (why: its status), told to the hub it is
+   *  registered with, which logs the server's first such refusal. */
+  void ReportRefusedInput(const ControlPointAddress& input, zorbel::status_t why) const;
 
  private:
   bool mRecomputePending;  // a recompute was asked for and has not run yet

@@ -65,8 +65,10 @@ void TestIndexCallbackRecord::ControlPointValueUpdated(const ControlPointAddress
   } else if (address == mOffsetAddress) {
     mTestOffset = value.GetInt32(-1);
   } else if (address == mChannelSetAddress) {
-    zorbel::Queue<zorbel::int16> channels = ParseIndexList(value.GetString(), kChannelNumberOffset);
-    mTestChannels.SwapContents(channels);
+    // A refused list leaves the test without channels: no channel is under test until the system
+    // sends one that reads.
+    const zorbel::status_t parsed = ParseIndexList(value.GetString(), kChannelNumberOffset, mTestChannels);
+    if (parsed.IsError()) ReportRefusedInput(address, parsed);
   } else {
     return;
   }

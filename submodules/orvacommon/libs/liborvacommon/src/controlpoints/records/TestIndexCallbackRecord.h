@@ -4,7 +4,9 @@
 // test status is not a running one, 2 or 3) or the test's offset lies outside its channel list. The
 // inputs are (System Active Channel Test Type) and, with T the first token of the address, (T
 // Channel Test Status), (T Channel Test Active Offset) and (T Channel Test Channel Set), a text of
-// one-based channel numbers. Writes are withheld and ignored.
+// one-based channel numbers; a text naming more channels than any list holds is refused (no channel
+// is under test until a text that reads comes) and told to the hub, which warns once per server.
+// Writes are withheld and ignored.
 //
 // Made by the record factory. Lives on the message thread only; takes no locks.
 #ifndef ORVACOMMON_CONTROLPOINTS_RECORDS_TESTINDEXCALLBACKRECORD_H

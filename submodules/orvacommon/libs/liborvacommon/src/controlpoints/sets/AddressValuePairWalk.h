@@ -31,6 +31,12 @@ class AddressValuePairWalk {
    *  point into the sets or their iterators and hold until the next call. */
   bool Next(const ControlPointAddress*& address, const ControlPointValue*& value);
 
+  /** The two walks, for a consumer that takes values by place instead of in step (it skips the
+   *  value walk to each place it wants and may then go on in step from there). Null before a
+   *  successful Start. */
+  IControlPointAddressSetIteratorImplementation* GetAddressWalk() const { return mAddresses(); }
+  IControlPointValueSetIteratorImplementation* GetValueWalk() const { return mValues(); }
+
  private:
   ControlPointAddressSetIteratorRef mAddresses;
   ControlPointValueSetIteratorRef mValues;

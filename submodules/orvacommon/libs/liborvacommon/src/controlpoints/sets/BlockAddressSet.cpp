@@ -73,6 +73,27 @@ uint32 BlockAddressSet::GetSize() const {
 
 bool BlockAddressSet::IsTooLargeToCount() const { return CountUpToOverflow() > 0xFFFFFFFFull; }
 
+bool BlockAddressSet::FindPlaces(const ControlPointAddress& address, uint32 firstPlace, uint32 maxPlaces,
+                                 zorbel::Queue<uint32>& places) const {
+  // The walk is an odometer whose last position turns fastest, each token running from corner[0]
+  // towards corner[1]: the place is the tokens' distances from corner[0] in mixed radix. The
+  // product of the spans is the set's size; a set too large to count holds nothing here.
+  uint64 place = 0;
+  uint64 size = 1;
+  for (uint32 t = 0; t < ControlPointAddress::kNumTokens; t++) {
+    const int32 from = int16(mCorners[0].GetToken(t));
+    const int32 to = int16(mCorners[1].GetToken(t));
+    const int32 token = int16(address.GetToken(t));
+    const int32 distance = (from <= to) ? (token - from) : (from - token);
+    const int32 span = ((from <= to) ? (to - from) : (from - to)) + 1;
+    if ((distance < 0) || (distance >= span)) return true;
+    size *= uint64(span);  // at most 2^32 × 2^16 before the test: no 64-bit overflow
+    if (size > 0xFFFFFFFFull) return true;
+    place = place * uint64(span) + uint64(distance);
+  }
+  return AppendPlace(places, firstPlace, place, maxPlaces);
+}
+
 void BlockAddressSet::PrintToStream() const {
   printf("%s", kCorner0Label);
   mCorners[0].PrintToStream(false);

@@ -84,6 +84,12 @@ class BlockAddressSet : public IControlPointAddressSet {
   ControlPointAddress GetLastAddress() const override { return mCorners[1]; }
   /** A pooled odometer over a copy of the corners; null for a block of size 0 or without memory. */
   ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override;
+  /** 1: the place follows from the tokens, as the odometer's count of its own turns. */
+  zorbel::uint32 GetPlaceLookupCost() const override { return 1; }
+  /** The one place of an address inside the block; nothing for one outside, or for a block too
+   *  large to count (never walked). */
+  bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
+                  zorbel::Queue<zorbel::uint32>& places) const override;
 
   /** One-based compact text: every position up to the longer corner's last non-zero token, as
    *  its token text, or "a-b" where the corners differ, joined by single spaces. */

@@ -58,6 +58,19 @@ ControlPointAddressSetIteratorRef FilterAddressSet::CreateIteratorImplementation
   return FilterAddressSetIteratorImplementation::Obtain(src, mFilter);
 }
 
+uint32 FilterAddressSet::GetPlaceLookupCost() const {
+  if (mFilter() != nullptr) return 0;
+  return (mSource() != nullptr) ? mSource()->GetPlaceLookupCost() : 1;
+}
+
+bool FilterAddressSet::FindPlaces(const ControlPointAddress& address, uint32 firstPlace, uint32 maxPlaces,
+                                  zorbel::Queue<uint32>& places) const {
+  if (mFilter() != nullptr) return false;
+  // The walk gives nothing for a source that cannot be walked.
+  if ((mSource() == nullptr) || mSource()->HasMoreThan(kMaxIterableSize)) return true;
+  return mSource()->FindPlaces(address, firstPlace, maxPlaces, places);
+}
+
 status_t FilterAddressSet::Unflatten(const zorbel::uint8* buffer, uint32 numBytes) {
   ControlPointAddressSetRef list =
       ControlPointAddressSetFactory::GetInstance().GetControlPointAddressSet(ListAddressSet::kTypeCode);

@@ -41,6 +41,12 @@ class FilterAddressSet : public IControlPointAddressSet {
   ControlPointAddress GetLastAddress() const override;
   /** A pooled iterator; it gives nothing without a source that can be walked. */
   ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override;
+  /** Without a filter the source's (1 without a source); with one 0: the places of the passing
+   *  addresses depend on every address before them. */
+  zorbel::uint32 GetPlaceLookupCost() const override;
+  /** Without a filter the source's places (none without a source). */
+  bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
+                  zorbel::Queue<zorbel::uint32>& places) const override;
 
   bool IsFixedSize() const override { return false; }
   zorbel::uint32 TypeCode() const override { return kTypeCode; }

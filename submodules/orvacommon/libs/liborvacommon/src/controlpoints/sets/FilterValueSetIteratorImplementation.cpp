@@ -34,6 +34,12 @@ ControlPointValueSetIteratorRef FilterValueSetIteratorImplementation::Clone() co
   return ret;
 }
 
+zorbel::uint32 FilterValueSetIteratorImplementation::Skip(zorbel::uint32 count) {
+  // Without addresses every value passes as it is (a function is asked only with an address).
+  if (mAddresses() == nullptr && mFilter() == nullptr) return (mValues() != nullptr) ? mValues()->Skip(count) : 0;
+  return IControlPointValueSetIteratorImplementation::Skip(count);
+}
+
 const ControlPointValue* FilterValueSetIteratorImplementation::GetNext() {
   const ControlPointAddress* address = nullptr;
   const ControlPointValue* value = nullptr;

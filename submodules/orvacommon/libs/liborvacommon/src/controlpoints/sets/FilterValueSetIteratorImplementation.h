@@ -35,6 +35,9 @@ class FilterValueSetIteratorImplementation
   /** Clones the inner walks too; null when any clone cannot be made. */
   ControlPointValueSetIteratorRef Clone() const override;
   const ControlPointValue* GetNext() override;
+  /** The value walk's own when no addresses are paired (as for a set read from bytes); the base's
+   *  step by step otherwise. */
+  zorbel::uint32 Skip(zorbel::uint32 count) override;
 
  private:
   ControlPointAddressSetIteratorRef mAddresses;  // null: values are not paired with addresses

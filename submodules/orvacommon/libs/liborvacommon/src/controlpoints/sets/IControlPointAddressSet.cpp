@@ -76,6 +76,20 @@ void IControlPointAddressSet::PrintToStream() const {
 
 uint32 IControlPointAddressSet::CalculateChecksum() const { return TypeCode(); }
 
+bool IControlPointAddressSet::FindPlaces(const ControlPointAddress& /*address*/, uint32 /*firstPlace*/,
+                                         uint32 /*maxPlaces*/, zorbel::Queue<uint32>& /*places*/) const {
+  return false;
+}
+
+bool IControlPointAddressSet::AppendPlace(zorbel::Queue<uint32>& places, uint32 firstPlace, zorbel::uint64 place,
+                                          uint32& maxPlaces) {
+  const zorbel::uint64 at = zorbel::uint64(firstPlace) + place;
+  if (maxPlaces == 0 || at > 0xFFFFFFFFull) return false;
+  if (places.AddTail(uint32(at)).IsError()) return false;
+  maxPlaces--;
+  return true;
+}
+
 uint32 IControlPointAddressSet::FlattenedSize() const { return GetAddressListFlattenedSize(GetSize()); }
 
 void IControlPointAddressSet::Flatten(zorbel::uint8* buffer) const {

@@ -13,6 +13,7 @@
 #include "message/Message.h"
 #include "support/ZorbelSupport.h"
 #include "util/FlatCountable.h"
+#include "util/Queue.h"
 #include "util/RefCount.h"
 
 namespace orvacommon {
@@ -63,6 +64,20 @@ class IControlPointAddressSet : public zorbel::FlatCountable {
   /** A new iterator at the first address; null when none can be made. */
   virtual ControlPointAddressSetIteratorRef CreateIteratorImplementation() const = 0;
 
+  /** The most steps one FindPlaces call takes, counted as a walk over the set counts one step per
+   *  address; 0 when the set cannot tell where an address stands, so that only a walk finds it.
+   *  A consumer interested in a few addresses of a large set compares this with GetSize to choose
+   *  between asking for their places and walking the set. The base answers 0. */
+  virtual zorbel::uint32 GetPlaceLookupCost() const { return 0; }
+  /** Appends to places, in ascending order, every place at which address stands in the set's
+   *  walk (the first address handed out is place 0), each plus firstPlace; nothing for an address
+   *  the set does not hold or a set that cannot be walked. At most maxPlaces are appended. False
+   *  when the set cannot tell (GetPlaceLookupCost 0), when the address stands at more than
+   *  maxPlaces places, when a place passes 32 bits or when places cannot grow; places may then
+   *  hold a part of the answer. */
+  virtual bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
+                          zorbel::Queue<zorbel::uint32>& places) const;
+
   /** The address list form (AddressListForm.h): 4 + 16 × GetSize(). */
   zorbel::uint32 FlattenedSize() const override;
   /** FlattenWithStatus without its status. Final: a set writes another form by overriding
@@ -77,6 +92,12 @@ class IControlPointAddressSet : public zorbel::FlatCountable {
   /** A new iterator in out. More than kMaxIterableSize addresses (too many to count included):
    *  logged and "Timed Out"; no iterator: "Out of Memory". out is untouched on failure. */
   zorbel::status_t GetIterator(ControlPointAddressSetIteratorRef& out) const;
+
+ protected:
+  /** For FindPlaces: appends firstPlace + place while maxPlaces allows one more (which it then
+   *  lowers); false when it does not, when the sum passes 32 bits or when places cannot grow. */
+  static bool AppendPlace(zorbel::Queue<zorbel::uint32>& places, zorbel::uint32 firstPlace, zorbel::uint64 place,
+                          zorbel::uint32& maxPlaces);
 };
 
 }  // namespace orvacommon

@@ -15,6 +15,12 @@ const char* const kArchiveField = "cpvs";
 
 }  // namespace
 
+zorbel::uint32 IControlPointValueSetIteratorImplementation::Skip(zorbel::uint32 count) {
+  zorbel::uint32 passed = 0;
+  while ((passed < count) && (GetNext() != nullptr)) passed++;
+  return passed;
+}
+
 zorbel::NestCount& GetValueSetReadingDepth() {
   // Per thread: readers on different threads nest independently.
   thread_local zorbel::NestCount tDepth;

@@ -36,6 +36,11 @@ class IControlPointValueSetIteratorImplementation : public zorbel::RefCountable 
   virtual zorbel::Ref<IControlPointValueSetIteratorImplementation> Clone() const = 0;
   /** The next value inside the set (valid until the next call), or null at the end. */
   virtual const ControlPointValue* GetNext() = 0;
+  /** Passes over up to count values as that many GetNext calls would (pointers handed out before
+   *  are then stale); the number passed, fewer when the walk ends first. The base calls GetNext;
+   *  walks that can jump do so, so that a consumer can take the values of a few places of a long
+   *  set without stepping through the rest. */
+  virtual zorbel::uint32 Skip(zorbel::uint32 count);
 };
 
 typedef zorbel::Ref<IControlPointValueSetIteratorImplementation> ControlPointValueSetIteratorRef;

@@ -103,6 +103,81 @@ ControlPointAddressSetIteratorRef IndexedBlockAddressSet::CreateIteratorImplemen
   return ControlPointAddressSetIteratorRef(it);
 }
 
+uint32 IndexedBlockAddressSet::GetPlaceLookupCost() const {
+  zorbel::uint64 cost = 1;
+  for (uint32 i = 0; i < mPositions.GetNumItems(); i++) cost += mPositions[i].GetNumRanges();
+  return (cost > 0xFFFFFFFFull) ? 0xFFFFFFFFu : uint32(cost);
+}
+
+bool IndexedBlockAddressSet::FindPlaces(const ControlPointAddress& address, uint32 firstPlace, uint32 maxPlaces,
+                                        zorbel::Queue<uint32>& places) const {
+  const uint32 n = mPositions.GetNumItems();
+  if ((n == 0) || !IsWalkable(mPositions) || IsTooLargeToCount()) return true;  // never walked
+  for (uint32 t = n; t < ControlPointAddress::kNumTokens; t++)
+    if (address.GetToken(t) != 0) return true;
+
+  // Per position: the length of its value list, how often the address's token is in it and the
+  // first place where it is. The walk is an odometer over those lists, the last one fastest.
+  zorbel::uint64 length[kMaxPositions] = {};
+  zorbel::uint64 firstMatch[kMaxPositions] = {};
+  zorbel::uint64 combinations = 1;
+  for (uint32 i = 0; i < n; i++) {
+    const zorbel::int32 token = zorbel::int16(address.GetToken(i));
+    const IndexRangeSet& position = mPositions[i];
+    zorbel::uint64 at = 0, matches = 0;
+    for (uint32 r = 0; r < position.GetNumRanges(); r++) {
+      const IndexRange& range = position.GetRangeAt(r);
+      if ((range.first <= token) && (token <= range.last) && (matches++ == 0)) firstMatch[i] = at + (token - range.first);
+      at += zorbel::uint64(range.GetNumIndices());
+    }
+    if (matches == 0) return true;
+    length[i] = at;
+    combinations *= matches;
+    if (combinations > maxPlaces) return false;
+  }
+  zorbel::uint64 stride[kMaxPositions];
+  stride[n - 1] = 1;
+  for (uint32 i = n - 1; i-- > 0;) stride[i] = stride[i + 1] * length[i + 1];
+  if (combinations == 1) {
+    zorbel::uint64 place = 0;
+    for (uint32 i = 0; i < n; i++) place += firstMatch[i] * stride[i];
+    return AppendPlace(places, firstPlace, place, maxPlaces);
+  }
+
+  // Overlapping ranges: every combination of the token's places per position, in odometer order,
+  // which is ascending since each position's places are.
+  zorbel::Queue<zorbel::uint64> matchPlaces;
+  uint32 start[kMaxPositions + 1];
+  for (uint32 i = 0; i < n; i++) {
+    start[i] = matchPlaces.GetNumItems();
+    const zorbel::int32 token = zorbel::int16(address.GetToken(i));
+    const IndexRangeSet& position = mPositions[i];
+    zorbel::uint64 at = 0;
+    for (uint32 r = 0; r < position.GetNumRanges(); r++) {
+      const IndexRange& range = position.GetRangeAt(r);
+      if ((range.first <= token) && (token <= range.last) &&
+          matchPlaces.AddTail((at + zorbel::uint64(token - range.first)) * stride[i]).IsError()) {
+        return false;
+      }
+      at += zorbel::uint64(range.GetNumIndices());
+    }
+  }
+  start[n] = matchPlaces.GetNumItems();
+  uint32 chosen[kMaxPositions];
+  for (uint32 i = 0; i < n; i++) chosen[i] = start[i];
+  while (true) {
+    zorbel::uint64 place = 0;
+    for (uint32 i = 0; i < n; i++) place += matchPlaces[chosen[i]];
+    if (!AppendPlace(places, firstPlace, place, maxPlaces)) return false;
+    uint32 i = n;
+    while (i-- > 0) {
+      if (++chosen[i] < start[i + 1]) break;
+      chosen[i] = start[i];
+    }
+    if (i == uint32(-1)) return true;  // position 0 carried: every combination is in
+  }
+}
+
 zorbel::String IndexedBlockAddressSet::ToString(bool emptyAsStar, bool oneBased) const {
   zorbel::String out;
   for (uint32 i = 0; i < mPositions.GetNumItems(); i++) {

@@ -48,6 +48,13 @@ class IndexedBlockAddressSet : public IControlPointAddressSet {
   ControlPointAddress GetLastAddress() const override;
   /** A heap iterator at the first address; null when the size overflows or memory runs out. */
   ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override;
+  /** One step per range and one more: every range of every position is looked at. */
+  zorbel::uint32 GetPlaceLookupCost() const override;
+  /** The places of an address whose every token is a value of its position (tokens after the
+   *  last position 0). Overlapping ranges hold a token more than once, and the address then
+   *  stands at every combination of its tokens' places. */
+  bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
+                  zorbel::Queue<zorbel::uint32>& places) const override;
 
   /** The positions' texts joined by spaces; emptyAsStar and oneBased as IndexRangeSet::ToString. */
   zorbel::String ToString(bool emptyAsStar = false, bool oneBased = false) const;

@@ -57,6 +57,15 @@ ControlPointAddressSetIteratorRef ListAddressSet::CreateIteratorImplementation()
   return ListAddressSetIteratorImplementation::Obtain(this, 0);
 }
 
+uint32 ListAddressSet::GetPlaceLookupCost() const { return mList.HasItems() ? mList.GetNumItems() : 1; }
+
+bool ListAddressSet::FindPlaces(const ControlPointAddress& address, uint32 firstPlace, uint32 maxPlaces,
+                                zorbel::Queue<uint32>& places) const {
+  for (uint32 i = 0; i < mList.GetNumItems(); i++)
+    if ((mList[i] == address) && !AppendPlace(places, firstPlace, i, maxPlaces)) return false;
+  return true;
+}
+
 zorbel::status_t ListAddressSet::Unflatten(const zorbel::uint8* buffer, uint32 numBytes) {
   mList.Clear();
   return UnflattenAddresses(mList, buffer, numBytes);

@@ -48,6 +48,11 @@ class ListAddressSet : public IControlPointAddressSet {
   ControlPointAddress GetLastAddress() const override;
   /** A pooled iterator at index 0; it sees addresses appended while it runs. */
   ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override;
+  /** The list's length (at least 1): every address is compared. */
+  zorbel::uint32 GetPlaceLookupCost() const override;
+  /** The indices at which the list holds address (duplicates give several). */
+  bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
+                  zorbel::Queue<zorbel::uint32>& places) const override;
 
   bool IsFixedSize() const override { return false; }
   zorbel::uint32 TypeCode() const override { return kTypeCode; }

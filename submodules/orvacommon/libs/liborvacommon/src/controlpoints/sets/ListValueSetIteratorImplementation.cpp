@@ -25,22 +25,42 @@ ControlPointValueSetIteratorRef ListValueSetIteratorImplementation::Clone() cons
   return Obtain(mSet, mPosition, mRepeatIndex, mRemaining);
 }
 
+namespace {
+// The list index a walk gives next from position: position itself inside the list; past the end
+// the repeat index, counted from the end when negative, kept inside.
+int32 NextListIndex(int32 position, int32 repeatIndex, int32 length) {
+  if ((position >= 0) && (position < length)) return position;
+  int32 index = (repeatIndex < 0) ? (repeatIndex + length) : repeatIndex;
+  if (index < 0) index = 0;
+  if (index >= length) index = length - 1;
+  return index;
+}
+}  // namespace
+
 const ControlPointValue* ListValueSetIteratorImplementation::GetNext() {
   if ((mSet == nullptr) || (mRemaining == 0)) return nullptr;
   const zorbel::Queue<ControlPointValue>& list = mSet->mList;
   const int32 length = static_cast<int32>(list.GetNumItems());
   if (length == 0) return nullptr;
   if (mRemaining > 0) mRemaining--;
-
-  int32 index = mPosition;
-  if ((index < 0) || (index >= length)) {
-    // Past the end: go on at the repeat index, counted from the end when negative, kept inside.
-    index = (mRepeatIndex < 0) ? (mRepeatIndex + length) : mRepeatIndex;
-    if (index < 0) index = 0;
-    if (index >= length) index = length - 1;
-  }
+  const int32 index = NextListIndex(mPosition, mRepeatIndex, length);
   mPosition = index + 1;
   return &list[static_cast<zorbel::uint32>(index)];
+}
+
+zorbel::uint32 ListValueSetIteratorImplementation::Skip(zorbel::uint32 count) {
+  if ((mSet == nullptr) || (mRemaining == 0) || (count == 0)) return 0;
+  const int32 length = static_cast<int32>(mSet->mList.GetNumItems());
+  if (length == 0) return 0;
+  if ((mRemaining > 0) && (zorbel::uint32(mRemaining) < count)) count = zorbel::uint32(mRemaining);
+  if (mRemaining > 0) mRemaining -= int32(count);
+  // The walk runs to the end of the list once, then round and round from the repeat index.
+  const int32 next = NextListIndex(mPosition, mRepeatIndex, length);
+  const int32 repeat = NextListIndex(length, mRepeatIndex, length);
+  const zorbel::uint64 toEnd = zorbel::uint64(length - next);
+  mPosition = (count < toEnd) ? int32(next + int32(count))
+                              : int32(repeat + int32((count - toEnd) % zorbel::uint64(length - repeat)));
+  return count;
 }
 
 }  // namespace orvacommon

@@ -27,6 +27,8 @@ class ListValueSetIteratorImplementation
 
   ControlPointValueSetIteratorRef Clone() const override;
   const ControlPointValue* GetNext() override;
+  /** Moves to the place it would reach, without stepping. */
+  zorbel::uint32 Skip(zorbel::uint32 count) override;
 
  private:
   const ListValueSet* mSet;

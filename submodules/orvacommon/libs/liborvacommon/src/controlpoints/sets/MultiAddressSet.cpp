@@ -71,6 +71,41 @@ ControlPointAddressSetIteratorRef MultiAddressSet::CreateIteratorImplementation(
   return MultiAddressSetIteratorImplementation::Obtain(this, 0, ControlPointAddressSetIteratorRef());
 }
 
+namespace {
+// The subsets that a walk over a multi set visits: a null one or one too large to walk is passed
+// over, and holds no place.
+bool IsVisited(const IControlPointAddressSet* subset) {
+  return (subset != nullptr) && !subset->HasMoreThan(IControlPointAddressSet::kMaxIterableSize);
+}
+}  // namespace
+
+uint32 MultiAddressSet::GetPlaceLookupCost() const {
+  zorbel::uint64 cost = 1;
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
+    const IControlPointAddressSet* subset = mSubsets[i]();
+    if (!IsVisited(subset)) continue;
+    const uint32 subsetCost = subset->GetPlaceLookupCost();
+    if (subsetCost == 0) return 0;
+    cost += subsetCost;
+  }
+  return (cost > 0xFFFFFFFFull) ? 0xFFFFFFFFu : uint32(cost);
+}
+
+bool MultiAddressSet::FindPlaces(const ControlPointAddress& address, uint32 firstPlace, uint32 maxPlaces,
+                                 zorbel::Queue<uint32>& places) const {
+  zorbel::uint64 offset = firstPlace;
+  for (uint32 i = 0; i < mSubsets.GetNumItems(); i++) {
+    const IControlPointAddressSet* subset = mSubsets[i]();
+    if (!IsVisited(subset)) continue;
+    if (offset > 0xFFFFFFFFull) return false;
+    const uint32 before = places.GetNumItems();
+    if (!subset->FindPlaces(address, uint32(offset), maxPlaces, places)) return false;
+    maxPlaces -= places.GetNumItems() - before;
+    offset += subset->GetSize();
+  }
+  return true;
+}
+
 uint32 MultiAddressSet::FlattenedSize() const { return MultiSetRecordsFlattenedSize(mSubsets); }
 
 zorbel::status_t MultiAddressSet::FlattenWithStatus(uint8* buffer) const {

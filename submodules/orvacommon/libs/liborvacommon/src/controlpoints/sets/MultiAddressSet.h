@@ -41,6 +41,12 @@ class MultiAddressSet : public IControlPointAddressSet {
   ControlPointAddress GetLastAddress() const override;
   /** A pooled iterator before the first subset; null when the pool has no memory (reported). */
   ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override;
+  /** The sum of the subsets' costs; 0 when one of the subsets its walk visits cannot tell. */
+  zorbel::uint32 GetPlaceLookupCost() const override;
+  /** Each subset's places after the sizes of the subsets before it: one per subset that holds
+   *  the address (or more where a subset holds it more than once). */
+  bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
+                  zorbel::Queue<zorbel::uint32>& places) const override;
 
   bool IsFixedSize() const override { return false; }
   zorbel::uint32 TypeCode() const override { return kTypeCode; }

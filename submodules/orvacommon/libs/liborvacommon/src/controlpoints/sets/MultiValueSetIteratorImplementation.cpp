@@ -27,18 +27,10 @@ ControlPointValueSetIteratorRef MultiValueSetIteratorImplementation::Clone() con
   });
 }
 
-const ControlPointValue* MultiValueSetIteratorImplementation::GetNext() {
-  if (mSet == nullptr) return nullptr;
+bool MultiValueSetIteratorImplementation::OpenNextSubset() {
+  mCurrent.Reset();
   const zorbel::Queue<ConstControlPointValueSetRef>& subsets = mSet->GetSubsets();
-  while (true) {
-    if (mCurrent() != nullptr && (mLimit == kNoLimit || mTaken < mLimit)) {
-      if (const ControlPointValue* v = mCurrent()->GetNext()) {
-        mTaken++;
-        return v;
-      }
-    }
-    mCurrent.Reset();
-    if (mNextSubset >= subsets.GetNumItems()) return nullptr;
+  while (mNextSubset < subsets.GetNumItems()) {
     const IControlPointValueSet* sub = subsets[mNextSubset++]();
     mTaken = 0;
     mLimit = 0;
@@ -46,7 +38,39 @@ const ControlPointValue* MultiValueSetIteratorImplementation::GetNext() {
     if (sub->GetIterator(mCurrent).IsError()) continue;  // a subset that cannot be walked gives nothing
     uint32 n = 0;
     mLimit = sub->GetSize(n).IsOK() ? n : kNoLimit;
+    return true;
   }
+  return false;
+}
+
+const ControlPointValue* MultiValueSetIteratorImplementation::GetNext() {
+  if (mSet == nullptr) return nullptr;
+  do {
+    if (CurrentHasRoom()) {
+      if (const ControlPointValue* v = mCurrent()->GetNext()) {
+        mTaken++;
+        return v;
+      }
+    }
+  } while (OpenNextSubset());
+  return nullptr;
+}
+
+uint32 MultiValueSetIteratorImplementation::Skip(uint32 count) {
+  if (mSet == nullptr) return 0;
+  uint32 passed = 0;
+  do {
+    while ((passed < count) && CurrentHasRoom()) {
+      uint32 wanted = count - passed;
+      if ((mLimit != kNoLimit) && (mLimit - mTaken < wanted)) wanted = mLimit - mTaken;
+      const uint32 got = mCurrent()->Skip(wanted);
+      mTaken += got;
+      passed += got;
+      if (got < wanted) break;  // the subset's own walk ended
+    }
+    if (passed == count) return passed;
+  } while (OpenNextSubset());
+  return passed;
 }
 
 }  // namespace orvacommon

@@ -27,10 +27,18 @@ class MultiValueSetIteratorImplementation
   /** Clones the current subset's walk too; null when either clone cannot be made. */
   ControlPointValueSetIteratorRef Clone() const override;
   const ControlPointValue* GetNext() override;
+  /** Each subset's own Skip, within its size. */
+  zorbel::uint32 Skip(zorbel::uint32 count) override;
 
  private:
   /** The limit of a subset that could not tell its size. */
   static constexpr zorbel::uint32 kNoLimit = 0xFFFFFFFF;
+
+  /** Whether the current subset may give another value. */
+  bool CurrentHasRoom() const { return (mCurrent() != nullptr) && ((mLimit == kNoLimit) || (mTaken < mLimit)); }
+  /** Lets the current subset go and opens the next one that can be walked; false when none is
+   *  left. */
+  bool OpenNextSubset();
 
   const MultiValueSet* mSet;  // not counted; null in a spare iterator
   zorbel::uint32 mNextSubset;  // index of the next subset to open

@@ -25,6 +25,7 @@ class NegateValueSetIteratorImplementation
   /** Clones the inner walk too; null when either clone cannot be made. */
   ControlPointValueSetIteratorRef Clone() const override;
   const ControlPointValue* GetNext() override;
+  zorbel::uint32 Skip(zorbel::uint32 count) override { return (mInner() != nullptr) ? mInner()->Skip(count) : 0; }
 
  private:
   ControlPointValueSetIteratorRef mInner;  // null: gives nothing

@@ -20,6 +20,11 @@ ControlPointAddressSetIteratorRef SingleReferenceAddressSet::CreateIteratorImple
   return SingleAddressSetIteratorImplementation::Obtain(mAddress);
 }
 
+bool SingleReferenceAddressSet::FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace,
+                                          zorbel::uint32 maxPlaces, zorbel::Queue<zorbel::uint32>& places) const {
+  return !(address == *mAddress) || AppendPlace(places, firstPlace, 0, maxPlaces);
+}
+
 zorbel::status_t SingleReferenceAddressSet::Unflatten(const zorbel::uint8*, zorbel::uint32) {
   return zorbel::kUnimplemented;
 }

@@ -35,6 +35,11 @@ class SingleReferenceAddressSet : public IControlPointAddressSet {
   ControlPointAddress GetFirstAddress() const override { return *mAddress; }
   ControlPointAddress GetLastAddress() const override { return *mAddress; }
   ControlPointAddressSetIteratorRef CreateIteratorImplementation() const override;
+  /** 1: one comparison. */
+  zorbel::uint32 GetPlaceLookupCost() const override { return 1; }
+  /** Place 0 for its address. */
+  bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
+                  zorbel::Queue<zorbel::uint32>& places) const override;
 
   bool IsFixedSize() const override { return false; }
   zorbel::uint32 TypeCode() const override { return kTypeCode; }

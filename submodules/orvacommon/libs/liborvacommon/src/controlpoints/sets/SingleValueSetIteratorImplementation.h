@@ -24,6 +24,7 @@ class SingleValueSetIteratorImplementation
   ControlPointValueSetIteratorRef Clone() const override { return Obtain(mValue); }
   /** The value, on every call. */
   const ControlPointValue* GetNext() override { return mValue; }
+  zorbel::uint32 Skip(zorbel::uint32 count) override { return (mValue != nullptr) ? count : 0; }
 
  private:
   const ControlPointValue* mValue;

@@ -12,8 +12,12 @@ namespace {
 // The numbers are one-based.
 constexpr zorbel::uint16 kOneBased = 1;
 
+// A text naming more indices than any list holds has no compact form: nothing to show, and
+// nothing that could be sent back.
 ControlPointValue CompactForm(const ControlPointValue& value) {
-  return ControlPointValue(IndexListToString(ParseIndexList(TextOf(value), kOneBased), kOneBased));
+  zorbel::Queue<zorbel::int16> list;
+  if (ParseIndexList(TextOf(value), kOneBased, list).IsError()) return ControlPointValue();
+  return ControlPointValue(IndexListToString(list, kOneBased));
 }
 
 }  // namespace
