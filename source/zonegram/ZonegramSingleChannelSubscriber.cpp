@@ -45,6 +45,10 @@ constexpr char kValueOutOfRange[] =
     "Value out of range from {}: {} = {}, kept within {} to {} (not a number: ignored); further ones of this "
     "connection are not logged";
 
+constexpr char kHeldSendsNoConnection[] = "Restored values for [{}] not sent: no connection to it is being made";
+constexpr char kHeldSendsUnanswered[] =
+    "Restored values for [{}] not sent: it has not answered channel {} within {} ms of connecting";
+
 constexpr char kMapsPattern[] = "default/maps/*";
 constexpr char kTrajectoriesPattern[] = "default/traj/*";
 constexpr char kMapsPathStart[] = "default/maps";
@@ -137,7 +141,7 @@ void ZonegramSingleChannelSubscriber::coreConnectionModuleCreated(CoreConnection
   mModuleKey = mClient->getConnectionKey();
   if (mHoldState == HoldState::ForSystem) {
     if (mModuleKey != mHeldFor)
-      dropHeldSends();
+      endHoldUndelivered(HoldEnd::NoConnection);
     else
       mHeldAwaitsModule = false;
   }
@@ -437,6 +441,8 @@ void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
   if (!connected) {
     // No system holds a touch over a link that is down.
     releaseSystemTouches(true);
+    // A restore's wait for its system's answers counts from its next connection.
+    mHoldDeadline.clear();
     return;
   }
   mWarnedOfValueOutOfRange = false;  // a new connection: its first value out of range is reported
@@ -561,7 +567,33 @@ void ZonegramSingleChannelSubscriber::releaseHeldSendsTo(const juce::String& con
   mHoldState = HoldState::ForSystem;
   mHeldFor = connectionKey.isEmpty() ? mModuleKey : connectionKey;
   mHeldAwaitsModule = onNextModule;
+  if (!mHeldAwaitsModule && (mHeldFor != mModuleKey)) {
+    // No module for that system is coming (its address did not parse, say): nothing will take them.
+    endHoldUndelivered(HoldEnd::NoConnection);
+    return;
+  }
+  if (mHeldFor.isEmpty()) {
+    // No system named and none ever connected: nowhere to send them.
+    dropHeldSends();
+    return;
+  }
   maybeReleaseHeldSends();
+}
+
+void ZonegramSingleChannelSubscriber::endHoldUndelivered(HoldEnd why) {
+  if (mHoldState == HoldState::None) return;
+  if (mHeldFor.isNotEmpty()) {
+    const std::string system = ZonegramClient::systemOfConnectionKey(mHeldFor).toStdString();
+    if (why == HoldEnd::NoConnection)
+      SPDLOG_WARN(kHeldSendsNoConnection, system);
+    else
+      SPDLOG_WARN(kHeldSendsUnanswered, system, mChannel + 1, kAnswerWaitMillis);
+  }
+  dropHeldSends();
+}
+
+void ZonegramSingleChannelSubscriber::holdDeadlinePassed() {
+  if (mHoldState == HoldState::ForSystem) endHoldUndelivered(HoldEnd::Unanswered);
 }
 
 bool ZonegramSingleChannelSubscriber::holdSend(HeldKind kind, float x, float y) {
@@ -588,7 +620,12 @@ void ZonegramSingleChannelSubscriber::maybeReleaseHeldSends() {
     if (mHeld[kHeldSpread].held) needed |= kFactSpread;
     if (mHeld[kHeldRate].held) needed |= kFactRate;
   }
-  if ((mChannelFacts & needed) != needed) return;
+  if ((mChannelFacts & needed) != needed) {
+    // Connected to it: a system that never answers (a channel it has no row for) must not keep
+    // the instance's sends held for good.
+    if (!mHoldDeadline.isSet()) mHoldDeadline.setIn(kAnswerWaitMillis);
+    return;
+  }
   std::array<HeldSend, kNumHeldKinds> held = mHeld;
   dropHeldSends();
   for (;;) {
@@ -637,6 +674,7 @@ void ZonegramSingleChannelSubscriber::maybeReleaseHeldSends() {
 }
 
 void ZonegramSingleChannelSubscriber::dropHeldSends() {
+  mHoldDeadline.clear();
   mHoldState = HoldState::None;
   mHeldFor = {};
   mHeldAwaitsModule = false;

@@ -41,8 +41,12 @@
 // state names once connected to it (releaseHeldSendsTo): each kind of value keeps its latest, and
 // is written as it would have been then, on the channel and with the maps, touches and transport
 // state known by then; meanwhile the reports of those kinds are not passed on, so that the
-// restored values stay what the host shows. A recall held while disconnected goes only to the
-// system it was made for (or, made before any connection, to the first one).
+// restored values stay what the host shows. The hold ends without writing anything when no
+// connection to that system is being made (an address that does not parse, another system chosen
+// meanwhile), and when the system has not answered within kAnswerWaitMillis of being connected
+// (a channel it has no row for): then the sends are the instance's own again, and the end is
+// logged once at warning level with the system's name. A recall held while disconnected goes only
+// to the system it was made for (or, made before any connection, to the first one).
 //
 // Lives on the message thread only, like every gateway delivery and client notice; takes no locks.
 // The client must outlive it (its touch handles release into the client's counters).
@@ -63,6 +67,7 @@
 #include "controlpoints/CoreStub.h"
 #include "controlpoints/gateways/IControlPointValueSubscriber.h"
 #include "message/Point.h"
+#include "util/DeadlineTimer.h"
 #include "util/TouchHandle.h"
 #include "util/TouchSubject.h"
 #include "zonegram/IZonegramClientSubscriber.h"
@@ -96,6 +101,9 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
 
   /** Held pending writes older than this are dropped when the gateway connects. */
   static constexpr juce::int64 kPendingWriteMaxAgeMillis = 10000;
+  /** The longest wait for a system's answer: for a restore's held sends once their system is
+   *  connected. */
+  static constexpr int kAnswerWaitMillis = 3000;
 
   /** Registers with the client, which replays its current module at once: the subscriber then
    *  takes its gateways and subscribes channel 0. name appears in log texts ("Plugin Parameters",
@@ -148,8 +156,10 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   /** The held sends go out once the value gateway of the system of that connection key (the
    *  client's getConnectionKey; empty: the connection now) is connected and has answered the
    *  channel's maps and transport state, with onNextModule only on a module made after this call
-   *  (the client is about to replace the one it has); until then sends are held still. A module
-   *  made for another system drops them. */
+   *  (the client is about to replace the one it has); until then sends are held still. They are
+   *  dropped, and the hold ends, when no module for that system is coming (none now, and
+   *  onNextModule false), when a module for another system comes, and kAnswerWaitMillis after
+   *  that system's gateway connected without the answers. */
   void releaseHeldSendsTo(const juce::String& connectionKey, bool onNextModule = false);
   bool isHoldingSends() const { return mHoldState != HoldState::None; }
   /** Holding, and the system the held sends go to is named. */
@@ -226,9 +236,17 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
 
   /** True (and the value kept) while sends are held. */
   bool holdSend(HeldKind kind, float x, float y = 0.0f);
-  /** Writes the held sends once their system is connected and the channel's facts are known. */
+  /** Writes the held sends once their system is connected and the channel's facts are known;
+   *  otherwise, connected to it, bounds the wait. */
   void maybeReleaseHeldSends();
   void dropHeldSends();
+  /** Why a hold ends with nothing written. */
+  enum class HoldEnd { NoConnection, Unanswered };
+  /** The hold ends with its sends dropped, logged with the system's name (once: the hold is gone
+   *  then; not at all when it named no system). */
+  void endHoldUndelivered(HoldEnd why);
+  /** The held sends' system did not answer in time. */
+  void holdDeadlinePassed();
   /** Whether a report of the address is of a kind whose restored value waits to be sent. */
   bool isHeldKindReport(const orvacommon::ControlPointAddress& address) const;
   /** Counts the channel's maps and transport state as answered by the gateway held now. */
@@ -289,6 +307,8 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   bool mHeldAwaitsModule = false;  // ... on a module made after the release was asked for
   std::array<HeldSend, kNumHeldKinds> mHeld;
   unsigned mHeldOrder = 0;
+  // Last: it calls into the members above, and goes first.
+  DeadlineTimer mHoldDeadline{[this] { holdDeadlinePassed(); }};
 };
 
 #endif

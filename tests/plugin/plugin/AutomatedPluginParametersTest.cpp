@@ -19,6 +19,8 @@
 #include "plugin/ConfirmationAudioParameter.h"
 #include "plugin/DiscreteAudioParameterInt.h"
 #include "plugin/zonegram/ChannelSubscriberTestSupport.h"
+#include "plugin/RestoreHold.h"
+#include "support/FakeRunTimeClock.h"
 #include "support/plugin/SpdlogCapture.h"
 #include "system/SetupSystem.h"
 #include "zonegram/ZonegramClient.h"
@@ -46,28 +48,36 @@ std::string joined(const std::vector<std::string>& words) {
   return all;
 }
 
+/** The processor's parameter of that id (a failure, and the first one, when there is none). */
+juce::RangedAudioParameter& parameterOf(juce::AudioProcessor& processor, const juce::String& id) {
+  for (auto* p : processor.getParameters())
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+      if (ranged->getParameterID() == id) return *ranged;
+  ADD_FAILURE() << "no parameter " << id;
+  return *dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[0]);
+}
+
+/** The host or console sets a plain value, on the message thread. */
+void setByHost(juce::AudioProcessor& processor, const juce::String& id, float plain) {
+  juce::RangedAudioParameter& p = parameterOf(processor, id);
+  p.setValueNotifyingHost(p.convertTo0to1(plain));
+}
+
+/** The plain value the host sees. */
+float plainOf(juce::AudioProcessor& processor, const juce::String& id) {
+  juce::RangedAudioParameter& p = parameterOf(processor, id);
+  return p.convertFrom0to1(p.getValue());
+}
+
 /** One instance as the host sees it: a processor holding the parameters, a client, and a gateway
  *  that keeps every write. */
 struct Rig {
   Rig() { parameters.ChangeGateway(&gateway, false); }
   ~Rig() { parameters.ChangeGateway(nullptr, false); }
 
-  juce::RangedAudioParameter& parameter(const juce::String& id) {
-    for (auto* p : processor.getParameters())
-      if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-        if (ranged->getParameterID() == id) return *ranged;
-    ADD_FAILURE() << "no parameter " << id;
-    return *dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[0]);
-  }
-  /** The host or console sets a plain value, on the message thread. */
-  void hostSets(const juce::String& id, float plain) {
-    juce::RangedAudioParameter& p = parameter(id);
-    p.setValueNotifyingHost(p.convertTo0to1(plain));
-  }
-  float plain(const juce::String& id) {
-    juce::RangedAudioParameter& p = parameter(id);
-    return p.convertFrom0to1(p.getValue());
-  }
+  juce::RangedAudioParameter& parameter(const juce::String& id) { return parameterOf(processor, id); }
+  void hostSets(const juce::String& id, float plain) { setByHost(processor, id, plain); }
+  float plain(const juce::String& id) { return plainOf(processor, id); }
   void report(const ControlPointAddress& address, const ControlPointValue& value) {
     parameters.ControlPointValueUpdated(address, value);
   }
@@ -711,22 +721,69 @@ TEST(AutomatedPluginParametersTest, ARestoreRecallsTheSavedNumbersOfTheFamiliesT
 
 // ======== What a restore sends
 
-TEST(AutomatedPluginParametersTest, WhatARestoreSendsIsHeldUntilItsSystemsChannelIsKnownAndGoesThereOnly) {
+/** The saved state of a restore whose client child names the system by name or by address. */
+juce::ValueTree stateNaming(const char* property, const char* system) {
+  juce::ValueTree state("ZonegramControllerState");
+  juce::ValueTree client(ZonegramClient::kStateType);
+  if (property != nullptr) client.setProperty(property, system, nullptr);
+  state.appendChild(client, nullptr);
+  return state;
+}
+
+TEST(AutomatedPluginParametersTest, WhatARestoreSendsIsHeldForTheSystemItNamesAndTheHoldAlwaysEnds) {
+  // The instance is connected to [::1] (its gateway stands for that connection) on channel 3; a
+  // restore sets X and Y and recalls system snapshot 7; then the state is read, naming a system,
+  // and the system answers the channel's transport state, or does not.
   struct Case {
     const char* name;
-    const char* system;   // the connection key the held sends go to ("": the connection now)
-    const char* written;  // once the channel's transport state has arrived too
+    juce::ValueTree state;
+    bool reconnectionPending;  // the client's reconnection for the state is still to come
+    void (*then)(Rig&, testsupport::FakeClock&);
+    const char* written;  // by the restore
+    const char* warning;  // logged once as the hold ends undelivered; null: none
   };
+  auto answers = [](Rig& r, testsupport::FakeClock&) { r.report(Trajectory(CPK_Status, 2), Int(0)); };
   const Case cases[] = {
-      {"the connection now", "", "MatrixRow Position 2 = (100, 50), CueListPlayer Active Cue ID 1 = 7"},
-      {"another system", "name:Elsewhere", ""},
+      {"the system connected now: written there once it answered the channel",
+       stateNaming(ZonegramClient::kConnectedSystemIpAddressProperty, "::1"), false, answers,
+       "MatrixRow Position 2 = (100, 50), CueListPlayer Active Cue ID 1 = 7", nullptr},
+      {"a state without a system: the connection now", stateNaming(nullptr, nullptr), false, answers,
+       "MatrixRow Position 2 = (100, 50), CueListPlayer Active Cue ID 1 = 7", nullptr},
+      {"another system, to which no connection is being made",
+       stateNaming(ZonegramClient::kConnectedSystemNameProperty, "Elsewhere"), false, answers, "",
+       "Restored values for [Elsewhere] not sent: no connection to it is being made"},
+      {"a saved address that does not parse (it makes no module)",
+       stateNaming(ZonegramClient::kConnectedSystemIpAddressProperty, "10.0.0.5:38002"), true, answers, "",
+       "Restored values for [10.0.0.5:38002] not sent: no connection to it is being made"},
+      {"the system connected now never answers the channel",
+       stateNaming(ZonegramClient::kConnectedSystemIpAddressProperty, "::1"), false,
+       [](Rig&, testsupport::FakeClock& clock) {
+         clock.AdvanceMillis(ZonegramSingleChannelSubscriber::kAnswerWaitMillis + 1);
+       },
+       "", "Restored values for [::1] not sent: it has not answered channel 3 within 3000 ms of connecting"},
+      {"another system is connected before the named one answered",
+       stateNaming(ZonegramClient::kConnectedSystemIpAddressProperty, "::1"), false,
+       [](Rig& r, testsupport::FakeClock&) {
+         (void)r.client.connectWithIpAddress("127.0.0.1");
+         // The gateway stands for that one now, its channel answered.
+         r.parameters.ChangeGateway(&r.gateway, false);
+         r.parameters.subscribeToChannel(2);
+         r.report(Trajectory(CPK_Status, 2), Int(0));
+       },
+       "", "Restored values for [::1] not sent: no connection to it is being made"},
   };
+  const zorbel::CompleteSetupSystem setup(false);  // a connection module needs it (to loopback only)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    testsupport::FakeClock clock;
     Rig rig;
+    (void)rig.client.connectWithIpAddress("::1");
+    rig.parameters.ChangeGateway(&rig.gateway, false);
     rig.selectWithMaps(3);
     rig.parameters.setSystemSnapshotsEnabled(true);
-    rig.parameters.holdSends();
+    RestoreHold hold(rig.parameters, rig.client);
+    testsupport::SpdlogCapture log;
+    hold.restoreBegins();
     rig.hostSets("ZGL_X", 100.0f);
     rig.hostSets("ZGL_Y", 50.0f);
     rig.parameters.sendSystemSnapshot(7);
@@ -736,11 +793,27 @@ TEST(AutomatedPluginParametersTest, WhatARestoreSendsIsHeldUntilItsSystemsChanne
     rig.report(Trajectory(orvacommon::CPK_Rate, 2), Float(2.5f));
     EXPECT_FLOAT_EQ(rig.plain("ZGL_X"), 100.0f);
     EXPECT_NEAR(rig.plain("ZGL_Rate"), 2.5f, 1e-3f);
-    rig.parameters.releaseHeldSendsTo(c.system);
+    hold.stateRestored(c.state, c.reconnectionPending);
     EXPECT_EQ(joined(rig.gateway.writes), "") << "the channel's transport state is not known yet";
-    rig.report(Trajectory(CPK_Status, 2), Int(0));
+    c.then(rig, clock);
+    if (!pumpUntil([&] { return !rig.parameters.isHoldingSends(); })) {
+      ADD_FAILURE() << "the hold does not end";
+      continue;
+    }
     EXPECT_EQ(joined(rig.gateway.writes), c.written);
-    EXPECT_EQ(rig.parameters.isHoldingSends(), !std::string(c.system).empty()) << "sends are held still";
+    size_t warnings = 0;
+    for (const auto& line : log.Lines())
+      if (line.text.rfind("Restored values for", 0) == 0) warnings += (line.level == spdlog::level::warn) ? 1u : 0u;
+    EXPECT_EQ(warnings, (c.warning == nullptr) ? 0u : 1u);
+    if (c.warning != nullptr) {
+      EXPECT_TRUE(log.Contains(c.warning, spdlog::level::warn));
+    }
+    // The instance writes again, and the system's position reaches the host.
+    rig.gateway.writes.clear();
+    rig.hostSets("ZGL_X", 300.0f);
+    EXPECT_EQ(joined(rig.gateway.writes), "MatrixRow Position 2 = (300, 50)");
+    rig.report(Position(2), At(-20.0f, 40.0f));
+    EXPECT_FLOAT_EQ(rig.plain("ZGL_X"), -20.0f);
   }
 }
 
