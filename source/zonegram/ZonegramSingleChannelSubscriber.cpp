@@ -48,6 +48,8 @@ constexpr char kValueOutOfRange[] =
 constexpr char kHeldSendsNoConnection[] = "Restored values for [{}] not sent: no connection to it is being made";
 constexpr char kHeldSendsUnanswered[] =
     "Restored values for [{}] not sent: it has not answered channel {} within {} ms of connecting";
+constexpr char kPositionUnanswered[] =
+    "Channel {} of [{}] has not answered its position within {} ms: the axes written go over the host's values";
 
 constexpr char kMapsPattern[] = "default/maps/*";
 constexpr char kTrajectoriesPattern[] = "default/traj/*";
@@ -76,6 +78,8 @@ constexpr unsigned kFactSpread = 32;
 constexpr unsigned kFactRate = 64;
 constexpr unsigned kFactLevel = 128;
 constexpr unsigned kChannelFacts = kFactMapA | kFactMapB | kFactStatus;
+/** What a position axis written right after a change of channel waits for. */
+constexpr unsigned kPositionFacts = kChannelFacts | kFactPosition;
 
 /** The cue-list players of the three snapshot families. */
 constexpr zorbel::uint16 kSystemSnapshotPlayer = 1;
@@ -177,11 +181,15 @@ void ZonegramSingleChannelSubscriber::subscribeToChannel(int channelIndex) {
 }
 
 void ZonegramSingleChannelSubscriber::subscribeCurrentChannel() {
+  // What waited for the row subscribed before is not for this one.
+  mPositionWait = PositionWait();
+  mPositionDeadline.clear();
   // Only the connection's own value stack is subscribed; the null gateway and others are not.
   auto* mixerGateway = dynamic_cast<CompleteControlPointValueUpdateGateway*>(GetRegisteredGateway());
   if (mixerGateway == nullptr) return;
   // Answered anew (at once for the values the gateway holds): before the first subscription.
   mChannelFacts = 0;
+  mPositionWait.open = (mChannel >= 0);
   if (mixerGateway->HasMixerSubscriptions(this)) {
     const zorbel::status_t removed = mixerGateway->RemoveAllMixerSubscriptions(this);
     if (removed.IsError()) SPDLOG_ERROR(kReturnedError, kRemoveAllExpression, removed.GetText());
@@ -265,7 +273,11 @@ void ZonegramSingleChannelSubscriber::dispatchValue(const ControlPointAddress& a
     const zorbel::Point p = value.GetPoint();
     const std::optional<float> x = valueWithin(address, p.x, kPositionRange);
     const std::optional<float> y = valueWithin(address, p.y, kPositionRange);
-    if (x && y) positionChanged(zorbel::Point(*x, *y));
+    if (x && y) {
+      // While axes wait for this answer, the host keeps them and takes the rest from the row.
+      if (mPositionWait.open) mPositionWait.answered = zorbel::Point(*x, *y);
+      positionChanged(withWaitingAxes(zorbel::Point(*x, *y)));
+    }
   } else if (address.IsSameCategoryAs(kMapIdA)) {
     mapAssignmentChanged(true, value);
   } else if (address.IsSameCategoryAs(kMapIdB)) {
@@ -492,6 +504,39 @@ void ZonegramSingleChannelSubscriber::sendPositionUpdate(float x, float y) {
   if (const auto a = channelAddress(CPK_MatrixRow, CPK_Position)) send(*a, ControlPointValue(zorbel::Point(x, y)));
 }
 
+void ZonegramSingleChannelSubscriber::sendPositionAxis(PositionAxis axis, float value, float otherAxis) {
+  const bool isX = (axis == PositionAxis::X);
+  const zorbel::Point point = isX ? zorbel::Point(value, otherAxis) : zorbel::Point(otherAxis, value);
+  if (!mPositionWait.open) {
+    // While the trajectory plays the system moves the channel: a position written now would fight it.
+    if (!isTrajectoryPlaying()) sendPositionUpdate(point.x, point.y);
+    return;
+  }
+  // A restore's own values are held as the host restored them, for the system it names.
+  if (holdSend(kHeldPosition, point.x, point.y)) return;
+  // The other axis at hand is the previous channel's: the row's own is awaited.
+  (isX ? mPositionWait.x : mPositionWait.y) = value;
+  (isX ? mPositionWait.given.y : mPositionWait.given.x) = otherAxis;
+  if (!mPositionDeadline.isSet()) mPositionDeadline.setIn(kAnswerWaitMillis);
+}
+
+zorbel::Point ZonegramSingleChannelSubscriber::withWaitingAxes(const zorbel::Point& position) const {
+  return zorbel::Point(mPositionWait.x.value_or(position.x), mPositionWait.y.value_or(position.y));
+}
+
+void ZonegramSingleChannelSubscriber::endPositionWait(bool gaveUp) {
+  mPositionDeadline.clear();
+  const PositionWait wait = mPositionWait;
+  mPositionWait = PositionWait();
+  if (!wait.x && !wait.y) return;
+  if (gaveUp)
+    SPDLOG_WARN(kPositionUnanswered, mChannel + 1, mClient->getConnectedAddressText().toStdString(),
+                kAnswerWaitMillis);
+  const zorbel::Point base = wait.answered.value_or(wait.given);
+  // Sent as the binding would have sent it once the row was known: with its maps, touch and state.
+  if (!isTrajectoryPlaying()) sendPositionUpdate(wait.x.value_or(base.x), wait.y.value_or(base.y));
+}
+
 void ZonegramSingleChannelSubscriber::sendCrossfade(float crossfade) {
   if (holdSend(kHeldCrossfade, crossfade)) return;
   if (!(isMapAssigned(0) && isMapAssigned(1)) || mCrossfadeTouch.isHeld()) return;
@@ -560,6 +605,11 @@ void ZonegramSingleChannelSubscriber::sendOrQueueValue(const ControlPointAddress
 
 void ZonegramSingleChannelSubscriber::holdSends() {
   if (mHoldState == HoldState::None) mHoldState = HoldState::Open;
+  // Axes that waited for the channel's answer give way to the restore's own values, which may be
+  // for another system.
+  mPositionWait.x.reset();
+  mPositionWait.y.reset();
+  mPositionDeadline.clear();
 }
 
 void ZonegramSingleChannelSubscriber::releaseHeldSendsTo(const juce::String& connectionKey, bool onNextModule) {
@@ -713,6 +763,7 @@ void ZonegramSingleChannelSubscriber::noteChannelFact(const ControlPointAddress&
                {kRate, kFactRate},         {kSystemLevel, kFactLevel}};
   for (const auto& f : facts)
     if (address.IsSameCategoryAs(f.category)) mChannelFacts |= f.fact;
+  if (mPositionWait.open && ((mChannelFacts & kPositionFacts) == kPositionFacts)) endPositionWait(false);
 }
 
 juce::int64 ZonegramSingleChannelSubscriber::now() const { return mClock ? mClock() : juce::Time::currentTimeMillis(); }

@@ -37,6 +37,12 @@
 // subscriptions are answered. A reported value that is only an earlier write of this instance
 // coming back (RecentOwnWrites) is not passed on.
 //
+// The host writes the position one axis at a time (sendPositionAxis): the other axis is kept as
+// the channel holds it. Right after a change of channel the new row has not answered yet, and the
+// values at hand are the previous channel's: the axes written then wait for the row's answer (its
+// position, maps and transport state) and go out over the row's own position, for at most
+// kAnswerWaitMillis.
+//
 // A restore of the host's state holds the sends (holdSends) and lets them go to the system the
 // state names once connected to it (releaseHeldSendsTo): each kind of value keeps its latest, and
 // is written as it would have been then, on the channel and with the maps, touches and transport
@@ -101,9 +107,12 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
 
   /** Held pending writes older than this are dropped when the gateway connects. */
   static constexpr juce::int64 kPendingWriteMaxAgeMillis = 10000;
-  /** The longest wait for a system's answer: for a restore's held sends once their system is
-   *  connected. */
+  /** The longest wait for a system's answer: for position axes written right after a change of
+   *  channel (from the first one), and for a restore's held sends once their system is connected. */
   static constexpr int kAnswerWaitMillis = 3000;
+
+  /** The axis of the position a write changes. */
+  enum class PositionAxis { X, Y };
 
   /** Registers with the client, which replays its current module at once: the subscriber then
    *  takes its gateways and subscribes channel 0. name appears in log texts ("Plugin Parameters",
@@ -130,6 +139,15 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
 
   /** When map A or map B is assigned and the system reports no touch of the position. */
   void sendPositionUpdate(float x, float y);
+  /** One axis of the position (the host's X or Y), with otherAxis the caller's value of the other
+   *  one: written over what the channel holds (otherAxis once the channel has answered), as
+   *  sendPositionUpdate, unless the channel's trajectory plays (the system moves it then). Until
+   *  the row subscribed last has answered its position, maps and transport state, the latest
+   *  value of each axis written waits; once it has, they go out over the row's own position, which
+   *  the notifications show with them; a row that has not answered within kAnswerWaitMillis of the
+   *  first one gets them over the otherAxis values given (logged at warning level). A change of
+   *  channel, or a restore holding the sends, drops what waits. */
+  void sendPositionAxis(PositionAxis axis, float value, float otherAxis);
   /** -1 to 1; when both maps are assigned and the system reports no touch of the crossfade. */
   void sendCrossfade(float crossfade);
   /** 0 to 1; when the system reports no touch of the spread. */
@@ -234,6 +252,15 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
     float y = 0.0f;
   };
 
+  /** Position axes written since the last subscription of a channel, before its row answered. */
+  struct PositionWait {
+    bool open = false;                      // subscribed; the row has not answered all it needs yet
+    std::optional<float> x;                 // the latest X written meanwhile
+    std::optional<float> y;                 // the latest Y
+    zorbel::Point given;                    // the caller's values of the axes not written
+    std::optional<zorbel::Point> answered;  // the row's position, once answered
+  };
+
   /** True (and the value kept) while sends are held. */
   bool holdSend(HeldKind kind, float x, float y = 0.0f);
   /** Writes the held sends once their system is connected and the channel's facts are known;
@@ -247,6 +274,11 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   void endHoldUndelivered(HoldEnd why);
   /** The held sends' system did not answer in time. */
   void holdDeadlinePassed();
+  /** The written axes over the point: what the host is to see of a position while axes wait. */
+  zorbel::Point withWaitingAxes(const zorbel::Point& position) const;
+  /** Closes the wait; what waited, if anything, goes out over the row's answer (gaveUp without
+   *  one: over the caller's values). */
+  void endPositionWait(bool gaveUp);
   /** Whether a report of the address is of a kind whose restored value waits to be sent. */
   bool isHeldKindReport(const orvacommon::ControlPointAddress& address) const;
   /** Counts the channel's maps and transport state as answered by the gateway held now. */
@@ -307,7 +339,9 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   bool mHeldAwaitsModule = false;  // ... on a module made after the release was asked for
   std::array<HeldSend, kNumHeldKinds> mHeld;
   unsigned mHeldOrder = 0;
-  // Last: it calls into the members above, and goes first.
+  PositionWait mPositionWait;
+  // Last: they call into the members above, and go first.
+  DeadlineTimer mPositionDeadline{[this] { endPositionWait(true); }};
   DeadlineTimer mHoldDeadline{[this] { holdDeadlinePassed(); }};
 };
 

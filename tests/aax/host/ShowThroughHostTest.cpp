@@ -5,8 +5,9 @@
 // gesture the host heard begin is left open when the channel changes, goes, or the link or the
 // system goes; against a system that reports every write back to its writer the host's X never
 // steps back, while the system's own changes all reach it (and the same against a system that
-// does not); and a show whose values no system can take (an address that does not parse, a
-// channel the system has no row for) ends its hold with one warning, the instance writing again.
+// does not); an X written right after a change of channel keeps the new row's Y; and a show whose
+// values no system can take (an address that does not parse, a channel the system has no row
+// for) ends its hold with one warning, the instance writing again.
 #include <signal.h>
 
 #include <chrono>
@@ -308,6 +309,78 @@ TEST_F(ShowThroughHost, WritesReportedBackToTheirWriterNeverStepTheHostBackAndTh
     EXPECT_TRUE(Shows(*instance, "ZGL_X", Normalised(300))) << system.Log();
     kill(system.Pid(), SIGUSR1);
     EXPECT_TRUE(Shows(*instance, "ZGL_X", Normalised(40))) << system.Log();
+    host.DestroyInstance(instance->Name());
+    inserted.pop_back();
+  }
+}
+
+TEST_F(ShowThroughHost, AnAxisWrittenRightAfterAChannelChangeKeepsTheNewRowsOtherAxis) {
+  // Channel 4 is selected and X written while the system is held (its process stopped), so that
+  // row 3 cannot have answered before X: one step at a time on the message thread, in one burst
+  // there, and in one burst from a host thread. Row 3 must keep its own Y (500), not take channel
+  // 1's (-500).
+  struct Case {
+    const char* name;
+    std::function<void(ShowThroughHost&, HostInstance&, double x)> writes;
+  };
+  const Case cases[] = {
+      {"one step at a time",
+       [](ShowThroughHost& t, HostInstance& i, double x) {
+         t.Update(i, "ZGL_SelectedChannelIndex", 4.0 / 32.0);
+         t.host.Pump(50);
+         t.Update(i, "ZGL_X", x);
+         t.host.Pump(50);
+       }},
+      {"in one burst on the message thread",
+       [](ShowThroughHost& t, HostInstance& i, double x) {
+         t.Update(i, "ZGL_SelectedChannelIndex", 4.0 / 32.0);
+         t.Update(i, "ZGL_X", x);
+       }},
+      {"in one burst from a host thread",
+       [](ShowThroughHost& t, HostInstance& i, double x) {
+         EXPECT_TRUE(t.host.RunOn("automation", [&] {
+           t.Update(i, "ZGL_SelectedChannelIndex", 4.0 / 32.0);
+           t.Update(i, "ZGL_X", x);
+         }));
+       }},
+  };
+  for (const bool reportWritesBack : {true, false}) {
+    SCOPED_TRACE(reportWritesBack ? "a system that reports writes back" : "a system that does not");
+    aaxhosttest::SystemOnVeth system(TwoRowsOf("Stage", reportWritesBack));
+    ASSERT_TRUE(system.Ready()) << system.Error();
+    HostInstance* instance = InsertOn(reportWritesBack ? "back" : "plain", "Stage");
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(Shows(*instance, "ZGL_X", Normalised(250))) << system.Log();
+    int x = 100;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      x += 100;
+      const std::string written = "pt=(" + std::to_string(x) + ".000000,";
+      const size_t mark = system.Log().size();
+      auto since = [&] { return system.Log().substr(mark); };
+      ASSERT_EQ(kill(system.Pid(), SIGSTOP), 0);
+      c.writes(*this, *instance, Normalised(x));
+      ASSERT_EQ(kill(system.Pid(), SIGCONT), 0);
+      ASSERT_TRUE(PumpUntil([&] { return LinesWith(since(), {"recv cp#", "'qnt4'", written}) >= 1; })) << since();
+      host.Pump(300);
+      EXPECT_EQ(LinesWith(since(), {"recv cp#", "'qnt4'"}), 1) << since();
+      EXPECT_EQ(LinesWith(since(), {"recv cp#", "'qnt4'", "MatrixRow Trajectory TimeBase 3", written + "500.000000)"}), 1)
+          << since();
+      EXPECT_TRUE(Shows(*instance, "ZGL_Y", Normalised(500)));
+      double shownX = -1.0;
+      instance->Effect().GetParameterNormalizedValue("ZGL_X", &shownX);
+      EXPECT_NEAR(shownX, Normalised(x), 1e-4) << "the host's X stays";
+
+      // Back to channel 1, given time to answer: then X keeps row 0's Y.
+      Update(*instance, "ZGL_SelectedChannelIndex", 1.0 / 32.0);
+      ASSERT_TRUE(Shows(*instance, "ZGL_Y", Normalised(-500)));
+      host.Pump(50);
+      const size_t back = system.Log().size();
+      Update(*instance, "ZGL_X", Normalised(-x));
+      ASSERT_TRUE(PumpUntil([&] {
+        return LinesWith(system.Log().substr(back), {"recv cp#", "'qnt4'", "pt=(-" + std::to_string(x) + ".000000,-500.000000)"}) == 1;
+      })) << system.Log().substr(back);
+    }
     host.DestroyInstance(instance->Name());
     inserted.pop_back();
   }

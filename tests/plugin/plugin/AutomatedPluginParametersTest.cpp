@@ -349,6 +349,116 @@ TEST(AutomatedPluginParametersTest, BindingsWriteHostChangesAndShowSystemValuesW
   }
 }
 
+/** An instance on a connection's value stack (connected, nothing behind it), following channel 3
+ *  (index 2), which the system answered at (250, 800) on maps 1 and 2, stopped. */
+struct StackRig {
+  StackRig() {
+    parameters.ChangeGateway(&stack, false);
+    hostSets("ZGL_SelectedChannelIndex", 3.0f);
+    answer(2, 1, 0, 250.0f, 800.0f);
+  }
+  ~StackRig() { parameters.ChangeGateway(nullptr, false); }
+
+  void hostSets(const juce::String& id, float plain) { setByHost(processor, id, plain); }
+  float plain(const juce::String& id) { return plainOf(processor, id); }
+  /** The row's answer to the subscription, as a system sends it: maps (map B map A + 1, or none
+   *  with -1), transport state, then the position computed at the end of the batch. */
+  void answer(zorbel::uint16 row, int mapA, int state, float x, float y) {
+    parameters.ControlPointValueUpdated(MapA(row), Int(mapA));
+    parameters.ControlPointValueUpdated(MapB(row), Int((mapA < 0) ? -1 : mapA + 1));
+    parameters.ControlPointValueUpdated(Trajectory(CPK_Status, row), Int(state));
+    parameters.ControlPointValueUpdated(Position(row), At(x, y));
+  }
+
+  testsupport::TestAudioProcessor processor;
+  ZonegramClient client;
+  WriteRecordingStack stack;
+  AutomatedPluginParameters parameters{processor, client};
+};
+
+TEST(AutomatedPluginParametersTest, AnAxisWrittenRightAfterAChannelChangeGoesOverTheNewRowsPositionOnceItAnswered) {
+  // Channel 4 (row 3, at (-100, 300)) is selected and an axis written before the row answered:
+  // the previous row's (250, 800) must not be written to it.
+  struct Case {
+    const char* name;
+    void (*steps)(StackRig&);
+    const char* written;
+    float x, y;  // what the host shows afterwards
+  };
+  const Case cases[] = {
+      {"X",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 300.0f);
+         EXPECT_EQ(joined(r.stack.writes), "") << "before the row answered";
+         r.answer(3, 1, 0, -100.0f, 300.0f);
+       },
+       "MatrixRow Position 3 = (300, 300)", 300.0f, 300.0f},
+      {"Y, then X",
+       [](StackRig& r) {
+         r.hostSets("ZGL_Y", 700.0f);
+         r.hostSets("ZGL_X", 300.0f);
+         r.answer(3, 1, 0, -100.0f, 300.0f);
+       },
+       "MatrixRow Position 3 = (300, 700)", 300.0f, 700.0f},
+      {"X twice: the latest",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 100.0f);
+         r.hostSets("ZGL_X", 300.0f);
+         r.answer(3, 1, 0, -100.0f, 300.0f);
+       },
+       "MatrixRow Position 3 = (300, 300)", 300.0f, 300.0f},
+      {"X after the row answered",
+       [](StackRig& r) {
+         r.answer(3, 1, 0, -100.0f, 300.0f);
+         r.hostSets("ZGL_X", 300.0f);
+       },
+       "MatrixRow Position 3 = (300, 300)", 300.0f, 300.0f},
+      {"X, and the new row's trajectory plays: the system moves it",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 300.0f);
+         r.answer(3, 1, 2, -100.0f, 300.0f);
+       },
+       "", 300.0f, 300.0f},
+      {"X, and the new row has no map",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 300.0f);
+         r.answer(3, -1, 0, -100.0f, 300.0f);
+       },
+       "", 300.0f, 300.0f},
+      {"X, then channel 5 before row 3 answered: not for row 4",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 300.0f);
+         r.hostSets("ZGL_SelectedChannelIndex", 5.0f);
+         r.answer(4, 1, 0, 10.0f, 20.0f);
+       },
+       "", 10.0f, 20.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StackRig rig;
+    rig.hostSets("ZGL_SelectedChannelIndex", 4.0f);
+    c.steps(rig);
+    EXPECT_EQ(joined(rig.stack.writes), c.written);
+    EXPECT_FLOAT_EQ(rig.plain("ZGL_X"), c.x);
+    EXPECT_FLOAT_EQ(rig.plain("ZGL_Y"), c.y);
+  }
+
+  // A row that never answers does not keep the axis for good: past the wait it goes over the
+  // values the host holds, once, and the next one at once.
+  testsupport::FakeClock clock;
+  StackRig rig;
+  testsupport::SpdlogCapture log;
+  rig.hostSets("ZGL_SelectedChannelIndex", 4.0f);
+  rig.hostSets("ZGL_X", 300.0f);
+  clock.AdvanceMillis(ZonegramSingleChannelSubscriber::kAnswerWaitMillis + 1);
+  ASSERT_TRUE(pumpUntil([&] { return !rig.stack.writes.empty(); }));
+  rig.hostSets("ZGL_X", 350.0f);
+  EXPECT_EQ(joined(rig.stack.writes), "MatrixRow Position 3 = (300, 800), MatrixRow Position 3 = (350, 800)");
+  EXPECT_EQ(log.Count("Channel 4 of [] has not answered its position within 3000 ms: the axes written go over the "
+                      "host's values"),
+            1u);
+}
+
 TEST(AutomatedPluginParametersTest, TheSelectedChannelCountsFromOneAndZeroIsNoChannel) {
   Rig rig;
   std::vector<std::string> heard;
