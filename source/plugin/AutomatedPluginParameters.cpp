@@ -147,19 +147,14 @@ void AutomatedPluginParameters::createParameters() {
 void AutomatedPluginParameters::createPositionParameters(juce::AudioProcessorParameterGroup& group) {
   const Ids& ids = getIds();
   const juce::NormalisableRange<float> range(-kPositionLimit, kPositionLimit, kPositionInterval);
-  // While the trajectory plays, the system moves the channel: a position written now would fight it.
+  // Each writes its axis over the other as the channel holds it (not while its trajectory plays,
+  // when the system moves it): the other parameter's value, once the channel has answered.
   xProxy = addParameter(
       ids.x.toString(), floatParameter(ids.x, kXName, range, 0.0f),
-      [this](float v) {
-        if (!isTrajectoryPlaying()) sendPositionUpdate(v, yProxy->getValue());
-      },
-      group);
+      [this](float v) { sendPositionAxis(PositionAxis::X, v, yProxy->getValue()); }, group);
   yProxy = addParameter(
       ids.y.toString(), floatParameter(ids.y, kYName, range, 0.0f),
-      [this](float v) {
-        if (!isTrajectoryPlaying()) sendPositionUpdate(xProxy->getValue(), v);
-      },
-      group);
+      [this](float v) { sendPositionAxis(PositionAxis::Y, v, xProxy->getValue()); }, group);
 }
 
 void AutomatedPluginParameters::createChannelParameters(juce::AudioProcessorParameterGroup& group) {

@@ -6,7 +6,10 @@
 // and what they would write is held by the channel subscriber; once the state is read, those
 // writes go to the system it names, when connected to it (at once when that is the connection
 // now), and nowhere else. Host values restored without a state following within
-// kWaitForStateMillis (a host that restores its own chunk alone) go to the connection now.
+// kWaitForStateMillis (a host that restores its own chunk alone) go to the connection now. A hold
+// never outlasts its chance: when no connection to the system it names is being made, or that
+// system has not answered within a few seconds of being connected, the channel subscriber drops
+// what it holds (logged once) and the instance's sends are its own again.
 //
 //   RestoreHold hold(parameters, client);
 //   hold.restoreBegins();              // before each chunk

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstring>
 #include <new>
 
 #include "glue/DiscoveryProtocol.h"
@@ -39,6 +40,11 @@ const juce::Identifier& connectedSystemNameId() {
 const juce::Identifier& connectedSystemIpAddressId() {
   static const juce::Identifier id(ZonegramClient::kConnectedSystemIpAddressProperty);
   return id;
+}
+
+/** The text as an address connectWithIpAddress takes; false when it does not parse. */
+bool parseIpAddress(const juce::String& text, zorbel::IPAddress& address) {
+  return address.SetFromString(toZorbelString(text)).IsOK();
 }
 
 }  // namespace
@@ -135,7 +141,7 @@ void ZonegramClient::connectWithSystemName(const juce::String& systemName) {
 
 bool ZonegramClient::connectWithIpAddress(const juce::String& ipAddress) {
   zorbel::IPAddress address;
-  if (address.SetFromString(toZorbelString(ipAddress)).IsError()) {
+  if (!parseIpAddress(ipAddress, address)) {
     SPDLOG_ERROR(kCouldNotParseIpAddress, escapeControlCharacters(ipAddress).toStdString());
     return false;
   }
@@ -206,12 +212,20 @@ juce::String ZonegramClient::connectionKeyOf(const juce::ValueTree& parent) {
   return address.isNotEmpty() ? kKeyOfAddress + address : juce::String();
 }
 
+juce::String ZonegramClient::systemOfConnectionKey(const juce::String& key) {
+  for (const char* kind : {kKeyOfName, kKeyOfAddress})
+    if (key.startsWith(kind)) return escapeControlCharacters(key.substring(int(strlen(kind))));
+  return escapeControlCharacters(key);
+}
+
 bool ZonegramClient::wouldReconnectFor(const juce::ValueTree& parent) const {
   const juce::ValueTree child = parent.getChildWithName(stateTypeId());
   const juce::String name = child.getProperty(connectedSystemNameId()).toString();
   if (name.isNotEmpty())
     return !mCoreConnectionModule || (mCoreConnectionModule->GetSystemName() != toZorbelString(name));
-  return child.getProperty(connectedSystemIpAddressId()).toString().isNotEmpty();
+  const juce::String address = child.getProperty(connectedSystemIpAddressId()).toString();
+  zorbel::IPAddress parsed;
+  return address.isNotEmpty() && parseIpAddress(address, parsed);
 }
 
 juce::ValueTree ZonegramClient::savedChildOf(const juce::ValueTree& parent) {

@@ -85,8 +85,12 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   /** The key of the system a saved state (the parent of the client's child) would connect to:
    *  its name when it holds one, else its address, else empty. */
   static juce::String connectionKeyOf(const juce::ValueTree& parent);
+  /** The system of a connection key for log lines: its name or address text, control characters
+   *  escaped. */
+  static juce::String systemOfConnectionKey(const juce::String& key);
   /** Whether restoring the saved state (the parent of the client's child) makes a new module: it
-   *  names an address, or a name other than the current module's. Message thread. */
+   *  names an address that parses (one that does not leaves the connection as it is), or a name
+   *  other than the current module's. Message thread. */
   bool wouldReconnectFor(const juce::ValueTree& parent) const;
 
   /** The instance's writes to the system lately, which every channel subscriber of the instance

@@ -45,6 +45,12 @@ constexpr char kValueOutOfRange[] =
     "Value out of range from {}: {} = {}, kept within {} to {} (not a number: ignored); further ones of this "
     "connection are not logged";
 
+constexpr char kHeldSendsNoConnection[] = "Restored values for [{}] not sent: no connection to it is being made";
+constexpr char kHeldSendsUnanswered[] =
+    "Restored values for [{}] not sent: it has not answered channel {} within {} ms of connecting";
+constexpr char kPositionUnanswered[] =
+    "Channel {} of [{}] has not answered its position within {} ms: the axes written go over the host's values";
+
 constexpr char kMapsPattern[] = "default/maps/*";
 constexpr char kTrajectoriesPattern[] = "default/traj/*";
 constexpr char kMapsPathStart[] = "default/maps";
@@ -72,6 +78,8 @@ constexpr unsigned kFactSpread = 32;
 constexpr unsigned kFactRate = 64;
 constexpr unsigned kFactLevel = 128;
 constexpr unsigned kChannelFacts = kFactMapA | kFactMapB | kFactStatus;
+/** What a position axis written right after a change of channel waits for. */
+constexpr unsigned kPositionFacts = kChannelFacts | kFactPosition;
 
 /** The cue-list players of the three snapshot families. */
 constexpr zorbel::uint16 kSystemSnapshotPlayer = 1;
@@ -137,7 +145,7 @@ void ZonegramSingleChannelSubscriber::coreConnectionModuleCreated(CoreConnection
   mModuleKey = mClient->getConnectionKey();
   if (mHoldState == HoldState::ForSystem) {
     if (mModuleKey != mHeldFor)
-      dropHeldSends();
+      endHoldUndelivered(HoldEnd::NoConnection);
     else
       mHeldAwaitsModule = false;
   }
@@ -173,11 +181,15 @@ void ZonegramSingleChannelSubscriber::subscribeToChannel(int channelIndex) {
 }
 
 void ZonegramSingleChannelSubscriber::subscribeCurrentChannel() {
+  // What waited for the row subscribed before is not for this one.
+  mPositionWait = PositionWait();
+  mPositionDeadline.clear();
   // Only the connection's own value stack is subscribed; the null gateway and others are not.
   auto* mixerGateway = dynamic_cast<CompleteControlPointValueUpdateGateway*>(GetRegisteredGateway());
   if (mixerGateway == nullptr) return;
   // Answered anew (at once for the values the gateway holds): before the first subscription.
   mChannelFacts = 0;
+  mPositionWait.open = (mChannel >= 0);
   if (mixerGateway->HasMixerSubscriptions(this)) {
     const zorbel::status_t removed = mixerGateway->RemoveAllMixerSubscriptions(this);
     if (removed.IsError()) SPDLOG_ERROR(kReturnedError, kRemoveAllExpression, removed.GetText());
@@ -261,7 +273,11 @@ void ZonegramSingleChannelSubscriber::dispatchValue(const ControlPointAddress& a
     const zorbel::Point p = value.GetPoint();
     const std::optional<float> x = valueWithin(address, p.x, kPositionRange);
     const std::optional<float> y = valueWithin(address, p.y, kPositionRange);
-    if (x && y) positionChanged(zorbel::Point(*x, *y));
+    if (x && y) {
+      // While axes wait for this answer, the host keeps them and takes the rest from the row.
+      if (mPositionWait.open) mPositionWait.answered = zorbel::Point(*x, *y);
+      positionChanged(withWaitingAxes(zorbel::Point(*x, *y)));
+    }
   } else if (address.IsSameCategoryAs(kMapIdA)) {
     mapAssignmentChanged(true, value);
   } else if (address.IsSameCategoryAs(kMapIdB)) {
@@ -437,6 +453,8 @@ void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
   if (!connected) {
     // No system holds a touch over a link that is down.
     releaseSystemTouches(true);
+    // A restore's wait for its system's answers counts from its next connection.
+    mHoldDeadline.clear();
     return;
   }
   mWarnedOfValueOutOfRange = false;  // a new connection: its first value out of range is reported
@@ -484,6 +502,39 @@ void ZonegramSingleChannelSubscriber::sendPositionUpdate(float x, float y) {
   if (holdSend(kHeldPosition, x, y)) return;
   if (!(isMapAssigned(0) || isMapAssigned(1)) || mXYTouch.isHeld()) return;
   if (const auto a = channelAddress(CPK_MatrixRow, CPK_Position)) send(*a, ControlPointValue(zorbel::Point(x, y)));
+}
+
+void ZonegramSingleChannelSubscriber::sendPositionAxis(PositionAxis axis, float value, float otherAxis) {
+  const bool isX = (axis == PositionAxis::X);
+  const zorbel::Point point = isX ? zorbel::Point(value, otherAxis) : zorbel::Point(otherAxis, value);
+  if (!mPositionWait.open) {
+    // While the trajectory plays the system moves the channel: a position written now would fight it.
+    if (!isTrajectoryPlaying()) sendPositionUpdate(point.x, point.y);
+    return;
+  }
+  // A restore's own values are held as the host restored them, for the system it names.
+  if (holdSend(kHeldPosition, point.x, point.y)) return;
+  // The other axis at hand is the previous channel's: the row's own is awaited.
+  (isX ? mPositionWait.x : mPositionWait.y) = value;
+  (isX ? mPositionWait.given.y : mPositionWait.given.x) = otherAxis;
+  if (!mPositionDeadline.isSet()) mPositionDeadline.setIn(kAnswerWaitMillis);
+}
+
+zorbel::Point ZonegramSingleChannelSubscriber::withWaitingAxes(const zorbel::Point& position) const {
+  return zorbel::Point(mPositionWait.x.value_or(position.x), mPositionWait.y.value_or(position.y));
+}
+
+void ZonegramSingleChannelSubscriber::endPositionWait(bool gaveUp) {
+  mPositionDeadline.clear();
+  const PositionWait wait = mPositionWait;
+  mPositionWait = PositionWait();
+  if (!wait.x && !wait.y) return;
+  if (gaveUp)
+    SPDLOG_WARN(kPositionUnanswered, mChannel + 1, mClient->getConnectedAddressText().toStdString(),
+                kAnswerWaitMillis);
+  const zorbel::Point base = wait.answered.value_or(wait.given);
+  // Sent as the binding would have sent it once the row was known: with its maps, touch and state.
+  if (!isTrajectoryPlaying()) sendPositionUpdate(wait.x.value_or(base.x), wait.y.value_or(base.y));
 }
 
 void ZonegramSingleChannelSubscriber::sendCrossfade(float crossfade) {
@@ -554,6 +605,11 @@ void ZonegramSingleChannelSubscriber::sendOrQueueValue(const ControlPointAddress
 
 void ZonegramSingleChannelSubscriber::holdSends() {
   if (mHoldState == HoldState::None) mHoldState = HoldState::Open;
+  // Axes that waited for the channel's answer give way to the restore's own values, which may be
+  // for another system.
+  mPositionWait.x.reset();
+  mPositionWait.y.reset();
+  mPositionDeadline.clear();
 }
 
 void ZonegramSingleChannelSubscriber::releaseHeldSendsTo(const juce::String& connectionKey, bool onNextModule) {
@@ -561,7 +617,33 @@ void ZonegramSingleChannelSubscriber::releaseHeldSendsTo(const juce::String& con
   mHoldState = HoldState::ForSystem;
   mHeldFor = connectionKey.isEmpty() ? mModuleKey : connectionKey;
   mHeldAwaitsModule = onNextModule;
+  if (!mHeldAwaitsModule && (mHeldFor != mModuleKey)) {
+    // No module for that system is coming (its address did not parse, say): nothing will take them.
+    endHoldUndelivered(HoldEnd::NoConnection);
+    return;
+  }
+  if (mHeldFor.isEmpty()) {
+    // No system named and none ever connected: nowhere to send them.
+    dropHeldSends();
+    return;
+  }
   maybeReleaseHeldSends();
+}
+
+void ZonegramSingleChannelSubscriber::endHoldUndelivered(HoldEnd why) {
+  if (mHoldState == HoldState::None) return;
+  if (mHeldFor.isNotEmpty()) {
+    const std::string system = ZonegramClient::systemOfConnectionKey(mHeldFor).toStdString();
+    if (why == HoldEnd::NoConnection)
+      SPDLOG_WARN(kHeldSendsNoConnection, system);
+    else
+      SPDLOG_WARN(kHeldSendsUnanswered, system, mChannel + 1, kAnswerWaitMillis);
+  }
+  dropHeldSends();
+}
+
+void ZonegramSingleChannelSubscriber::holdDeadlinePassed() {
+  if (mHoldState == HoldState::ForSystem) endHoldUndelivered(HoldEnd::Unanswered);
 }
 
 bool ZonegramSingleChannelSubscriber::holdSend(HeldKind kind, float x, float y) {
@@ -588,7 +670,12 @@ void ZonegramSingleChannelSubscriber::maybeReleaseHeldSends() {
     if (mHeld[kHeldSpread].held) needed |= kFactSpread;
     if (mHeld[kHeldRate].held) needed |= kFactRate;
   }
-  if ((mChannelFacts & needed) != needed) return;
+  if ((mChannelFacts & needed) != needed) {
+    // Connected to it: a system that never answers (a channel it has no row for) must not keep
+    // the instance's sends held for good.
+    if (!mHoldDeadline.isSet()) mHoldDeadline.setIn(kAnswerWaitMillis);
+    return;
+  }
   std::array<HeldSend, kNumHeldKinds> held = mHeld;
   dropHeldSends();
   for (;;) {
@@ -637,6 +724,7 @@ void ZonegramSingleChannelSubscriber::maybeReleaseHeldSends() {
 }
 
 void ZonegramSingleChannelSubscriber::dropHeldSends() {
+  mHoldDeadline.clear();
   mHoldState = HoldState::None;
   mHeldFor = {};
   mHeldAwaitsModule = false;
@@ -675,6 +763,7 @@ void ZonegramSingleChannelSubscriber::noteChannelFact(const ControlPointAddress&
                {kRate, kFactRate},         {kSystemLevel, kFactLevel}};
   for (const auto& f : facts)
     if (address.IsSameCategoryAs(f.category)) mChannelFacts |= f.fact;
+  if (mPositionWait.open && ((mChannelFacts & kPositionFacts) == kPositionFacts)) endPositionWait(false);
 }
 
 juce::int64 ZonegramSingleChannelSubscriber::now() const { return mClock ? mClock() : juce::Time::currentTimeMillis(); }

@@ -37,12 +37,22 @@
 // subscriptions are answered. A reported value that is only an earlier write of this instance
 // coming back (RecentOwnWrites) is not passed on.
 //
+// The host writes the position one axis at a time (sendPositionAxis): the other axis is kept as
+// the channel holds it. Right after a change of channel the new row has not answered yet, and the
+// values at hand are the previous channel's: the axes written then wait for the row's answer (its
+// position, maps and transport state) and go out over the row's own position, for at most
+// kAnswerWaitMillis.
+//
 // A restore of the host's state holds the sends (holdSends) and lets them go to the system the
 // state names once connected to it (releaseHeldSendsTo): each kind of value keeps its latest, and
 // is written as it would have been then, on the channel and with the maps, touches and transport
 // state known by then; meanwhile the reports of those kinds are not passed on, so that the
-// restored values stay what the host shows. A recall held while disconnected goes only to the
-// system it was made for (or, made before any connection, to the first one).
+// restored values stay what the host shows. The hold ends without writing anything when no
+// connection to that system is being made (an address that does not parse, another system chosen
+// meanwhile), and when the system has not answered within kAnswerWaitMillis of being connected
+// (a channel it has no row for): then the sends are the instance's own again, and the end is
+// logged once at warning level with the system's name. A recall held while disconnected goes only
+// to the system it was made for (or, made before any connection, to the first one).
 //
 // Lives on the message thread only, like every gateway delivery and client notice; takes no locks.
 // The client must outlive it (its touch handles release into the client's counters).
@@ -63,6 +73,7 @@
 #include "controlpoints/CoreStub.h"
 #include "controlpoints/gateways/IControlPointValueSubscriber.h"
 #include "message/Point.h"
+#include "util/DeadlineTimer.h"
 #include "util/TouchHandle.h"
 #include "util/TouchSubject.h"
 #include "zonegram/IZonegramClientSubscriber.h"
@@ -96,6 +107,12 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
 
   /** Held pending writes older than this are dropped when the gateway connects. */
   static constexpr juce::int64 kPendingWriteMaxAgeMillis = 10000;
+  /** The longest wait for a system's answer: for position axes written right after a change of
+   *  channel (from the first one), and for a restore's held sends once their system is connected. */
+  static constexpr int kAnswerWaitMillis = 3000;
+
+  /** The axis of the position a write changes. */
+  enum class PositionAxis { X, Y };
 
   /** Registers with the client, which replays its current module at once: the subscriber then
    *  takes its gateways and subscribes channel 0. name appears in log texts ("Plugin Parameters",
@@ -122,6 +139,15 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
 
   /** When map A or map B is assigned and the system reports no touch of the position. */
   void sendPositionUpdate(float x, float y);
+  /** One axis of the position (the host's X or Y), with otherAxis the caller's value of the other
+   *  one: written over what the channel holds (otherAxis once the channel has answered), as
+   *  sendPositionUpdate, unless the channel's trajectory plays (the system moves it then). Until
+   *  the row subscribed last has answered its position, maps and transport state, the latest
+   *  value of each axis written waits; once it has, they go out over the row's own position, which
+   *  the notifications show with them; a row that has not answered within kAnswerWaitMillis of the
+   *  first one gets them over the otherAxis values given (logged at warning level). A change of
+   *  channel, or a restore holding the sends, drops what waits. */
+  void sendPositionAxis(PositionAxis axis, float value, float otherAxis);
   /** -1 to 1; when both maps are assigned and the system reports no touch of the crossfade. */
   void sendCrossfade(float crossfade);
   /** 0 to 1; when the system reports no touch of the spread. */
@@ -148,8 +174,10 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   /** The held sends go out once the value gateway of the system of that connection key (the
    *  client's getConnectionKey; empty: the connection now) is connected and has answered the
    *  channel's maps and transport state, with onNextModule only on a module made after this call
-   *  (the client is about to replace the one it has); until then sends are held still. A module
-   *  made for another system drops them. */
+   *  (the client is about to replace the one it has); until then sends are held still. They are
+   *  dropped, and the hold ends, when no module for that system is coming (none now, and
+   *  onNextModule false), when a module for another system comes, and kAnswerWaitMillis after
+   *  that system's gateway connected without the answers. */
   void releaseHeldSendsTo(const juce::String& connectionKey, bool onNextModule = false);
   bool isHoldingSends() const { return mHoldState != HoldState::None; }
   /** Holding, and the system the held sends go to is named. */
@@ -224,11 +252,33 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
     float y = 0.0f;
   };
 
+  /** Position axes written since the last subscription of a channel, before its row answered. */
+  struct PositionWait {
+    bool open = false;                      // subscribed; the row has not answered all it needs yet
+    std::optional<float> x;                 // the latest X written meanwhile
+    std::optional<float> y;                 // the latest Y
+    zorbel::Point given;                    // the caller's values of the axes not written
+    std::optional<zorbel::Point> answered;  // the row's position, once answered
+  };
+
   /** True (and the value kept) while sends are held. */
   bool holdSend(HeldKind kind, float x, float y = 0.0f);
-  /** Writes the held sends once their system is connected and the channel's facts are known. */
+  /** Writes the held sends once their system is connected and the channel's facts are known;
+   *  otherwise, connected to it, bounds the wait. */
   void maybeReleaseHeldSends();
   void dropHeldSends();
+  /** Why a hold ends with nothing written. */
+  enum class HoldEnd { NoConnection, Unanswered };
+  /** The hold ends with its sends dropped, logged with the system's name (once: the hold is gone
+   *  then; not at all when it named no system). */
+  void endHoldUndelivered(HoldEnd why);
+  /** The held sends' system did not answer in time. */
+  void holdDeadlinePassed();
+  /** The written axes over the point: what the host is to see of a position while axes wait. */
+  zorbel::Point withWaitingAxes(const zorbel::Point& position) const;
+  /** Closes the wait; what waited, if anything, goes out over the row's answer (gaveUp without
+   *  one: over the caller's values). */
+  void endPositionWait(bool gaveUp);
   /** Whether a report of the address is of a kind whose restored value waits to be sent. */
   bool isHeldKindReport(const orvacommon::ControlPointAddress& address) const;
   /** Counts the channel's maps and transport state as answered by the gateway held now. */
@@ -289,6 +339,10 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   bool mHeldAwaitsModule = false;  // ... on a module made after the release was asked for
   std::array<HeldSend, kNumHeldKinds> mHeld;
   unsigned mHeldOrder = 0;
+  PositionWait mPositionWait;
+  // Last: they call into the members above, and go first.
+  DeadlineTimer mPositionDeadline{[this] { endPositionWait(true); }};
+  DeadlineTimer mHoldDeadline{[this] { holdDeadlinePassed(); }};
 };
 
 #endif

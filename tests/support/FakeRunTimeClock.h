@@ -9,9 +9,12 @@
 //   testsupport::FakeClock clock;
 //   clock.AdvanceMillis(2500);
 //
-// Header-only. One at a time, on the test's main thread.
+// Header-only. One at a time, made and moved on the test's main thread; any thread may read it
+// (a connection thread the test started reads the run-time clock too).
 #ifndef TESTS_SUPPORT_FAKERUNTIMECLOCK_H
 #define TESTS_SUPPORT_FAKERUNTIMECLOCK_H
+
+#include <atomic>
 
 #include "system/TimeUtilityFunctions.h"
 
@@ -20,18 +23,18 @@ namespace testsupport {
 class FakeClock {
  public:
   FakeClock() {
-    sMillis = zorbel::uint32(zorbel::GetRunTimeMicros() / 1000) + 1000000;
+    sMillis.store(zorbel::uint32(zorbel::GetRunTimeMicros() / 1000) + 1000000, std::memory_order_relaxed);
     zorbel::SetMillisecondCounterForTesting(&Read);
   }
   ~FakeClock() { zorbel::SetMillisecondCounterForTesting(nullptr); }
   FakeClock(const FakeClock&) = delete;
   FakeClock& operator=(const FakeClock&) = delete;
 
-  void AdvanceMillis(zorbel::uint32 ms) { sMillis += ms; }
+  void AdvanceMillis(zorbel::uint32 ms) { sMillis.fetch_add(ms, std::memory_order_relaxed); }
 
  private:
-  static zorbel::uint32 Read() { return sMillis; }
-  static inline zorbel::uint32 sMillis = 0;
+  static zorbel::uint32 Read() { return sMillis.load(std::memory_order_relaxed); }
+  static inline std::atomic<zorbel::uint32> sMillis{0};
 };
 
 }  // namespace testsupport

@@ -10,6 +10,15 @@ constexpr char kSnapshotNumbersType[] = "ZGL_AudioProcessorParameters";
 constexpr char kSelectedChannel[] = "ZGL_SelectedChannelIndex";
 constexpr char kClientType[] = "ZonegramClient_ZonegramClient";
 constexpr char kSystemName[] = "ZonegramClient_ConnectedSystemName";
+constexpr char kSystemAddress[] = "ZonegramClient_ConnectedSystemIpAddress";
+
+/** The state of an instance on channelIndex whose client names its system by that property. */
+std::string ChannelOf(const char* systemProperty, const std::string& system, int32_t channelIndex) {
+  const SavedStateWriter::Tree numbers{kSnapshotNumbersType, {}, {}, {}};
+  const SavedStateWriter::Tree parameters{kParametersType, {}, {{kSelectedChannel, channelIndex}}, {numbers}};
+  const SavedStateWriter::Tree client{kClientType, {{systemProperty, system}}, {}, {}};
+  return SavedStateWriter::Flattened(SavedStateWriter::Tree{kStateType, {}, {}, {parameters, client}});
+}
 
 // Markers of a property value's kind in the stream.
 constexpr char kIntMarker = 1;
@@ -55,10 +64,11 @@ std::string SavedStateWriter::Flattened(const Tree& tree) {
 }
 
 std::string SavedStateWriter::ChannelOfSystem(const std::string& systemName, int32_t channelIndex) {
-  const Tree numbers{kSnapshotNumbersType, {}, {}, {}};
-  const Tree parameters{kParametersType, {}, {{kSelectedChannel, channelIndex}}, {numbers}};
-  const Tree client{kClientType, {{kSystemName, systemName}}, {}, {}};
-  return Flattened(Tree{kStateType, {}, {}, {parameters, client}});
+  return ChannelOf(kSystemName, systemName, channelIndex);
+}
+
+std::string SavedStateWriter::ChannelOfAddress(const std::string& addressText, int32_t channelIndex) {
+  return ChannelOf(kSystemAddress, addressText, channelIndex);
 }
 
 }  // namespace aaxhost

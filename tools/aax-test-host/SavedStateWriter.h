@@ -41,6 +41,8 @@ class SavedStateWriter {
    *  the system of that name: the processor's tree with the parameter set (the selected channel
    *  and an empty child of snapshot numbers) and the client (the system connected last). */
   static std::string ChannelOfSystem(const std::string& systemName, int32_t channelIndex);
+  /** The same for a client that connected last to that address text (which need not parse). */
+  static std::string ChannelOfAddress(const std::string& addressText, int32_t channelIndex);
 };
 
 }  // namespace aaxhost

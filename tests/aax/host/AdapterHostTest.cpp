@@ -435,15 +435,20 @@ TEST_F(AdapterHost, ABurstOfHostWritesFromAHostThreadGivesTheSystemWhatTheSameWr
     const char* name;
     std::vector<Write> writes;
     const char* recalled;  // the recall the writes make, if any
+    const char* position;  // the one position the writes make, if any
   };
   const Case cases[] = {
       // The confirmation's 0 comes right after the digits: it confirms what the digits raised.
       {"digits, then the confirmation",
        {{"ZGL_SystemSnapshot100s", 1.0 / 30}, {"ZGL_SystemSnapshot10s", 2.0 / 9}, {"ZGL_SystemSnapshot1s", 3.0 / 9},
         {"ZGL_SystemSnapshotConfirmation", 0.0}},
-       "v=[value(i)=123"},
-      {"X, then Y, then X", {{"ZGL_X", 0.6}, {"ZGL_Y", 0.3}, {"ZGL_X", 0.7}}, nullptr},
-      {"a channel, then X", {{"ZGL_SelectedChannelIndex", 4.0 / 32}, {"ZGL_X", 0.6}}, nullptr},
+       "v=[value(i)=123", nullptr},
+      {"X, then Y, then X", {{"ZGL_X", 0.6}, {"ZGL_Y", 0.3}, {"ZGL_X", 0.7}}, nullptr, nullptr},
+      // Before row 3 has answered: the previous row's Y (-500) is not row 3's (500).
+      {"a channel, then X", {{"ZGL_SelectedChannelIndex", 4.0 / 32}, {"ZGL_X", 0.6}}, nullptr,
+       "pt=(200.000000,500.000000)"},
+      {"a channel, then Y, then X", {{"ZGL_SelectedChannelIndex", 4.0 / 32}, {"ZGL_Y", 0.65}, {"ZGL_X", 0.6}},
+       nullptr, "pt=(200.000000,300.000000)"},
   };
   // Each run starts from the system as the scenario made it.
   std::unique_ptr<zonegramsim::FramedMessageClient> console = sim->Connect(zonegramsim::kControlPointChannel);
@@ -486,6 +491,11 @@ TEST_F(AdapterHost, ABurstOfHostWritesFromAHostThreadGivesTheSystemWhatTheSameWr
       }
       host.Pump(500);
       written[burst ? 1 : 0] = WrittenValuesOf(*sim, session);
+      if (c.position != nullptr) {
+        ASSERT_EQ(written[burst ? 1 : 0].size(), 1u) << Lines(written[burst ? 1 : 0]);
+        EXPECT_NE(written[burst ? 1 : 0][0].find(c.position), std::string::npos) << written[burst ? 1 : 0][0];
+        EXPECT_NE(written[burst ? 1 : 0][0].find("MatrixRow Trajectory TimeBase 3"), std::string::npos);
+      }
       if (c.recalled != nullptr) {
         ASSERT_EQ(written[burst ? 1 : 0].size(), 1u) << Lines(written[burst ? 1 : 0]);
         EXPECT_NE(written[burst ? 1 : 0][0].find(c.recalled), std::string::npos) << written[burst ? 1 : 0][0];

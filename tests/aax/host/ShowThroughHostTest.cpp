@@ -3,9 +3,11 @@
 // the instance is connected to system A writes nothing to A and reaches B once connected; a recall
 // made of digits and a confirmation in one burst from a host thread reaches the system once; no
 // gesture the host heard begin is left open when the channel changes, goes, or the link or the
-// system goes; and against a system that reports every write back to its writer the host's X
-// never steps back, while the system's own changes all reach it (and the same against a system
-// that does not).
+// system goes; against a system that reports every write back to its writer the host's X never
+// steps back, while the system's own changes all reach it (and the same against a system that
+// does not); an X written right after a change of channel keeps the new row's Y; and a show whose
+// values no system can take (an address that does not parse, a channel the system has no row
+// for) ends its hold with one warning, the instance writing again.
 #include <signal.h>
 
 #include <chrono>
@@ -38,6 +40,16 @@ std::string System(const std::string& name, int x, int y, const std::string& mor
   return R"("system": {"name": ")" + name + R"("}, "controlPoints": [)" +
          R"({"address": "MatrixRow Position 0", "value": [)" + std::to_string(x) + ", " + std::to_string(y) +
          R"(]}, {"address": "MatrixRow ZoneGram ID A 0", "value": {"int32": 1}}])" + more;
+}
+
+/** A system of that name that reports writes back to their writer or not, with channel 1 (row 0)
+ *  at (250, -500) and channel 4 (row 3) at (-750, 500), both on map 1. */
+std::string TwoRowsOf(const std::string& name, bool reportWritesBack) {
+  return R"("system": {"name": ")" + name + R"(", "reportWritesBack": )" + (reportWritesBack ? "true" : "false") +
+         R"(}, "controlPoints": [{"address": "MatrixRow Position 0", "value": [250, -500]}, )"
+         R"({"address": "MatrixRow ZoneGram ID A 0", "value": {"int32": 1}}, )"
+         R"({"address": "MatrixRow Position 3", "value": [-750, 500]}, )"
+         R"({"address": "MatrixRow ZoneGram ID A 3", "value": {"int32": 1}}])";
 }
 
 /** X and Y run from -1000 to 1000. */
@@ -105,6 +117,12 @@ class ShowThroughHost : public ::testing::Test {
       host.Pump(5);
     }
     return true;
+  }
+  /** The plug-in's log file (every instance's), from byte from on. */
+  std::string PlugInLog(size_t from = 0) {
+    std::ifstream in(host.HomeFolder() + "/.config/Orvane Acoustics, Inc/Zonegram Live Plugin/Zonegram Live Plugin.log");
+    const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return (from < log.size()) ? log.substr(from) : std::string();
   }
   bool Shows(HostInstance& instance, const char* id, double value) {
     return instance.ParameterRecord().WaitForValue(id, value, 1e-4,
@@ -296,6 +314,145 @@ TEST_F(ShowThroughHost, WritesReportedBackToTheirWriterNeverStepTheHostBackAndTh
   }
 }
 
+TEST_F(ShowThroughHost, AnAxisWrittenRightAfterAChannelChangeKeepsTheNewRowsOtherAxis) {
+  // Channel 4 is selected and X written while the system is held (its process stopped), so that
+  // row 3 cannot have answered before X: one step at a time on the message thread, in one burst
+  // there, and in one burst from a host thread. Row 3 must keep its own Y (500), not take channel
+  // 1's (-500).
+  struct Case {
+    const char* name;
+    std::function<void(ShowThroughHost&, HostInstance&, double x)> writes;
+  };
+  const Case cases[] = {
+      {"one step at a time",
+       [](ShowThroughHost& t, HostInstance& i, double x) {
+         t.Update(i, "ZGL_SelectedChannelIndex", 4.0 / 32.0);
+         t.host.Pump(50);
+         t.Update(i, "ZGL_X", x);
+         t.host.Pump(50);
+       }},
+      {"in one burst on the message thread",
+       [](ShowThroughHost& t, HostInstance& i, double x) {
+         t.Update(i, "ZGL_SelectedChannelIndex", 4.0 / 32.0);
+         t.Update(i, "ZGL_X", x);
+       }},
+      {"in one burst from a host thread",
+       [](ShowThroughHost& t, HostInstance& i, double x) {
+         EXPECT_TRUE(t.host.RunOn("automation", [&] {
+           t.Update(i, "ZGL_SelectedChannelIndex", 4.0 / 32.0);
+           t.Update(i, "ZGL_X", x);
+         }));
+       }},
+  };
+  for (const bool reportWritesBack : {true, false}) {
+    SCOPED_TRACE(reportWritesBack ? "a system that reports writes back" : "a system that does not");
+    aaxhosttest::SystemOnVeth system(TwoRowsOf("Stage", reportWritesBack));
+    ASSERT_TRUE(system.Ready()) << system.Error();
+    HostInstance* instance = InsertOn(reportWritesBack ? "back" : "plain", "Stage");
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(Shows(*instance, "ZGL_X", Normalised(250))) << system.Log();
+    int x = 100;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      x += 100;
+      const std::string written = "pt=(" + std::to_string(x) + ".000000,";
+      const size_t mark = system.Log().size();
+      auto since = [&] { return system.Log().substr(mark); };
+      ASSERT_EQ(kill(system.Pid(), SIGSTOP), 0);
+      c.writes(*this, *instance, Normalised(x));
+      ASSERT_EQ(kill(system.Pid(), SIGCONT), 0);
+      ASSERT_TRUE(PumpUntil([&] { return LinesWith(since(), {"recv cp#", "'qnt4'", written}) >= 1; })) << since();
+      host.Pump(300);
+      EXPECT_EQ(LinesWith(since(), {"recv cp#", "'qnt4'"}), 1) << since();
+      EXPECT_EQ(LinesWith(since(), {"recv cp#", "'qnt4'", "MatrixRow Trajectory TimeBase 3", written + "500.000000)"}), 1)
+          << since();
+      EXPECT_TRUE(Shows(*instance, "ZGL_Y", Normalised(500)));
+      double shownX = -1.0;
+      instance->Effect().GetParameterNormalizedValue("ZGL_X", &shownX);
+      EXPECT_NEAR(shownX, Normalised(x), 1e-4) << "the host's X stays";
+
+      // Back to channel 1, given time to answer: then X keeps row 0's Y.
+      Update(*instance, "ZGL_SelectedChannelIndex", 1.0 / 32.0);
+      ASSERT_TRUE(Shows(*instance, "ZGL_Y", Normalised(-500)));
+      host.Pump(50);
+      const size_t back = system.Log().size();
+      Update(*instance, "ZGL_X", Normalised(-x));
+      ASSERT_TRUE(PumpUntil([&] {
+        return LinesWith(system.Log().substr(back), {"recv cp#", "'qnt4'", "pt=(-" + std::to_string(x) + ".000000,-500.000000)"}) == 1;
+      })) << system.Log().substr(back);
+    }
+    host.DestroyInstance(instance->Name());
+    inserted.pop_back();
+  }
+}
+
+TEST_F(ShowThroughHost, ARestoreWhoseSystemCannotTakeItsValuesEndsItsHoldWithOneWarningAndTheInstanceWrites) {
+  // The show sets X back to what it was and names its system with an address that does not parse, or the
+  // system connected now with a channel it has no row for (whose position never answers). Either
+  // way the restored X reaches no system, the end is logged once, and the instance writes again.
+  struct Case {
+    const char* name;
+    int channel;  // of the show, counted from 1, in both its chunks
+    std::string state;
+    std::string warning;
+  };
+  const Case cases[] = {
+      {"an address that does not parse", 1, SavedStateWriter::ChannelOfAddress("10.0.0.5:38002", 0),
+       "Restored values for [10.0.0.5:38002] not sent: no connection to it is being made"},
+      {"a channel the system has no row for", 6, SavedStateWriter::ChannelOfSystem("Stage", 5),
+       "Restored values for [Stage] not sent: it has not answered channel 6 within 3000 ms of connecting"},
+  };
+  for (const bool reportWritesBack : {true, false}) {
+    SCOPED_TRACE(reportWritesBack ? "a system that reports writes back" : "a system that does not");
+    aaxhosttest::SystemOnVeth system(TwoRowsOf("Stage", reportWritesBack));
+    ASSERT_TRUE(system.Ready()) << system.Error();
+    int n = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      // Row 0's X is what the case before left it at: the Y shows the instance connected.
+      const int movedX = 100 + 10 * n;
+      HostInstance* instance = InsertOn("r" + std::to_string(n++) + (reportWritesBack ? "b" : "p"), "Stage");
+      ASSERT_NE(instance, nullptr);
+      ASSERT_TRUE(Shows(*instance, "ZGL_Y", Normalised(-500))) << system.Log();
+      host.Pump(100);
+      Update(*instance, "ZGL_SelectedChannelIndex", c.channel / 32.0);
+      host.Pump(300);
+      std::vector<SavedChunk> show = Save(*instance);
+      ASSERT_EQ(show.size(), 2u);
+      for (SavedChunk& chunk : show)
+        if (chunk.chunkId == kStateChunk) chunk.data = Bytes(c.state);
+      // Back on channel 1, X moves on, so that the show's X is news.
+      Update(*instance, "ZGL_SelectedChannelIndex", 1.0 / 32.0);
+      ASSERT_TRUE(Shows(*instance, "ZGL_Y", Normalised(-500)));
+      const size_t moved = system.Log().size();
+      Update(*instance, "ZGL_X", Normalised(movedX));
+      ASSERT_TRUE(PumpUntil([&] {
+        return LinesWith(system.Log().substr(moved),
+                         {"recv cp#", "'qnt4'", "pt=(" + std::to_string(movedX) + ".000000,-500.000000)"}) == 1;
+      })) << system.Log().substr(moved);
+      host.Pump(300);
+      const size_t mark = system.Log().size();
+      const size_t logMark = PlugInLog().size();
+      auto since = [&] { return system.Log().substr(mark); };
+
+      EXPECT_EQ(Recall(*instance, show), AAX_SUCCESS);
+      ASSERT_TRUE(PumpUntil([&] { return PlugInLog(logMark).find(c.warning) != std::string::npos; }))
+          << PlugInLog(logMark);
+      host.Pump(1500);  // the log is flushed every second
+      EXPECT_EQ(LinesWith(PlugInLog(logMark), {"Restored values for"}), 1) << PlugInLog(logMark);
+      EXPECT_EQ(LinesWith(since(), {"recv cp#", "'qnt4'"}), 0) << "the restored X went nowhere: " << since();
+
+      // The instance writes again.
+      Update(*instance, "ZGL_Rate", 0.7);
+      EXPECT_TRUE(PumpUntil([&] {
+        return LinesWith(since(), {"recv cp#", "'qnt4'", "MatrixRow Trajectory Rate"}) == 1;
+      })) << since();
+      host.DestroyInstance(instance->Name());
+      inserted.pop_back();
+    }
+  }
+}
+
 TEST_F(ShowThroughHost, AStateFarWiderThanThePlugInWritesIsRefusedAndTheChunkAnsweredAsTaken) {
   aaxhosttest::SystemOnVeth system(System("Stage", 250, -500));
   ASSERT_TRUE(system.Ready()) << system.Error();
@@ -315,11 +472,7 @@ TEST_F(ShowThroughHost, AStateFarWiderThanThePlugInWritesIsRefusedAndTheChunkAns
   EXPECT_EQ(Recall(*instance, {{kStateChunk, Bytes(wide)}}), AAX_SUCCESS);
   host.Pump(300);
   // Refused as damaged, in the log, which writes error lines at once.
-  const std::string logFile =
-      host.HomeFolder() + "/.config/Orvane Acoustics, Inc/Zonegram Live Plugin/Zonegram Live Plugin.log";
-  std::ifstream in(logFile);
-  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_NE(log.find("Restored state invalid"), std::string::npos) << logFile;
+  EXPECT_NE(PlugInLog().find("Restored state invalid"), std::string::npos) << PlugInLog();
   const std::vector<SavedChunk> after = Save(*instance);
   ASSERT_EQ(after.size(), before.size());
   EXPECT_EQ(after.back().data, before.back().data) << "the state is as it was";

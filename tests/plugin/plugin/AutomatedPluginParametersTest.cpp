@@ -19,6 +19,8 @@
 #include "plugin/ConfirmationAudioParameter.h"
 #include "plugin/DiscreteAudioParameterInt.h"
 #include "plugin/zonegram/ChannelSubscriberTestSupport.h"
+#include "plugin/RestoreHold.h"
+#include "support/FakeRunTimeClock.h"
 #include "support/plugin/SpdlogCapture.h"
 #include "system/SetupSystem.h"
 #include "zonegram/ZonegramClient.h"
@@ -46,28 +48,36 @@ std::string joined(const std::vector<std::string>& words) {
   return all;
 }
 
+/** The processor's parameter of that id (a failure, and the first one, when there is none). */
+juce::RangedAudioParameter& parameterOf(juce::AudioProcessor& processor, const juce::String& id) {
+  for (auto* p : processor.getParameters())
+    if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
+      if (ranged->getParameterID() == id) return *ranged;
+  ADD_FAILURE() << "no parameter " << id;
+  return *dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[0]);
+}
+
+/** The host or console sets a plain value, on the message thread. */
+void setByHost(juce::AudioProcessor& processor, const juce::String& id, float plain) {
+  juce::RangedAudioParameter& p = parameterOf(processor, id);
+  p.setValueNotifyingHost(p.convertTo0to1(plain));
+}
+
+/** The plain value the host sees. */
+float plainOf(juce::AudioProcessor& processor, const juce::String& id) {
+  juce::RangedAudioParameter& p = parameterOf(processor, id);
+  return p.convertFrom0to1(p.getValue());
+}
+
 /** One instance as the host sees it: a processor holding the parameters, a client, and a gateway
  *  that keeps every write. */
 struct Rig {
   Rig() { parameters.ChangeGateway(&gateway, false); }
   ~Rig() { parameters.ChangeGateway(nullptr, false); }
 
-  juce::RangedAudioParameter& parameter(const juce::String& id) {
-    for (auto* p : processor.getParameters())
-      if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(p))
-        if (ranged->getParameterID() == id) return *ranged;
-    ADD_FAILURE() << "no parameter " << id;
-    return *dynamic_cast<juce::RangedAudioParameter*>(processor.getParameters()[0]);
-  }
-  /** The host or console sets a plain value, on the message thread. */
-  void hostSets(const juce::String& id, float plain) {
-    juce::RangedAudioParameter& p = parameter(id);
-    p.setValueNotifyingHost(p.convertTo0to1(plain));
-  }
-  float plain(const juce::String& id) {
-    juce::RangedAudioParameter& p = parameter(id);
-    return p.convertFrom0to1(p.getValue());
-  }
+  juce::RangedAudioParameter& parameter(const juce::String& id) { return parameterOf(processor, id); }
+  void hostSets(const juce::String& id, float plain) { setByHost(processor, id, plain); }
+  float plain(const juce::String& id) { return plainOf(processor, id); }
   void report(const ControlPointAddress& address, const ControlPointValue& value) {
     parameters.ControlPointValueUpdated(address, value);
   }
@@ -337,6 +347,116 @@ TEST(AutomatedPluginParametersTest, BindingsWriteHostChangesAndShowSystemValuesW
     EXPECT_EQ(joined(rig.gateway.writes), c.written);
     for (const auto& [id, value] : c.shown) EXPECT_NEAR(rig.plain(id), value, 1e-3f) << id;
   }
+}
+
+/** An instance on a connection's value stack (connected, nothing behind it), following channel 3
+ *  (index 2), which the system answered at (250, 800) on maps 1 and 2, stopped. */
+struct StackRig {
+  StackRig() {
+    parameters.ChangeGateway(&stack, false);
+    hostSets("ZGL_SelectedChannelIndex", 3.0f);
+    answer(2, 1, 0, 250.0f, 800.0f);
+  }
+  ~StackRig() { parameters.ChangeGateway(nullptr, false); }
+
+  void hostSets(const juce::String& id, float plain) { setByHost(processor, id, plain); }
+  float plain(const juce::String& id) { return plainOf(processor, id); }
+  /** The row's answer to the subscription, as a system sends it: maps (map B map A + 1, or none
+   *  with -1), transport state, then the position computed at the end of the batch. */
+  void answer(zorbel::uint16 row, int mapA, int state, float x, float y) {
+    parameters.ControlPointValueUpdated(MapA(row), Int(mapA));
+    parameters.ControlPointValueUpdated(MapB(row), Int((mapA < 0) ? -1 : mapA + 1));
+    parameters.ControlPointValueUpdated(Trajectory(CPK_Status, row), Int(state));
+    parameters.ControlPointValueUpdated(Position(row), At(x, y));
+  }
+
+  testsupport::TestAudioProcessor processor;
+  ZonegramClient client;
+  WriteRecordingStack stack;
+  AutomatedPluginParameters parameters{processor, client};
+};
+
+TEST(AutomatedPluginParametersTest, AnAxisWrittenRightAfterAChannelChangeGoesOverTheNewRowsPositionOnceItAnswered) {
+  // Channel 4 (row 3, at (-100, 300)) is selected and an axis written before the row answered:
+  // the previous row's (250, 800) must not be written to it.
+  struct Case {
+    const char* name;
+    void (*steps)(StackRig&);
+    const char* written;
+    float x, y;  // what the host shows afterwards
+  };
+  const Case cases[] = {
+      {"X",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 300.0f);
+         EXPECT_EQ(joined(r.stack.writes), "") << "before the row answered";
+         r.answer(3, 1, 0, -100.0f, 300.0f);
+       },
+       "MatrixRow Position 3 = (300, 300)", 300.0f, 300.0f},
+      {"Y, then X",
+       [](StackRig& r) {
+         r.hostSets("ZGL_Y", 700.0f);
+         r.hostSets("ZGL_X", 300.0f);
+         r.answer(3, 1, 0, -100.0f, 300.0f);
+       },
+       "MatrixRow Position 3 = (300, 700)", 300.0f, 700.0f},
+      {"X twice: the latest",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 100.0f);
+         r.hostSets("ZGL_X", 300.0f);
+         r.answer(3, 1, 0, -100.0f, 300.0f);
+       },
+       "MatrixRow Position 3 = (300, 300)", 300.0f, 300.0f},
+      {"X after the row answered",
+       [](StackRig& r) {
+         r.answer(3, 1, 0, -100.0f, 300.0f);
+         r.hostSets("ZGL_X", 300.0f);
+       },
+       "MatrixRow Position 3 = (300, 300)", 300.0f, 300.0f},
+      {"X, and the new row's trajectory plays: the system moves it",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 300.0f);
+         r.answer(3, 1, 2, -100.0f, 300.0f);
+       },
+       "", 300.0f, 300.0f},
+      {"X, and the new row has no map",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 300.0f);
+         r.answer(3, -1, 0, -100.0f, 300.0f);
+       },
+       "", 300.0f, 300.0f},
+      {"X, then channel 5 before row 3 answered: not for row 4",
+       [](StackRig& r) {
+         r.hostSets("ZGL_X", 300.0f);
+         r.hostSets("ZGL_SelectedChannelIndex", 5.0f);
+         r.answer(4, 1, 0, 10.0f, 20.0f);
+       },
+       "", 10.0f, 20.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StackRig rig;
+    rig.hostSets("ZGL_SelectedChannelIndex", 4.0f);
+    c.steps(rig);
+    EXPECT_EQ(joined(rig.stack.writes), c.written);
+    EXPECT_FLOAT_EQ(rig.plain("ZGL_X"), c.x);
+    EXPECT_FLOAT_EQ(rig.plain("ZGL_Y"), c.y);
+  }
+
+  // A row that never answers does not keep the axis for good: past the wait it goes over the
+  // values the host holds, once, and the next one at once.
+  testsupport::FakeClock clock;
+  StackRig rig;
+  testsupport::SpdlogCapture log;
+  rig.hostSets("ZGL_SelectedChannelIndex", 4.0f);
+  rig.hostSets("ZGL_X", 300.0f);
+  clock.AdvanceMillis(ZonegramSingleChannelSubscriber::kAnswerWaitMillis + 1);
+  ASSERT_TRUE(pumpUntil([&] { return !rig.stack.writes.empty(); }));
+  rig.hostSets("ZGL_X", 350.0f);
+  EXPECT_EQ(joined(rig.stack.writes), "MatrixRow Position 3 = (300, 800), MatrixRow Position 3 = (350, 800)");
+  EXPECT_EQ(log.Count("Channel 4 of [] has not answered its position within 3000 ms: the axes written go over the "
+                      "host's values"),
+            1u);
 }
 
 TEST(AutomatedPluginParametersTest, TheSelectedChannelCountsFromOneAndZeroIsNoChannel) {
@@ -711,22 +831,69 @@ TEST(AutomatedPluginParametersTest, ARestoreRecallsTheSavedNumbersOfTheFamiliesT
 
 // ======== What a restore sends
 
-TEST(AutomatedPluginParametersTest, WhatARestoreSendsIsHeldUntilItsSystemsChannelIsKnownAndGoesThereOnly) {
+/** The saved state of a restore whose client child names the system by name or by address. */
+juce::ValueTree stateNaming(const char* property, const char* system) {
+  juce::ValueTree state("ZonegramControllerState");
+  juce::ValueTree client(ZonegramClient::kStateType);
+  if (property != nullptr) client.setProperty(property, system, nullptr);
+  state.appendChild(client, nullptr);
+  return state;
+}
+
+TEST(AutomatedPluginParametersTest, WhatARestoreSendsIsHeldForTheSystemItNamesAndTheHoldAlwaysEnds) {
+  // The instance is connected to [::1] (its gateway stands for that connection) on channel 3; a
+  // restore sets X and Y and recalls system snapshot 7; then the state is read, naming a system,
+  // and the system answers the channel's transport state, or does not.
   struct Case {
     const char* name;
-    const char* system;   // the connection key the held sends go to ("": the connection now)
-    const char* written;  // once the channel's transport state has arrived too
+    juce::ValueTree state;
+    bool reconnectionPending;  // the client's reconnection for the state is still to come
+    void (*then)(Rig&, testsupport::FakeClock&);
+    const char* written;  // by the restore
+    const char* warning;  // logged once as the hold ends undelivered; null: none
   };
+  auto answers = [](Rig& r, testsupport::FakeClock&) { r.report(Trajectory(CPK_Status, 2), Int(0)); };
   const Case cases[] = {
-      {"the connection now", "", "MatrixRow Position 2 = (100, 50), CueListPlayer Active Cue ID 1 = 7"},
-      {"another system", "name:Elsewhere", ""},
+      {"the system connected now: written there once it answered the channel",
+       stateNaming(ZonegramClient::kConnectedSystemIpAddressProperty, "::1"), false, answers,
+       "MatrixRow Position 2 = (100, 50), CueListPlayer Active Cue ID 1 = 7", nullptr},
+      {"a state without a system: the connection now", stateNaming(nullptr, nullptr), false, answers,
+       "MatrixRow Position 2 = (100, 50), CueListPlayer Active Cue ID 1 = 7", nullptr},
+      {"another system, to which no connection is being made",
+       stateNaming(ZonegramClient::kConnectedSystemNameProperty, "Elsewhere"), false, answers, "",
+       "Restored values for [Elsewhere] not sent: no connection to it is being made"},
+      {"a saved address that does not parse (it makes no module)",
+       stateNaming(ZonegramClient::kConnectedSystemIpAddressProperty, "10.0.0.5:38002"), true, answers, "",
+       "Restored values for [10.0.0.5:38002] not sent: no connection to it is being made"},
+      {"the system connected now never answers the channel",
+       stateNaming(ZonegramClient::kConnectedSystemIpAddressProperty, "::1"), false,
+       [](Rig&, testsupport::FakeClock& clock) {
+         clock.AdvanceMillis(ZonegramSingleChannelSubscriber::kAnswerWaitMillis + 1);
+       },
+       "", "Restored values for [::1] not sent: it has not answered channel 3 within 3000 ms of connecting"},
+      {"another system is connected before the named one answered",
+       stateNaming(ZonegramClient::kConnectedSystemIpAddressProperty, "::1"), false,
+       [](Rig& r, testsupport::FakeClock&) {
+         (void)r.client.connectWithIpAddress("127.0.0.1");
+         // The gateway stands for that one now, its channel answered.
+         r.parameters.ChangeGateway(&r.gateway, false);
+         r.parameters.subscribeToChannel(2);
+         r.report(Trajectory(CPK_Status, 2), Int(0));
+       },
+       "", "Restored values for [::1] not sent: no connection to it is being made"},
   };
+  const zorbel::CompleteSetupSystem setup(false);  // a connection module needs it (to loopback only)
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    testsupport::FakeClock clock;
     Rig rig;
+    (void)rig.client.connectWithIpAddress("::1");
+    rig.parameters.ChangeGateway(&rig.gateway, false);
     rig.selectWithMaps(3);
     rig.parameters.setSystemSnapshotsEnabled(true);
-    rig.parameters.holdSends();
+    RestoreHold hold(rig.parameters, rig.client);
+    testsupport::SpdlogCapture log;
+    hold.restoreBegins();
     rig.hostSets("ZGL_X", 100.0f);
     rig.hostSets("ZGL_Y", 50.0f);
     rig.parameters.sendSystemSnapshot(7);
@@ -736,11 +903,27 @@ TEST(AutomatedPluginParametersTest, WhatARestoreSendsIsHeldUntilItsSystemsChanne
     rig.report(Trajectory(orvacommon::CPK_Rate, 2), Float(2.5f));
     EXPECT_FLOAT_EQ(rig.plain("ZGL_X"), 100.0f);
     EXPECT_NEAR(rig.plain("ZGL_Rate"), 2.5f, 1e-3f);
-    rig.parameters.releaseHeldSendsTo(c.system);
+    hold.stateRestored(c.state, c.reconnectionPending);
     EXPECT_EQ(joined(rig.gateway.writes), "") << "the channel's transport state is not known yet";
-    rig.report(Trajectory(CPK_Status, 2), Int(0));
+    c.then(rig, clock);
+    if (!pumpUntil([&] { return !rig.parameters.isHoldingSends(); })) {
+      ADD_FAILURE() << "the hold does not end";
+      continue;
+    }
     EXPECT_EQ(joined(rig.gateway.writes), c.written);
-    EXPECT_EQ(rig.parameters.isHoldingSends(), !std::string(c.system).empty()) << "sends are held still";
+    size_t warnings = 0;
+    for (const auto& line : log.Lines())
+      if (line.text.rfind("Restored values for", 0) == 0) warnings += (line.level == spdlog::level::warn) ? 1u : 0u;
+    EXPECT_EQ(warnings, (c.warning == nullptr) ? 0u : 1u);
+    if (c.warning != nullptr) {
+      EXPECT_TRUE(log.Contains(c.warning, spdlog::level::warn));
+    }
+    // The instance writes again, and the system's position reaches the host.
+    rig.gateway.writes.clear();
+    rig.hostSets("ZGL_X", 300.0f);
+    EXPECT_EQ(joined(rig.gateway.writes), "MatrixRow Position 2 = (300, 50)");
+    rig.report(Position(2), At(-20.0f, 40.0f));
+    EXPECT_FLOAT_EQ(rig.plain("ZGL_X"), -20.0f);
   }
 }
 

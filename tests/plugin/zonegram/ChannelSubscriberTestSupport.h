@@ -145,6 +145,13 @@ class RecordingNamesSubscriber : public ZonegramMultiChannelSubscriber {
   std::vector<std::string>& mLog;
 };
 
+/** A write as the recording gateways keep it: "<address> = <value>" of its first pair. */
+inline std::string WriteText(const orvacommon::IControlPointAddressSet& addresses,
+                             const orvacommon::IControlPointValueSet& values) {
+  const auto pair = FirstPair(addresses, values);
+  return AddressText(pair.first) + " = " + DescribeValue(pair.second);
+}
+
 /** A gateway with nothing behind it that keeps each write as "<address> = <value>" and answers
  *  connected as the test says. */
 class WriteRecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway {
@@ -156,8 +163,7 @@ class WriteRecordingGateway : public orvacommon::ProxyControlPointValueUpdateGat
                                          const orvacommon::IControlPointValueSet& values,
                                          orvacommon::IControlPointValueSubscriber* writer,
                                          zorbel::uint32& flags) override {
-    const auto pair = FirstPair(addresses, values);
-    writes.push_back(AddressText(pair.first) + " = " + DescribeValue(pair.second));
+    writes.push_back(WriteText(addresses, values));
     writers.push_back(writer);
     flagsSeen.push_back(flags);
     return zorbel::kOK;
@@ -202,6 +208,24 @@ class SubscriptionRecordingStack : public orvacommon::CompleteControlPointValueU
   std::vector<std::string> subscribed;
   int calls = 0;
   int failAt = 0;
+};
+
+/** A connection's value stack that says it is connected (nothing behind it: what the system
+ *  answers, the test reports to the subscriber) and keeps each write as "<address> = <value>"
+ *  instead of sending it. Its subscriptions are made as on a real connection. */
+class WriteRecordingStack : public orvacommon::CompleteControlPointValueUpdateGateway {
+ public:
+  WriteRecordingStack() : CompleteControlPointValueUpdateGateway(nullptr, nullptr, nullptr, 0, 200) {}
+
+  zorbel::status_t SetControlPointValues(const orvacommon::IControlPointAddressSet& addresses,
+                                         const orvacommon::IControlPointValueSet& values,
+                                         orvacommon::IControlPointValueSubscriber*, zorbel::uint32&) override {
+    writes.push_back(WriteText(addresses, values));
+    return zorbel::kOK;
+  }
+  bool IsConnected() const override { return true; }
+
+  std::vector<std::string> writes;
 };
 
 }  // namespace zonegramtest
