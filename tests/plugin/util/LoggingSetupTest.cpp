@@ -12,6 +12,9 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <ctime>
@@ -343,8 +346,14 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
     ASSERT_TRUE(home.getChildFile(".config").createDirectory());
     ASSERT_TRUE(c.block(home));
 
+    // Told with the banner already, before any flush: a session may end before the first.
     ::testing::internal::CaptureStdout();
     EXPECT_NO_THROW(makeSetup());
+    const std::string atStart = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countOf(atStart, "Cannot write the log file"), 1u) << atStart;
+    EXPECT_NE(atStart.find("Tracy disabled"), std::string::npos) << atStart;
+
+    ::testing::internal::CaptureStdout();
     EXPECT_NO_THROW(setup->registerPluginInstance());
     // Lines and flushes after the first failure are lost quietly.
     for (int i = 0; i < 3; i++) {
@@ -353,8 +362,7 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
     }
     const std::string console = ::testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(countOf(console, "Cannot write the log file"), 1u) << console;
-    EXPECT_NE(console.find("Tracy disabled"), std::string::npos) << console;
+    EXPECT_EQ(countOf(console, "Cannot write the log file"), 0u) << console;
     EXPECT_NE(console.find("Added plugin instance (now 1 total)"), std::string::npos) << console;
     EXPECT_NE(console.find("line 2 after the failure"), std::string::npos) << console;
     EXPECT_EQ(spdlog::default_logger()->name(), "default");
@@ -364,6 +372,43 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
     spdlog::set_default_logger(previousLogger);
     ASSERT_TRUE(home.getChildFile(".config").deleteRecursively());
   }
+}
+
+/** While it lives, no file of the process grows past maxBytes (RLIMIT_FSIZE): a write past it
+ *  fails as on a full disk (EFBIG, with the signal that would end the process ignored). */
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t maxBytes) {
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = maxBytes;
+    set = (setrlimit(RLIMIT_FSIZE, &limited) == 0);
+  }
+  ~ScopedFileSizeLimit() {
+    if (set) setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+  }
+  bool set = false;
+
+ private:
+  rlimit previous{};
+  void (*previousHandler)(int) = SIG_DFL;
+};
+
+TEST_F(LoggingSetupTest, LastLinesTheFileCannotTakeAreToldWhenTheSetUpGoes) {
+  makeSetup();
+  silenceConsole();
+  spdlog::flush_every(std::chrono::seconds(0));  // from here on only the set-up's going flushes
+  spdlog::default_logger()->flush();
+  ScopedFileSizeLimit full(rlim_t(logFile().getSize()));  // the disk is full from now on
+  ASSERT_TRUE(full.set);
+
+  // The line fits the write buffer, so no write fails before the set-up goes.
+  SPDLOG_INFO("a line the disk has no room for");
+  testsupport::SpdlogCapture console;  // the default logger of the moment hears the report
+  setup.reset();
+  EXPECT_TRUE(console.ContainsPart("Cannot write the log file"));
 }
 
 TEST_F(LoggingSetupTest, GoingTakesAwayOnlyWhatItMadeAndPutsTheDefaultLoggerBack) {
