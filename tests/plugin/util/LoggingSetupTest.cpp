@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "support/ScopedEnvironment.h"
+#include "support/Utf8Check.h"
 #include "support/plugin/SpdlogCapture.h"
 #include "syslog/SysLog.h"
 #include "util/LoggingSetup.h"
@@ -409,6 +410,39 @@ TEST_F(LoggingSetupTest, LastLinesTheFileCannotTakeAreToldWhenTheSetUpGoes) {
   testsupport::SpdlogCapture console;  // the default logger of the moment hears the report
   setup.reset();
   EXPECT_TRUE(console.ContainsPart("Cannot write the log file"));
+}
+
+// ---- a log of well-formed UTF-8 -----------------------------------------------------------------
+
+TEST_F(LoggingSetupTest, TheFileIsWellFormedUtf8WhateverTheLinesCarry) {
+  makeSetup();
+  silenceConsole();
+  // A zorbel line longer than the line assembly's buffer, cut inside one of its characters.
+  std::string longName;
+  while (longName.size() < 3000) longName += "\xe8\x88\x9e";  // 舞
+  struct Case {
+    const char* what;
+    std::string text;
+    bool throughZorbel;     // as a text argument of a zorbel line; otherwise as a whole message
+    std::string written;    // what the file holds of it
+  };
+  const Case cases[] = {
+      {"a Latin-1 name", "B\xfchne", true, "B\\xfchne"},
+      {"a surrogate and a cut sequence", "\xed\xa0\x80 ab\xe2\x82", true, "\\xed\\xa0\\x80 ab\\xe2\\x82"},
+      {"well-formed characters", "B\xc3\xbchne \xe8\x88\x9e\xe5\x8f\xb0 \xf0\x9f\x8e\x9a", true,
+       "B\xc3\xbchne \xe8\x88\x9e\xe5\x8f\xb0 \xf0\x9f\x8e\x9a"},
+      {"a message passed on as it came", "name \xff\xc0\xaf\r\n  next", false, "name \\xff\\xc0\\xaf\r\n  next"},
+      {"a long zorbel line", longName, true, "\xe8\x88\x9e\xe8\x88\x9e"},
+  };
+  for (const Case& c : cases) {
+    if (c.throughZorbel)
+      ZLOG(zorbel::ZORBEL_LOG_WARNING, "System [%s] found\n", c.text.c_str());
+    else
+      spdlog::default_logger()->info(spdlog::string_view_t(c.text));
+  }
+  const std::string log = flushedLog();
+  EXPECT_TRUE(testsupport::IsWellFormedUtf8(log));
+  for (const Case& c : cases) EXPECT_NE(log.find(c.written), std::string::npos) << c.what << " in:\n" << log;
 }
 
 TEST_F(LoggingSetupTest, GoingTakesAwayOnlyWhatItMadeAndPutsTheDefaultLoggerBack) {
