@@ -85,9 +85,11 @@ joined "sanitizer build"
 drop_objects build-asan
 
 # Beside the sanitizer tests: the fuzzers' build, at -O0 (half the time of -O1, for a run that
-# checks that they start and find nothing at once), and a bounded fuzzing run of 90 s over every
-# target, split by the weights in scripts/fuzz.sh; it fails when a fuzzer finds a crash (the
-# crashing input stays in build-fuzz/).
+# checks that they start and find nothing at once), and a short fuzzing run over every target
+# with a fixed seed and a fixed number of runs each (scripts/fuzz.sh --fixed), so that one tree
+# gets one verdict however busy the machine is (about 90 s on two quiet cores); it fails when a fuzzer
+# finds a crash (the crashing input stays in build-fuzz/). The long runs of scripts/fuzz.sh take
+# random seeds and a time budget instead.
 # The soak (label "soak": a minute of sixteen instances against a busy system, and its memory
 # figures) runs in the plain pass; under the sanitizers its memory check is off and it adds more
 # than a minute, so the sanitizers' test preset leaves it out (ctest --test-dir build-asan -L soak
@@ -95,7 +97,7 @@ drop_objects build-asan
 # last, so that the end of the job's output names any test that failed.
 beside "sanitizer tests" ctest --preset sanitizers -j "$jobs"
 fuzzing=0
-ahead env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh 90 || fuzzing=$?
+ahead env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed || fuzzing=$?
 joined "sanitizer tests"
 [ "$fuzzing" = 0 ] || exit "$fuzzing"
 [ "$keep" = 1 ] || rm -rf build-asan build-fuzz
