@@ -47,8 +47,8 @@ enum class LogTextEscapes {
 
 /** How many bytes from the start of text (n bytes) a log line writes as they are: whole UTF-8
  *  characters, without control characters unless escapes keeps them. The byte after them, when
- *  there is one, is escaped (EscapeLogTextByte), and the next run starts after it. A run of ASCII
- *  costs one comparison or two a byte. */
+ *  there is one, is escaped (EscapeLogTextByte), and the next run starts after it. Plain ASCII
+ *  is read eight bytes at a time. */
 size_t LogTextPlainRun(const char* text, size_t n, LogTextEscapes escapes);
 
 /** The escape of a byte that a log line does not write as it is, written into buffer: "\r", "\n",
