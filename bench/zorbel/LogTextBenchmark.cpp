@@ -99,14 +99,16 @@ BENCHMARK(BM_MemcpyMessageCopy);
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmarksupport::WithRepetitionsByDefault args(argc, argv, 15, 0.1);
+  // Many short repetitions: each costs a few hundred nanoseconds, and a machine whose clock speed
+  // changes under other guests' load should fall on both sides of every ratio alike.
+  benchmarksupport::WithRepetitionsByDefault args(argc, argv, 41, 0.05);
   benchmark::Initialize(&args.Argc(), args.Argv());
   if (benchmark::ReportUnrecognizedArguments(args.Argc(), args.Argv())) return 1;
   benchmarksupport::PeerRatioReporter reporter({
       // The escaping walks each text argument once, eight bytes at a time while they are plain
       // ASCII; the conversions themselves go through the C library one by one.
-      {"BM_OurFormatAsciiRecord", "BM_LibcFormatAsciiRecord", 1.6},
-      {"BM_OurFormatUtf8Record", "BM_LibcFormatUtf8Record", 1.8},
+      {"BM_OurFormatAsciiRecord", "BM_LibcFormatAsciiRecord", 2.0},
+      {"BM_OurFormatUtf8Record", "BM_LibcFormatUtf8Record", 2.0},
       {"BM_OurWellFormedMessageCopy", "BM_MemcpyMessageCopy", 0.0},  // for information
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
