@@ -1,22 +1,36 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang in build-fuzz and runs each for its share of the time
-# budget: scripts/fuzz.sh [--build-only | --run-only] [total seconds, default 60]. The shares are
-# the weights of the table below (each target gets at least one second). The seeds in fuzz/corpus/
-# are read only; the inputs the fuzzer finds go to a scratch folder, and a crashing input to
-# build-fuzz/. --build-only builds and runs nothing; --run-only runs what an earlier build made.
+# Builds the libFuzzer targets with clang in build-fuzz and runs each of them over its seeds:
+#   scripts/fuzz.sh [--build-only | --run-only] [total seconds, default 60]
+#   scripts/fuzz.sh [--build-only | --run-only] --fixed
+# With a time budget (the long runs) each target gets its share of the seconds by the weights of
+# the table below (at least one second) and a random seed, so that every run explores anew. With
+# --fixed (the test job) each target makes the fixed number of runs of the table with one fixed
+# seed (ZGL_FUZZ_SEED, default 1): the same inputs in the same order however busy the machine is,
+# so that one tree gets one verdict. The seeds in fuzz/corpus/ are read only; the inputs the
+# fuzzer finds go to a scratch folder, and a crashing input to build-fuzz/. --build-only builds and
+# runs nothing; --run-only runs what an earlier build made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step=all
-case "${1:-}" in
-  --build-only) step=build; shift ;;
-  --run-only) step=run; shift ;;
-esac
+fixed=0
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --build-only) step=build ;;
+    --run-only) step=run ;;
+    --fixed) fixed=1 ;;
+    *) break ;;
+  esac
+  shift
+done
 seconds="${1:-60}"
+seed="${ZGL_FUZZ_SEED:-1}"
 export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
 # ccache only when asked for (ZGL_CCACHE=1): on a fresh machine it just doubles the disk use.
 ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 
-# target | weight | dictionary | seed folder | further libFuzzer options
+# target | weight | fixed runs | dictionary | seed folder | further libFuzzer options
+# The fixed runs give each target about its weight's share of 90 s on two quiet cores at -O0 (the test
+# job's build), from its executions per second measured there.
 # Every target takes inputs of every length up to -max_len from the start (-len_control=0): the
 # seeds are short, and in a short run the usual slow growth of the input length would leave the
 # long sets, lists, batches and datagram series unexplored. The simulated system's discovery
@@ -25,28 +39,28 @@ ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 # input keep their set-up for the run, and an input that takes them more than two seconds counts
 # as a hang.
 TARGETS=(
-  "MessageUnflattenFuzzer|6|fuzz/message_unflatten.dict|fuzz/corpus/message_unflatten|"
-  "MessageGatewayFuzzer|4|fuzz/message_gateway.dict|fuzz/corpus/message_gateway|"
-  "ControlPointSetReaderFuzzer|3|fuzz/control_point_sets.dict|fuzz/corpus/control_point_sets|"
-  "NormalizerArchiveFuzzer|2|fuzz/message_unflatten.dict|fuzz/corpus/normalizer_archives|"
-  "AddressInfoArchiveFuzzer|1|fuzz/message_unflatten.dict|fuzz/corpus/address_info_archives|"
-  "MeterPacketFuzzer|3|fuzz/meter_packets.dict|fuzz/corpus/meter_packets|"
-  "DiscoveryReplyFuzzer|2|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|-max_len=16384"
-  "LookupAnswerFuzzer|1|fuzz/lookup_answers.dict|fuzz/corpus/lookup_answers|"
-  "AutomationResultFuzzer|2|fuzz/automation_results.dict|fuzz/corpus/automation_results|"
-  "ZoneMapWatcherFuzzer|2|fuzz/zone_maps.dict|fuzz/corpus/zone_maps|"
-  "DisplayNormalizerTextFuzzer|1|fuzz/display_texts.dict|fuzz/corpus/display_texts|"
-  "DeckArchiveFuzzer|2|fuzz/deck_archives.dict|fuzz/corpus/deck_archives|"
-  "NetworkGatewayReplyFuzzer|3|fuzz/network_gateway_replies.dict|fuzz/corpus/network_gateway_replies|-timeout=2"
-  "UDPMulticastGatewayFuzzer|2|fuzz/meter_packets.dict|fuzz/corpus/udp_multicast_gateway|"
-  "PingCheckerSessionFuzzer|1|fuzz/message_gateway.dict|fuzz/corpus/ping_checker|"
-  "ConnectionSessionFuzzer|2|fuzz/connection_sessions.dict|fuzz/corpus/connection_sessions|-timeout=2"
-  "SimControlPointRequestFuzzer|2|fuzz/sim_control_point_requests.dict|fuzz/corpus/sim_control_point_requests|"
-  "SimAutomationCommandFuzzer|2|fuzz/sim_automation_commands.dict|fuzz/corpus/sim_automation_commands|"
-  "SimDiscoveryQueryFuzzer|1|fuzz/discovery_replies.dict|fuzz/corpus/sim_discovery_queries|-max_len=8192"
-  "SimPingRequestFuzzer|1|fuzz/message_gateway.dict|fuzz/corpus/sim_ping_requests|"
-  "ValueTreeStreamCheckFuzzer|1|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
-  "EndpointTextFuzzer|1|fuzz/endpoint_texts.dict|fuzz/corpus/endpoint_texts|-max_len=256"
+  "MessageUnflattenFuzzer|6|150000|fuzz/message_unflatten.dict|fuzz/corpus/message_unflatten|"
+  "MessageGatewayFuzzer|4|2500|fuzz/message_gateway.dict|fuzz/corpus/message_gateway|"
+  "ControlPointSetReaderFuzzer|3|4000|fuzz/control_point_sets.dict|fuzz/corpus/control_point_sets|"
+  "NormalizerArchiveFuzzer|2|4000|fuzz/message_unflatten.dict|fuzz/corpus/normalizer_archives|"
+  "AddressInfoArchiveFuzzer|1|20000|fuzz/message_unflatten.dict|fuzz/corpus/address_info_archives|"
+  "MeterPacketFuzzer|3|60000|fuzz/meter_packets.dict|fuzz/corpus/meter_packets|"
+  "DiscoveryReplyFuzzer|2|7000|fuzz/discovery_replies.dict|fuzz/corpus/discovery_replies|-max_len=16384"
+  "LookupAnswerFuzzer|1|70000|fuzz/lookup_answers.dict|fuzz/corpus/lookup_answers|"
+  "AutomationResultFuzzer|2|1200|fuzz/automation_results.dict|fuzz/corpus/automation_results|"
+  "ZoneMapWatcherFuzzer|2|1500|fuzz/zone_maps.dict|fuzz/corpus/zone_maps|"
+  "DisplayNormalizerTextFuzzer|1|8000|fuzz/display_texts.dict|fuzz/corpus/display_texts|"
+  "DeckArchiveFuzzer|2|6000|fuzz/deck_archives.dict|fuzz/corpus/deck_archives|"
+  "NetworkGatewayReplyFuzzer|3|400|fuzz/network_gateway_replies.dict|fuzz/corpus/network_gateway_replies|-timeout=2"
+  "UDPMulticastGatewayFuzzer|2|600|fuzz/meter_packets.dict|fuzz/corpus/udp_multicast_gateway|"
+  "PingCheckerSessionFuzzer|1|1600|fuzz/message_gateway.dict|fuzz/corpus/ping_checker|"
+  "ConnectionSessionFuzzer|2|450|fuzz/connection_sessions.dict|fuzz/corpus/connection_sessions|-timeout=2"
+  "SimControlPointRequestFuzzer|2|2000|fuzz/sim_control_point_requests.dict|fuzz/corpus/sim_control_point_requests|"
+  "SimAutomationCommandFuzzer|2|2400|fuzz/sim_automation_commands.dict|fuzz/corpus/sim_automation_commands|"
+  "SimDiscoveryQueryFuzzer|1|4000|fuzz/discovery_replies.dict|fuzz/corpus/sim_discovery_queries|-max_len=8192"
+  "SimPingRequestFuzzer|1|1600|fuzz/message_gateway.dict|fuzz/corpus/sim_ping_requests|"
+  "ValueTreeStreamCheckFuzzer|1|16000|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
+  "EndpointTextFuzzer|1|240000|fuzz/endpoint_texts.dict|fuzz/corpus/endpoint_texts|-max_len=256"
 )
 
 total_weight=0
@@ -59,29 +73,41 @@ for row in "${TARGETS[@]}"; do
   fi
 done
 
-# The fuzzers preset of CMakePresets.json (clang at -O1, in build-fuzz/); ZGL_FUZZ_OPTIMISATION
-# gives another level: the test job's short run builds at -O0, which compiles in about half the
-# time, for a run that checks that the fuzzers start and find nothing at once.
-opt_args=()
-if [ -n "${ZGL_FUZZ_OPTIMISATION:-}" ]; then
-  opt_args=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$ZGL_FUZZ_OPTIMISATION -g -DNDEBUG"
-            -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$ZGL_FUZZ_OPTIMISATION -g -DNDEBUG")
-fi
+# The fuzzers preset of CMakePresets.json (clang, in build-fuzz/) at -O1, or at the level that
+# ZGL_FUZZ_OPTIMISATION gives: the test job's short run builds at -O0, which compiles in about
+# half the time, for a run that checks that the fuzzers start and find nothing at once. The level
+# is given at every configuration, so that a build-fuzz kept from an -O0 run goes back to -O1.
+optimisation="${ZGL_FUZZ_OPTIMISATION:--O1}"
+opt_args=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG"
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG")
 if [ "$step" != run ]; then
   cmake --preset fuzzers "$ccache_arg" "${opt_args[@]}" >/dev/null
   cmake --build --preset fuzzers --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
 fi
 [ "$step" != build ] || exit 0
 
+# A fixed seed alone does not repeat a run: the fuzzer also learns from the values that the code
+# compares, pointers among them, so where the addresses are random the mutations differ from run
+# to run. The fixed run goes without address randomisation where the kernel allows it.
+same_addresses=()
+if [ "$fixed" = 1 ] && setarch "$(uname -m)" -R true 2>/dev/null; then
+  same_addresses=(setarch "$(uname -m)" -R)
+fi
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 for row in "${TARGETS[@]}"; do
-  IFS='|' read -r name weight dict seeds options <<<"$row"
+  IFS='|' read -r name weight runs dict seeds options <<<"$row"
   [[ " ${build_targets[*]} " == *" fuzz_$name "* ]] || continue
-  share=$(( seconds * weight / total_weight )); (( share >= 1 )) || share=1
+  if [ "$fixed" = 1 ]; then
+    # No reload of the corpus folder during the run either: what it finds comes from this run only.
+    budget=(-seed="$seed" -runs="$runs" -reload=0)
+  else
+    share=$(( seconds * weight / total_weight )); (( share >= 1 )) || share=1
+    budget=(-max_total_time="$share")
+  fi
   mkdir -p "$scratch/$name"
   # shellcheck disable=SC2086
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "./build-fuzz/fuzz/fuzz_$name" \
-    -max_total_time="$share" -max_len=4096 -len_control=0 -timeout=10 -print_final_stats=1 \
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "${same_addresses[@]}" "./build-fuzz/fuzz/fuzz_$name" \
+    "${budget[@]}" -max_len=4096 -len_control=0 -timeout=10 -print_final_stats=1 \
     -dict="$dict" -artifact_prefix=build-fuzz/ $options "$scratch/$name" "$seeds"
 done

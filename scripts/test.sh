@@ -17,15 +17,42 @@ scripts/install-deps.sh
 jobs="$(nproc)"
 keep="${ZGL_KEEP_BUILDS:-0}"
 logs="$(mktemp -d)"
-side_pid=""
-# A step still running beside when the script stops goes with it.
-trap '[ -z "$side_pid" ] || kill "$side_pid" 2>/dev/null || true; rm -rf "$logs"' EXIT
+# Each build and test step runs in a process group of its own (its pid is the group's id), so that
+# whatever it started goes with it: when the script stops, because a step failed, on Ctrl-C or on
+# TERM, every step still running is ended whole. A background job of a script is in the script's
+# own group, and ending only its shell left the compilers it had started running under init.
+side_pid=""   # the step running beside, while there is one
+ahead_pid=""  # the step the script waits for, while there is one
+end_steps() {
+  local pid
+  for pid in $side_pid $ahead_pid; do kill -TERM -- "-$pid" 2>/dev/null || true; done
+}
+trap 'end_steps; rm -rf "$logs"' EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
-# beside NAME COMMAND...: starts COMMAND in the background, its output going to the log NAME.
+# in_group COMMAND...: starts COMMAND in the background in a process group of its own (job control
+# is on just while it starts); its pid is in $!.
+in_group() {
+  set -m
+  "$@" &
+  set +m
+}
+# ahead COMMAND...: runs COMMAND in a group of its own and waits for it (a signal to the script
+# stops the wait at once); answers its exit status.
+ahead() {
+  local status=0
+  in_group "$@"
+  ahead_pid=$!
+  wait "$ahead_pid" || status=$?
+  ahead_pid=""
+  return "$status"
+}
+# beside NAME COMMAND...: starts COMMAND in a group of its own, its output going to the log NAME.
 beside() {
   local name="$1"
   shift
-  "$@" >"$logs/$name" 2>&1 &
+  in_group "$@" >"$logs/$name" 2>&1
   side_pid=$!
 }
 # joined NAME: waits for the step started beside, shows its log, and answers its exit status.
@@ -46,21 +73,23 @@ drop_objects() {
 
 # The builds are the presets of CMakePresets.json: plain in build/, sanitizers in build-asan/,
 # the fuzzers in build-fuzz/.
-scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
+ahead scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
 # Once linked, the programs need no object files or precompiled headers: they go before the
 # sanitizer build starts beside the tests (about 600 MB), and the plain build as soon as its tests
 # have passed, long before the sanitizer build links its programs (the larger part of its 2.3 GB).
 drop_objects build
 beside "sanitizer build" scripts/build.sh sanitizers
-ctest --preset plain -j "$jobs"
+ahead ctest --preset plain -j "$jobs"
 [ "$keep" = 1 ] || rm -rf build
 joined "sanitizer build"
 drop_objects build-asan
 
 # Beside the sanitizer tests: the fuzzers' build, at -O0 (half the time of -O1, for a run that
-# checks that they start and find nothing at once), and a bounded fuzzing run of 90 s over every
-# target, split by the weights in scripts/fuzz.sh; it fails when a fuzzer finds a crash (the
-# crashing input stays in build-fuzz/).
+# checks that they start and find nothing at once), and a short fuzzing run over every target
+# with a fixed seed and a fixed number of runs each (scripts/fuzz.sh --fixed), so that one tree
+# gets one verdict however busy the machine is (about 90 s on two quiet cores); it fails when a fuzzer
+# finds a crash (the crashing input stays in build-fuzz/). The long runs of scripts/fuzz.sh take
+# random seeds and a time budget instead.
 # The soak (label "soak": a minute of sixteen instances against a busy system, and its memory
 # figures) runs in the plain pass; under the sanitizers its memory check is off and it adds more
 # than a minute, so the sanitizers' test preset leaves it out (ctest --test-dir build-asan -L soak
@@ -68,7 +97,7 @@ drop_objects build-asan
 # last, so that the end of the job's output names any test that failed.
 beside "sanitizer tests" ctest --preset sanitizers -j "$jobs"
 fuzzing=0
-ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh 90 || fuzzing=$?
+ahead env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed || fuzzing=$?
 joined "sanitizer tests"
 [ "$fuzzing" = 0 ] || exit "$fuzzing"
 [ "$keep" = 1 ] || rm -rf build-asan build-fuzz

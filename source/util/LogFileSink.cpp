@@ -10,6 +10,7 @@ LogFileSink::LogFileSink(const std::string& fileName, std::size_t maxFileBytes, 
 void LogFileSink::log(const spdlog::details::log_msg& msg) {
   try {
     mFile->log(msg);
+    if (!mFirstLineWritten.load(std::memory_order_relaxed) && !mFirstLineWritten.exchange(true)) mFile->flush();
   } catch (const std::exception& e) {
     failed(e);
   }

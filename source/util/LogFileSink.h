@@ -4,6 +4,10 @@
 // every later failure is quiet; each line is still offered to the file, so that the file takes up
 // again once it can be written. The other sinks of the logger get every line all the while.
 //
+// A file takes lines into its write buffer without a word until the buffer is full (some 4 KB,
+// more than a short session writes) or it is flushed, so the first line is flushed at once: a
+// file that cannot be written is reported with the first line, not seconds or kilobytes later.
+//
 // Called by any thread that logs and by the logger registry's flusher, as every sink is; the file
 // keeps its own lock, and the report is made after that lock is released (it logs through the
 // same logger, which offers its line to this sink again).
@@ -42,6 +46,7 @@ class LogFileSink : public spdlog::sinks::sink {
 
   std::shared_ptr<spdlog::sinks::rotating_file_sink_mt> mFile;
   const FailureReport mReport;
+  std::atomic<bool> mFirstLineWritten{false};
   std::atomic<bool> mReported{false};
 };
 

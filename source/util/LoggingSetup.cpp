@@ -104,11 +104,14 @@ void LoggingSetup::logBanner(const std::string& fileName) {
 // The logging library may be shared with the host and whatever else the process loaded (where the
 // plug-in library carries its own copy, this is that copy, which unloads with it): only what the
 // set-up made goes, the flusher it started, its logger, and with the logger its sinks. The default
-// logger from before comes back unless another has been installed since.
+// logger from before comes back unless another has been installed since. The last lines are
+// flushed while the logger is still the default, so that a file that took them into its buffer
+// but cannot write them says so on the console, as it would have within the second.
 void LoggingSetup::releaseLogger() {
   if (!logger) return;
   try {
     spdlog::flush_every(std::chrono::seconds::zero());  // joins the flusher thread
+    logger->flush();
     if (spdlog::default_logger_raw() == logger.get())
       spdlog::set_default_logger(previous);
     else if (spdlog::get(kLoggerName) == logger)

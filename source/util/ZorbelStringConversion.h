@@ -21,7 +21,8 @@ zorbel::String toZorbelString(const juce::String& text);
 
 /** text with its control characters escaped ("\r", "\n", "\x07": zorbel::EscapeControlCharacters),
  *  the form in which log lines and the editor show network text, so that it stays on its one line
- *  and cannot start a line of its own. Text without control characters comes back unchanged. */
+ *  and cannot start a line of its own; so are the bytes of an overlong form or a surrogate, which
+ *  the framework's UTF-8 check lets into a juce::String. Other text comes back unchanged. */
 juce::String escapeControlCharacters(const juce::String& text);
 
 #endif

@@ -12,6 +12,9 @@
 #include <spdlog/sinks/ostream_sink.h>
 #include <spdlog/spdlog.h>
 #include <stdlib.h>
+#include <sys/resource.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <ctime>
@@ -25,6 +28,7 @@
 #include <vector>
 
 #include "support/ScopedEnvironment.h"
+#include "support/Utf8Check.h"
 #include "support/plugin/SpdlogCapture.h"
 #include "syslog/SysLog.h"
 #include "util/LoggingSetup.h"
@@ -343,8 +347,14 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
     ASSERT_TRUE(home.getChildFile(".config").createDirectory());
     ASSERT_TRUE(c.block(home));
 
+    // Told with the banner already, before any flush: a session may end before the first.
     ::testing::internal::CaptureStdout();
     EXPECT_NO_THROW(makeSetup());
+    const std::string atStart = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(countOf(atStart, "Cannot write the log file"), 1u) << atStart;
+    EXPECT_NE(atStart.find("Tracy disabled"), std::string::npos) << atStart;
+
+    ::testing::internal::CaptureStdout();
     EXPECT_NO_THROW(setup->registerPluginInstance());
     // Lines and flushes after the first failure are lost quietly.
     for (int i = 0; i < 3; i++) {
@@ -353,8 +363,7 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
     }
     const std::string console = ::testing::internal::GetCapturedStdout();
 
-    EXPECT_EQ(countOf(console, "Cannot write the log file"), 1u) << console;
-    EXPECT_NE(console.find("Tracy disabled"), std::string::npos) << console;
+    EXPECT_EQ(countOf(console, "Cannot write the log file"), 0u) << console;
     EXPECT_NE(console.find("Added plugin instance (now 1 total)"), std::string::npos) << console;
     EXPECT_NE(console.find("line 2 after the failure"), std::string::npos) << console;
     EXPECT_EQ(spdlog::default_logger()->name(), "default");
@@ -364,6 +373,76 @@ TEST_F(LoggingSetupTest, UnwritableLogFileCostsOnlyTheFile) {
     spdlog::set_default_logger(previousLogger);
     ASSERT_TRUE(home.getChildFile(".config").deleteRecursively());
   }
+}
+
+/** While it lives, no file of the process grows past maxBytes (RLIMIT_FSIZE): a write past it
+ *  fails as on a full disk (EFBIG, with the signal that would end the process ignored). */
+class ScopedFileSizeLimit {
+ public:
+  explicit ScopedFileSizeLimit(rlim_t maxBytes) {
+    previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limited = previous;
+    limited.rlim_cur = maxBytes;
+    set = (setrlimit(RLIMIT_FSIZE, &limited) == 0);
+  }
+  ~ScopedFileSizeLimit() {
+    if (set) setrlimit(RLIMIT_FSIZE, &previous);
+    std::signal(SIGXFSZ, previousHandler);
+  }
+  bool set = false;
+
+ private:
+  rlimit previous{};
+  void (*previousHandler)(int) = SIG_DFL;
+};
+
+TEST_F(LoggingSetupTest, LastLinesTheFileCannotTakeAreToldWhenTheSetUpGoes) {
+  makeSetup();
+  silenceConsole();
+  spdlog::flush_every(std::chrono::seconds(0));  // from here on only the set-up's going flushes
+  spdlog::default_logger()->flush();
+  ScopedFileSizeLimit full(rlim_t(logFile().getSize()));  // the disk is full from now on
+  ASSERT_TRUE(full.set);
+
+  // The line fits the write buffer, so no write fails before the set-up goes.
+  SPDLOG_INFO("a line the disk has no room for");
+  testsupport::SpdlogCapture console;  // the default logger of the moment hears the report
+  setup.reset();
+  EXPECT_TRUE(console.ContainsPart("Cannot write the log file"));
+}
+
+// ---- a log of well-formed UTF-8 -----------------------------------------------------------------
+
+TEST_F(LoggingSetupTest, TheFileIsWellFormedUtf8WhateverTheLinesCarry) {
+  makeSetup();
+  silenceConsole();
+  // A zorbel line longer than the line assembly's buffer, cut inside one of its characters.
+  std::string longName;
+  while (longName.size() < 3000) longName += "\xe8\x88\x9e";  // 舞
+  struct Case {
+    const char* what;
+    std::string text;
+    bool throughZorbel;     // as a text argument of a zorbel line; otherwise as a whole message
+    std::string written;    // what the file holds of it
+  };
+  const Case cases[] = {
+      {"a Latin-1 name", "B\xfchne", true, "B\\xfchne"},
+      {"a surrogate and a cut sequence", "\xed\xa0\x80 ab\xe2\x82", true, "\\xed\\xa0\\x80 ab\\xe2\\x82"},
+      {"well-formed characters", "B\xc3\xbchne \xe8\x88\x9e\xe5\x8f\xb0 \xf0\x9f\x8e\x9a", true,
+       "B\xc3\xbchne \xe8\x88\x9e\xe5\x8f\xb0 \xf0\x9f\x8e\x9a"},
+      {"a message passed on as it came", "name \xff\xc0\xaf\r\n  next", false, "name \\xff\\xc0\\xaf\r\n  next"},
+      {"a long zorbel line", longName, true, "\xe8\x88\x9e\xe8\x88\x9e"},
+  };
+  for (const Case& c : cases) {
+    if (c.throughZorbel)
+      ZLOG(zorbel::ZORBEL_LOG_WARNING, "System [%s] found\n", c.text.c_str());
+    else
+      spdlog::default_logger()->info(spdlog::string_view_t(c.text));
+  }
+  const std::string log = flushedLog();
+  EXPECT_TRUE(testsupport::IsWellFormedUtf8(log));
+  for (const Case& c : cases) EXPECT_NE(log.find(c.written), std::string::npos) << c.what << " in:\n" << log;
 }
 
 TEST_F(LoggingSetupTest, GoingTakesAwayOnlyWhatItMadeAndPutsTheDefaultLoggerBack) {

@@ -1,6 +1,6 @@
-// The text of a log record: text arguments have their control characters escaped, everything else
-// reads as vsnprintf writes it, and a name with CR LF stays on its one line through the line
-// assembly of the callbacks and through the file sink.
+// The text of a log record: text arguments have their control characters and the bytes that are
+// no UTF-8 escaped, everything else reads as vsnprintf writes it, and a name with CR LF stays on
+// its one line through the line assembly of the callbacks and through the file sink.
 #include <gtest/gtest.h>
 
 #include <cstdarg>
@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "support/CountingAllocator.h"
+#include "support/Utf8Check.h"
 #include "syslog/LogCallbackArgs.h"
 #include "syslog/LogLineCallback.h"
 #include "syslog/LogText.h"
@@ -41,6 +43,19 @@ std::string LogFormat(const char* format, ...) {
   return buffer;
 }
 
+/** The allocations that the formatting alone makes (into a buffer on the stack). */
+uint64_t AllocationsOfLogFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
+uint64_t AllocationsOfLogFormat(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  testsupport::AllocationCounter counter;
+  (void)FormatLogText(buffer, sizeof(buffer), format, args);
+  const uint64_t allocations = counter.Allocations();
+  va_end(args);
+  return allocations;
+}
+
 std::string LibcFormat(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string LibcFormat(const char* format, ...) {
   char buffer[512];
@@ -61,6 +76,7 @@ TEST(LogText, TextArgumentsHaveTheirControlCharactersEscaped) {
       {"CR LF", "Stage\r\n2024-01-01 00:00:00 [I] Stage is now ONLINE", "Stage\\r\\n2024-01-01 00:00:00 [I] Stage is now ONLINE"},
       {"tab and bell", "a\tb\x07", "a\\tb\\x07"},
       {"the other controls in hex", std::string("\x01\x1b[2J\x1f\x7f", 7), "\\x01\\x1b[2J\\x1f\\x7f"},
+      {"after long plain runs", "Main Stage Left\x7fTower 3 of the hall\x1f", "Main Stage Left\\x7fTower 3 of the hall\\x1f"},
       {"UTF-8 and backslashes pass unchanged", "B\xc3\xbchne \\n", "B\xc3\xbchne \\n"},
       {"nothing to escape", "Stage", "Stage"},
       {"empty", "", ""},
@@ -76,6 +92,46 @@ TEST(LogText, TextArgumentsHaveTheirControlCharactersEscaped) {
   static const char* volatile none = nullptr;  // hidden from the compiler's format checks
   EXPECT_EQ(LogFormat("%s", none), "(null)");
   EXPECT_STREQ(EscapeControlCharacters(static_cast<const char*>(nullptr)).GetChars(), "");
+}
+
+TEST(LogText, BytesThatAreNoUtf8AreEscapedAndWellFormedCharactersStay) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"two-byte characters", "B\xc3\xbchne", "B\xc3\xbchne"},
+      {"three-byte characters", "\xe8\x88\x9e\xe5\x8f\xb0", "\xe8\x88\x9e\xe5\x8f\xb0"},
+      {"an emoji", "Stage \xf0\x9f\x8e\x9a", "Stage \xf0\x9f\x8e\x9a"},
+      {"the ends of each length", "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf",
+       "\xc2\x80\xdf\xbf\xe0\xa0\x80\xef\xbf\xbf\xf0\x90\x80\x80\xf4\x8f\xbf\xbf"},
+      {"beside the surrogates", "\xed\x9f\xbf\xee\x80\x80", "\xed\x9f\xbf\xee\x80\x80"},
+      {"Latin-1", "B\xfchne", "B\\xfchne"},
+      {"overlong two bytes", "\xc0\xaf\xc1\xbf", "\\xc0\\xaf\\xc1\\xbf"},
+      {"overlong three bytes", "\xe0\x80\xaf\xe0\x9f\xbf", "\\xe0\\x80\\xaf\\xe0\\x9f\\xbf"},
+      {"overlong four bytes", "\xf0\x8f\xbf\xbf", "\\xf0\\x8f\\xbf\\xbf"},
+      {"surrogates", "\xed\xa0\x80|\xed\xbf\xbf", "\\xed\\xa0\\x80|\\xed\\xbf\\xbf"},
+      {"past U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"bytes that start nothing", "\xf5\x80\x80\x80|\xf8|\xfe\xff", "\\xf5\\x80\\x80\\x80|\\xf8|\\xfe\\xff"},
+      {"cut short at the end", "ab\xe2\x82", "ab\\xe2\\x82"},
+      {"four bytes cut short at the end", "x\xf0\x9f\x8e", "x\\xf0\\x9f\\x8e"},
+      {"cut short before a letter", "\xc3x\xe2\x82y", "\\xc3x\\xe2\\x82y"},
+      {"lone continuation bytes", "\x80" "a\xbf", "\\x80a\\xbf"},
+      {"a bad lead before a whole character", "\xf0\xe2\x82\xac", "\\xf0\xe2\x82\xac"},
+      {"beside control characters", "\r\xff\n", "\\r\\xff\\n"},
+      {"after a long plain run", "Main Stage Left Tower\xff 3 of the hall\xc3", "Main Stage Left Tower\\xff 3 of the hall\\xc3"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(testsupport::IsWellFormedUtf8(c.text), c.text == c.expected) << "the case itself";
+    EXPECT_EQ(AllocationsOfLogFormat("[%s] %d", c.text.c_str(), 5), 0u);
+    const std::string formatted = LogFormat("[%s] %d", c.text.c_str(), 5);
+    EXPECT_EQ(formatted, "[" + c.expected + "] 5");
+    EXPECT_TRUE(testsupport::IsWellFormedUtf8(formatted));
+    EXPECT_EQ(EscapeControlCharacters(c.text.c_str()).GetChars(), c.expected);
+  }
+  EXPECT_EQ(LogFormat("[%c|%-5c]", 0xe9, 0x80), "[\\xe9|\\x80 ]") << "one byte is never a character of its own";
 }
 
 TEST(LogText, WidthAndPrecisionOfTextCountTheEscapedCharacters) {
@@ -94,6 +150,11 @@ TEST(LogText, WidthAndPrecisionOfTextCountTheEscapedCharacters) {
     EXPECT_EQ(LogFormat("[%*.*s]", c.width, c.precision, "a\nb"), c.expected);
   }
   EXPECT_EQ(LogFormat("[%-6s|%4c|%-5c]", "a\n", '\a', '\a'), "[a\\n   |\\x07|\\x07 ]");
+  // A precision that falls inside a character or before an escape ends the text before it.
+  const char* const euros = "\xe2\x82\xac\xe2\x82\xac";
+  EXPECT_EQ(LogFormat("[%.3s|%.4s|%.5s|%.2s|%5.4s]", euros, euros, euros, euros, euros),
+            "[\xe2\x82\xac|\xe2\x82\xac|\xe2\x82\xac||  \xe2\x82\xac]");
+  EXPECT_EQ(LogFormat("[%.4s|%.5s|%-6.5s]", "a\xff", "a\xff", "a\xff"), "[a|a\\xff|a\\xff ]");
   // With a precision the text is read no further than it: the bytes need no terminator.
   const char unterminated[4] = {'a', '\r', 'b', '!'};
   EXPECT_EQ(LogFormat("%.4s|%5.2s|%-4.1s|", unterminated, unterminated, unterminated), "a\\rb|    a|a   |");

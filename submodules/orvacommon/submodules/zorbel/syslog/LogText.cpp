@@ -17,9 +17,50 @@ constexpr char kNullText[] = "(null)";
 constexpr char kBlanks[] = "                                ";
 constexpr size_t kMaxSpecLength = 48;  // "%", flags, two 10-digit numbers, ".", length, conversion
 
-bool IsControlCharacter(char c) {
-  const unsigned char u = static_cast<unsigned char>(c);
-  return (u < 0x20) || (u == 0x7F);
+bool IsControlCharacter(unsigned char u) { return (u < 0x20) || (u == 0x7F); }
+
+/** Whether the eight bytes at p are all ASCII, and none of them a control character unless
+ *  keepControls: the usual bit tricks over one word, exact for the answer "any" (a borrow may
+ *  mark the wrong byte, never a word without one). */
+bool IsPlainAsciiWord(const unsigned char* p, bool keepControls) {
+  constexpr uint64_t kOnes = 0x0101010101010101ull;
+  constexpr uint64_t kHighBits = 0x8080808080808080ull;
+  uint64_t w;
+  memcpy(&w, p, sizeof(w));
+  if ((w & kHighBits) != 0) return false;
+  if (keepControls) return true;
+  const uint64_t belowBlank = (w - 0x20 * kOnes) & ~w & kHighBits;  // a byte below 0x20
+  const uint64_t del = w ^ (0x7F * kOnes);
+  const uint64_t isDel = (del - kOnes) & ~del & kHighBits;  // a byte equal to 0x7F
+  return (belowBlank | isDel) == 0;
+}
+
+/** The length of the well-formed UTF-8 character of two to four bytes at p (n bytes, the first
+ *  0x80 or above), or 0 when none starts there. The second byte's range keeps out the overlong
+ *  forms (E0 80..9F, F0 80..8F), the surrogates (ED A0..BF) and the codes past U+10FFFF
+ *  (F4 90..BF); C0, C1 and F5..FF never start one, nor does a continuation byte (80..BF). */
+size_t MultiByteCharacterLength(const unsigned char* p, size_t n) {
+  const unsigned char lead = p[0];
+  size_t length = 0;
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (n < length || p[1] < low || p[1] > high) return 0;
+  for (size_t i = 2; i < length; i++)
+    if ((p[i] & 0xC0) != 0x80) return 0;
+  return length;
 }
 
 // ---- Where the text goes ----------------------------------------------------------------------
@@ -100,33 +141,22 @@ void PutBlanks(Sink& sink, size_t n) {
   }
 }
 
-/** The first n bytes of text with their control characters escaped, cut after at most precision
- *  output characters (negative: no limit) without cutting an escape, padded with blanks to width
- *  (on the right when leftAlign). */
+/** The first n bytes of text as a log line writes a text argument, cut after at most precision
+ *  bytes (negative: no limit) without cutting an escape or a character apart, padded with blanks
+ *  to width (on the right when leftAlign). */
 template <class Sink>
 void PutEscaped(Sink& sink, const char* text, size_t n, int width, int precision, bool leftAlign) {
-  char escape[kControlCharacterEscapeSize];
+  constexpr LogTextEscapes kEscapes = LogTextEscapes::kControlsAndInvalidUtf8;
   const size_t limit = (precision < 0) ? SIZE_MAX : size_t(precision);
-  size_t shown = 0;  // output characters
-  size_t used = 0;   // source bytes
-  for (; used < n; used++) {
-    const char* e = EscapeControlCharacter(text[used], escape);
-    const size_t length = (e != nullptr) ? strlen(e) : 1;
-    if (length > limit - shown) break;
-    shown += length;
+  const size_t wanted = (width > 0) ? size_t(width) : 0;
+  // Right-aligned, the blanks go first: one walk over the text that only counts.
+  if (!leftAlign && wanted > 0) {
+    const size_t shown = PutLogText(text, n, kEscapes, limit, [](const char*, size_t) {});
+    if (wanted > shown) PutBlanks(sink, wanted - shown);
   }
-  const size_t pad = (width > 0 && size_t(width) > shown) ? (size_t(width) - shown) : 0;
-  if (!leftAlign) PutBlanks(sink, pad);
-  size_t runStart = 0;
-  for (size_t i = 0; i < used; i++) {
-    const char* e = EscapeControlCharacter(text[i], escape);
-    if (e == nullptr) continue;
-    sink.Put(text + runStart, i - runStart);
-    sink.Put(e, strlen(e));
-    runStart = i + 1;
-  }
-  sink.Put(text + runStart, used - runStart);
-  if (leftAlign) PutBlanks(sink, pad);
+  const size_t shown =
+      PutLogText(text, n, kEscapes, limit, [&sink](const char* piece, size_t length) { sink.Put(piece, length); });
+  if (leftAlign && wanted > shown) PutBlanks(sink, wanted - shown);
 }
 
 /** Appends the decimal digits of a non-negative value to spec. */
@@ -308,8 +338,28 @@ int FormatInto(Sink& sink, const char* format, va_list* args) {
 
 }  // namespace
 
-const char* EscapeControlCharacter(char c, char (&buffer)[kControlCharacterEscapeSize]) {
-  if (!IsControlCharacter(c)) return nullptr;
+size_t LogTextPlainRun(const char* text, size_t n, LogTextEscapes escapes) {
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(text);
+  const bool keepControls = (escapes == LogTextEscapes::kInvalidUtf8Only);
+  size_t i = 0;
+  while (i < n) {
+    // Eight bytes at a time while they are plain ASCII, the usual text of a log line.
+    while (n - i >= sizeof(uint64_t) && IsPlainAsciiWord(p + i, keepControls)) i += sizeof(uint64_t);
+    if (i == n) break;
+    const unsigned char u = p[i];
+    if (u < 0x80) {
+      if (!keepControls && IsControlCharacter(u)) break;
+      i++;
+      continue;
+    }
+    const size_t length = MultiByteCharacterLength(p + i, n - i);
+    if (length == 0) break;
+    i += length;
+  }
+  return i;
+}
+
+const char* EscapeLogTextByte(char c, char (&buffer)[kLogTextEscapeSize]) {
   buffer[0] = '\\';
   switch (c) {
     case '\r': buffer[1] = 'r'; buffer[2] = '\0'; break;
@@ -329,18 +379,11 @@ const char* EscapeControlCharacter(char c, char (&buffer)[kControlCharacterEscap
 
 String EscapeControlCharacters(const char* text) {
   if (text == nullptr) return String();
+  const size_t n = strlen(text);
+  if (LogTextPlainRun(text, n, LogTextEscapes::kControlsAndInvalidUtf8) == n) return String(text);
   String out;
-  char escape[kControlCharacterEscapeSize];
-  const char* runStart = text;
-  for (const char* p = text; *p != '\0'; p++) {
-    const char* e = EscapeControlCharacter(*p, escape);
-    if (e == nullptr) continue;
-    out += String(runStart, uint32(p - runStart));
-    out += e;
-    runStart = p + 1;
-  }
-  if (runStart == text) return String(text);
-  out += runStart;
+  (void)PutLogText(text, n, LogTextEscapes::kControlsAndInvalidUtf8, SIZE_MAX,
+                   [&out](const char* piece, size_t length) { out += String(piece, uint32(length)); });
   return out;
 }
 
