@@ -519,7 +519,8 @@ void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
       mPendingWrites.push_back(std::move(w));
       continue;
     }
-    zorbel::uint32 flags = 0;
+    // Each recall on its own, in order: two of one player are two recalls.
+    zorbel::uint32 flags = CPV_WRITE_FLAG_AFTER_PENDING_WRITES;
     RecentOwnWrites& writes = mClient->getRecentOwnWrites();
     writes.noteWrite(w.address, w.value, writes.now());
     (void)GetGateway()->SetControlPointValues(SingleAddressSet(w.address), SingleValueSet(w.value), w.writer, flags);
@@ -543,8 +544,8 @@ std::optional<ControlPointAddress> ZonegramSingleChannelSubscriber::channelAddre
   return WithIndex(ControlPointAddress(k0, k1, k2), zorbel::uint16(mChannel));
 }
 
-void ZonegramSingleChannelSubscriber::send(const ControlPointAddress& address, const ControlPointValue& value) {
-  zorbel::uint32 flags = 0;
+void ZonegramSingleChannelSubscriber::send(const ControlPointAddress& address, const ControlPointValue& value,
+                                           zorbel::uint32 flags) {
   // A write that goes nowhere (no link) has no report to come back.
   if (GetGateway()->IsConnected()) {
     RecentOwnWrites& writes = mClient->getRecentOwnWrites();
@@ -608,7 +609,9 @@ void ZonegramSingleChannelSubscriber::sendSystemSnapshot(int snapshot) {
 void ZonegramSingleChannelSubscriber::sendOrQueueValue(const ControlPointAddress& address,
                                                        const ControlPointValue& value) {
   if (GetGateway()->IsConnected()) {
-    send(address, value);
+    // A recall is an action: it goes out on its own after what was written before it, and the
+    // gateway does not take a later recall of the player made before it sends for the newer value.
+    send(address, value, CPV_WRITE_FLAG_AFTER_PENDING_WRITES);
     return;
   }
   IControlPointValueSubscriber* const writer = this;

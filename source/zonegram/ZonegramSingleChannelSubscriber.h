@@ -40,7 +40,9 @@
 // whether it reports writes back, is held back for at most RecentOwnWrites::kHoldMillis, until the
 // next report of its address shows it stale or the time shows it the system's own (moot, and
 // dropped, once the instance writes that address again). A write of another of the instance's
-// subscribers, told as the gateway applies it to its values, is no report and always passes.
+// subscribers, told as the gateway applies it to its values, is no report and always passes. A
+// recall is an action, not a value: each one goes to the system on its own, after the writes made
+// before it, never merged with another recall of the same player made while connected.
 //
 // A restore of the host's state holds the sends (holdSends) and lets them go to the system the
 // state names once connected to it (releaseHeldSendsTo): each kind of value keeps its latest, and
@@ -273,7 +275,8 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   void holdReport(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
   /** The held report of the address goes, if there is one (a newer report makes it moot). */
   void dropHeldReport(const orvacommon::ControlPointAddress& address);
-  void send(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
+  void send(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value,
+            zorbel::uint32 flags = 0);
   void sendOrQueueValue(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
   juce::int64 now() const;
 

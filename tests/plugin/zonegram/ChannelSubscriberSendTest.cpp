@@ -155,7 +155,10 @@ TEST(ChannelSubscriberSends, EachSendWritesOneValueWhenItsConditionHolds) {
     EXPECT_EQ(Joined(gateway.writes), c.written);
     for (size_t i = 0; i < gateway.writers.size(); i++) {
       EXPECT_EQ(gateway.writers[i], static_cast<orvacommon::IControlPointValueSubscriber*>(&s)) << "the writer";
-      EXPECT_EQ(gateway.flagsSeen[i], 0u) << "empty flags";
+      // A recall goes out on its own, after what was written before it; every other write with
+      // empty flags.
+      const bool recall = gateway.writes[i].rfind("CueListPlayer", 0) == 0;
+      EXPECT_EQ(gateway.flagsSeen[i], recall ? zorbel::uint32(CPV_WRITE_FLAG_AFTER_PENDING_WRITES) : 0u);
     }
     s.ChangeGateway(nullptr, false);
   }
