@@ -408,10 +408,15 @@ void JuceAAX_Processor::addAudioProcessorParameters() {
   for (AudioProcessorParameter* parameter : processor.getParameters()) parameterList.add(parameter);
   AudioProcessorParameter* bypass = processor.getBypassParameter();
   if (bypass == nullptr) {
-    // The one it replaces stays: a host write queued before may still name it.
-    if (ownedBypassParameter) retiredBypassParameters.push_back(std::move(ownedBypassParameter));
-    ownedBypassParameter =
-        std::make_unique<juce::AudioParameterBool>(juce::ParameterID(kBypassParameterId), kBypassParameterName, false);
+    // One for the adapter's life, off again as a new one would be: a host write queued before
+    // this initialisation may still name it, and making one per initialisation would keep them all.
+    if (ownedBypassParameter) {
+      AudioProcessorParameter& kept = *ownedBypassParameter;
+      kept.setValue(kept.getDefaultValue());
+    } else {
+      ownedBypassParameter = std::make_unique<juce::AudioParameterBool>(juce::ParameterID(kBypassParameterId),
+                                                                        kBypassParameterName, false);
+    }
     bypass = ownedBypassParameter.get();
   }
   parameterList.addIfNotAlreadyThere(bypass);
@@ -460,44 +465,60 @@ float JuceAAX_Processor::currentValueOf(const AudioProcessorParameter& parameter
   return hostWrites.latestValueOf(parameter, queued) ? queued : parameter.getValue();
 }
 
-void JuceAAX_Processor::setAudioProcessorParameter(AAX_CParamID id, double value) {
-  AudioProcessorParameter* parameter = parameterForId(id);
-  if (parameter == nullptr) return;
+template <typename Staging>
+AudioProcessorParameter* JuceAAX_Processor::stageHostWrite(AAX_CParamID id, double value, float& outValue,
+                                                           Staging&& staged) {
+  const juce::ScopedLock mapping(mappingLock);
+  AudioProcessorParameter* parameter = (id != nullptr) ? parameterTable[getParameterIdHash(id)] : nullptr;
   // A value that is not a number would travel on to the system as one; one outside 0..1 (a
   // damaged show file) is taken as the nearest end, as the host parameter takes it.
   const float newValue = static_cast<float>(value);
-  if (!std::isfinite(newValue)) return;
-  const float inRange = juce::jlimit(0.0f, 1.0f, newValue);
-  if (!juce::MessageManager::existsAndIsCurrentThread()) {
-    hostWrites.push({parameter, inRange});
-    return;
+  if ((parameter == nullptr) || !std::isfinite(newValue)) {
+    staged();
+    return nullptr;
   }
-  // The host's writes from its threads were made before this one.
-  hostWrites.applyPending();
-  applyHostValue(*parameter, inRange, false);
+  outValue = juce::jlimit(0.0f, 1.0f, newValue);
+  if (!juce::MessageManager::existsAndIsCurrentThread()) {
+    hostWrites.push({parameter, outValue}, staged);
+    return nullptr;
+  }
+  staged();
+  return parameter;
 }
 
-void JuceAAX_Processor::applyHostValue(AudioProcessorParameter& parameter, float value, bool waited) {
+void JuceAAX_Processor::applyAtOnce(AudioProcessorParameter& parameter, float value) {
+  hostWrites.applyPending();
+  applyHostValue(parameter, value);
+}
+
+void JuceAAX_Processor::applyHostValue(AudioProcessorParameter& parameter, float value) {
   // Compared as the parameter would hold it: a value on its grid's point comes back from the
   // host slightly off that point, and is no change.
-  if (heldValueFor(parameter, value) != parameter.getValue()) {
-    parameter.setValue(value);
-    const HostChangeMark::Scope pushing(inHostChange, parameter.getParameterIndex(), value);
-    parameter.sendValueChangedMessageToListeners(value);
-  }
-  if (!waited) return;
-  // While the write waited, the processor may have told the host a value of its own (a digit of
-  // the burst raising its snapshot's confirmation): the host wrote this one after that.
-  const juce::ScopedLock mapping(mappingLock);
-  const int index = parameterList.indexOf(&parameter);
-  if (!juce::isPositiveAndBelow(index, parameterIds.size())) return;
-  if (AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(parameterIds[index].toRawUTF8()))
-    if (static_cast<float>(hostParameter->GetNormalizedValue()) != value) hostParameter->SetNormalizedValue(value);
+  if (heldValueFor(parameter, value) == parameter.getValue()) return;
+  parameter.setValue(value);
+  const HostChangeMark::Scope pushing(inHostChange, parameter.getParameterIndex(), value);
+  parameter.sendValueChangedMessageToListeners(value);
 }
 
-void JuceAAX_Processor::setHostParameter(AAX_CParamID id, float value) {
-  const juce::ScopedLock mapping(mappingLock);
-  if (AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(id)) hostParameter->SetNormalizedValue(value);
+void JuceAAX_Processor::stageHostValue(const char* id, float value, HostCall& call) {
+  if (!std::isfinite(value)) return;
+  AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(id);
+  if (hostParameter == nullptr) return;
+  hostParameter->UpdateNormalizedValue(value);
+  call.delegate = ParameterManager().GetAutomationDelegate();
+  call.id = id;
+  call.value = hostParameter->GetNormalizedValue();
+}
+
+void JuceAAX_Processor::stageHostGesture(const juce::String& id, HostCall& call) {
+  if (ParameterManager().GetParameterByID(id.toRawUTF8()) == nullptr) return;
+  call.delegate = ParameterManager().GetAutomationDelegate();
+  call.keptId = id;
+  call.id = call.keptId.toRawUTF8();
+}
+
+void JuceAAX_Processor::postHostValue(const HostCall& call) {
+  if (call.delegate != nullptr) call.delegate->PostSetValueRequest(call.id, call.value);
 }
 
 void JuceAAX_Processor::announceRestore() {
@@ -561,30 +582,33 @@ AAX_Result JuceAAX_Processor::GetParameterValueFromString(AAX_CParamID id, doubl
 }
 
 AAX_Result JuceAAX_Processor::SetParameterNormalizedValue(AAX_CParamID id, double value) {
-  setHostParameter(id, static_cast<float>(value));
-  setAudioProcessorParameter(id, value);
+  if (id == nullptr) return AAX_SUCCESS;
+  HostCall call;
+  float applied = 0.0f;
+  AudioProcessorParameter* atOnce =
+      stageHostWrite(id, value, applied, [&] { stageHostValue(id, static_cast<float>(value), call); });
+  postHostValue(call);
+  if (atOnce != nullptr) applyAtOnce(*atOnce, applied);
   return AAX_SUCCESS;
 }
 
 AAX_Result JuceAAX_Processor::SetParameterNormalizedRelative(AAX_CParamID id, double delta) {
   AudioProcessorParameter* parameter = parameterForId(id);
   if (parameter == nullptr) return AAX_SUCCESS;
+  // The host parameter's taper keeps the value in 0..1 as the processor's side does.
   const float newValue = currentValueOf(*parameter) + static_cast<float>(delta);
-  setAudioProcessorParameter(id, juce::jlimit(0.0f, 1.0f, newValue));
-  // The host parameter's taper keeps the value in 0..1 itself.
-  setHostParameter(id, newValue);
-  return AAX_SUCCESS;
+  return SetParameterNormalizedValue(id, juce::jlimit(0.0f, 1.0f, newValue));
 }
 
 AAX_Result JuceAAX_Processor::UpdateParameterNormalizedValue(AAX_CParamID id, double value, AAX_EUpdateSource source) {
   // An identifier without a host parameter is a write that changes nothing, and succeeds.
   AAX_Result result = AAX_SUCCESS;
-  {
-    const juce::ScopedLock mapping(mappingLock);
+  float applied = 0.0f;
+  AudioProcessorParameter* atOnce = stageHostWrite(id, value, applied, [&] {
     if (ParameterManager().GetParameterByID(id) != nullptr)
       result = AAX_CEffectParameters::UpdateParameterNormalizedValue(id, value, source);
-  }
-  setAudioProcessorParameter(id, value);
+  });
+  if (atOnce != nullptr) applyAtOnce(*atOnce, applied);
   changeCounter.fetch_add(1);
   return result;
 }
@@ -602,33 +626,55 @@ void JuceAAX_Processor::audioProcessorParameterChanged(AudioProcessor*, int para
   if (inHostChange.consume(parameterIndex, newValue)) return;
   // The processor holds the value already: only the host parameter learns it (the way through
   // SetParameterNormalizedValue would find the processor's value unchanged).
-  const juce::ScopedLock mapping(mappingLock);
-  if (const char* id = getParameterIdForIndex(parameterIndex)) setHostParameter(id, newValue);
+  HostCall call;
+  {
+    const juce::ScopedLock mapping(mappingLock);
+    if (!juce::isPositiveAndBelow(parameterIndex, juce::jmin(parameterList.size(), parameterIds.size()))) return;
+    call.keptId = parameterIds[parameterIndex];
+    // While the host's own write of the parameter waits, its word is the newer one: an older
+    // value (a report of the system, a new channel's value) would step it back, and the write
+    // itself, once applied, would only come back to it.
+    if (!hostWrites.unlessWaiting(*parameterList[parameterIndex],
+                                  [&] { stageHostValue(call.keptId.toRawUTF8(), newValue, call); }))
+      return;
+  }
+  postHostValue(call);
 }
 
 void JuceAAX_Processor::audioProcessorParameterChangeGestureBegin(AudioProcessor*, int parameterIndex) {
-  const juce::ScopedLock mapping(mappingLock);
-  if (const char* id = getParameterIdForIndex(parameterIndex)) TouchParameter(id);
+  HostCall call;
+  {
+    const juce::ScopedLock mapping(mappingLock);
+    if (juce::isPositiveAndBelow(parameterIndex, parameterIds.size())) stageHostGesture(parameterIds[parameterIndex], call);
+  }
+  if (call.delegate != nullptr) call.delegate->PostTouchRequest(call.id);
 }
 
 void JuceAAX_Processor::audioProcessorParameterChangeGestureEnd(AudioProcessor*, int parameterIndex) {
-  const juce::ScopedLock mapping(mappingLock);
-  if (const char* id = getParameterIdForIndex(parameterIndex)) ReleaseParameter(id);
+  HostCall call;
+  {
+    const juce::ScopedLock mapping(mappingLock);
+    if (juce::isPositiveAndBelow(parameterIndex, parameterIds.size())) stageHostGesture(parameterIds[parameterIndex], call);
+  }
+  if (call.delegate != nullptr) call.delegate->PostReleaseRequest(call.id);
 }
 
 void JuceAAX_Processor::audioProcessorChanged(AudioProcessor*, const ChangeDetails& details) {
-  const juce::ScopedLock mapping(mappingLock);
-  IncrementChangeCount();
-  if (details.parameterInfoChanged) {
-    for (int index = 0; (index < parameterList.size()) && (index < parameterIds.size()); index++) {
-      AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(parameterIds[index].toRawUTF8());
-      if (hostParameter == nullptr) continue;
-      const std::string name = nameOf(*parameterList[index], kMaxParameterNameLength).toStdString();
-      if (hostParameter->Name() != name) hostParameter->SetName(name);
+  AAX_IController* controller = nullptr;
+  {
+    const juce::ScopedLock mapping(mappingLock);
+    IncrementChangeCount();
+    if (details.parameterInfoChanged) {
+      for (int index = 0; (index < parameterList.size()) && (index < parameterIds.size()); index++) {
+        AAX_IParameter* hostParameter = ParameterManager().GetParameterByID(parameterIds[index].toRawUTF8());
+        if (hostParameter == nullptr) continue;
+        const std::string name = nameOf(*parameterList[index], kMaxParameterNameLength).toStdString();
+        if (hostParameter->Name() != name) hostParameter->SetName(name);
+      }
     }
+    if (details.latencyChanged) controller = Controller();
   }
-  if (details.latencyChanged)
-    if (AAX_IController* controller = Controller()) controller->SetSignalLatency(pluginInstance->getLatencySamples());
+  if (controller != nullptr) controller->SetSignalLatency(pluginInstance->getLatencySamples());
 }
 
 // ================================================================================================
@@ -684,20 +730,21 @@ AAX_Result JuceAAX_Processor::SetChunk(uint32_t chunkId, const AAX_SPlugInChunk*
   announceRestore();
   pluginInstance->setStateInformation(chunk->Data(), chunk->fSize);
   // The host parameters follow what the processor holds now (or will, once the host's queued
-  // writes are applied). The processor-side setter finds each value unchanged, so nothing reaches
-  // the processor's listeners; parameters the processor applies later, on the message thread,
-  // reach the host as the processor's own changes.
-  // Taken under the lock, set without it: setting may tell the processor's listeners.
-  juce::StringArray ids;
-  juce::Array<float> values;
+  // writes are applied), and the host is told. The processor already holds these values: nothing
+  // is written to it, so that a value read here before a restore posted to the message thread
+  // has run cannot be applied after it; what the processor applies later reaches the host as its
+  // own change. Staged under the lock, told without it.
+  std::vector<HostCall> calls;
   {
     const juce::ScopedLock mapping(mappingLock);
-    for (int index = 0; (index < parameterList.size()) && (index < parameterIds.size()); index++) {
-      ids.add(parameterIds[index]);
-      values.add(currentValueOf(*parameterList[index]));
+    calls.resize(static_cast<size_t>(juce::jmin(parameterList.size(), parameterIds.size())));
+    for (size_t index = 0; index < calls.size(); index++) {
+      HostCall& call = calls[index];
+      call.keptId = parameterIds[static_cast<int>(index)];
+      stageHostValue(call.keptId.toRawUTF8(), currentValueOf(*parameterList[static_cast<int>(index)]), call);
     }
   }
-  for (int index = 0; index < ids.size(); index++) SetParameterNormalizedValue(ids[index].toRawUTF8(), values[index]);
+  for (const HostCall& call : calls) postHostValue(call);
   return AAX_SUCCESS;
 }
 
@@ -746,6 +793,10 @@ void JuceAAX_Processor::algorithmProcessCallback(void* const* contextsBegin, voi
 const char* JuceAAX_Processor::getParameterIdForIndex(int index) const {
   const juce::ScopedLock mapping(mappingLock);
   return juce::isPositiveAndBelow(index, parameterIds.size()) ? parameterIds[index].toRawUTF8() : nullptr;
+}
+
+juce::AudioProcessorParameter* JuceAAX_Processor::getHostBypassParameter() const {
+  return parameterForId(kBypassParameterId);
 }
 
 int JuceAAX_Processor::getParameterIndexForId(AAX_CParamID id) const {

@@ -27,9 +27,15 @@
 // the proxies and the editor, at any time, also while a host thread initialises or uninitialises
 // the instance. The parameter lists, the table and the host parameters are written only by
 // EffectInit and Uninitialize, under a small lock that every reader on the processor's side takes
-// too. A host write made on a host thread is applied on the message thread, in the order the host
-// made its writes (HostWriteQueue): what it sets off in the processor is then what the same write
-// made on the message thread sets off. Before each of its chunks is restored the processor is told
+// too; what is needed of them is looked up under it, and the host (its automation delegate, its
+// controller) is called only once it is released, so that a host that calls back into the
+// instance, or takes a lock of its own that another of its threads holds while calling in, cannot
+// deadlock with it. A host write made on a host thread is applied on the message thread, in the
+// order the host made its writes (HostWriteQueue): what it sets off in the processor is then what
+// the same write made on the message thread sets off. The host hears nothing back of its own
+// writes, whatever thread made them: while one of a parameter waits, the processor's changes of
+// that parameter are not passed on (the host's word is the newer), and once it is applied the
+// processor holds the host's value. Before each of its chunks is restored the processor is told
 // (HostStateRestoreListener), in the same order. Create may run on any host thread.
 #ifndef AAX_AAX_PROCESSOR_H
 #define AAX_AAX_PROCESSOR_H
@@ -110,6 +116,9 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   // ---- Lookups of the editor window
   /** The host identifier of the parameter at index of the parameter list; null outside it. */
   const char* getParameterIdForIndex(int index) const;
+  /** The processor parameter the host knows as "MasterBypassID": the processor's own bypass, or
+   *  the one the adapter made (kept for the adapter's life); null before the first EffectInit. */
+  juce::AudioProcessorParameter* getHostBypassParameter() const;
   /** The processor parameter index of a host identifier; -1 when none has it. */
   int getParameterIndexForId(AAX_CParamID id) const;
 
@@ -178,16 +187,41 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   juce::AudioProcessorParameter* parameterForId(AAX_CParamID id) const;
   /** The value the host last gave the parameter: its queued write not applied yet, or its own. */
   float currentValueOf(const juce::AudioProcessorParameter& parameter) const;
-  /** A host value for the processor parameter of the identifier, kept within 0..1: applied at
-   *  once on the message thread (after the writes queued before it), queued on any other. */
-  void setAudioProcessorParameter(AAX_CParamID id, double value);
+
+  /** What telling the host needs, looked up under the mapping lock, for the call made after it:
+   *  the host's automation delegate (none: nothing to tell), the identifier (a counted copy of
+   *  the list's, or the caller's own text, either valid once the lock is released) and the
+   *  value. */
+  struct HostCall {
+    AAX_IAutomationDelegate* delegate = nullptr;
+    juce::String keptId;
+    const char* id = nullptr;
+    double value = 0.0;
+  };
+  /** Under the mapping lock: the host parameter of the identifier takes the value (as the host
+   *  parameter holds it, within its taper) and call is made ready to tell the host; nothing when
+   *  there is no such host parameter or the value is not a number. */
+  void stageHostValue(const char* id, float value, HostCall& call);
+  /** Under the mapping lock: call is made ready to tell the host of a gesture on the identifier's
+   *  host parameter; nothing when there is none. */
+  void stageHostGesture(const juce::String& id, HostCall& call);
+  /** Outside the lock: the host's delegate told of the value staged. */
+  static void postHostValue(const HostCall& call);
+
+  /** A host value for the processor parameter of the identifier, kept within 0..1, with staged
+   *  (what the host parameter takes of it) run under the mapping lock first: queued on a host
+   *  thread, staged under the queue's lock too, so that no processor change comes in between
+   *  (null returned); on the message thread the parameter to apply the value to at once, once the
+   *  lock is released (applyAtOnce). Null too when there is no such processor parameter or the
+   *  value is not a number (staged still runs). */
+  template <typename Staging>
+  juce::AudioProcessorParameter* stageHostWrite(AAX_CParamID id, double value, float& outValue, Staging&& staged);
+  /** Message thread: the host's writes from its threads first (they were made before), then this
+   *  one. */
+  void applyAtOnce(juce::AudioProcessorParameter& parameter, float value);
   /** Message thread: stores a host value in the processor parameter and tells its listeners,
-   *  unless it holds that value already; a write that waited in the queue also puts the host
-   *  parameter back to it when the processor changed it meanwhile, so the host's last word is
-   *  its own. */
-  void applyHostValue(juce::AudioProcessorParameter& parameter, float value, bool waited);
-  /** The host parameter of the identifier set to the value, when there is one. */
-  void setHostParameter(AAX_CParamID id, float value);
+   *  unless it holds that value already. */
+  void applyHostValue(juce::AudioProcessorParameter& parameter, float value);
   /** Tells the processor that one of the chunks of a saved state comes next, in order with the
    *  host's writes. */
   void announceRestore();
@@ -224,6 +258,9 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   /** The processor's parameters in its own order, then the bypass parameter; not owned (but for
    *  the bypass). The index here is a parameter's index everywhere in the mapping. */
   juce::Array<juce::AudioProcessorParameter*> parameterList;
+  /** Made by the first EffectInit when the processor has no bypass of its own, and kept (its value
+   *  put back to off by each later one): a host write queued before an initialisation may name
+   *  it, and an instance initialised again and again keeps one. */
   std::unique_ptr<juce::AudioParameterBool> ownedBypassParameter;
   /** Parameters of a meter category: they get no host parameter. */
   juce::Array<juce::AudioProcessorParameter*> meterParameters;
@@ -242,20 +279,19 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
   /** Host updates received through UpdateParameterNormalizedValue (wrapping). */
   std::atomic<int32_t> changeCounter{0};
 
-  /** Guards parameterIds, parameterTable, parameterList, meterParameters, the bypass parameters
+  /** Guards parameterIds, parameterTable, parameterList, meterParameters, the bypass parameter
    *  and the base's parameter manager between the host thread that (un)initialises and the
    *  processor's notices. Recursive: a notice handled under it may set off another. Never held
-   *  while the processor is prepared or tells its listeners of a host value. */
+   *  while the processor is prepared or tells its listeners of a host value, nor while the host
+   *  is called. Taken before the host writes' own lock, never after it. */
   juce::CriticalSection mappingLock;
-  /** Bypass parameters a later initialisation replaced: a queued host write may still name one. */
-  std::vector<std::unique_ptr<juce::AudioParameterBool>> retiredBypassParameters;
-  /** The host's writes from its threads, applied on the message thread in order. Goes before the
-   *  members above it. */
+  /** The host's writes from its threads, applied on the message thread in order, and the host's
+   *  latest word on each parameter. Goes before the members above it. */
   HostWriteQueue hostWrites{[this](const HostWriteQueue::Write& write) {
     if (write.parameter == nullptr)
       tellRestoreBegins();
     else
-      applyHostValue(*write.parameter, write.value, true);
+      applyHostValue(*write.parameter, write.value);
   }};
 };
 

@@ -1,72 +1,99 @@
 #include "zonegram/RecentOwnWrites.h"
 
-namespace {
-
-bool onItsWay(juce::int64 writtenMillis, juce::int64 nowMillis) {
-  return nowMillis - writtenMillis <= RecentOwnWrites::kOnTheWayMillis;
+RecentOwnWrites::AddressWrites* RecentOwnWrites::find(const orvacommon::ControlPointAddress& address) {
+  for (AddressWrites& a : mAddresses)
+    if (a.address == address) return &a;
+  return nullptr;
 }
 
-}  // namespace
+void RecentOwnWrites::forgetArrived(juce::int64 nowMillis) {
+  for (AddressWrites& a : mAddresses) {
+    int arrived = 0;
+    while ((arrived < a.count) && (nowMillis - a.at(arrived).millis > kOnTheWayMillis)) arrived++;
+    if (arrived == 0) continue;
+    a.dropOldest(arrived);
+    a.answered = false;
+    // Its report would have come long ago from a system that reports writes.
+    if (mWritesBack == WritesBack::kNotYetShown) mWritesBack = WritesBack::kDoesNot;
+  }
+}
 
 void RecentOwnWrites::noteWrite(const orvacommon::ControlPointAddress& address,
                                 const orvacommon::ControlPointValue& value, juce::int64 nowMillis) {
-  AddressWrites* writes = nullptr;
-  for (AddressWrites& a : mAddresses)
-    if (a.address == address) writes = &a;
+  forgetArrived(nowMillis);
+  AddressWrites* writes = find(address);
   if (writes == nullptr) {
     mAddresses.emplace_back();
     writes = &mAddresses.back();
     writes->address = address;
   }
-  // The oldest go first: those that arrived by now, then one for the new write when the ring is full.
-  while ((writes->count > 0) && !onItsWay(writes->at(0).millis, nowMillis)) {
-    writes->first = (writes->first + 1) % kWritesPerAddress;
-    writes->count--;
-  }
-  if (writes->count == kWritesPerAddress) {
-    writes->first = (writes->first + 1) % kWritesPerAddress;
-    writes->count--;
-  }
+  // A full ring lets its oldest go: a burst of one address longer than the ring comes back with
+  // its latest reports, and the oldest ones would only be taken for the system's own.
+  if (writes->count == kWritesPerAddress) writes->dropOldest(1);
   Write& slot = writes->ring[size_t((writes->first + writes->count) % kWritesPerAddress)];
   slot.value = value;
   slot.millis = nowMillis;
   writes->count++;
+  writes->made++;
+  writes->answered = false;
 }
 
-bool RecentOwnWrites::isEarlierWrite(const orvacommon::ControlPointAddress& address,
-                                     const orvacommon::ControlPointValue& value, juce::int64 nowMillis) {
-  for (AddressWrites& a : mAddresses) {
-    if (!(a.address == address)) continue;
-    if (a.count == 0) return false;
-    const Write& latest = a.at(a.count - 1);
-    // Nothing is on its way once the latest write is not.
-    if (!onItsWay(latest.millis, nowMillis)) return false;
-    bool equalsEarlier = false;
-    for (int i = a.count - 2; i >= 0; i--) {
-      const Write& earlier = a.at(i);
-      if (!onItsWay(earlier.millis, nowMillis)) break;
-      if (earlier.value == value) {
-        equalsEarlier = true;
-        break;
-      }
+RecentOwnWrites::Report RecentOwnWrites::classify(const orvacommon::ControlPointAddress& address,
+                                                  const orvacommon::ControlPointValue& value, juce::int64 nowMillis) {
+  forgetArrived(nowMillis);
+  AddressWrites* a = find(address);
+  if ((a == nullptr) || (a->count == 0)) return Report::kPass;
+  if (a->answered && (a->answeredValue == value)) return a->answer;
+
+  int written = -1;  // the oldest write on its way with this value: the one this may report
+  for (int i = 0; i < a->count; i++) {
+    if (a->at(i).value == value) {
+      written = i;
+      break;
     }
-    if (!(latest.value == value)) return equalsEarlier;
-    // The latest itself is what the host holds. When no earlier write had its value, this is its
-    // own report, and every earlier one has come back before it (or was never sent).
-    if (!equalsEarlier) {
-      a.first = (a.first + a.count - 1) % kWritesPerAddress;
-      a.count = 1;
-    }
-    return false;
   }
-  return false;
+  Report answer = Report::kPass;
+  if (written >= 0) {
+    const bool isLatestValue = (a->at(a->count - 1).value == value);
+    if (isLatestValue) {
+      // What the host holds: shown whatever it reports. Such a report comes only from a system
+      // that tells the writer of its writes.
+      mWritesBack = WritesBack::kReportsThem;
+    } else if (mWritesBack == WritesBack::kReportsThem) {
+      answer = Report::kDrop;
+    } else if (mWritesBack == WritesBack::kNotYetShown) {
+      answer = Report::kHold;
+    }
+    // The writes before it are no longer on their way, nor is it (the latest itself may still be,
+    // when an earlier write had its value). A system that writes nothing back keeps them until
+    // they age out, which is what shows it.
+    if (mWritesBack != WritesBack::kDoesNot) a->dropOldest(written + 1);
+  }
+  a->answered = true;
+  a->answeredValue = value;
+  a->answer = answer;
+  return answer;
+}
+
+juce::uint64 RecentOwnWrites::writesOf(const orvacommon::ControlPointAddress& address) const {
+  for (const AddressWrites& a : mAddresses)
+    if (a.address == address) return a.made;
+  return 0;
+}
+
+void RecentOwnWrites::heldReportTimedOut() {
+  if (mWritesBack == WritesBack::kNotYetShown) mWritesBack = WritesBack::kDoesNot;
 }
 
 void RecentOwnWrites::clear() {
   for (AddressWrites& a : mAddresses) {
     a.first = 0;
     a.count = 0;
+    a.answered = false;
   }
+  mWritesBack = WritesBack::kNotYetShown;
 }
 
-juce::int64 RecentOwnWrites::now() { return juce::int64(juce::Time::getMillisecondCounterHiRes()); }
+juce::int64 RecentOwnWrites::now() const {
+  return mClock ? mClock() : juce::int64(juce::Time::getMillisecondCounterHiRes());
+}

@@ -2,6 +2,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -184,6 +185,10 @@ void ZonegramSingleChannelSubscriber::subscribeCurrentChannel() {
   // What waited for the row subscribed before is not for this one.
   mPositionWait = PositionWait();
   mPositionDeadline.clear();
+  // A report held back belongs to the channel and the connection it came on; the new ones'
+  // values come with the subscriptions.
+  mHeldReports.clear();
+  mHeldReportTimer.stopTimer();
   // Only the connection's own value stack is subscribed; the null gateway and others are not.
   auto* mixerGateway = dynamic_cast<CompleteControlPointValueUpdateGateway*>(GetRegisteredGateway());
   if (mixerGateway == nullptr) return;
@@ -251,8 +256,26 @@ void ZonegramSingleChannelSubscriber::releaseSystemTouches(bool withMixLevel) {
 void ZonegramSingleChannelSubscriber::ControlPointValueUpdated(const ControlPointAddress& address,
                                                                const ControlPointValue& value) {
   // A system that tells every subscriber of every change reports this instance's writes back: an
-  // earlier one arriving after a later one was made would set the host back for a moment.
-  if (mClient->getRecentOwnWrites().isEarlierWrite(address, value, RecentOwnWrites::now())) return;
+  // earlier one arriving after a later one was made would set the host back for a moment. One held
+  // back before is moot now: this report is the newer. A held one let go is the system's own. A
+  // write of the instance's other subscriber, applied to the gateway's values as it goes out, is
+  // no report of the system's: it passes, and asks nothing.
+  if (!mReleasingHeldReport) {
+    dropHeldReport(address);
+    if (!GetGateway()->IsApplyingSubscriberWrite()) {
+      RecentOwnWrites& writes = mClient->getRecentOwnWrites();
+      switch (writes.classify(address, value, writes.now())) {
+        case RecentOwnWrites::Report::kDrop:
+          return;
+        case RecentOwnWrites::Report::kHold:
+          holdReport(address, value);
+          return;
+        case RecentOwnWrites::Report::kPass:
+          break;
+      }
+    }
+  }
+  mReleasingHeldReport = false;
   if (isHoldingSends()) {
     noteChannelFact(address, value);
     const bool held = isHeldKindReport(address);
@@ -266,7 +289,49 @@ void ZonegramSingleChannelSubscriber::ControlPointValueUpdated(const ControlPoin
   noteChannelFact(address, value);
 }
 
-void ZonegramSingleChannelSubscriber::dispatchValue(const ControlPointAddress& address, const ControlPointValue& value) {
+void ZonegramSingleChannelSubscriber::holdReport(const ControlPointAddress& address, const ControlPointValue& value) {
+  const RecentOwnWrites& writes = mClient->getRecentOwnWrites();
+  mHeldReports.push_back({address, value, writes.now(), writes.writesOf(address)});
+  if (!mHeldReportTimer.isTimerRunning()) mHeldReportTimer.startTimer(int(RecentOwnWrites::kHoldMillis));
+}
+
+void ZonegramSingleChannelSubscriber::dropHeldReport(const ControlPointAddress& address) {
+  for (size_t i = 0; i < mHeldReports.size(); i++) {
+    if (mHeldReports[i].address == address) {
+      mHeldReports.erase(mHeldReports.begin() + std::ptrdiff_t(i));
+      return;
+    }
+  }
+}
+
+void ZonegramSingleChannelSubscriber::releaseDueHeldReports() {
+  RecentOwnWrites& writes = mClient->getRecentOwnWrites();
+  // One at a time: what a report sets off (a change of channel) may drop the others.
+  for (;;) {
+    const juce::int64 t = writes.now();
+    size_t due = mHeldReports.size();
+    for (size_t i = 0; (i < mHeldReports.size()) && (due == mHeldReports.size()); i++)
+      if (t - mHeldReports[i].millis >= RecentOwnWrites::kHoldMillis) due = i;
+    if (due == mHeldReports.size()) break;
+    const HeldReport report = mHeldReports[due];
+    mHeldReports.erase(mHeldReports.begin() + std::ptrdiff_t(due));
+    // The instance wrote the address again meanwhile: the host's value is newer.
+    if (writes.writesOf(report.address) != report.writes) continue;
+    // No report of the latest write followed: the system's own change.
+    writes.heldReportTimedOut();
+    mReleasingHeldReport = true;
+    ControlPointValueUpdated(report.address, report.value);
+  }
+  mHeldReportTimer.stopTimer();
+  if (mHeldReports.empty()) return;
+  juce::int64 first = mHeldReports[0].millis;
+  for (const HeldReport& r : mHeldReports) first = std::min(first, r.millis);
+  const juce::int64 wait = first + RecentOwnWrites::kHoldMillis - writes.now();
+  mHeldReportTimer.startTimer(int(juce::jlimit<juce::int64>(1, RecentOwnWrites::kHoldMillis, wait)));
+}
+
+void ZonegramSingleChannelSubscriber::dispatchValue(const ControlPointAddress& address,
+                                                    const ControlPointValue& value) {
   const zorbel::uint32 type = value.GetType();
   if (address.IsSameCategoryAs(kPosition)) {
     if (type != CPV_TYPE_POINT) return;
@@ -451,10 +516,13 @@ void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
   const bool connected = GetGateway()->IsConnected();
   SPDLOG_INFO(kMixerGatewayState, mName.toStdString(), connected ? kConnected : kDisconnected);
   if (!connected) {
-    // No system holds a touch over a link that is down.
+    // No system holds a touch over a link that is down, and a report held back is of the link
+    // that went.
     releaseSystemTouches(true);
     // A restore's wait for its system's answers counts from its next connection.
     mHoldDeadline.clear();
+    mHeldReports.clear();
+    mHeldReportTimer.stopTimer();
     return;
   }
   mWarnedOfValueOutOfRange = false;  // a new connection: its first value out of range is reported
@@ -469,8 +537,10 @@ void ZonegramSingleChannelSubscriber::MixerGatewayConnectionStateChanged() {
       mPendingWrites.push_back(std::move(w));
       continue;
     }
-    zorbel::uint32 flags = 0;
-    mClient->getRecentOwnWrites().noteWrite(w.address, w.value, RecentOwnWrites::now());
+    // Each recall on its own, in order: two of one player are two recalls.
+    zorbel::uint32 flags = CPV_WRITE_FLAG_AFTER_PENDING_WRITES;
+    RecentOwnWrites& writes = mClient->getRecentOwnWrites();
+    writes.noteWrite(w.address, w.value, writes.now());
     (void)GetGateway()->SetControlPointValues(SingleAddressSet(w.address), SingleValueSet(w.value), w.writer, flags);
   }
   maybeReleaseHeldSends();
@@ -492,9 +562,13 @@ std::optional<ControlPointAddress> ZonegramSingleChannelSubscriber::channelAddre
   return WithIndex(ControlPointAddress(k0, k1, k2), zorbel::uint16(mChannel));
 }
 
-void ZonegramSingleChannelSubscriber::send(const ControlPointAddress& address, const ControlPointValue& value) {
-  zorbel::uint32 flags = 0;
-  mClient->getRecentOwnWrites().noteWrite(address, value, RecentOwnWrites::now());
+void ZonegramSingleChannelSubscriber::send(const ControlPointAddress& address, const ControlPointValue& value,
+                                           zorbel::uint32 flags) {
+  // A write that goes nowhere (no link) has no report to come back.
+  if (GetGateway()->IsConnected()) {
+    RecentOwnWrites& writes = mClient->getRecentOwnWrites();
+    writes.noteWrite(address, value, writes.now());
+  }
   (void)GetGateway()->SetControlPointValues(SingleAddressSet(address), SingleValueSet(value), this, flags);
 }
 
@@ -586,7 +660,9 @@ void ZonegramSingleChannelSubscriber::sendSystemSnapshot(int snapshot) {
 void ZonegramSingleChannelSubscriber::sendOrQueueValue(const ControlPointAddress& address,
                                                        const ControlPointValue& value) {
   if (GetGateway()->IsConnected()) {
-    send(address, value);
+    // A recall is an action: it goes out on its own after what was written before it, and the
+    // gateway does not take a later recall of the player made before it sends for the newer value.
+    send(address, value, CPV_WRITE_FLAG_AFTER_PENDING_WRITES);
     return;
   }
   IControlPointValueSubscriber* const writer = this;

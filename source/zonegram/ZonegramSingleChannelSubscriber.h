@@ -35,7 +35,14 @@
 // A touch the system holds ends when the channel changes (before it does) and when the link goes
 // down: a system that still holds it says so again once the new channel's or connection's
 // subscriptions are answered. A reported value that is only an earlier write of this instance
-// coming back (RecentOwnWrites) is not passed on.
+// coming back from a system that reports writes back (RecentOwnWrites) is not passed on; one that
+// may be either that or the system's own change, on a connection whose system has not shown yet
+// whether it reports writes back, is held back for at most RecentOwnWrites::kHoldMillis, until the
+// next report of its address shows it stale or the time shows it the system's own (moot, and
+// dropped, once the instance writes that address again). A write of another of the instance's
+// subscribers, told as the gateway applies it to its values, is no report and always passes. A
+// recall is an action, not a value: each one goes to the system on its own, after the writes made
+// before it, never merged with another recall of the same player made while connected.
 //
 // The host writes the position one axis at a time (sendPositionAxis): the other axis is kept as
 // the channel holds it. Right after a change of channel the new row has not answered yet, and the
@@ -60,6 +67,7 @@
 #define ZONEGRAM_ZONEGRAMSINGLECHANNELSUBSCRIBER_H
 
 #include <juce_core/juce_core.h>
+#include <juce_events/juce_events.h>
 
 #include <array>
 #include <functional>
@@ -166,6 +174,11 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
 
   /** Replaces the wall clock of the pending writes' time stamps (tests). */
   void setClock(Clock clock) { mClock = std::move(clock); }
+
+  /** Passes on the reports held back for RecentOwnWrites::kHoldMillis by now (of the client's
+   *  RecentOwnWrites clock). Its timer calls it when the first is due; tests call it once they
+   *  have moved that clock. */
+  void releaseDueHeldReports();
 
   // ======== Holding what a restore sends
 
@@ -309,7 +322,11 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   /** The address of a channel-bound control point of this channel, or none without a channel. */
   std::optional<orvacommon::ControlPointAddress> channelAddress(zorbel::uint16 k0, zorbel::uint16 k1,
                                                                 zorbel::uint16 k2 = 0) const;
-  void send(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
+  void holdReport(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
+  /** The held report of the address goes, if there is one (a newer report makes it moot). */
+  void dropHeldReport(const orvacommon::ControlPointAddress& address);
+  void send(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value,
+            zorbel::uint32 flags = 0);
   void sendOrQueueValue(const orvacommon::ControlPointAddress& address, const orvacommon::ControlPointValue& value);
   juce::int64 now() const;
 
@@ -339,8 +356,24 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
   bool mHeldAwaitsModule = false;  // ... on a module made after the release was asked for
   std::array<HeldSend, kNumHeldKinds> mHeld;
   unsigned mHeldOrder = 0;
+  /** A report held back by the own-write guard, with when it arrived (RecentOwnWrites clock). */
+  struct HeldReport {
+    orvacommon::ControlPointAddress address;
+    orvacommon::ControlPointValue value;
+    juce::int64 millis;
+    juce::uint64 writes;  // the instance's writes of the address by then (RecentOwnWrites::writesOf)
+  };
+  /** Calls releaseDueHeldReports when the first held report is due. */
+  struct HeldReportTimer : juce::Timer {
+    explicit HeldReportTimer(ZonegramSingleChannelSubscriber& s) : owner(s) {}
+    void timerCallback() override { owner.releaseDueHeldReports(); }
+    ZonegramSingleChannelSubscriber& owner;
+  };
+  std::vector<HeldReport> mHeldReports;  // at most one per address: the channel's few
+  bool mReleasingHeldReport = false;     // the report being delivered now was held: not asked again
   PositionWait mPositionWait;
   // Last: they call into the members above, and go first.
+  HeldReportTimer mHeldReportTimer{*this};
   DeadlineTimer mPositionDeadline{[this] { endPositionWait(true); }};
   DeadlineTimer mHoldDeadline{[this] { holdDeadlinePassed(); }};
 };

@@ -24,6 +24,8 @@ class AAX_CParameterManager {
 
   /** The host's delegate for every parameter, those added later included; null detaches them. */
   void SetAutomationDelegate(AAX_IAutomationDelegate* delegate);
+  /** The delegate set last; null when none is (before Initialize, after Uninitialize). */
+  AAX_IAutomationDelegate* GetAutomationDelegate() const { return mDelegate; }
 
   /** Takes ownership in every case. AAX_ERROR_NULL_ARGUMENT for null; AAX_ERROR_DUPLICATE_PARAMETER_ID
    *  (and the parameter deleted) when one with the same identifier is already there. */

@@ -3,7 +3,10 @@
 // and unknown identifiers, the processor-to-host notices (values, gestures, renames, latency),
 // the per-thread mark that keeps a host write from coming back to the host, the change count and
 // the editor's lookups.
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -351,11 +354,11 @@ TEST_F(ParameterMapping, ValuesTheHostsWriteSetsOffOnTheMessageThreadReachTheHos
   EXPECT_NEAR(processor->parameter(7).getValue(), channelFive, 1e-6);
 }
 
-TEST_F(ParameterMapping, HostWritesFromAHostThreadTakeEffectInTheirOrderAndTheHostKeepsTheLastWord) {
+TEST_F(ParameterMapping, HostWritesFromAHostThreadTakeEffectInTheirOrderAndNoneComesBackToTheHost) {
   // A change of channel sets the gain at once (a new channel's values arriving); the host wrote a
   // gain after the channel. One at a time on the message thread the host's gain comes last; in one
-  // burst from a host thread it must too, and the host, which heard the channel's gain only after
-  // it wrote its own, is given its own back.
+  // burst from a host thread it must too, and the host, whose gain is newer than the channel's,
+  // hears neither that gain nor its own back.
   ASSERT_EQ(MakeAndInitialize(), AAX_SUCCESS);
   processor->armChannelFollowsGain(0.3f);
   NoticeCounter gain(processor->parameter(0));
@@ -366,9 +369,65 @@ TEST_F(ParameterMapping, HostWritesFromAHostThreadTakeEffectInTheirOrderAndTheHo
   host.join();  // nothing of it has taken effect: the message thread has not run
   EXPECT_TRUE(gain.values.empty());
   ASSERT_TRUE(adaptertest::PumpUntil([&] { return gain.values.size() == 2; }));
+  adaptertest::PumpUntil([] { return false; }, 50);
   EXPECT_EQ(gain.values, (std::vector<float>{0.3f, 0.7f}));
   EXPECT_NEAR(processor->parameter(0).getValue(), 0.7f, 1e-6);
-  EXPECT_EQ(EventWords(record()), (std::vector<std::string>{"value gain 0.300", "value gain 0.700"}));
+  EXPECT_EQ(EventWords(record()), std::vector<std::string>{});
+}
+
+TEST_F(ParameterMapping, ABurstFromAHostThreadThatWritesAParameterAgainTellsTheHostNothing) {
+  // The host sets its own parameters at once; the processor takes the writes later, one by one,
+  // and must not set the host back through the burst when it does.
+  struct Write {
+    const char* id;
+    float value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Write> writes;
+  };
+  std::vector<Write> twenty;
+  for (int i = 0; i < 20; i++) twenty.push_back({"gain", 0.6f + 0.01f * float(i)});
+  const Case cases[] = {
+      {"X, X", {{"gain", 0.3f}, {"gain", 0.35f}}},
+      {"X, Y, X", {{"gain", 0.3f}, {"pan", 0.7f}, {"gain", 0.35f}}},
+      {"twenty of X", twenty},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(MakeAndInitialize(), AAX_SUCCESS);
+    std::thread host([&] {
+      for (const Write& w : c.writes) adapter->UpdateParameterNormalizedValue(w.id, w.value, AAX_eUpdateSource_Automation);
+    });
+    host.join();
+    ASSERT_TRUE(adaptertest::PumpUntil([&] {
+      return std::abs(processor->parameter(0).getValue() - c.writes.back().value) < 1e-5f;
+    }));
+    adaptertest::PumpUntil([] { return false; }, 50);
+    EXPECT_EQ(EventWords(record()), std::vector<std::string>{});
+    std::map<std::string, float> last;
+    for (const Write& w : c.writes) last[w.id] = w.value;
+    for (const auto& [id, value] : last) {
+      double held = -1.0;
+      adapter->GetParameterNormalizedValue(id.c_str(), &held);
+      EXPECT_NEAR(held, value, 1e-5) << id;
+    }
+  }
+}
+
+TEST_F(ParameterMapping, AProcessorChangeMadeWhileTheHostsNewerWriteWaitsDoesNotReachTheHost) {
+  // As a system's report of an earlier write arrives while the host's newer one still waits for
+  // the message thread: the host holds the newer value and must not be stepped back to the older.
+  ASSERT_EQ(MakeAndInitialize(), AAX_SUCCESS);
+  std::thread host([&] { adapter->UpdateParameterNormalizedValue("gain", 0.71, AAX_eUpdateSource_Automation); });
+  host.join();
+  processor->parameter(0).setValueNotifyingHost(0.70f);
+  ASSERT_TRUE(adaptertest::PumpUntil([&] { return std::abs(processor->parameter(0).getValue() - 0.71f) < 1e-6f; }));
+  adaptertest::PumpUntil([] { return false; }, 50);
+  EXPECT_EQ(EventWords(record()), std::vector<std::string>{});
+  // Once the host's write is taken, the processor's own changes reach it again.
+  processor->parameter(0).setValueNotifyingHost(0.5f);
+  EXPECT_EQ(EventWords(record()), std::vector<std::string>{"value gain 0.500"});
 }
 
 TEST_F(ParameterMapping, AHostWriteOfTheBypassLeavesNoMarkBehind) {
@@ -401,6 +460,105 @@ TEST_F(ParameterMapping, AnEditorGestureReachesTheHostAsTouchValueAndRelease) {
   // A meter's notices have no host parameter to go to.
   processor->parameter(5).setValueNotifyingHost(0.9f);
   EXPECT_EQ(record().Count(), 3u);
+}
+
+/** A host that, while the instance tells it of a processor change (a value, a gesture's begin or
+ *  end, a latency), waits for a call into the instance that another of its threads makes, as a
+ *  host does that takes a lock of its own there which that thread holds while it calls in. The
+ *  wait is bounded: a call that cannot get in within it is counted, and then let in. */
+class HostCallingInMeanwhile : public aaxhost::HostController, public AAX_IAutomationDelegate {
+ public:
+  AAX_IAutomationDelegate* AutomationDelegate() override { return this; }
+  AAX_Result SetSignalLatency(int32_t samples) override {
+    callIn();
+    return HostController::SetSignalLatency(samples);
+  }
+  AAX_Result PostSetValueRequest(AAX_CParamID id, double value) override {
+    callIn();
+    return GetParameterRecord().PostSetValueRequest(id, value);
+  }
+  AAX_Result PostTouchRequest(AAX_CParamID id) override {
+    callIn();
+    return GetParameterRecord().PostTouchRequest(id);
+  }
+  AAX_Result PostReleaseRequest(AAX_CParamID id) override {
+    callIn();
+    return GetParameterRecord().PostReleaseRequest(id);
+  }
+
+  std::function<void()> callInto;  // what the other thread calls; empty: nothing
+  int calls = 0;
+  int stuck = 0;  // calls that could not get in while the instance was telling the host
+
+ private:
+  void callIn() {
+    if (!callInto) return;
+    calls++;
+    const aaxhost::HostThread::Ticket done = other.Post(callInto);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done->load() && (std::chrono::steady_clock::now() < deadline))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (!done->load()) stuck++;
+  }
+
+  aaxhost::HostThread other{"surface"};
+};
+
+TEST(ParameterMappingHostCalls, TheHostIsToldOfProcessorChangesWithNoLockOfTheInstanceHeld) {
+  HostCallingInMeanwhile controller;
+  controller.SetStemFormats(AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+  NextProcessor::options = TestProcessorOptions();
+  JuceAAX_Processor adapter;
+  AdapterTestProcessor& processor = *NextProcessor::last;
+  ASSERT_EQ(adapter.Initialize(&controller), AAX_SUCCESS);
+  controller.callInto = [&] {
+    double value = 0.0;
+    adapter.GetParameterNormalizedValue("gain", &value);
+  };
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  };
+  const Case cases[] = {
+      {"a value", [&] { processor.parameter(0).setValueNotifyingHost(0.6f); }},
+      {"a gesture begins", [&] { processor.parameter(0).beginChangeGesture(); }},
+      {"a gesture ends", [&] { processor.parameter(0).endChangeGesture(); }},
+      {"the latency", [&] { processor.setLatencySamples(64); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int calls = controller.calls;
+    const int stuck = controller.stuck;
+    c.change();
+    EXPECT_EQ(controller.calls, calls + 1) << "the host was told";
+    EXPECT_EQ(controller.stuck, stuck) << "the host's other thread could not get in meanwhile";
+  }
+  controller.callInto = nullptr;
+  EXPECT_EQ(EventWords(controller.GetParameterRecord()),
+            (std::vector<std::string>{"value gain 0.600", "touch gain", "release gain"}));
+  adapter.Uninitialize();
+}
+
+TEST_F(ParameterMapping, AnInstanceInitialisedAgainAndAgainKeepsOneBypassAndAQueuedWriteOfItLands) {
+  ASSERT_EQ(MakeAndInitialize(), AAX_SUCCESS);
+  juce::AudioProcessorParameter* const bypass = adapter->getHostBypassParameter();
+  ASSERT_NE(bypass, nullptr);
+  std::thread host([&] { adapter->UpdateParameterNormalizedValue("MasterBypassID", 1.0, AAX_eUpdateSource_Automation); });
+  host.join();
+  for (int i = 0; i < 100; i++) {
+    ASSERT_EQ(adapter->Uninitialize(), AAX_SUCCESS);
+    ASSERT_EQ(adapter->Initialize(&controller), AAX_SUCCESS);
+  }
+  EXPECT_EQ(adapter->getHostBypassParameter(), bypass) << "a bypass parameter per initialisation";
+  double value = -1.0;
+  adapter->GetParameterNormalizedValue("MasterBypassID", &value);
+  EXPECT_EQ(value, 1.0) << "the host reads back what it wrote";
+  ASSERT_TRUE(adaptertest::PumpUntil([&] { return bypass->getValue() == 1.0f; }));
+  // A new initialisation puts it back to off, as a bypass made anew would be.
+  ASSERT_EQ(adapter->Uninitialize(), AAX_SUCCESS);
+  ASSERT_EQ(adapter->Initialize(&controller), AAX_SUCCESS);
+  adapter->GetParameterNormalizedValue("MasterBypassID", &value);
+  EXPECT_EQ(value, 0.0);
 }
 
 TEST_F(ParameterMapping, ProcessorAnnouncementsRenameHostParametersAndReportTheLatency) {

@@ -4,6 +4,7 @@
 // order with their attributes; and against the simulated system on [::1] a host write reaches the
 // system once and never comes back, a system change reaches the host once and is not written back,
 // a system gesture becomes touch and release, and the change count follows the host's updates only.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -19,8 +20,8 @@
 #include "aax/ParameterIdHash.h"
 #include "controlpoints/TrajectoryPlaybackTimeBaseObjectPool.h"
 #include "support/ScopedEnvironment.h"
-#include "zonegram_sim/SimTestSupport.h"
 #include "support/SimScenarioValues.h"
+#include "zonegram_sim/SimTestSupport.h"
 
 namespace {
 
@@ -424,8 +425,6 @@ std::string Lines(const std::vector<std::string>& lines) {
 }
 
 TEST_F(AdapterHost, ABurstOfHostWritesFromAHostThreadGivesTheSystemWhatTheSameWritesOneAtATimeGive) {
-  sim = std::make_unique<simtest::RunningSimulator>(TwoRows(), false);
-  ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
   env.Set("ZGL_TEST_SYSTEM_ADDRESS", "::1");
   struct Write {
     const char* id;
@@ -434,81 +433,142 @@ TEST_F(AdapterHost, ABurstOfHostWritesFromAHostThreadGivesTheSystemWhatTheSameWr
   struct Case {
     const char* name;
     std::vector<Write> writes;
-    const char* recalled;  // the recall the writes make, if any
-    const char* position;  // the one position the writes make, if any
+    std::vector<const char*> recalled = {};  // the recalls the writes make, in order
+    bool repeats = false;  // a parameter written again with nothing between: the burst may send the last
+    const char* position = nullptr;  // the one position the writes make, if any
   };
+  std::vector<Write> twentyX;
+  for (int i = 0; i < 20; i++) twentyX.push_back({"ZGL_X", 0.5 + 0.01 * i});
   const Case cases[] = {
       // The confirmation's 0 comes right after the digits: it confirms what the digits raised.
       {"digits, then the confirmation",
        {{"ZGL_SystemSnapshot100s", 1.0 / 30}, {"ZGL_SystemSnapshot10s", 2.0 / 9}, {"ZGL_SystemSnapshot1s", 3.0 / 9},
         {"ZGL_SystemSnapshotConfirmation", 0.0}},
-       "v=[value(i)=123", nullptr},
-      {"X, then Y, then X", {{"ZGL_X", 0.6}, {"ZGL_Y", 0.3}, {"ZGL_X", 0.7}}, nullptr, nullptr},
+       {"v=[value(i)=123"}},
+      {"two recalls: digits, the confirmation, a digit, the confirmation",
+       {{"ZGL_SystemSnapshot100s", 2.0 / 30},
+        {"ZGL_SystemSnapshot10s", 7.0 / 9},
+        {"ZGL_SystemSnapshot1s", 1.0 / 9},
+        {"ZGL_SystemSnapshotConfirmation", 0.0},
+        {"ZGL_SystemSnapshot1s", 2.0 / 9},
+        {"ZGL_SystemSnapshotConfirmation", 0.0}},
+       {"v=[value(i)=271", "v=[value(i)=272"}},
+      {"X, then Y, then X", {{"ZGL_X", 0.6}, {"ZGL_Y", 0.3}, {"ZGL_X", 0.7}}},
+      {"X twice", {{"ZGL_X", 0.6}, {"ZGL_X", 0.7}}, {}, true},
+      {"X twenty times", twentyX, {}, true},
       // Before row 3 has answered: the previous row's Y (-500) is not row 3's (500).
-      {"a channel, then X", {{"ZGL_SelectedChannelIndex", 4.0 / 32}, {"ZGL_X", 0.6}}, nullptr,
+      {"a channel, then X", {{"ZGL_SelectedChannelIndex", 4.0 / 32}, {"ZGL_X", 0.6}}, {}, false,
        "pt=(200.000000,500.000000)"},
-      {"a channel, then Y, then X", {{"ZGL_SelectedChannelIndex", 4.0 / 32}, {"ZGL_Y", 0.65}, {"ZGL_X", 0.6}},
-       nullptr, "pt=(200.000000,300.000000)"},
+      {"a channel, then Y, then X", {{"ZGL_SelectedChannelIndex", 4.0 / 32}, {"ZGL_Y", 0.65}, {"ZGL_X", 0.6}}, {},
+       false, "pt=(200.000000,300.000000)"},
   };
-  // Each run starts from the system as the scenario made it.
-  std::unique_ptr<zonegramsim::FramedMessageClient> console = sim->Connect(zonegramsim::kControlPointChannel);
-  auto resetSystem = [&] {
-    const std::pair<ControlPointAddress, ControlPointValue> values[] = {
-        {RowAddress(CPK_TimeBase, 0), RowAtRest(250.0f, -500.0f)},
-        {RowAddress(CPK_TimeBase, 3), RowAtRest(-750.0f, 500.0f)},
-        {ControlPointAddress(CPK_CueListPlayer, CPK_Active, CPK_Cue, CPK_ID, 1), ControlPointValue(zorbel::int32(-1))}};
-    for (const auto& [address, value] : values) ASSERT_TRUE(console->Send(simtest::WriteRequest(address, value)).IsOK());
-  };
-  int n = 0;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    std::vector<std::string> written[2];
-    for (const bool burst : {false, true}) {
-      SCOPED_TRACE(burst ? "in one burst from a host thread" : "one at a time on the message thread");
-      resetSystem();
-      host.Pump(50);
-      HostInstance* instance = Insert("i" + std::to_string(n++), AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
-      ASSERT_NE(instance, nullptr);
-      aaxhost::HostParameterRecord& record = instance->ParameterRecord();
-      ASSERT_TRUE(record.WaitForValue("ZGL_X", 0.625, 1e-4, kWait, host.Pumper())) << "connected";
-      instance->Effect().UpdateParameterNormalizedValue("ZGL_SystemSnapshotsEnabled", 1.0, AAX_eUpdateSource_Automation);
-      host.Pump(100);
-      // The instance's session: the last one the system opened.
-      const std::string log = sim->AllLog();
-      const size_t open = log.rfind(" open cp#");
-      ASSERT_NE(open, std::string::npos);
-      const std::string session = log.substr(open + 6, log.find(' ', open + 6) - open - 6);
-      auto writeAll = [&] {
-        for (const Write& w : c.writes)
-          instance->Effect().UpdateParameterNormalizedValue(w.id, w.value, AAX_eUpdateSource_Automation);
-      };
-      if (burst) {
-        // All made before the message thread runs again, as a console's burst is.
-        std::thread automation(writeAll);
-        automation.join();
+  for (const bool reportWritesBack : {false, true}) {
+    SCOPED_TRACE(reportWritesBack ? "a system that reports writes back" : "a system that does not");
+    zonegramsim::Scenario scenario = TwoRows();
+    scenario.reportWritesBack = reportWritesBack;
+    sim.reset();
+    sim = std::make_unique<simtest::RunningSimulator>(scenario, false);
+    ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
+    // Each run starts from the system as the scenario made it.
+    std::unique_ptr<zonegramsim::FramedMessageClient> console = sim->Connect(zonegramsim::kControlPointChannel);
+    auto resetSystem = [&] {
+      const std::pair<ControlPointAddress, ControlPointValue> values[] = {
+          {RowAddress(CPK_TimeBase, 0), RowAtRest(250.0f, -500.0f)},
+          {RowAddress(CPK_TimeBase, 3), RowAtRest(-750.0f, 500.0f)},
+          {ControlPointAddress(CPK_CueListPlayer, CPK_Active, CPK_Cue, CPK_ID, 1),
+           ControlPointValue(zorbel::int32(-1))}};
+      for (const auto& [address, value] : values)
+        ASSERT_TRUE(console->Send(simtest::WriteRequest(address, value)).IsOK());
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      std::vector<std::string> written[2];
+      for (const bool burst : {false, true}) {
+        SCOPED_TRACE(burst ? "in one burst from a host thread" : "one at a time on the message thread");
+        resetSystem();
+        host.Pump(50);
+        HostInstance* instance = Insert("i" + std::to_string(n++), AAX_eStemFormat_Stereo, AAX_eStemFormat_Stereo);
+        ASSERT_NE(instance, nullptr);
+        aaxhost::HostParameterRecord& record = instance->ParameterRecord();
+        ASSERT_TRUE(record.WaitForValue("ZGL_X", 0.625, 1e-4, kWait, host.Pumper())) << "connected";
+        instance->Effect().UpdateParameterNormalizedValue("ZGL_SystemSnapshotsEnabled", 1.0,
+                                                          AAX_eUpdateSource_Automation);
+        host.Pump(100);
+        // The instance's session: the last one the system opened.
+        const std::string log = sim->AllLog();
+        const size_t open = log.rfind(" open cp#");
+        ASSERT_NE(open, std::string::npos);
+        const std::string session = log.substr(open + 6, log.find(' ', open + 6) - open - 6);
+        // Where each write begins in the host's record: before it the plug-in may tell the host of
+        // its own changes (a digit raises the confirmation).
+        std::vector<size_t> marks(c.writes.size(), record.Count());
+        auto writeAll = [&] {
+          for (size_t i = 0; i < c.writes.size(); i++) {
+            if (!burst) marks[i] = record.Count();
+            instance->Effect().UpdateParameterNormalizedValue(c.writes[i].id, c.writes[i].value,
+                                                              AAX_eUpdateSource_Automation);
+          }
+        };
+        if (burst) {
+          // All made before the message thread runs again, as a console's burst is.
+          std::thread automation(writeAll);
+          automation.join();
+        } else {
+          writeAll();
+        }
+        host.Pump(500);
+        std::vector<std::string>& sent = written[burst ? 1 : 0];
+        sent = WrittenValuesOf(*sim, session);
+        if (c.position != nullptr) {
+          ASSERT_EQ(sent.size(), 1u) << Lines(sent);
+          EXPECT_NE(sent[0].find(c.position), std::string::npos) << sent[0];
+          EXPECT_NE(sent[0].find("MatrixRow Trajectory TimeBase 3"), std::string::npos);
+        }
+        if (!c.recalled.empty()) {
+          EXPECT_EQ(sent.size(), c.recalled.size()) << Lines(sent);
+          for (size_t i = 0; i < std::min(sent.size(), c.recalled.size()); i++)
+            EXPECT_NE(sent[i].find(c.recalled[i]), std::string::npos) << Lines(sent);
+          // The confirmation is down again, as the host left it.
+          double confirmation = -1.0;
+          instance->Effect().GetParameterNormalizedValue("ZGL_SystemSnapshotConfirmation", &confirmation);
+          EXPECT_EQ(confirmation, 0.0);
+        }
+        // The host hears no value of its own writes, none after its last write of a parameter,
+        // and holds the last of each.
+        for (size_t i = 0; i < c.writes.size(); i++) {
+          const char* id = c.writes[i].id;
+          size_t last = i;
+          for (size_t j = 0; j < c.writes.size(); j++)
+            if (std::strcmp(c.writes[j].id, id) == 0) last = j;
+          if (last != i) continue;
+          std::vector<std::string> heard;
+          for (const ParameterEvent& e : record.EventsSince(marks[0])) {
+            if ((e.kind != ParameterEvent::kValue) || (e.id != id)) continue;
+            bool own = false;
+            for (const Write& w : c.writes)
+              own = own || ((std::strcmp(w.id, id) == 0) && (std::abs(e.value - w.value) < 1e-4));
+            if (own) heard.push_back("its own " + std::to_string(e.value));
+          }
+          for (const std::string& e : EventsOf(record, id, marks[last]))
+            if (e.rfind("value", 0) == 0) heard.push_back("after its last write: " + e);
+          EXPECT_EQ(Lines(heard), "") << id << " came back to the host";
+          double value = -1.0;
+          instance->Effect().GetParameterNormalizedValue(id, &value);
+          EXPECT_NEAR(value, c.writes[last].value, 1e-4) << id;
+        }
+        host.DestroyInstance(instance->Name());
+      }
+      if (c.repeats) {
+        ASSERT_FALSE(written[0].empty());
+        ASSERT_FALSE(written[1].empty());
+        EXPECT_EQ(written[1].back(), written[0].back());
       } else {
-        writeAll();
+        EXPECT_EQ(Lines(written[1]), Lines(written[0]));
       }
-      host.Pump(500);
-      written[burst ? 1 : 0] = WrittenValuesOf(*sim, session);
-      if (c.position != nullptr) {
-        ASSERT_EQ(written[burst ? 1 : 0].size(), 1u) << Lines(written[burst ? 1 : 0]);
-        EXPECT_NE(written[burst ? 1 : 0][0].find(c.position), std::string::npos) << written[burst ? 1 : 0][0];
-        EXPECT_NE(written[burst ? 1 : 0][0].find("MatrixRow Trajectory TimeBase 3"), std::string::npos);
-      }
-      if (c.recalled != nullptr) {
-        ASSERT_EQ(written[burst ? 1 : 0].size(), 1u) << Lines(written[burst ? 1 : 0]);
-        EXPECT_NE(written[burst ? 1 : 0][0].find(c.recalled), std::string::npos) << written[burst ? 1 : 0][0];
-        // The confirmation is down again, as the host left it.
-        double confirmation = -1.0;
-        instance->Effect().GetParameterNormalizedValue("ZGL_SystemSnapshotConfirmation", &confirmation);
-        EXPECT_EQ(confirmation, 0.0);
-      }
-      host.DestroyInstance(instance->Name());
     }
-    EXPECT_EQ(Lines(written[1]), Lines(written[0]));
+    console->Close();
   }
-  console->Close();
 }
 
 TEST_F(AdapterHost, AHostThreadInitialisesAndUninitialisesAConnectedInstanceWhileTheSystemMovesItsChannel) {

@@ -4,13 +4,16 @@
 // made of digits and a confirmation in one burst from a host thread reaches the system once; no
 // gesture the host heard begin is left open when the channel changes, goes, or the link or the
 // system goes; against a system that reports every write back to its writer the host's X never
-// steps back, while the system's own changes all reach it (and the same against a system that
-// does not); an X written right after a change of channel keeps the new row's Y; and a show whose
-// values no system can take (an address that does not parse, a channel the system has no row
-// for) ends its hold with one warning, the instance writing again.
+// steps back, whether the console's changes come from the message thread or in bursts from a
+// thread of its own, while the system's own changes all reach it, one back to a value the
+// instance wrote a moment before included (and the same against a system that does not); an X
+// written right after a change of channel keeps the new row's Y; and a show whose values no
+// system can take (an address that does not parse, a channel the system has no row for) ends its
+// hold with one warning, the instance writing again.
 #include <signal.h>
 
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -54,6 +57,12 @@ std::string TwoRowsOf(const std::string& name, bool reportWritesBack) {
 
 /** X and Y run from -1000 to 1000. */
 double Normalised(double plain) { return (plain + 1000.0) / 2000.0; }
+
+/** The rate runs from -10 to 10, skewed by 0.6 on both sides of 0. */
+double RateNormalised(double plain) {
+  const double d = std::pow(std::abs(plain) / 10.0, 0.6);
+  return (1.0 + (plain < 0 ? -d : d)) / 2.0;
+}
 
 /** The lines of a system's log that hold all the parts. */
 int LinesWith(const std::string& log, const std::vector<std::string>& parts) {
@@ -255,12 +264,12 @@ TEST_F(ShowThroughHost, NoGestureIsLeftOpenWhenTheChannelChangesOrGoesOrTheLinkO
 TEST_F(ShowThroughHost, WritesReportedBackToTheirWriterNeverStepTheHostBackAndTheSystemsChangesAllArrive) {
   for (const bool reportWritesBack : {true, false}) {
     SCOPED_TRACE(reportWritesBack ? "a system that reports writes back" : "a system that does not");
-    // On the first signal the system moves channel 1 to x = 300; on the second to x = 40, which the
-    // instance wrote itself before.
+    // On the first signal the system sets channel 1's rate to 5; on the second to 2, which the
+    // instance will have written itself a moment before.
     const std::string actions =
-        R"(, "actions": [{"afterSignal": {"count": 1}, "do": "setValue", "address": "MatrixRow Position 0", )"
-        R"("value": [300, 0]}, {"afterSignal": {"count": 2}, "do": "setValue", "address": "MatrixRow Position 0", )"
-        R"("value": [40, 0]}])";
+        R"(, "actions": [{"afterSignal": {"count": 1}, "do": "setValue", "address": "MatrixRow Trajectory Rate 0", )"
+        R"("value": {"float": 5.0}}, {"afterSignal": {"count": 2}, "do": "setValue", )"
+        R"("address": "MatrixRow Trajectory Rate 0", "value": {"float": 2.0}}])";
     std::string sections = System("Stage", 0, 0, actions);
     sections.replace(sections.find(R"("name": "Stage"})"), 16,
                      std::string(R"("name": "Stage", "reportWritesBack": )") + (reportWritesBack ? "true}" : "false}"));
@@ -270,6 +279,8 @@ TEST_F(ShowThroughHost, WritesReportedBackToTheirWriterNeverStepTheHostBackAndTh
     ASSERT_NE(instance, nullptr);
     aaxhost::HostParameterRecord& record = instance->ParameterRecord();
     ASSERT_TRUE(Shows(*instance, "ZGL_X", Normalised(0))) << system.Log();
+    // With the editor open: its pane hears the same reports as the parameters.
+    ASSERT_EQ(instance->OpenView(host.GUIProc()), AAX_SUCCESS);
     host.Pump(300);
 
     // Ten changes of X, then of the rate, from the console, made while the system is held (its
@@ -302,13 +313,39 @@ TEST_F(ShowThroughHost, WritesReportedBackToTheirWriterNeverStepTheHostBackAndTh
                                  << (shown.empty() ? 0.0 : shown[0]);
     }
 
-    // The system's own changes: a new value, and one the instance wrote before (once its writes are
-    // no longer on their way).
-    host.Pump(2500);
+    // Twenty times ten changes of X back to back from a console's thread, each burst taken by the
+    // system before the next: the host's X never steps back.
+    const size_t mark = record.Count();
+    for (int burst = 0; burst < 20; burst++) {
+      const int first = 100 + 20 * burst;
+      ASSERT_TRUE(host.RunOn("automation", [&] {
+        for (int i = 0; i < 10; i++) Update(*instance, "ZGL_X", Normalised(first + i));
+      }));
+      const std::string last = "pt=(" + std::to_string(first + 9) + ".000000,";
+      ASSERT_TRUE(PumpUntil([&] { return LinesWith(system.Log(), {"recv cp#", "'qnt4'", last}) >= 1; })) << burst;
+      host.Pump(50);  // the reports of the burst come back meanwhile
+    }
+    host.Pump(300);
+    std::vector<double> shown;
+    for (const ParameterEvent& e : record.EventsSince(mark))
+      if ((e.kind == ParameterEvent::kValue) && (e.id == "ZGL_X")) shown.push_back(e.value);
+    EXPECT_TRUE(shown.empty()) << "the host's X stepped back " << shown.size() << " times, first to "
+                               << (shown.empty() ? 0.0 : shown[0]);
+
+    // The system's own changes, right after the instance wrote the rates 2 and then 3 (each in a
+    // write of its own, the editor closed): a new value, and back to 2, which reaches the host
+    // though the instance wrote it a moment ago.
+    EXPECT_EQ(instance->CloseView(), AAX_SUCCESS);
+    Update(*instance, "ZGL_Rate", RateNormalised(2));
+    host.Pump(20);
+    Update(*instance, "ZGL_Rate", RateNormalised(3));
+    ASSERT_TRUE(PumpUntil([&] {
+      return LinesWith(system.Log(), {"recv cp#", "'qnt4'", "MatrixRow Trajectory Rate", "value(f)=3"}) >= 1;
+    })) << system.Log();
     kill(system.Pid(), SIGUSR1);
-    EXPECT_TRUE(Shows(*instance, "ZGL_X", Normalised(300))) << system.Log();
+    EXPECT_TRUE(Shows(*instance, "ZGL_Rate", RateNormalised(5))) << system.Log();
     kill(system.Pid(), SIGUSR1);
-    EXPECT_TRUE(Shows(*instance, "ZGL_X", Normalised(40))) << system.Log();
+    EXPECT_TRUE(Shows(*instance, "ZGL_Rate", RateNormalised(2))) << system.Log();
     host.DestroyInstance(instance->Name());
     inserted.pop_back();
   }

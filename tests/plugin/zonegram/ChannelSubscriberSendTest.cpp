@@ -155,7 +155,10 @@ TEST(ChannelSubscriberSends, EachSendWritesOneValueWhenItsConditionHolds) {
     EXPECT_EQ(Joined(gateway.writes), c.written);
     for (size_t i = 0; i < gateway.writers.size(); i++) {
       EXPECT_EQ(gateway.writers[i], static_cast<orvacommon::IControlPointValueSubscriber*>(&s)) << "the writer";
-      EXPECT_EQ(gateway.flagsSeen[i], 0u) << "empty flags";
+      // A recall goes out on its own, after what was written before it; every other write with
+      // empty flags.
+      const bool recall = gateway.writes[i].rfind("CueListPlayer", 0) == 0;
+      EXPECT_EQ(gateway.flagsSeen[i], recall ? zorbel::uint32(CPV_WRITE_FLAG_AFTER_PENDING_WRITES) : 0u);
     }
     s.ChangeGateway(nullptr, false);
   }
@@ -175,12 +178,18 @@ TEST(ChannelSubscriberSends, TheTrajectoryStateIsStoredBeforeItIsSentAlsoWithout
 
 TEST(ChannelSubscriberSends, AReportOfAnEarlierWriteOfTheInstanceIsNotPassedOnTheSystemsOwnValuesAre) {
   // A system that tells every subscriber of every change reports the instance's writes back, in
-  // order: within one round trip the first arrives after the second was written.
+  // order: within one round trip the first arrives after the second was written. A system that
+  // tells its writer nothing reports only its own changes, which may bring back a value the
+  // instance wrote before. Until the connection's system has shown which it is, a report equal to
+  // an earlier write is held back: the next report of its address (the latest write's) shows it
+  // stale, and without one it is shown once its time is up.
   struct Case {
     const char* name;
     void (*writes)(ZonegramSingleChannelSubscriber&);
     std::vector<Delivery> reports;
     const char* heard;
+    const char* heardOnceTheirTimeIsUp = "";                              // what the held reports give then
+    void (*writesMeanwhile)(ZonegramSingleChannelSubscriber&) = nullptr;  // after the reports
   };
   const Case cases[] = {
       {"two positions in one round trip",
@@ -213,32 +222,81 @@ TEST(ChannelSubscriberSends, AReportOfAnEarlierWriteOfTheInstanceIsNotPassedOnTh
        },
        {{Position(4), At(1, 0)}},
        "position (1, 0)"},
+      {"a system that writes nothing back: Play and Stop written, its own Play is shown",
+       [](ZonegramSingleChannelSubscriber& s) {
+         s.sendTrajectoryState(TrajectoryState::Play);
+         s.sendTrajectoryState(TrajectoryState::Stop);
+       },
+       {{Trajectory(CPK_Status, 3), Int(2)}},
+       "",
+       "state 2"},
+      {"a system that writes nothing back: its own change to an earlier recall is shown",
+       [](ZonegramSingleChannelSubscriber& s) {
+         s.sendMixSnapshot(5);
+         s.sendMixSnapshot(7);
+       },
+       {{ActiveCue(2), Int(5)}},
+       "",
+       "mix 5"},
+      {"a held report is moot once the instance writes its address again",
+       [](ZonegramSingleChannelSubscriber& s) {
+         s.sendPositionUpdate(1, 0);
+         s.sendPositionUpdate(2, 0);
+       },
+       {{Position(3), At(1, 0)}},
+       "",
+       "",
+       [](ZonegramSingleChannelSubscriber& s) { s.sendPositionUpdate(3, 0); }},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ZonegramClient client;
-    std::vector<std::string> heard, paneHeard;
-    RecordingChannelSubscriber s(client, heard);
-    RecordingChannelSubscriber pane(client, paneHeard, "Control Pane");  // another of the instance's
-    WriteRecordingGateway gateway;
-    for (RecordingChannelSubscriber* each : {&s, &pane}) {
-      each->ChangeGateway(&gateway, false);
-      each->subscribeToChannel(3);
-      each->ControlPointValueUpdated(MapA(3), Int(1));
-      each->ControlPointValueUpdated(MapB(3), Int(2));
+  for (const Case& c : cases)
+    for (const bool paneHearsWritesGoOut : {false, true}) {
+      SCOPED_TRACE(c.name);
+      // The connection's value stack tells the instance's other subscriber of each write as it goes
+      // out: that is no report of the system's.
+      SCOPED_TRACE(paneHearsWritesGoOut ? "the pane hears the writes go out" : "the pane hears the reports only");
+      ZonegramClient client;
+      juce::int64 now = 1000;
+      client.getRecentOwnWrites().setClock([&] { return now; });
+      std::vector<std::string> heard, paneHeard;
+      RecordingChannelSubscriber s(client, heard);
+      RecordingChannelSubscriber pane(client, paneHeard, "Control Pane");  // another of the instance's
+      WriteRecordingGateway gateway;
+      for (RecordingChannelSubscriber* each : {&s, &pane}) {
+        each->ChangeGateway(&gateway, false);
+        each->subscribeToChannel(3);
+        each->ControlPointValueUpdated(MapA(3), Int(1));
+        each->ControlPointValueUpdated(MapB(3), Int(2));
+      }
+      if (paneHearsWritesGoOut) gateway.localSubscriber = &pane;
+      heard.clear();
+      paneHeard.clear();
+      c.writes(s);
+      EXPECT_EQ(paneHeard.empty(), !paneHearsWritesGoOut);
+      paneHeard.clear();
+      now += 10;  // a round trip
+      for (const Delivery& d : c.reports) {
+        s.ControlPointValueUpdated(d.address, d.value);
+        pane.ControlPointValueUpdated(d.address, d.value);
+      }
+      EXPECT_EQ(Joined(heard), c.heard);
+      EXPECT_EQ(Joined(paneHeard), c.heard) << "the instance's other subscribers hear the same";
+      heard.clear();
+      paneHeard.clear();
+      if (c.writesMeanwhile != nullptr) {
+        c.writesMeanwhile(s);
+        paneHeard.clear();
+      }
+      now += RecentOwnWrites::kHoldMillis - 1;
+      s.releaseDueHeldReports();
+      EXPECT_EQ(Joined(heard), "") << "held back for its time";
+      now += 1;
+      s.releaseDueHeldReports();
+      pane.releaseDueHeldReports();
+      EXPECT_EQ(Joined(heard), c.heardOnceTheirTimeIsUp);
+      EXPECT_EQ(Joined(paneHeard), c.heardOnceTheirTimeIsUp);
+      s.ChangeGateway(nullptr, false);
+      pane.ChangeGateway(nullptr, false);
     }
-    heard.clear();
-    paneHeard.clear();
-    c.writes(s);
-    for (const Delivery& d : c.reports) {
-      s.ControlPointValueUpdated(d.address, d.value);
-      pane.ControlPointValueUpdated(d.address, d.value);
-    }
-    EXPECT_EQ(Joined(heard), c.heard);
-    EXPECT_EQ(Joined(paneHeard), c.heard) << "the instance's other subscribers hear the same";
-    s.ChangeGateway(nullptr, false);
-    pane.ChangeGateway(nullptr, false);
-  }
 }
 
 // ======== Snapshot recalls while disconnected

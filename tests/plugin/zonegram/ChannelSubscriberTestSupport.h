@@ -153,7 +153,8 @@ inline std::string WriteText(const orvacommon::IControlPointAddressSet& addresse
 }
 
 /** A gateway with nothing behind it that keeps each write as "<address> = <value>" and answers
- *  connected as the test says. */
+ *  connected as the test says. With localSubscriber set it tells that subscriber of each write by
+ *  another as it goes out, the way a connection's value stack applies a write to its values. */
 class WriteRecordingGateway : public orvacommon::ProxyControlPointValueUpdateGateway {
  public:
   WriteRecordingGateway()
@@ -166,9 +167,15 @@ class WriteRecordingGateway : public orvacommon::ProxyControlPointValueUpdateGat
     writes.push_back(WriteText(addresses, values));
     writers.push_back(writer);
     flagsSeen.push_back(flags);
+    if ((localSubscriber != nullptr) && (writer != localSubscriber)) {
+      applying = true;
+      localSubscriber->ControlPointValueUpdated(pair.first, pair.second);
+      applying = false;
+    }
     return zorbel::kOK;
   }
   bool IsConnected() const override { return connected; }
+  bool IsApplyingSubscriberWrite() const override { return applying; }
   zorbel::status_t AddMixerSubscription(const orvacommon::IControlPointAddressSet&,
                                         orvacommon::IControlPointValueSubscriber*) override {
     ++subscriptions;
@@ -176,6 +183,8 @@ class WriteRecordingGateway : public orvacommon::ProxyControlPointValueUpdateGat
   }
 
   bool connected = true;
+  orvacommon::IControlPointValueSubscriber* localSubscriber = nullptr;
+  bool applying = false;
   int subscriptions = 0;
   std::vector<std::string> writes;
   std::vector<orvacommon::IControlPointValueSubscriber*> writers;

@@ -1,8 +1,9 @@
-// The instance's recent writes, by which a report of an earlier write coming back from a system
-// that tells its writer too is kept from the host: which reported values count as an earlier write
-// (not the latest, not another address's, not once the writes are no longer on their way or the
-// latest came back), the same answer when one report is asked about again, and the room each
-// address keeps.
+// The instance's recent writes and what the connection's system showed of reporting them back:
+// which reported values are a stale report of an earlier write (dropped only where the system has
+// shown that it reports writes back, held back where it has shown neither yet), which are the
+// system's own (every value on a system that has shown it does not report writes, an earlier value
+// once the latest write's report came, any value not written), the same answer when one report is
+// asked about again, and the room each address keeps.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -16,73 +17,134 @@ using namespace zonegramtest;
 namespace {
 
 constexpr juce::int64 kWay = RecentOwnWrites::kOnTheWayMillis;
+using Verdict = RecentOwnWrites::Report;
+using WritesBack = RecentOwnWrites::WritesBack;
 
-struct Write {
+struct WriteOrReport {
+  enum Kind { kWrite, kReport, kHeldTimedOut };
+  Kind kind;
   ControlPointAddress address;
   ControlPointValue value;
   juce::int64 at;
+  Verdict expected = Verdict::kPass;  // kReport: what becomes of it
 };
 
-struct Question {
-  ControlPointAddress address;
-  ControlPointValue value;
-  juce::int64 at;
-  bool earlier;
-};
+WriteOrReport Wrote(const ControlPointAddress& a, const ControlPointValue& v, juce::int64 at) {
+  return {WriteOrReport::kWrite, a, v, at};
+}
+WriteOrReport Reported(const ControlPointAddress& a, const ControlPointValue& v, juce::int64 at, Verdict expected) {
+  return {WriteOrReport::kReport, a, v, at, expected};
+}
+WriteOrReport HeldReportTimedOut() {
+  return {WriteOrReport::kHeldTimedOut, ControlPointAddress(), ControlPointValue(), 0};
+}
 
-struct Case {
-  const char* name;
-  std::vector<Write> writes;
-  std::vector<Question> questions;
-};
+const char* VerdictText(Verdict r) {
+  switch (r) {
+    case Verdict::kPass:
+      return "pass";
+    case Verdict::kDrop:
+      return "drop";
+    case Verdict::kHold:
+      return "hold";
+  }
+  return "?";
+}
 
-TEST(RecentOwnWrites, AReportOfAnEarlierWriteOnItsWayIsKnownAndEveryOtherValuePasses) {
+TEST(RecentOwnWrites, AReportIsTakenForAnEarlierWritesOnlyWhereTheSystemReportsWritesBack) {
   const ControlPointAddress x = Position(2);
   const ControlPointAddress other = Position(3);
+  const ControlPointAddress transport = Trajectory(orvacommon::CPK_Status, 2);
+  struct Case {
+    const char* name;
+    std::vector<WriteOrReport> steps;
+    WritesBack shown;
+  };
   const Case cases[] = {
-      {"two writes in one round trip: the first coming back is earlier, the second is not",
-       {{x, At(1, 0), 0}, {x, At(2, 0), 5}},
-       {{x, At(1, 0), 10, true}, {x, At(1, 0), 10, true}, {x, At(2, 0), 12, false}, {x, At(2, 0), 12, false}}},
-      {"once the latest write came back, an earlier value is the system's own",
-       {{x, At(1, 0), 0}, {x, At(2, 0), 5}},
-       {{x, At(2, 0), 12, false}, {x, At(1, 0), 13, false}}},
-      {"the system's own value passes", {{x, At(1, 0), 0}, {x, At(2, 0), 5}}, {{x, At(3, 0), 10, false}}},
-      {"another address's value passes", {{x, At(1, 0), 0}, {x, At(2, 0), 5}}, {{other, At(1, 0), 10, false}}},
-      {"a single write passes: the host holds it", {{x, At(1, 0), 0}}, {{x, At(1, 0), 1, false}}},
+      {"not shown yet: the first coming back of two writes in one round trip is held, the latest passes",
+       {Wrote(x, At(1, 0), 0), Wrote(x, At(2, 0), 5), Reported(x, At(1, 0), 10, Verdict::kHold),
+        Reported(x, At(1, 0), 10, Verdict::kHold), Reported(x, At(2, 0), 12, Verdict::kPass),
+        Reported(x, At(2, 0), 12, Verdict::kPass)},
+       WritesBack::kReportsThem},
+      {"shown to report writes back: a stale report is dropped, an earlier value after the latest's report passes",
+       {Wrote(x, At(0, 0), 0), Reported(x, At(0, 0), 1, Verdict::kPass), Wrote(x, At(1, 0), 10), Wrote(x, At(2, 0), 15),
+        Reported(x, At(1, 0), 20, Verdict::kDrop), Reported(x, At(1, 0), 20, Verdict::kDrop),
+        Reported(x, At(2, 0), 22, Verdict::kPass), Reported(x, At(1, 0), 23, Verdict::kPass)},
+       WritesBack::kReportsThem},
+      {"shown not to report writes back (a write without its report in time): the system's own Play passes",
+       {Wrote(transport, Int(1), 0), Wrote(transport, Int(2), kWay + 1), Wrote(transport, Int(0), kWay + 2),
+        Reported(transport, Int(2), kWay + 500, Verdict::kPass)},
+       WritesBack::kDoesNot},
+      {"shown not to report writes back (a held report timed out): the next earlier value passes at once",
+       {Wrote(transport, Int(2), 0), Wrote(transport, Int(0), 1), Reported(transport, Int(2), 500, Verdict::kHold),
+        HeldReportTimedOut(), Wrote(transport, Int(2), 600), Wrote(transport, Int(0), 601),
+        Reported(transport, Int(2), 900, Verdict::kPass)},
+       WritesBack::kDoesNot},
+      {"the system's own value passes",
+       {Wrote(x, At(1, 0), 0), Wrote(x, At(2, 0), 5), Reported(x, At(3, 0), 10, Verdict::kPass)},
+       WritesBack::kNotYetShown},
+      {"another address's value passes",
+       {Wrote(x, At(1, 0), 0), Wrote(x, At(2, 0), 5), Reported(other, At(1, 0), 10, Verdict::kPass)},
+       WritesBack::kNotYetShown},
+      {"a single write passes: the host holds it",
+       {Wrote(x, At(1, 0), 0), Reported(x, At(1, 0), 1, Verdict::kPass)},
+       WritesBack::kReportsThem},
       {"a value written twice is the latest, and its report may be the earlier one's",
-       {{x, At(1, 0), 0}, {x, At(2, 0), 1}, {x, At(1, 0), 2}},
-       {{x, At(1, 0), 3, false}, {x, At(2, 0), 4, true}, {x, At(1, 0), 5, false}, {x, At(2, 0), 6, true}}},
+       {Wrote(x, At(1, 0), 0), Wrote(x, At(2, 0), 1), Wrote(x, At(1, 0), 2), Reported(x, At(1, 0), 3, Verdict::kPass),
+        Reported(x, At(2, 0), 4, Verdict::kDrop), Reported(x, At(1, 0), 5, Verdict::kPass),
+        Reported(x, At(2, 0), 6, Verdict::kPass)},
+       WritesBack::kReportsThem},
       {"writes no longer on their way: the system's change to an earlier value passes",
-       {{x, At(1, 0), 0}, {x, At(2, 0), 5}},
-       {{x, At(1, 0), 5 + kWay + 1, false}, {x, At(1, 0), kWay + 1, false}, {x, At(1, 0), kWay, true}}},
+       {Wrote(x, At(1, 0), 0), Wrote(x, At(2, 0), 5), Reported(x, At(1, 0), 5 + kWay + 1, Verdict::kPass)},
+       WritesBack::kDoesNot},
       {"only the earlier writes still on their way count",
-       {{x, At(1, 0), 0}, {x, At(2, 0), kWay}, {x, At(3, 0), kWay + 1}},
-       {{x, At(1, 0), kWay + 2, false}, {x, At(2, 0), kWay + 2, true}}},
-      {"a type other than the write's is no earlier write", {{x, At(1, 0), 0}, {x, At(2, 0), 5}},
-       {{x, Float(1.0f), 10, false}}},
+       {Wrote(x, At(0, 0), 0), Reported(x, At(0, 0), 1, Verdict::kPass), Wrote(x, At(1, 0), 2),
+        Wrote(x, At(2, 0), kWay + 3), Wrote(x, At(3, 0), kWay + 4), Reported(x, At(1, 0), kWay + 5, Verdict::kPass),
+        Reported(x, At(2, 0), kWay + 5, Verdict::kDrop)},
+       WritesBack::kReportsThem},
+      {"a type other than the write's is no earlier write",
+       {Wrote(x, At(1, 0), 0), Wrote(x, At(2, 0), 5), Reported(x, Float(1.0f), 10, Verdict::kPass)},
+       WritesBack::kNotYetShown},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     RecentOwnWrites writes;
-    for (const Write& w : c.writes) writes.noteWrite(w.address, w.value, w.at);
-    for (const Question& q : c.questions)
-      EXPECT_EQ(writes.isEarlierWrite(q.address, q.value, q.at), q.earlier) << DescribeValue(q.value) << " at " << q.at;
+    for (const WriteOrReport& s : c.steps) {
+      switch (s.kind) {
+        case WriteOrReport::kWrite:
+          writes.noteWrite(s.address, s.value, s.at);
+          break;
+        case WriteOrReport::kHeldTimedOut:
+          writes.heldReportTimedOut();
+          break;
+        case WriteOrReport::kReport:
+          EXPECT_STREQ(VerdictText(writes.classify(s.address, s.value, s.at)), VerdictText(s.expected))
+              << DescribeValue(s.value) << " at " << s.at;
+          break;
+      }
+    }
+    EXPECT_EQ(int(writes.getWritesBack()), int(c.shown));
   }
 }
 
-TEST(RecentOwnWrites, EachAddressKeepsItsLatestWritesAndANewConnectionForgetsThem) {
+TEST(RecentOwnWrites, EachAddressKeepsItsLatestWritesAndANewConnectionForgetsThemAndWhatItsSystemShowed) {
   const ControlPointAddress x = Position(0);
   RecentOwnWrites writes;
+  writes.noteWrite(x, At(-1, 0), 0);
+  ASSERT_EQ(writes.classify(x, At(-1, 0), 0), Verdict::kPass);  // shown: it reports writes back
   const int n = RecentOwnWrites::kWritesPerAddress;
   for (int i = 0; i <= n; i++) writes.noteWrite(x, At(float(i), 0), i);
-  EXPECT_FALSE(writes.isEarlierWrite(x, At(0, 0), n + 1)) << "the oldest went to make room";
-  EXPECT_TRUE(writes.isEarlierWrite(x, At(1, 0), n + 1));
-  EXPECT_FALSE(writes.isEarlierWrite(x, At(float(n), 0), n + 1));
-  writes.clear();
-  EXPECT_FALSE(writes.isEarlierWrite(x, At(1, 0), n + 1));
+  EXPECT_EQ(writes.classify(x, At(0, 0), n + 1), Verdict::kPass) << "the oldest went to make room";
+  EXPECT_EQ(writes.classify(x, At(1, 0), n + 1), Verdict::kDrop);
+  EXPECT_EQ(writes.classify(x, At(float(n), 0), n + 1), Verdict::kPass);
   writes.noteWrite(x, At(5, 0), n + 2);
   writes.noteWrite(x, At(6, 0), n + 3);
-  EXPECT_TRUE(writes.isEarlierWrite(x, At(5, 0), n + 4));
+  writes.clear();
+  EXPECT_EQ(writes.getWritesBack(), WritesBack::kNotYetShown);
+  EXPECT_EQ(writes.classify(x, At(5, 0), n + 4), Verdict::kPass);
+  writes.noteWrite(x, At(5, 0), n + 5);
+  writes.noteWrite(x, At(6, 0), n + 6);
+  EXPECT_EQ(writes.classify(x, At(5, 0), n + 7), Verdict::kHold) << "the new system has shown nothing yet";
 }
 
 }  // namespace
