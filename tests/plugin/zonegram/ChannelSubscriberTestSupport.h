@@ -168,6 +168,7 @@ class WriteRecordingGateway : public orvacommon::ProxyControlPointValueUpdateGat
     writers.push_back(writer);
     flagsSeen.push_back(flags);
     if ((localSubscriber != nullptr) && (writer != localSubscriber)) {
+      const auto pair = FirstPair(addresses, values);
       applying = true;
       localSubscriber->ControlPointValueUpdated(pair.first, pair.second);
       applying = false;
