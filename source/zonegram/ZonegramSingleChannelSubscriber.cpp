@@ -602,17 +602,26 @@ void ZonegramSingleChannelSubscriber::endPositionWait(bool gaveUp) {
   mPositionDeadline.clear();
   const PositionWait wait = mPositionWait;
   mPositionWait = PositionWait();
-  if (!wait.x && !wait.y) return;
-  if (gaveUp)
+  if (!wait.x && !wait.y && !wait.crossfade) return;
+  if (gaveUp && (wait.x || wait.y))
     SPDLOG_WARN(kPositionUnanswered, mChannel + 1, mClient->getConnectedAddressText().toStdString(),
                 kAnswerWaitMillis);
   const zorbel::Point base = wait.answered.value_or(wait.given);
-  // Sent as the binding would have sent it once the row was known: with its maps, touch and state.
-  if (!isTrajectoryPlaying()) sendPositionUpdate(wait.x.value_or(base.x), wait.y.value_or(base.y));
+  // Sent as the bindings would have sent them once the row was known: with its maps, touches and
+  // state.
+  if ((wait.x || wait.y) && !isTrajectoryPlaying())
+    sendPositionUpdate(wait.x.value_or(base.x), wait.y.value_or(base.y));
+  if (wait.crossfade) sendCrossfade(*wait.crossfade);
 }
 
 void ZonegramSingleChannelSubscriber::sendCrossfade(float crossfade) {
   if (holdSend(kHeldCrossfade, crossfade)) return;
+  if (mPositionWait.open) {
+    // The maps at hand are the previous channel's: whether this row takes a crossfade is awaited.
+    mPositionWait.crossfade = crossfade;
+    if (!mPositionDeadline.isSet()) mPositionDeadline.setIn(kAnswerWaitMillis);
+    return;
+  }
   if (!(isMapAssigned(0) && isMapAssigned(1)) || mCrossfadeTouch.isHeld()) return;
   if (const auto a = channelAddress(CPK_MatrixRow, CPK_Trajectory, CPK_Crossfade))
     send(*a, ControlPointValue(crossfade));
@@ -685,6 +694,7 @@ void ZonegramSingleChannelSubscriber::holdSends() {
   // for another system.
   mPositionWait.x.reset();
   mPositionWait.y.reset();
+  mPositionWait.crossfade.reset();
   mPositionDeadline.clear();
 }
 

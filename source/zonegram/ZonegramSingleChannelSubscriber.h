@@ -265,11 +265,14 @@ class ZonegramSingleChannelSubscriber : public orvacommon::IControlPointValueSub
     float y = 0.0f;
   };
 
-  /** Position axes written since the last subscription of a channel, before its row answered. */
+  /** What was written since the last subscription of a channel, before its row answered, and
+   *  depends on the row's own values: the position's axes (each goes over the other as the row
+   *  holds it) and the crossfade (which goes only to a row with both maps). */
   struct PositionWait {
     bool open = false;                      // subscribed; the row has not answered all it needs yet
     std::optional<float> x;                 // the latest X written meanwhile
     std::optional<float> y;                 // the latest Y
+    std::optional<float> crossfade;         // the latest crossfade, as sent (-1 .. 1)
     zorbel::Point given;                    // the caller's values of the axes not written
     std::optional<zorbel::Point> answered;  // the row's position, once answered
   };

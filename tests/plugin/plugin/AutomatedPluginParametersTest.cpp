@@ -376,7 +376,7 @@ struct StackRig {
   AutomatedPluginParameters parameters{processor, client};
 };
 
-TEST(AutomatedPluginParametersTest, AnAxisWrittenRightAfterAChannelChangeGoesOverTheNewRowsPositionOnceItAnswered) {
+TEST(AutomatedPluginParametersTest, AnAxisOrACrossfadeWrittenRightAfterAChannelChangeWaitsForTheNewRowsAnswer) {
   // Channel 4 (row 3, at (-100, 300)) is selected and an axis written before the row answered:
   // the previous row's (250, 800) must not be written to it.
   struct Case {
@@ -425,6 +425,20 @@ TEST(AutomatedPluginParametersTest, AnAxisWrittenRightAfterAChannelChangeGoesOve
          r.answer(3, -1, 0, -100.0f, 300.0f);
        },
        "", 300.0f, 300.0f},
+      // The crossfade goes only to a row with both maps: row 3's, not the previous row's.
+      {"a crossfade, and the new row has both maps",
+       [](StackRig& r) {
+         r.hostSets("ZGL_Crossfade", 50.0f);
+         EXPECT_EQ(joined(r.stack.writes), "") << "before the row answered";
+         r.answer(3, 3, 0, -100.0f, 300.0f);
+       },
+       "MatrixRow Trajectory Crossfade 3 = 0.5", -100.0f, 300.0f},
+      {"a crossfade, and the new row has no map",
+       [](StackRig& r) {
+         r.hostSets("ZGL_Crossfade", 50.0f);
+         r.answer(3, -1, 0, -100.0f, 300.0f);
+       },
+       "", -100.0f, 300.0f},
       {"X, then channel 5 before row 3 answered: not for row 4",
        [](StackRig& r) {
          r.hostSets("ZGL_X", 300.0f);
