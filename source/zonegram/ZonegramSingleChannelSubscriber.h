@@ -48,7 +48,8 @@
 // the channel holds it. Right after a change of channel the new row has not answered yet, and the
 // values at hand are the previous channel's: the axes written then wait for the row's answer (its
 // position, maps and transport state) and go out over the row's own position, for at most
-// kAnswerWaitMillis.
+// kAnswerWaitMillis. A crossfade written then waits with them, since whether the row takes one
+// (both maps assigned) is the new row's to say.
 //
 // A restore of the host's state holds the sends (holdSends) and lets them go to the system the
 // state names once connected to it (releaseHeldSendsTo): each kind of value keeps its latest, and
