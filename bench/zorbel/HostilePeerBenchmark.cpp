@@ -19,6 +19,9 @@
 //                      watched until the session is closed. read_ms is what reading that body
 //                      into its Message costs (Message::Unflatten in this program, the same
 //                      bytes), which a loop that took it would have spent in one turn.
+//   ManyNestedFrames   16 sessions at once, each sending a 7 MB frame of 16,000 nested Messages of
+//                      21 fields each (under the nesting bound, so that it is read and answered);
+//                      asked until every one is answered. read_ms as for LargeTransaction.
 //
 // Counters: worst_answer_ms (goal: under 50), median_answer_ms, longest_iteration_ms (the longest
 // loop iteration, its wait included), longest_stall_ms (the longest time the loop was held from its
@@ -410,6 +413,87 @@ void BM_LargeTransaction(benchmark::State& state) {
   }
 }
 
+/** A frame of 16,000 nested Messages of 21 int32 fields each, in one field of a Message: about
+ *  7 MB, under the nesting bound. */
+std::vector<uint8> NestedFrame() {
+  MessageRef outer = GetMessageFromPool(0x21506333);  // '!Pc3'
+  for (int i = 0; i < 16000; i++) {
+    MessageRef nested = GetMessageFromPool(0x6E657374);  // 'nest'
+    char name[4] = {'f', '0', '0', 0};
+    for (int f = 0; f < 21; f++) {
+      name[1] = char('0' + f / 10);
+      name[2] = char('0' + f % 10);
+      (void)nested()->AddInt32(name, i + f);
+    }
+    (void)outer()->AddMessage("n", nested);
+  }
+  MessageIOGateway framer;
+  const ByteBufferRef frame = framer.FlattenHeaderAndMessage(outer);
+  return std::vector<uint8>(frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
+}
+
+void BM_ManyNestedFrames(benchmark::State& state) {
+  constexpr uint32 kSenders = 16;
+  const std::vector<uint8> frame = NestedFrame();
+  for (auto _ : state) {
+    WatchedServer w(Replying(0));
+    if (w.control == nullptr) {
+      state.SkipWithError("the server did not answer");
+      return;
+    }
+    std::vector<ConstSocketRef> senders;
+    for (uint32 i = 0; i < kSenders; i++) {
+      ConstSocketRef mine, theirs;
+      if (CreateConnectedSocketPair(mine, theirs, false).IsError()) {
+        state.SkipWithError("no socket pair");
+        return;
+      }
+      w.server.Serve(theirs);
+      senders.push_back(mine);
+    }
+    SleepMicros(50000);  // attached
+    std::atomic<uint32> finished{0}, answered{0};
+    std::vector<double> answers;
+    size_t peak = 0;
+    {
+      ResidentPeak resident;
+      w.server.ResetLongestIteration();
+      w.probe->Reset();
+      std::vector<std::thread> threads;
+      for (const ConstSocketRef& s : senders)
+        threads.emplace_back([&, s] {
+          const std::atomic<bool> never{false};
+          uint8 sink[4096];
+          bool isAnswered = false;
+          if (SendAll(s, frame, never)) {
+            const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
+            while (!isAnswered && (GetRunTimeMicros() < deadline)) {
+              isAnswered = (ReceiveData(s, sink, sizeof(sink), false) > 0);
+              if (!isAnswered) SleepMicros(1000);
+            }
+          }
+          if (isAnswered) answered++;
+          finished++;
+        });
+      answers = AskWhile(*w.control, [&] { return finished.load() < kSenders; });
+      for (std::thread& t : threads) t.join();
+      peak = resident.Peak();
+    }
+    if (answers.empty() || (answered.load() != kSenders)) {
+      state.SkipWithError("an answer did not come, or a nested frame was not answered");
+      return;
+    }
+    ReportManySessions(state, w, answers, peak, LoopFigures(w));
+    Message read;
+    const auto began = std::chrono::steady_clock::now();
+    const status_t r = read.Unflatten(frame.data() + MessageIOGateway::kFrameHeaderSize,
+                                      uint32(frame.size()) - MessageIOGateway::kFrameHeaderSize);
+    state.counters["read_ms"] = Millis(std::chrono::steady_clock::now() - began);
+    state.counters["frame_mb"] = MiB(frame.size());
+    if (r.IsError()) state.SkipWithError("the nested frame does not read");
+  }
+}
+
 void Statistics(benchmark::internal::Benchmark* b) {
   benchmarksupport::AddMinStatistic(b);
   b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
@@ -422,6 +506,7 @@ BENCHMARK(BM_ManyBombs)->Apply(Statistics);
 BENCHMARK(BM_ManyFloods)->Apply(Statistics);
 BENCHMARK(BM_ClosingAFlood)->Apply(Statistics);
 BENCHMARK(BM_LargeTransaction)->Apply(Statistics);
+BENCHMARK(BM_ManyNestedFrames)->Apply(Statistics);
 
 }  // namespace
 

@@ -9,6 +9,8 @@
 #include "iogateway/GatewayMemoryBudget.h"
 #include "iogateway/MessageReuseTag.h"
 #include "message/NestedMessageCount.h"
+#include "message/NestedMessageCounter.h"
+#include "message/SteppedMessageReader.h"
 #include "net/SocketFunctions.h"
 #include "support/ByteOrder.h"
 #include "syslog/SysLog.h"
@@ -56,6 +58,15 @@ uint32 Min(uint32 a, uint32 b) { return (a < b) ? a : b; }
 
 }  // namespace
 
+// A body too large to read at once: counted, then read, a step at a time.
+struct MessageIOGateway::LargeBodyRead {
+  NestedMessageCounter counter;
+  SteppedMessageReader reader;
+  const uint8* body;
+  uint32 bodySize;
+  bool counting;  // the count comes first, when the body could hold more than the bound
+};
+
 MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
     : mOutgoingBytesWritten(0),
       mOutgoingFrameBytes(0),
@@ -68,6 +79,9 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
       mInflatingFrameSize(0),
       mInflateReservation(0),
       mAwaitedBudget(0),
+      mLargeBody(nullptr),
+      mBodyFrameBytes(0),
+      mBodyFrameInBuffer(0),
       mMaxNestedMessages(kDefaultMaxIncomingNestedMessages),
       mOutgoingEncoding(outgoingEncoding),
       mSendCodec(nullptr),
@@ -80,6 +94,7 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
       mSwallowedPong(nullptr) {}
 
 MessageIOGateway::~MessageIOGateway() {
+  delete mLargeBody;
   ReleaseInflateReservation();
   delete mSendCodec;
   delete mReceiveCodec;
@@ -125,7 +140,8 @@ void MessageIOGateway::Reset() {
   mInputPaused = false;
   mInflatingFrame = false;  // its codec is gone
   mInflatingFrameSize = 0;
-  ReleaseInflateReservation();
+  mBodyFrameInBuffer = 0;   // the receive buffer is empty
+  EndBodyRead();
   mAwaitedBudget = 0;
 }
 
@@ -285,24 +301,29 @@ MessageRef MessageIOGateway::UnflattenFrame(const uint8* bytes, uint32 numBytes,
   return UnflattenBody(inflated()->GetBuffer(), inflated()->GetNumBytes(), numBytes, optSource);
 }
 
-MessageRef MessageIOGateway::UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes,
-                                           const IPAddressAndPort* optSource) {
+bool MessageIOGateway::RefuseNestingPastTheBound(const uint8* body, uint32 numBytes, uint32 frameBytes,
+                                                 const IPAddressAndPort* optSource) {
   // Only a body large enough to hold more than the bound needs the count.
-  if ((numBytes / kMinNestedMessageBytes > mMaxNestedMessages) &&
-      (CountNestedMessages(body, numBytes, mMaxNestedMessages) > mMaxNestedMessages)) {
-    LogRefusal(optSource, kTooManyNestedMessages, frameBytes, mMaxNestedMessages);
-    return MessageRef();
-  }
+  if ((numBytes / kMinNestedMessageBytes <= mMaxNestedMessages) ||
+      (CountNestedMessages(body, numBytes, mMaxNestedMessages) <= mMaxNestedMessages))
+    return false;
+  LogRefusal(optSource, kTooManyNestedMessages, frameBytes, mMaxNestedMessages);
+  return true;
+}
+
+MessageRef MessageIOGateway::TakeIncomingMessage() {
   // The Message delivered last is read into again once nobody else holds it (the usual receiver
   // looks at a Message and lets it go): a stream of Messages of one shape then reads each field
   // again in place, and nothing goes back to the pool or comes from it.
-  MessageRef msg;
-  if (mIncomingSpare() && mIncomingSpare.IsRefCounting() && mIncomingSpare()->GetRefCount() == 1) {
-    msg = mIncomingSpare;
-  } else {
-    msg = GetMessageFromPool(0);
-    if (msg() == nullptr) return MessageRef();
-  }
+  if (mIncomingSpare() && mIncomingSpare.IsRefCounting() && mIncomingSpare()->GetRefCount() == 1) return mIncomingSpare;
+  return GetMessageFromPool(0);
+}
+
+MessageRef MessageIOGateway::UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes,
+                                           const IPAddressAndPort* optSource) {
+  if (RefuseNestingPastTheBound(body, numBytes, frameBytes, optSource)) return MessageRef();
+  MessageRef msg = TakeIncomingMessage();
+  if (msg() == nullptr) return MessageRef();
   const status_t ret = msg()->Unflatten(body, numBytes);
   // A large Message is not kept: its table and arrays would stay as large as it made them.
   if (numBytes <= kMaxReusedIncomingBytes) {
@@ -612,7 +633,11 @@ bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& rec
   mInputPaused = false;
   while (!IsUnrecoverableErrorFlagSet()) {
     MessageRef msg;
-    if (mInflatingFrame) {
+    if (mLargeBody) {
+      const int32 got = ContinueReadingBody(receiver, msg);
+      if (got < 0) return false;
+      if (got == 0) return true;  // the slice is over: the rest of the body next time
+    } else if (mInflatingFrame) {
       const int32 got = ContinueInflatingFrame(receiver, msg);
       if (got < 0) return false;
       if (got == 0) return true;  // the slice is over: the rest of the body next time
@@ -646,12 +671,9 @@ bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& rec
         }
         continue;
       }
-      msg = UnflattenBody(body, bodySize, frameSize, nullptr);
-      mReceiveStart += frameSize;
-      if (msg() == nullptr) {
-        SetUnrecoverableErrorFlag();
-        return false;
-      }
+      const int32 got = ReadFrameBody(receiver, body, bodySize, frameSize, frameSize, msg);
+      if (got < 0) return false;
+      if (got == 0) return true;  // the slice is over: the rest of the body next time
     }
     // The receiver may reset this gateway (a reconnect); the loop then finds the buffer empty.
     receiver.DeliverMessageFromGateway(msg, nullptr);
@@ -736,17 +758,95 @@ int32 MessageIOGateway::ContinueInflatingFrame(AbstractGatewayMessageReceiver& r
     }
   }
   mInflatingFrame = false;
-  const ByteBufferRef inflated = codec->TakeInflated();
   const uint32 frameSize = mInflatingFrameSize;
   mReceiveStart += frameSize;
-  retMsg = inflated() ? UnflattenBody(inflated()->GetBuffer(), inflated()->GetNumBytes(), frameSize, nullptr)
-                      : MessageRef();
-  ReleaseInflateReservation();  // the inflated bytes are read: the Message is the receiver's now
-  if (retMsg() == nullptr) {
+  // The inflated bytes keep their share of the budget until they are read.
+  mBodyBuffer = codec->TakeInflated();
+  if (mBodyBuffer() == nullptr) {
+    EndBodyRead();
     SetUnrecoverableErrorFlag();
     return -1;
   }
-  return 1;
+  return ReadFrameBody(receiver, mBodyBuffer()->GetBuffer(), mBodyBuffer()->GetNumBytes(), frameSize, 0, retMsg);
+}
+
+int32 MessageIOGateway::ReadFrameBody(AbstractGatewayMessageReceiver& receiver, const uint8* body, uint32 bodySize,
+                                      uint32 frameBytes, uint32 frameInBuffer, MessageRef& retMsg) {
+  mBodyFrameBytes = frameBytes;
+  mBodyFrameInBuffer = frameInBuffer;
+  if (bodySize <= kMaxBodyBytesReadAtOnce) {
+    retMsg = UnflattenBody(body, bodySize, frameBytes, nullptr);
+    EndBodyRead();
+    if (retMsg() == nullptr) SetUnrecoverableErrorFlag();
+    return retMsg() ? 1 : -1;
+  }
+  // A large Message is not kept for the next frame: its table and arrays would stay as large.
+  mBodyMessage = TakeIncomingMessage();
+  mIncomingSpare.Reset();
+  mLargeBody = new (std::nothrow) LargeBodyRead();
+  if (mLargeBody == nullptr) ZWARN_OUT_OF_MEMORY;
+  if ((mLargeBody == nullptr) || (mBodyMessage() == nullptr)) {
+    EndBodyRead();
+    SetUnrecoverableErrorFlag();
+    return -1;
+  }
+  LargeBodyRead& large = *mLargeBody;
+  large.body = body;
+  large.bodySize = bodySize;
+  // Only a body large enough to hold more than the bound needs the count.
+  large.counting = (bodySize / kMinNestedMessageBytes > mMaxNestedMessages);
+  if (large.counting) {
+    large.counter.Begin(body, bodySize, mMaxNestedMessages);
+  } else {
+    large.reader.Begin(mBodyMessage, body, bodySize);
+  }
+  return ContinueReadingBody(receiver, retMsg);
+}
+
+int32 MessageIOGateway::ContinueReadingBody(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg) {
+  LargeBodyRead& large = *mLargeBody;
+  while (true) {
+    if (large.counting) {
+      if (large.counter.Continue(kBodyCountStepEntries)) {
+        if (large.counter.GetCount() > mMaxNestedMessages) {
+          LogRefusal(nullptr, kTooManyNestedMessages, mBodyFrameBytes, mMaxNestedMessages);
+          EndBodyRead();
+          SetUnrecoverableErrorFlag();
+          return -1;
+        }
+        large.counting = false;
+        large.reader.Begin(mBodyMessage, large.body, large.bodySize);
+      }
+    } else {
+      bool done = false;
+      const status_t r = large.reader.Continue(kBodyReadStepBytes, done);
+      if (r.IsError()) {
+        LogRefusal(nullptr, kNotAMessage, mBodyFrameBytes, r.GetText());
+        EndBodyRead();
+        SetUnrecoverableErrorFlag();
+        return -1;
+      }
+      if (done) {
+        retMsg = mBodyMessage;
+        EndBodyRead();
+        return 1;
+      }
+    }
+    if (receiver.IsInputSliceOver()) {
+      mInputPaused = true;
+      return 0;
+    }
+  }
+}
+
+void MessageIOGateway::EndBodyRead() {
+  mReceiveStart += mBodyFrameInBuffer;
+  mBodyFrameInBuffer = 0;
+  delete mLargeBody;
+  mLargeBody = nullptr;
+  mBodyMessage.Reset();
+  mBodyBuffer.Reset();
+  ReleaseInflateReservation();  // the inflated bytes are read: the Message is the receiver's now
 }
 
 bool MessageIOGateway::MakeReceiveRoom(bool lastReadFilledTheRoom) {

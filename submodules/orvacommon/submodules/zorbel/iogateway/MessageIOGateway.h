@@ -31,10 +31,12 @@
 // everyone else) has let it go, so that a steady stream of Messages of one shape reads each field
 // again in place; one that somebody still holds is never touched.
 //
-// A body is read into its Message in one go, and reading costs about the same for each Message
-// nested in it: a frame whose body holds more nested Messages than the gateway's bound
-// (kDefaultMaxIncomingNestedMessages, settable) would hold the loop for longer than a turn, and is
-// refused before it is read.
+// Reading costs about the same for each Message nested in a body, so a frame whose body holds more
+// of them than the gateway's bound (kDefaultMaxIncomingNestedMessages, settable) is refused before
+// it is read. A body of up to kMaxBodyBytesReadAtOnce bytes is counted and read into its Message in
+// one go. A larger one is counted (NestedMessageCounter) and then read (SteppedMessageReader) in
+// steps between looks at the input slice, like a large compressed body as it inflates: the Messages
+// nested in it take the turns they need, and the same Message comes out, or the same refusal.
 //
 // The inflated bodies of the process count in its GatewayMemoryBudget: a compressed stream frame
 // starts to inflate only once the size it states fits in the budget, and holds that size until it
@@ -104,8 +106,14 @@ class MessageIOGateway : public AbstractMessageIOGateway {
    *  heard one makes room for a new one). */
   static constexpr uint32 kMaxPacketCodecSources = 8;
   /** Largest number of nested Messages (at every depth) a frame's body may hold by default: far
-   *  above what honest traffic of this system nests, and read within a few milliseconds. */
+   *  above what honest traffic of this system nests. */
   static constexpr uint32 kDefaultMaxIncomingNestedMessages = 16384;
+  /** A body of up to this many bytes is read in one go (a fraction of a millisecond of reading);
+   *  a larger one in steps of about kBodyReadStepBytes between looks at the input slice. */
+  static constexpr uint32 kMaxBodyBytesReadAtOnce = 64 * 1024;
+  static constexpr uint32 kBodyReadStepBytes = 64 * 1024;
+  /** Entries and nested Messages a large body's count walks between two looks at the slice. */
+  static constexpr uint32 kBodyCountStepEntries = 16 * 1024;
   /** How often a compressed frame waiting for room in the process's budget looks again. */
   static constexpr uint64 kBudgetRetryMicros = 5000;
   /** Flattened Messages smaller than this are never compressed. */
@@ -122,7 +130,7 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   bool HasBytesToOutput() const override;
 
   /** An input call stopped at the end of its slice with frames read but not delivered, or with a
-   *  body half inflated; not while a compressed frame waits for room in the budget. */
+   *  body half inflated or half read; not while a compressed frame waits for room in the budget. */
   bool HasBufferedInput() const override;
 
   /** Also false while a compressed frame waits for room in the process's budget. */
@@ -206,8 +214,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   virtual MessageRef UnflattenFrame(const uint8* frame, uint32 numBytes, ZLibCodec*& codecSlot,
                                     const IPAddressAndPort* optSource);
 
-  /** The Message of a frame's body (already inflated when it was compressed); null, logged as a
-   *  refusal, when the bytes are no Message. frameBytes: the frame's size, for the log. */
+  /** The Message of a frame's body (already inflated when it was compressed), read in one go;
+   *  null, logged as a refusal, when the bytes are no Message. frameBytes: the frame's size, for
+   *  the log. */
   MessageRef UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes, const IPAddressAndPort* optSource);
 
   /** Logs the refusal of a compressed body that codec refused with status r. */
@@ -255,6 +264,23 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   int32 ContinueInflatingFrame(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg);
   /** Gives back what the frame being inflated holds in the budget. */
   void ReleaseInflateReservation();
+  /** Reads the whole body of the stream frame at mReceiveStart, or of the one just inflated into
+   *  mBodyBuffer: in one go when it is small, else in steps until the receiver's slice is over.
+   *  frameInBuffer: the frame's bytes in the receive buffer, consumed once the body is read (0 for
+   *  an inflated body). 1 with the Message in retMsg, 0 when the slice ended first (the read goes
+   *  on in the next call), -1 when it was refused (the gateway failed). */
+  int32 ReadFrameBody(AbstractGatewayMessageReceiver& receiver, const uint8* body, uint32 bodySize,
+                      uint32 frameBytes, uint32 frameInBuffer, MessageRef& retMsg);
+  /** Goes on counting and reading the body read in steps; results as ReadFrameBody's. */
+  int32 ContinueReadingBody(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg);
+  /** The body's read is over: its frame consumed, the reader, its bytes and their budget let go. */
+  void EndBodyRead();
+  /** Whether the body holds more nested Messages than the bound (the refusal is logged). */
+  bool RefuseNestingPastTheBound(const uint8* body, uint32 numBytes, uint32 frameBytes,
+                                 const IPAddressAndPort* optSource);
+  /** The Message a body is read into: the one delivered last when only this gateway holds it, else
+   *  one from the pool (null when there is none). */
+  MessageRef TakeIncomingMessage();
   /** Makes room at the end of the receive buffer (see kMaxBatchReceiveBytes); false when memory
    *  ran out. */
   bool MakeReceiveRoom(bool lastReadFilledTheRoom);
@@ -262,6 +288,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   ZLibCodec*& GetPacketCodecSlot(const IPAddressAndPort& source);
   /** The peer of a refusal, as text. */
   String DescribeSource(const IPAddressAndPort* optSource) const;
+
+  // A large body counted and read in steps (defined with the reading).
+  struct LargeBodyRead;
 
   struct PacketCodec {
     IPAddressAndPort source;
@@ -285,6 +314,11 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   uint32 mInflatingFrameSize;               // its size, header included
   uint32 mInflateReservation;               // bytes the inflating frame holds in the budget
   uint32 mAwaitedBudget;                    // bytes a compressed frame waits for in the budget; 0: none
+  LargeBodyRead* mLargeBody;                // owned; set while a large body is counted and read in steps
+  MessageRef mBodyMessage;                  // what that body is read into
+  ByteBufferRef mBodyBuffer;                // its inflated bytes; null when it lies in the receive buffer
+  uint32 mBodyFrameBytes;                   // its frame's size
+  uint32 mBodyFrameInBuffer;                // bytes of its frame still in the receive buffer
   uint32 mMaxNestedMessages;
   uint32 mOutgoingEncoding;
   Message mScratchMessage;                  // holds an outgoing Message's "_rl" while it is framed
