@@ -2,8 +2,8 @@
 // and block sizes cost nothing by themselves), compression bombs stop at the limit, a compressed
 // frame waits for room in the process's budget, a frame that nests more Messages than the bound is
 // refused unread, a large body is read in steps over the slices (and refused as a body read at
-// once is), a forged datagram spoils no later one, and the first refusal is shown with the peer's
-// address.
+// once is), a call takes one step of the stream once its slice is over, a forged datagram spoils no
+// later one, and the first refusal is shown with the peer's address.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -229,6 +229,51 @@ TEST(MessageIOGatewayHostileInputTest, InputStopsAtTheEndOfTheSliceAndGoesOnWith
     rec.EndInputSlice();
     EXPECT_GT(p.gw()->DoInput(rec), 0);
     EXPECT_EQ(rec.messages.size(), expected);
+  }
+}
+
+// What one call takes from a stream that holds more: a call whose slice is over before it starts
+// takes one step of it, also once its receive buffer has grown for a large frame, so that a session
+// served past its loop's work costs that loop little; a call that takes all it may has used its
+// slice up, however long the slice, so that its loop sees the heavy turn it was; a call that
+// empties the stream has not.
+TEST(MessageIOGatewayHostileInputTest, ACallTakesOneStepOfTheStreamPastItsSlice) {
+  MessageRef big = GetMessageFromPool(FourCC("big_"));
+  const Bytes payload = SampleBytes(3 * kMiB, 7);
+  ASSERT_TRUE(big()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size())).IsOK());
+  const Bytes frame = PlainFrame(*big());
+  constexpr size_t kAll = MessageIOGateway::kMaxInputBytesPerCall;
+  struct Case {
+    const char* what;
+    size_t inStream;
+    bool callBefore;  // a call with a long slice first, which grows the receive buffer
+    bool sliceOverAtStart;
+    size_t taken;  // by the call after it
+    bool usedUp;
+  };
+  const Case cases[] = {
+      {"slice over at the start", frame.size(), true, true, MessageIOGateway::kMaxInputBytesPastTheSlice, true},
+      {"a long slice, more in the stream than a call takes", frame.size(), false, false, kAll, true},
+      {"a long slice, less in the stream", kAll / 2, false, false, kAll / 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream s;
+    s.io()->Feed(Bytes(frame.begin(), frame.begin() + std::ptrdiff_t(c.inStream)));
+    RecordingReceiver rec;
+    rec.SetInputSliceMicros(3600 * 1000000ull);
+    if (c.callBefore) {
+      GatewayInputCallGuard call(rec);
+      ASSERT_EQ(s.gw()->DoInput(rec), int32(kAll));
+    }
+    const size_t before = s.io()->input.size();
+    {
+      GatewayInputCallGuard call(rec);
+      if (c.sliceOverAtStart) rec.EndInputSlice();
+      EXPECT_GE(s.gw()->DoInput(rec), 0);
+    }
+    EXPECT_EQ(before - s.io()->input.size(), c.taken);
+    EXPECT_EQ(rec.WasInputSliceUsedUp(), c.usedUp);
   }
 }
 

@@ -903,6 +903,8 @@ int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, 
   if (mInputPaused) {
     if (!DeliverBufferedFrames(receiver)) return -1;
     if (mInputPaused || receiver.IsInputSliceOver()) return 0;
+  } else if (receiver.IsInputSliceOver() && (maxBytes > kMaxInputBytesPastTheSlice)) {
+    maxBytes = kMaxInputBytesPastTheSlice;  // one step
   }
   uint32 total = 0;
   bool filled = false;
@@ -926,7 +928,10 @@ int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, 
     filled = (static_cast<uint32>(got) == wanted);
 
     if (!DeliverBufferedFrames(receiver)) return -1;
-    // A short read means the stream has nothing more now.
+    // A short read means the stream has nothing more now. A call that took all the bytes it may
+    // take has likely left more in the stream: its slice counts as used up, so that a loop sees a
+    // long turn of reading as the heavy turn it is.
+    if (filled && (maxBytes == 0)) receiver.EndInputSlice();
     if (!filled || (maxBytes == 0) || mInputPaused || receiver.IsInputSliceOver() || IsOutputBackpressured())
       return static_cast<int32>(total);
   }

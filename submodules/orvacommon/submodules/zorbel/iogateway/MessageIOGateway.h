@@ -24,8 +24,11 @@
 // Input is served in slices (see AbstractGatewayMessageReceiver): inside an input call the gateway
 // stops once the receiver's slice is over, also in the middle of inflating one large body, and
 // keeps what it has read; HasBufferedInput then tells the owner to call again without waiting for
-// the DataIO. Output stops after kOutputSliceMicros of writing. So one peer, however much it sends
-// or is sent, holds its event loop for a bounded time per turn.
+// the DataIO. A call whose slice is over before it starts reads one step from the stream
+// (kMaxInputBytesPastTheSlice); a call that reads all it may (kMaxInputBytesPerCall, or the
+// caller's byte limit) has used its slice up, as more is likely waiting. Output stops after
+// kOutputSliceMicros of writing. So one peer, however much it sends or is sent, holds its event
+// loop for a bounded time per turn.
 //
 // The Message a frame was read into is read into again for a later frame once the receiver (and
 // everyone else) has let it go, so that a steady stream of Messages of one shape reads each field
@@ -95,6 +98,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** One input call reads at most this many bytes, so that a peer that keeps sending cannot hold
    *  the event loop away from the other sessions. */
   static constexpr uint32 kMaxInputBytesPerCall = 1024 * 1024;
+  /** A call whose input slice is over before it starts reads at most this many bytes: a Message of
+   *  the usual size, or one step of a large frame, and not a whole call's worth. */
+  static constexpr uint32 kMaxInputBytesPastTheSlice = 64 * 1024;
   /** Inflated bytes produced between two looks at the input slice while a large body inflates:
    *  few enough that the first writes to their pages (sixteen of them) fit well within a slice,
    *  also where a page fault costs tens of microseconds. */
