@@ -842,11 +842,15 @@ int32 MessageIOGateway::ContinueReadingBody(AbstractGatewayMessageReceiver& rece
 void MessageIOGateway::EndBodyRead() {
   mReceiveStart += mBodyFrameInBuffer;
   mBodyFrameInBuffer = 0;
-  delete mLargeBody;
-  mLargeBody = nullptr;
-  mBodyMessage.Reset();
-  mBodyBuffer.Reset();
-  ReleaseInflateReservation();  // the inflated bytes are read: the Message is the receiver's now
+  if (mLargeBody) {
+    delete mLargeBody;
+    mLargeBody = nullptr;
+  }
+  if (mBodyMessage()) mBodyMessage.Reset();
+  if (mBodyBuffer()) mBodyBuffer.Reset();
+  // The inflated bytes are read: the Message is the receiver's now. (A plain frame held nothing:
+  // the shared counter is not touched for it.)
+  if (mInflateReservation != 0) ReleaseInflateReservation();
 }
 
 bool MessageIOGateway::MakeReceiveRoom(bool lastReadFilledTheRoom) {
