@@ -1,5 +1,6 @@
 #include "iogateway/MessageIOGateway.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,9 @@ struct MessageIOGateway::LargeBodyRead {
 };
 
 MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
-    : mOutgoingBytesWritten(0),
+    : mLargeBatchNeededAt(0),
+      mLargeBatchKept(false),
+      mOutgoingBytesWritten(0),
       mOutgoingFrameBytes(0),
       mReceiveStart(0),
       mReceiveEnd(0),
@@ -118,9 +121,22 @@ bool MessageIOGateway::IsReadyForInput() const {
 }
 
 uint64 MessageIOGateway::GetPulseTime(const PulseTimes& times) {
+  uint64 at = AbstractMessageIOGateway::GetPulseTime(times);
   // Room in the budget may come from another thread's loop, which does not wake this one.
-  if (mAwaitedBudget != 0) return times.callTime + kBudgetRetryMicros;
-  return AbstractMessageIOGateway::GetPulseTime(times);
+  if (mAwaitedBudget != 0) at = std::min<uint64>(at, times.callTime + kBudgetRetryMicros);
+  if (mLargeBatchKept) at = std::min<uint64>(at, mLargeBatchNeededAt + kBatchQuietMicros);
+  return at;
+}
+
+void MessageIOGateway::Pulse(const PulseTimes& times) {
+  AbstractMessageIOGateway::Pulse(times);
+  if (!mLargeBatchKept || (times.callTime < mLargeBatchNeededAt + kBatchQuietMicros)) return;
+  if (mOutgoingBatch() && (mOutgoingBatch()->GetRefCount() > 1)) {
+    mLargeBatchNeededAt = times.callTime;  // its frames are still going out: needed now
+    return;
+  }
+  mLargeBatchKept = false;
+  if (mOutgoingBatch() && (mOutgoingBatch()->GetNumAllocatedBytes() > kMaxKeptBatchBytes)) mOutgoingBatch.Reset();
 }
 
 void MessageIOGateway::Reset() {
@@ -477,8 +493,11 @@ status_t MessageIOGateway::AddOutgoingFrameRemainder(const ByteBufferRef& frame,
 
 int32 MessageIOGateway::AppendFrameToBatch(const Message& msg, uint32 flatSize) {
   ByteBuffer* batch = mOutgoingBatch();
-  const bool isLast = batch && mOutgoingFrames.HasItems() && (mOutgoingFrames.Tail()() == batch);
-  if (!isLast) {
+  // A batch takes more frames while it is the last in the queue and within its bound (it would
+  // otherwise keep growing behind what is written of it while a slow peer takes its frames).
+  const bool appends = batch && mOutgoingFrames.HasItems() && (mOutgoingFrames.Tail()() == batch) &&
+                       (uint64(batch->GetNumBytes()) + kFrameHeaderSize + flatSize <= kMaxBatchBytes);
+  if (!appends) {
     // Start a batch: the kept buffer when no frame of it is still waiting, else a new one.
     if ((batch == nullptr) || (batch->GetRefCount() > 1)) {
       mOutgoingBatch = GetByteBufferFromPool(0);
@@ -520,13 +539,25 @@ int32 MessageIOGateway::AppendFrameToBatch(const Message& msg, uint32 flatSize) 
 bool MessageIOGateway::ReserveBatchRoom(ByteBuffer& batch, uint32 at, uint32 numBytes) {
   if (numBytes > 0xFFFFFFFF - at) return false;
   const uint32 needed = at + numBytes;
+  if ((at <= kMaxKeptBatchBytes) && (needed > kMaxKeptBatchBytes)) NoteLargeBatch();
   if (needed > batch.GetNumAllocatedBytes()) {
-    // The block grows by doubling, so that a burst of frames moves it a few times, not once each.
+    // The block grows by doubling, so that a burst of frames moves it a few times, not once each;
+    // past the size that is kept only for a batch that needs more (so that a larger block always
+    // has a batch that needed it), and past the bound of a batch only for a frame that needs it.
     const uint64 doubled = 2 * uint64(batch.GetNumAllocatedBytes());
-    const uint32 grown = (doubled > needed) ? uint32((doubled < 0xFFFFFFFF) ? doubled : 0xFFFFFFFF) : needed;
+    const uint64 limit = (needed <= kMaxKeptBatchBytes) ? kMaxKeptBatchBytes : kMaxBatchBytes;
+    const uint32 grown = uint32(std::max<uint64>(needed, std::min<uint64>(doubled, limit)));
     if (batch.Resize(grown, true).IsError() && batch.Resize(needed, true).IsError()) return false;
   }
   return batch.Resize(needed, true).IsOK();
+}
+
+void MessageIOGateway::NoteLargeBatch() {
+  mLargeBatchNeededAt = GetRunTimeMicros();
+  if (!mLargeBatchKept) {
+    mLargeBatchKept = true;
+    InvalidatePulseTime();  // its pulse gives the buffer back once it is not needed
+  }
 }
 
 void MessageIOGateway::ConsumeOutgoingBytes(uint32 numBytes) {
@@ -541,9 +572,6 @@ void MessageIOGateway::ConsumeOutgoingBytes(uint32 numBytes) {
     (void)mOutgoingFrames.RemoveHead();
     mOutgoingBytesWritten = 0;
   }
-  // A batch buffer that a large burst made large does not stay that large.
-  if (mOutgoingFrames.IsEmpty() && mOutgoingBatch() && mOutgoingBatch()->GetNumAllocatedBytes() > kMaxKeptBatchBytes)
-    mOutgoingBatch.Reset();
 }
 
 int32 MessageIOGateway::DoOutputImplementation(uint32 maxBytes) {

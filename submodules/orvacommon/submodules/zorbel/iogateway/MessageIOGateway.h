@@ -11,9 +11,13 @@
 // over any number of calls and one call may move several frames, within its byte budget. Input
 // reads as much as the stream holds into one receive buffer and cuts every complete frame out of
 // it (one read for many small frames); output hands many queued frames to the stream in one
-// gathered write. Over a packet DataIO (UDP) each datagram is one frame: an incoming Message
-// carries the datagram's source in its field "_rl" ('IPaP'), and an outgoing Message's "_rl"
-// names the datagram's destination (the field itself is not sent).
+// gathered write, the frames of small plain Messages written back to back into one batch buffer.
+// The gateway keeps that buffer for the next burst, so that a steady stream allocates nothing; one
+// that a burst made larger than kMaxKeptBatchBytes is kept until no batch has needed that much for
+// kBatchQuietMicros, and then given back at the gateway's pulse. Over a packet DataIO (UDP) each
+// datagram is one frame: an incoming Message carries the datagram's source in its field "_rl"
+// ('IPaP'), and an outgoing Message's "_rl" names the datagram's destination (the field itself is
+// not sent).
 //
 // Memory follows the bytes that really arrive: the receive buffer grows (doubling) as a large
 // frame comes in, never ahead of it, and a compressed body is inflated into a buffer that grows
@@ -90,8 +94,14 @@ class MessageIOGateway : public AbstractMessageIOGateway {
    *  carry no reuse tag) back to back into one buffer of the gateway, rather than each into a
    *  pooled buffer of its own; larger ones get a frame buffer of their own. */
   static constexpr uint32 kMaxBatchedFlatSize = 4096;
-  /** A batch buffer that grew beyond this is given up once its frames are out. */
+  /** The most one batch buffer holds: a gathered write and the frame that ended the gathering. A
+   *  frame that would take a batch past it (behind the written part of one that is under way)
+   *  starts a new batch. */
+  static constexpr uint32 kMaxBatchBytes = kMaxGatherBytes + kFrameHeaderSize + kMaxBatchedFlatSize;
+  /** A batch buffer larger than this is kept while the stream needs it, and given back (at a
+   *  pulse) once no batch has needed more than this for kBatchQuietMicros. */
   static constexpr uint32 kMaxKeptBatchBytes = 16 * 1024;
+  static constexpr uint64 kBatchQuietMicros = 1000000;
   /** A Message read from a body of up to this many bytes is kept once delivered, and read into
    *  again for the next frame when nobody else holds it by then. */
   static constexpr uint32 kMaxReusedIncomingBytes = 16 * 1024;
@@ -142,8 +152,12 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** Also false while a compressed frame waits for room in the process's budget. */
   bool IsReadyForInput() const override;
 
-  /** While a compressed frame waits for room in the budget: kBudgetRetryMicros from now. */
+  /** While a compressed frame waits for room in the budget: kBudgetRetryMicros from now. While a
+   *  large batch buffer is kept: kBatchQuietMicros after a batch last needed it. */
   uint64 GetPulseTime(const PulseTimes& times) override;
+
+  /** Gives back a large batch buffer that no batch has needed for kBatchQuietMicros. */
+  void Pulse(const PulseTimes& times) override;
 
   /** The base's reset, then both codecs deleted and both frames dropped (a later compressed
    *  frame starts a new stream). */
@@ -248,8 +262,11 @@ class MessageIOGateway : public AbstractMessageIOGateway {
    *  1 when framed, 0 when it carries a reuse tag (nothing framed), -1 when memory ran out. */
   int32 AppendFrameToBatch(const Message& msg, uint32 flatSize);
   /** Makes the batch buffer at + numBytes long (its first at bytes kept), its block growing by
-   *  doubling; false when memory ran out. */
-  static bool ReserveBatchRoom(ByteBuffer& batch, uint32 at, uint32 numBytes);
+   *  doubling, past kMaxKeptBatchBytes only for a batch that needs more; false when memory ran
+   *  out. */
+  bool ReserveBatchRoom(ByteBuffer& batch, uint32 at, uint32 numBytes);
+  /** A batch passed kMaxKeptBatchBytes: its buffer is kept until kBatchQuietMicros from now. */
+  void NoteLargeBatch();
   /** Marks written bytes of the gathered frames as sent, dropping the frames that are complete. */
   void ConsumeOutgoingBytes(uint32 numBytes);
   int32 DoStreamOutput(uint32 maxBytes);
@@ -306,6 +323,8 @@ class MessageIOGateway : public AbstractMessageIOGateway {
 
   Queue<ByteBufferRef> mOutgoingFrames;     // framed, not yet wholly written; the head is under way
   ByteBufferRef mOutgoingBatch;             // frames of plain Messages back to back; kept for reuse
+  uint64 mLargeBatchNeededAt;               // run-time clock when a batch last passed kMaxKeptBatchBytes
+  bool mLargeBatchKept;                     // the batch buffer may be larger than that: a pulse looks
   uint32 mOutgoingBytesWritten;             // of the head frame
   uint32 mOutgoingFrameBytes;               // unwritten bytes of all frames in mOutgoingFrames
   ByteBufferRef mReceiveBuffer;             // stream input; null until first needed
