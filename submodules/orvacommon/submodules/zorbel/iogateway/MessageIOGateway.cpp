@@ -699,9 +699,18 @@ bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& rec
         }
         continue;
       }
-      const int32 got = ReadFrameBody(receiver, body, bodySize, frameSize, frameSize, msg);
-      if (got < 0) return false;
-      if (got == 0) return true;  // the slice is over: the rest of the body next time
+      if (bodySize <= kMaxBodyBytesReadAtOnce) {  // the usual frame, read in line
+        msg = UnflattenBody(body, bodySize, frameSize, nullptr);
+        mReceiveStart += frameSize;
+        if (msg() == nullptr) {
+          SetUnrecoverableErrorFlag();
+          return false;
+        }
+      } else {
+        const int32 got = ReadFrameBody(receiver, body, bodySize, frameSize, frameSize, msg);
+        if (got < 0) return false;
+        if (got == 0) return true;  // the slice is over: the rest of the body next time
+      }
     }
     // The receiver may reset this gateway (a reconnect); the loop then finds the buffer empty.
     receiver.DeliverMessageFromGateway(msg, nullptr);

@@ -927,51 +927,57 @@ status_t ReadLocatedEntry(MessageFieldTable& fields, const EntryReader& reader, 
 
 }  // namespace zorbel_message_imp
 
-status_t Message::BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& retNumEntries) {
+namespace {
+
+// The start of a read at the thread's read depth: the depth bound, the header (its what code into
+// what) and a table sized for the announced entries. In line in Message::Unflatten, which every
+// Message read goes through.
+[[gnu::always_inline]] inline status_t ReadMessageHeader(const void* id, MessageFieldTable& fields, uint32& what,
+                                                        const uint8* buffer, uint32 numBytes, uint32& retNumEntries) {
   using zorbel_message_imp::ReadWord32At;
 
   // Every refusal removes the fields (keeping the table's storage for the next read).
   if (zorbel_message_imp::tMessageReadDepth > zorbel_message_imp::kMaxMessageNestingDepth) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kNestedTooDeepFormat, Id(this), numBytes, zorbel_message_imp::kMaxMessageNestingDepth);
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kNestedTooDeepFormat, id, numBytes, zorbel_message_imp::kMaxMessageNestingDepth);
     return kBadData;
   }
 
   uint32 offset = 0, protocol = 0, numEntries = 0;
   if (!ReadWord32At(buffer, numBytes, offset, protocol)) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kNoProtocolFormat, Id(this), numBytes, kBadArgument.GetText());
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kNoProtocolFormat, id, numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
   if (protocol != zorbel_message_imp::kMessageProtocolWord) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kBadProtocolFormat, Id(this), protocol, numBytes);
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kBadProtocolFormat, id, protocol, numBytes);
     return kBadData;
   }
-  if (!ReadWord32At(buffer, numBytes, offset, mWhat)) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kNoWhatFormat, Id(this), numBytes, kBadArgument.GetText());
+  if (!ReadWord32At(buffer, numBytes, offset, what)) {
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kNoWhatFormat, id, numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
   if (!ReadWord32At(buffer, numBytes, offset, numEntries)) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kNoEntryCountFormat, Id(this), numBytes, mWhat, kBadArgument.GetText());
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kNoEntryCountFormat, id, numBytes, what, kBadArgument.GetText());
     return kBadArgument;
   }
   const uint32 maxPossibleEntries = numBytes / 12;
   if (numEntries > maxPossibleEntries) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kTooManyEntriesFormat, Id(this), numBytes, mWhat, numEntries, maxPossibleEntries);
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kTooManyEntriesFormat, id, numBytes, what, numEntries, maxPossibleEntries);
     return kBadData;
   }
   // Room for the announced entries, but no more than the bytes after the header can hold; a
   // large table gets one of the few capacities that given-up tables are kept in.
   const uint32 roomFor = (numBytes - offset) / kMinEntrySize;
   const uint32 wanted = numEntries < roomFor ? numEntries : roomFor;
-  if (wanted > mFields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
-    const status_t sized = mFields.EnsureSize(MessageFieldTable::ReadingCapacityFor(wanted));
+  if (wanted > fields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
+    const status_t sized = fields.EnsureSize(MessageFieldTable::ReadingCapacityFor(wanted));
     if (sized.IsError()) {
-      mFields.Clear();
+      fields.Clear();
       return sized;
     }
   }
@@ -979,11 +985,17 @@ status_t Message::BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& r
   return kOK;
 }
 
+}  // namespace
+
+status_t Message::BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& retNumEntries) {
+  return ReadMessageHeader(Id(this), mFields, mWhat, buffer, numBytes, retNumEntries);
+}
+
 status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
   // The fields are kept until the entries show which of them can be read again in place.
   zorbel_message_imp::ScopedMessageReadDepth depth(zorbel_message_imp::tMessageReadDepth + 1);
   uint32 numEntries = 0;
-  ZRETURN_ON_ERROR(BeginUnflatten(buffer, numBytes, numEntries));
+  ZRETURN_ON_ERROR(ReadMessageHeader(Id(this), mFields, mWhat, buffer, numBytes, numEntries));
   const uint32 offset = zorbel_message_imp::kMessageHeaderSize;
 
   EntryReader reader(this, buffer, numBytes, numEntries);
