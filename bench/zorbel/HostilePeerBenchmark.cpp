@@ -218,6 +218,59 @@ void ReportManySessions(benchmark::State& state, const WatchedServer& w, const s
   state.counters["peak_budget_used_mb"] = MiB(GatewayMemoryBudget::GetPeakUsed());
 }
 
+/** What an attack from many sessions at once left: the control session's answer times (empty
+ *  when one failed), the process's resident peak, and how many sessions saw what they waited for. */
+struct ManySessionsAttack {
+  std::vector<double> answers;
+  size_t peakResident = 0;
+  uint32 seen = 0;
+};
+
+/** count sessions at once, each sending frame and then watching its socket until it sees what it
+ *  waits for (its session closed when untilClosed, else an answer; 60 s at most), while the
+ *  control session asks; false (the benchmark skipped) when a socket pair could not be made. */
+bool AttackFromManySessions(benchmark::State& state, WatchedServer& w, uint32 count, const std::vector<uint8>& frame,
+                            bool untilClosed, ManySessionsAttack& out) {
+  std::vector<ConstSocketRef> attackers;
+  for (uint32 i = 0; i < count; i++) {
+    ConstSocketRef mine, theirs;
+    if (CreateConnectedSocketPair(mine, theirs, false).IsError()) {
+      state.SkipWithError("no socket pair");
+      return false;
+    }
+    w.server.Serve(theirs);
+    attackers.push_back(mine);
+  }
+  SleepMicros(50000);  // attached
+  GatewayMemoryBudget::ResetPeakUsed();
+  std::atomic<uint32> finished{0}, seen{0};
+  ResidentPeak resident;
+  w.server.ResetLongestIteration();
+  w.probe->Reset();
+  std::vector<std::thread> threads;
+  for (const ConstSocketRef& s : attackers)
+    threads.emplace_back([&, s] {
+      const std::atomic<bool> never{false};
+      uint8 sink[4096];
+      bool isSeen = false;
+      if (SendAll(s, frame, never)) {
+        const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
+        while (!isSeen && (GetRunTimeMicros() < deadline)) {
+          const int32 got = ReceiveData(s, sink, sizeof(sink), false);
+          isSeen = untilClosed ? (got < 0) : (got > 0);
+          if (!isSeen) SleepMicros(1000);
+        }
+      }
+      if (isSeen) seen++;
+      finished++;
+    });
+  out.answers = AskWhile(*w.control, [&] { return finished.load() < count; });
+  for (std::thread& t : threads) t.join();
+  out.peakResident = resident.Peak();
+  out.seen = seen.load();
+  return true;
+}
+
 void BM_ManyBombs(benchmark::State& state) {
   constexpr uint32 kBombs = 16;
   // States the bound and inflates a MiB past it: inflated up to the bound, then refused.
@@ -228,50 +281,13 @@ void BM_ManyBombs(benchmark::State& state) {
       state.SkipWithError("the server did not answer");
       return;
     }
-    std::vector<ConstSocketRef> hostile;
-    for (uint32 i = 0; i < kBombs; i++) {
-      ConstSocketRef mine, theirs;
-      if (CreateConnectedSocketPair(mine, theirs, false).IsError()) {
-        state.SkipWithError("no socket pair");
-        return;
-      }
-      w.server.Serve(theirs);
-      hostile.push_back(mine);
-    }
-    SleepMicros(50000);  // attached
-    GatewayMemoryBudget::ResetPeakUsed();
-    std::atomic<uint32> finished{0}, closed{0};
-    std::vector<double> answers;
-    size_t peak = 0;
-    {
-      ResidentPeak resident;
-      w.server.ResetLongestIteration();
-      w.probe->Reset();
-      std::vector<std::thread> bombers;
-      for (const ConstSocketRef& s : hostile)
-        bombers.emplace_back([&, s] {
-          const std::atomic<bool> never{false};
-          uint8 sink[4096];
-          bool isClosed = false;
-          if (SendAll(s, bomb, never)) {
-            const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
-            while (!isClosed && (GetRunTimeMicros() < deadline)) {
-              isClosed = (ReceiveData(s, sink, sizeof(sink), false) < 0);
-              if (!isClosed) SleepMicros(1000);
-            }
-          }
-          if (isClosed) closed++;
-          finished++;
-        });
-      answers = AskWhile(*w.control, [&] { return finished.load() < kBombs; });
-      for (std::thread& t : bombers) t.join();
-      peak = resident.Peak();
-    }
-    if (answers.empty() || (closed.load() != kBombs)) {
+    ManySessionsAttack attack;
+    if (!AttackFromManySessions(state, w, kBombs, bomb, true, attack)) return;
+    if (attack.answers.empty() || (attack.seen != kBombs)) {
       state.SkipWithError("an answer did not come, or a bomb's session stayed");
       return;
     }
-    ReportManySessions(state, w, answers, peak, LoopFigures(w));
+    ReportManySessions(state, w, attack.answers, attack.peakResident, LoopFigures(w));
   }
 }
 
@@ -441,49 +457,13 @@ void BM_ManyNestedFrames(benchmark::State& state) {
       state.SkipWithError("the server did not answer");
       return;
     }
-    std::vector<ConstSocketRef> senders;
-    for (uint32 i = 0; i < kSenders; i++) {
-      ConstSocketRef mine, theirs;
-      if (CreateConnectedSocketPair(mine, theirs, false).IsError()) {
-        state.SkipWithError("no socket pair");
-        return;
-      }
-      w.server.Serve(theirs);
-      senders.push_back(mine);
-    }
-    SleepMicros(50000);  // attached
-    std::atomic<uint32> finished{0}, answered{0};
-    std::vector<double> answers;
-    size_t peak = 0;
-    {
-      ResidentPeak resident;
-      w.server.ResetLongestIteration();
-      w.probe->Reset();
-      std::vector<std::thread> threads;
-      for (const ConstSocketRef& s : senders)
-        threads.emplace_back([&, s] {
-          const std::atomic<bool> never{false};
-          uint8 sink[4096];
-          bool isAnswered = false;
-          if (SendAll(s, frame, never)) {
-            const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
-            while (!isAnswered && (GetRunTimeMicros() < deadline)) {
-              isAnswered = (ReceiveData(s, sink, sizeof(sink), false) > 0);
-              if (!isAnswered) SleepMicros(1000);
-            }
-          }
-          if (isAnswered) answered++;
-          finished++;
-        });
-      answers = AskWhile(*w.control, [&] { return finished.load() < kSenders; });
-      for (std::thread& t : threads) t.join();
-      peak = resident.Peak();
-    }
-    if (answers.empty() || (answered.load() != kSenders)) {
+    ManySessionsAttack attack;
+    if (!AttackFromManySessions(state, w, kSenders, frame, false, attack)) return;
+    if (attack.answers.empty() || (attack.seen != kSenders)) {
       state.SkipWithError("an answer did not come, or a nested frame was not answered");
       return;
     }
-    ReportManySessions(state, w, answers, peak, LoopFigures(w));
+    ReportManySessions(state, w, attack.answers, attack.peakResident, LoopFigures(w));
     Message read;
     const auto began = std::chrono::steady_clock::now();
     const status_t r = read.Unflatten(frame.data() + MessageIOGateway::kFrameHeaderSize,
