@@ -19,6 +19,9 @@
 //                      watched until the session is closed. read_ms is what reading that body
 //                      into its Message costs (Message::Unflatten in this program, the same
 //                      bytes), which a loop that took it would have spent in one turn.
+//   ManyNestedFrames   16 sessions at once, each sending a 7 MB frame of 16,000 nested Messages of
+//                      21 fields each (under the nesting bound, so that it is read and answered);
+//                      asked until every one is answered. read_ms as for LargeTransaction.
 //
 // Counters: worst_answer_ms (goal: under 50), median_answer_ms, longest_iteration_ms (the longest
 // loop iteration, its wait included), longest_stall_ms (the longest time the loop was held from its
@@ -215,6 +218,59 @@ void ReportManySessions(benchmark::State& state, const WatchedServer& w, const s
   state.counters["peak_budget_used_mb"] = MiB(GatewayMemoryBudget::GetPeakUsed());
 }
 
+/** What an attack from many sessions at once left: the control session's answer times (empty
+ *  when one failed), the process's resident peak, and how many sessions saw what they waited for. */
+struct ManySessionsAttack {
+  std::vector<double> answers;
+  size_t peakResident = 0;
+  uint32 seen = 0;
+};
+
+/** count sessions at once, each sending frame and then watching its socket until it sees what it
+ *  waits for (its session closed when untilClosed, else an answer; 60 s at most), while the
+ *  control session asks; false (the benchmark skipped) when a socket pair could not be made. */
+bool AttackFromManySessions(benchmark::State& state, WatchedServer& w, uint32 count, const std::vector<uint8>& frame,
+                            bool untilClosed, ManySessionsAttack& out) {
+  std::vector<ConstSocketRef> attackers;
+  for (uint32 i = 0; i < count; i++) {
+    ConstSocketRef mine, theirs;
+    if (CreateConnectedSocketPair(mine, theirs, false).IsError()) {
+      state.SkipWithError("no socket pair");
+      return false;
+    }
+    w.server.Serve(theirs);
+    attackers.push_back(mine);
+  }
+  SleepMicros(50000);  // attached
+  GatewayMemoryBudget::ResetPeakUsed();
+  std::atomic<uint32> finished{0}, seen{0};
+  ResidentPeak resident;
+  w.server.ResetLongestIteration();
+  w.probe->Reset();
+  std::vector<std::thread> threads;
+  for (const ConstSocketRef& s : attackers)
+    threads.emplace_back([&, s] {
+      const std::atomic<bool> never{false};
+      uint8 sink[4096];
+      bool isSeen = false;
+      if (SendAll(s, frame, never)) {
+        const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
+        while (!isSeen && (GetRunTimeMicros() < deadline)) {
+          const int32 got = ReceiveData(s, sink, sizeof(sink), false);
+          isSeen = untilClosed ? (got < 0) : (got > 0);
+          if (!isSeen) SleepMicros(1000);
+        }
+      }
+      if (isSeen) seen++;
+      finished++;
+    });
+  out.answers = AskWhile(*w.control, [&] { return finished.load() < count; });
+  for (std::thread& t : threads) t.join();
+  out.peakResident = resident.Peak();
+  out.seen = seen.load();
+  return true;
+}
+
 void BM_ManyBombs(benchmark::State& state) {
   constexpr uint32 kBombs = 16;
   // States the bound and inflates a MiB past it: inflated up to the bound, then refused.
@@ -225,50 +281,13 @@ void BM_ManyBombs(benchmark::State& state) {
       state.SkipWithError("the server did not answer");
       return;
     }
-    std::vector<ConstSocketRef> hostile;
-    for (uint32 i = 0; i < kBombs; i++) {
-      ConstSocketRef mine, theirs;
-      if (CreateConnectedSocketPair(mine, theirs, false).IsError()) {
-        state.SkipWithError("no socket pair");
-        return;
-      }
-      w.server.Serve(theirs);
-      hostile.push_back(mine);
-    }
-    SleepMicros(50000);  // attached
-    GatewayMemoryBudget::ResetPeakUsed();
-    std::atomic<uint32> finished{0}, closed{0};
-    std::vector<double> answers;
-    size_t peak = 0;
-    {
-      ResidentPeak resident;
-      w.server.ResetLongestIteration();
-      w.probe->Reset();
-      std::vector<std::thread> bombers;
-      for (const ConstSocketRef& s : hostile)
-        bombers.emplace_back([&, s] {
-          const std::atomic<bool> never{false};
-          uint8 sink[4096];
-          bool isClosed = false;
-          if (SendAll(s, bomb, never)) {
-            const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
-            while (!isClosed && (GetRunTimeMicros() < deadline)) {
-              isClosed = (ReceiveData(s, sink, sizeof(sink), false) < 0);
-              if (!isClosed) SleepMicros(1000);
-            }
-          }
-          if (isClosed) closed++;
-          finished++;
-        });
-      answers = AskWhile(*w.control, [&] { return finished.load() < kBombs; });
-      for (std::thread& t : bombers) t.join();
-      peak = resident.Peak();
-    }
-    if (answers.empty() || (closed.load() != kBombs)) {
+    ManySessionsAttack attack;
+    if (!AttackFromManySessions(state, w, kBombs, bomb, true, attack)) return;
+    if (attack.answers.empty() || (attack.seen != kBombs)) {
       state.SkipWithError("an answer did not come, or a bomb's session stayed");
       return;
     }
-    ReportManySessions(state, w, answers, peak, LoopFigures(w));
+    ReportManySessions(state, w, attack.answers, attack.peakResident, LoopFigures(w));
   }
 }
 
@@ -410,6 +429,51 @@ void BM_LargeTransaction(benchmark::State& state) {
   }
 }
 
+/** A frame of 16,000 nested Messages of 21 int32 fields each, in one field of a Message: about
+ *  7 MB, under the nesting bound. */
+std::vector<uint8> NestedFrame() {
+  MessageRef outer = GetMessageFromPool(0x21506333);  // '!Pc3'
+  for (int i = 0; i < 16000; i++) {
+    MessageRef nested = GetMessageFromPool(0x6E657374);  // 'nest'
+    char name[4] = {'f', '0', '0', 0};
+    for (int f = 0; f < 21; f++) {
+      name[1] = char('0' + f / 10);
+      name[2] = char('0' + f % 10);
+      (void)nested()->AddInt32(name, i + f);
+    }
+    (void)outer()->AddMessage("n", nested);
+  }
+  MessageIOGateway framer;
+  const ByteBufferRef frame = framer.FlattenHeaderAndMessage(outer);
+  return std::vector<uint8>(frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
+}
+
+void BM_ManyNestedFrames(benchmark::State& state) {
+  constexpr uint32 kSenders = 16;
+  const std::vector<uint8> frame = NestedFrame();
+  for (auto _ : state) {
+    WatchedServer w(Replying(0));
+    if (w.control == nullptr) {
+      state.SkipWithError("the server did not answer");
+      return;
+    }
+    ManySessionsAttack attack;
+    if (!AttackFromManySessions(state, w, kSenders, frame, false, attack)) return;
+    if (attack.answers.empty() || (attack.seen != kSenders)) {
+      state.SkipWithError("an answer did not come, or a nested frame was not answered");
+      return;
+    }
+    ReportManySessions(state, w, attack.answers, attack.peakResident, LoopFigures(w));
+    Message read;
+    const auto began = std::chrono::steady_clock::now();
+    const status_t r = read.Unflatten(frame.data() + MessageIOGateway::kFrameHeaderSize,
+                                      uint32(frame.size()) - MessageIOGateway::kFrameHeaderSize);
+    state.counters["read_ms"] = Millis(std::chrono::steady_clock::now() - began);
+    state.counters["frame_mb"] = MiB(frame.size());
+    if (r.IsError()) state.SkipWithError("the nested frame does not read");
+  }
+}
+
 void Statistics(benchmark::internal::Benchmark* b) {
   benchmarksupport::AddMinStatistic(b);
   b->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
@@ -422,6 +486,7 @@ BENCHMARK(BM_ManyBombs)->Apply(Statistics);
 BENCHMARK(BM_ManyFloods)->Apply(Statistics);
 BENCHMARK(BM_ClosingAFlood)->Apply(Statistics);
 BENCHMARK(BM_LargeTransaction)->Apply(Statistics);
+BENCHMARK(BM_ManyNestedFrames)->Apply(Statistics);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "iogateway/MessageIOGateway.h"
 #include "iogateway/MessageReuseTag.h"
 #include "support/CountingAllocator.h"
+#include "support/FakeRunTimeClock.h"
 #include "zorbel/zlib/ZLibTestBlocks.h"
 
 using namespace zorbel;
@@ -237,23 +238,120 @@ TEST(MessageIOGatewayFramingTest, AMessageChangedAfterItWasQueuedGoesOutAsItIsNo
   }
 }
 
-// Once warm, bursts of small Messages go out without allocating: their frames share the gateway's
-// batch buffer.
-TEST(MessageIOGatewayFramingTest, BurstsOfSmallMessagesAllocateNothing) {
-  Gateway g;
+namespace {
+
+/** count Messages of flatSize bytes each. */
+std::vector<MessageRef> Burst(uint32 flatSize, uint32 count) {
   std::vector<MessageRef> burst;
-  for (uint32 i = 0; i < 64; i++) burst.push_back(MessageOfFlatSize(60, i));
-  auto sendBurst = [&] {
-    for (const MessageRef& m : burst) ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
-    while (g.gw()->HasBytesToOutput()) ASSERT_GT(g.gw()->DoOutput(), 0);
+  for (uint32 i = 0; i < count; i++) burst.push_back(MessageOfFlatSize(flatSize, i));
+  return burst;
+}
+
+/** Queues the burst and writes until all of it is out. */
+void SendBurst(Gateway& g, const std::vector<MessageRef>& burst) {
+  for (const MessageRef& m : burst) ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+  while (g.gw()->HasBytesToOutput()) ASSERT_GT(g.gw()->DoOutput(), 0);
+}
+
+}  // namespace
+
+// Once warm, a steady stream of bursts goes out without allocating, at every size of Message whose
+// frames share the gateway's batch buffer: small ones, the channel's control-point Messages, bursts
+// larger than the buffer kept over a quiet time, and Messages at the batched bound.
+TEST(MessageIOGatewayFramingTest, BurstsOfBatchedMessagesAllocateNothing) {
+  const uint32 controlPoint = [] {
+    Message m(FourCC("qnt1"));
+    (void)m.AddInt64("a", 0x0001000200030000LL);
+    (void)m.AddFloat("v", 0.25f);
+    (void)m.AddInt64("t", 7);
+    (void)m.AddString("n", "Input 5 Fader");
+    return m.FlattenedSize();
+  }();
+  struct Case {
+    const char* what;
+    uint32 flatSize;
+    uint32 perBurst;
   };
-  sendBurst();
-  g.io()->output.clear();
-  g.io()->output.reserve(64 * 68 * 3);
-  testsupport::AllocationCounter counter;
-  for (int i = 0; i < 3; i++) sendBurst();
-  EXPECT_EQ(counter.Allocations(), 0u);
-  EXPECT_EQ(g.io()->output.size(), 3u * 64 * 68);
+  const Case cases[] = {
+      {"small ones", 60, 64},
+      {"control points", controlPoint, 64},
+      {"335 bytes, 21 KB a burst", 335, 64},
+      {"at the batched bound", MessageIOGateway::kMaxBatchedFlatSize, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Gateway g;
+    const std::vector<MessageRef> burst = Burst(c.flatSize, c.perBurst);
+    SendBurst(g, burst);
+    const size_t burstBytes = g.io()->output.size();
+    ASSERT_EQ(burstBytes, size_t(c.perBurst) * (8 + c.flatSize));
+    g.io()->output.clear();
+    g.io()->output.reserve(burstBytes * 3);
+    testsupport::AllocationCounter counter;
+    for (int i = 0; i < 3; i++) SendBurst(g, burst);
+    EXPECT_EQ(counter.Allocations(), 0u);
+    EXPECT_EQ(g.io()->output.size(), 3 * burstBytes);
+  }
+}
+
+// A batch buffer that a burst made large is kept while batches need it, also through small bursts
+// after it, and given back at the first pulse once none has needed it for the quiet time; the
+// gateway then asks for no pulse, and the next burst grows a buffer again. The clock is the
+// test's own.
+TEST(MessageIOGatewayFramingTest, ALargeBatchBufferIsGivenBackAfterAQuietTime) {
+  FakeClock clock;
+  constexpr uint32 kQuietMillis = uint32(MessageIOGateway::kBatchQuietMicros / 1000);
+  Gateway g;
+  g.io()->output.reserve(1024 * 1024);
+  const auto pulse = [&] {
+    const uint64 now = GetRunTimeMicros();
+    const uint64 at = g.gw()->GetPulseTime(PulseTimes(now, kNever));
+    if (at <= now) g.gw()->Pulse(PulseTimes(now, at));
+    return g.gw()->GetPulseTime(PulseTimes(now, kNever));
+  };
+  const std::vector<MessageRef> large = Burst(1000, 64), small = Burst(60, 64);
+  const auto allocationsOf = [&](const std::vector<MessageRef>& burst) {
+    testsupport::AllocationCounter counter;
+    SendBurst(g, burst);
+    return counter.Allocations();
+  };
+  SendBurst(g, large);  // 64 KB in one batch
+  clock.AdvanceMillis(kQuietMillis - 1);
+  EXPECT_NE(pulse(), kNever);
+  EXPECT_EQ(allocationsOf(large), 0u) << "given back before the quiet time";
+  clock.AdvanceMillis(kQuietMillis - 1);
+  EXPECT_NE(pulse(), kNever);
+  EXPECT_EQ(allocationsOf(small), 0u) << "small bursts meanwhile";
+  clock.AdvanceMillis(1);
+  EXPECT_EQ(pulse(), kNever);
+  EXPECT_GT(allocationsOf(small), 0u) << "kept after the quiet time";
+  EXPECT_EQ(allocationsOf(small), 0u);
+}
+
+// A peer that takes a little at a time while Messages keep coming: a batch under way stops taking
+// frames at its bound, and the next frames start a batch of their own, so that no batch buffer
+// grows behind what is written of it. All arrive in order.
+TEST(MessageIOGatewayFramingTest, ASlowPeersBatchesStayWithinTheirBound) {
+  Gateway g;
+  g.io()->writeChunk = 1000;
+  Bytes expected;
+  expected.reserve(1024 * 1024);  // this test's own, before larger blocks fail
+  g.io()->output.reserve(1024 * 1024);
+  uint64 refused = 0;
+  {
+    ScopedAllocationFailure fail(MessageIOGateway::kMaxBatchBytes + 1, 0xFFFFFFFF);
+    for (uint32 i = 0; i < 400; i++) {
+      const MessageRef m = MessageOfFlatSize(1000, i);
+      const Bytes f = PlainFrame(*m());
+      expected.insert(expected.end(), f.begin(), f.end());
+      ASSERT_TRUE(g.gw()->AddOutgoingMessage(m).IsOK());
+      ASSERT_GT(g.gw()->DoOutput(), 0);
+    }
+    for (int calls = 0; g.gw()->HasBytesToOutput() && calls < 10000; calls++) ASSERT_GT(g.gw()->DoOutput(), 0);
+    refused = fail.Refused();
+  }
+  EXPECT_EQ(refused, 0u);
+  EXPECT_EQ(Sent(g), expected);
 }
 
 // A receiver that keeps what the case tells it to: every Message, the nested Message "n" of each,

@@ -1,8 +1,9 @@
 // The gateway against a hostile peer: memory follows the bytes that really arrive (claimed frame
 // and block sizes cost nothing by themselves), compression bombs stop at the limit, a compressed
-// frame waits for room in the process's budget, a frame that nests more Messages than can be read
-// in a turn is refused unread, a forged datagram spoils no later one, and the first refusal is
-// shown with the peer's address.
+// frame waits for room in the process's budget, a frame that nests more Messages than the bound is
+// refused unread, a large body is read in steps over the slices (and refused as a body read at
+// once is), a call takes one step of the stream once its slice is over, a forged datagram spoils no
+// later one, and the first refusal is shown with the peer's address.
 #include <gtest/gtest.h>
 
 #include <zlib.h>
@@ -13,6 +14,7 @@
 #include "GatewayTestSupport.h"
 #include "dataio/TCPSocketDataIO.h"
 #include "iogateway/MessageIOGateway.h"
+#include "message/MessageByteFormat.h"
 #include "net/SocketFunctions.h"
 #include "support/CountingAllocator.h"
 #include "support/HostilePeer.h"
@@ -59,6 +61,19 @@ MessageRef Transaction(uint32 outer, uint32 inner) {
   for (uint32 k = 0; k < inner; k++) (void)group()->AddMessage("!SnKy", ping);
   for (uint32 i = 0; i < outer; i++) (void)tx()->AddMessage("!SnKy", (inner > 0) ? group : ping);
   return tx;
+}
+
+/** count nested Messages of 21 numbers each (about 436 bytes a Message) in the field "n"; with
+ *  inOne, inside one nested Message of their own. */
+MessageRef NestedNumbers(uint32 count, bool inOne = false) {
+  MessageRef item = GetMessageFromPool(FourCC("nest"));
+  for (int f = 0; f < 21; f++) (void)item()->AddInt32(("f" + std::to_string(f)).c_str(), f);
+  MessageRef list = GetMessageFromPool(FourCC("list"));
+  for (uint32 i = 0; i < count; i++) (void)list()->AddMessage("n", item);
+  if (!inOne) return list;
+  MessageRef outer = GetMessageFromPool(FourCC("one_"));
+  (void)outer()->AddMessage("all", list);
+  return outer;
 }
 
 /** A codec block of raw bytes that states statedLength (compressed with zlib's own calls). */
@@ -217,6 +232,51 @@ TEST(MessageIOGatewayHostileInputTest, InputStopsAtTheEndOfTheSliceAndGoesOnWith
   }
 }
 
+// What one call takes from a stream that holds more: a call whose slice is over before it starts
+// takes one step of it, also once its receive buffer has grown for a large frame, so that a session
+// served past its loop's work costs that loop little; a call that takes all it may has used its
+// slice up, however long the slice, so that its loop sees the heavy turn it was; a call that
+// empties the stream has not.
+TEST(MessageIOGatewayHostileInputTest, ACallTakesOneStepOfTheStreamPastItsSlice) {
+  MessageRef big = GetMessageFromPool(FourCC("big_"));
+  const Bytes payload = SampleBytes(3 * kMiB, 7);
+  ASSERT_TRUE(big()->AddData("d", kRawDataTypeCode, payload.data(), uint32(payload.size())).IsOK());
+  const Bytes frame = PlainFrame(*big());
+  constexpr size_t kAll = MessageIOGateway::kMaxInputBytesPerCall;
+  struct Case {
+    const char* what;
+    size_t inStream;
+    bool callBefore;  // a call with a long slice first, which grows the receive buffer
+    bool sliceOverAtStart;
+    size_t taken;  // by the call after it
+    bool usedUp;
+  };
+  const Case cases[] = {
+      {"slice over at the start", frame.size(), true, true, MessageIOGateway::kMaxInputBytesPastTheSlice, true},
+      {"a long slice, more in the stream than a call takes", frame.size(), false, false, kAll, true},
+      {"a long slice, less in the stream", kAll / 2, false, false, kAll / 2, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Stream s;
+    s.io()->Feed(Bytes(frame.begin(), frame.begin() + std::ptrdiff_t(c.inStream)));
+    RecordingReceiver rec;
+    rec.SetInputSliceMicros(3600 * 1000000ull);
+    if (c.callBefore) {
+      GatewayInputCallGuard call(rec);
+      ASSERT_EQ(s.gw()->DoInput(rec), int32(kAll));
+    }
+    const size_t before = s.io()->input.size();
+    {
+      GatewayInputCallGuard call(rec);
+      if (c.sliceOverAtStart) rec.EndInputSlice();
+      EXPECT_GE(s.gw()->DoInput(rec), 0);
+    }
+    EXPECT_EQ(before - s.io()->input.size(), c.taken);
+    EXPECT_EQ(rec.WasInputSliceUsedUp(), c.usedUp);
+  }
+}
+
 // A frame whose body nests more Messages than the gateway's bound would hold the loop for longer
 // than a turn while it is read: it is refused before it is read, with its line, and the gateway
 // fails. At the bound it is read. Nested Messages count at every depth; the bound is the
@@ -255,6 +315,144 @@ TEST(MessageIOGatewayHostileInputTest, AFrameNestingMoreMessagesThanTheBoundIsRe
     EXPECT_EQ(s.gw()->IsUnrecoverableErrorFlagSet(), c.refused);
     ASSERT_EQ(rec.messages.size(), c.refused ? 0u : 1u);
     if (!c.refused) { EXPECT_TRUE(*rec.messages[0]() == *tx()); }
+  }
+}
+
+// A body of many nested Messages is read in steps between looks at the input slice, as a large
+// compressed body inflates: each sliced call (its slice ended at once) reads about one step of it,
+// without new bytes read meanwhile, and the Message arrives whole after its steps, before the frame
+// behind it. So is a body whose nested Messages lie in one Message of their own, and the body of a
+// compressed frame once it is inflated (a step a call first).
+TEST(MessageIOGatewayHostileInputTest, ALargeBodyIsReadInStepsOverTheSlices) {
+  constexpr uint32 kReadStep = MessageIOGateway::kBodyReadStepBytes + MessageIOGateway::kMaxBodyBytesReadAtOnce;
+  struct Case {
+    const char* what;
+    bool inOne;
+    uint32 encoding;
+  };
+  const Case cases[] = {
+      {"items of one field", false, kEnc0}, {"inside one nested Message", true, kEnc0}, {"compressed", false, kEnc6}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const MessageRef big = NestedNumbers(4000, c.inOne);
+    const uint32 bodySize = big()->FlattenedSize();
+    MessageIOGateway framer(c.encoding);
+    const ByteBufferRef frame = framer.FlattenHeaderAndMessage(big);
+    ASSERT_NE(frame(), nullptr);
+    Bytes input(frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
+    const Bytes small = PlainFrame(*Numbered(1));
+    input.insert(input.end(), small.begin(), small.end());
+    const uint32 inflateSteps = (c.encoding == kEnc0) ? 0 : bodySize / MessageIOGateway::kInflateStepBytes;
+
+    Stream s;
+    s.io()->Feed(input);
+    RecordingReceiver rec;
+    int calls = 0, callsWithTheFrameHere = 0;
+    while ((rec.messages.size() < 2) && (calls < 10000)) {
+      calls++;
+      const bool frameHere = s.io()->input.size() <= small.size();  // the frame behind it may wait in the stream
+      const int readsBefore = s.io()->readCalls;
+      const size_t deliveredBefore = rec.messages.size();
+      {
+        GatewayInputCallGuard call(rec);
+        rec.EndInputSlice();
+        ASSERT_GE(s.gw()->DoInput(rec), 0);
+      }
+      EXPECT_LE(rec.messages.size(), deliveredBefore + 1) << "a Message delivered after the slice was over";
+      if (frameHere && rec.messages.empty()) {
+        callsWithTheFrameHere++;
+        EXPECT_EQ(s.io()->readCalls, readsBefore) << "a call with a body under way reads nothing new";
+      }
+    }
+    EXPECT_GE(callsWithTheFrameHere, int(inflateSteps + bodySize / kReadStep) - 1) << "the body was read in one go";
+    ASSERT_EQ(rec.messages.size(), 2u);
+    EXPECT_TRUE(*rec.messages[0]() == *big());
+    EXPECT_TRUE(*rec.messages[1]() == *Numbered(1)());
+    EXPECT_FALSE(s.gw()->HasBufferedInput());
+  }
+}
+
+// A large body that does not read is refused as a body read in one go is, wherever it breaks: the
+// gateway fails, nothing is delivered, and the log has the lines Message::Unflatten logs over the
+// same bytes, then the gateway's refusal with the status Unflatten answers.
+TEST(MessageIOGatewayHostileInputTest, ALargeBodyThatDoesNotReadIsRefusedAsBefore) {
+  const MessageRef list = NestedNumbers(4000);
+  Bytes good(list()->FlattenedSize());
+  list()->Flatten(good.data());
+  // One item's bytes: a list of one, less its header (12), its entry's framing (14) and the size word.
+  const uint32 itemSize = NestedNumbers(1)()->FlattenedSize() - 12 - 14 - 4;
+  const size_t lastItem = good.size() - itemSize;
+  const auto patched = [&](size_t at, uint32 word) {
+    Bytes b = good;
+    for (int i = 0; i < 4; i++) b[at + size_t(i)] = uint8(word >> (8 * i));
+    return b;
+  };
+  Bytes retyped = patched(8, 2);  // a second entry: "n" again, as a number
+  PutLE32(retyped, 2);
+  retyped.insert(retyped.end(), {0x6E, 0});
+  for (uint32 w : {FourCC("LONG"), 4u, 1u}) PutLE32(retyped, w);
+  MessageRef deep = GetMessageFromPool(FourCC("deep"));
+  for (uint32 d = 0; d <= zorbel_message_imp::kMaxMessageNestingDepth; d++) {
+    MessageRef around = GetMessageFromPool(FourCC("deep"));
+    (void)around()->AddMessage("d", deep);
+    deep = around;
+  }
+  MessageRef deepAtTheEnd = NestedNumbers(4000);
+  (void)deepAtTheEnd()->AddMessage("deep", deep);
+  Bytes deepBytes(deepAtTheEnd()->FlattenedSize());
+  deepAtTheEnd()->Flatten(deepBytes.data());
+
+  const Bytes otherProtocol = patched(lastItem, FourCC("PM01"));
+  struct Case {
+    const char* what;
+    Bytes body;
+    uint32 encoding;
+  };
+  const Case cases[] = {
+      {"the last nested Message of another protocol", otherProtocol, kEnc0},
+      {"the last item's size past the data", patched(lastItem - 4, itemSize + 1), kEnc0},
+      {"the name again with another type", retyped, kEnc0},
+      {"nested too deeply after the others", deepBytes, kEnc0},
+      {"compressed", otherProtocol, kEnc6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_GT(c.body.size(), MessageIOGateway::kMaxBodyBytesReadAtOnce);
+    Message reference;
+    std::vector<std::string> expected;
+    status_t refusal;
+    {
+      LogCapture capture;
+      refusal = reference.Unflatten(c.body.data(), uint32(c.body.size()));
+      expected = capture.Lines();
+    }
+    ASSERT_TRUE(refusal.IsError());
+    const Bytes frame = (c.encoding == kEnc0) ? Frame(uint32(c.body.size()), kEnc0, c.body)
+                                              : [&] {
+                                                  const Bytes block = BlockStating(c.body, uint32(c.body.size()));
+                                                  return Frame(uint32(block.size()), c.encoding, block);
+                                                }();
+    expected.push_back("MessageIOGateway <p>:  The body of a frame of " + std::to_string(frame.size()) +
+                       " bytes is no valid Message [" + refusal.GetText() + "]\n");
+
+    Stream s;
+    s.io()->Feed(frame);
+    RecordingReceiver rec;
+    LogCapture capture;
+    int32 result = 0;
+    for (int calls = 0; (result >= 0) && (calls < 10000); calls++) {
+      GatewayInputCallGuard call(rec);
+      rec.EndInputSlice();
+      result = s.gw()->DoInput(rec);
+    }
+    EXPECT_LT(result, 0);
+    EXPECT_TRUE(s.gw()->IsUnrecoverableErrorFlagSet());
+    EXPECT_TRUE(rec.messages.empty());
+    std::vector<std::string> lines = capture.Lines();
+    ASSERT_EQ(lines.size(), expected.size() + 1);
+    EXPECT_EQ(lines.back().rfind("MessageIOGateway <p>:  Refused input from ", 0), 0u) << lines.back();
+    lines.pop_back();
+    EXPECT_EQ(lines, expected);
   }
 }
 

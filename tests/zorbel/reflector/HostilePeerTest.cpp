@@ -1,9 +1,10 @@
 // The event loop with the framed gateway at its default settings against hostile peers: a deflate
 // bomb is refused at the inflate bound with memory to match, and a peer that floods requests
 // without reading its answers holds the loop for a slice per iteration only; many of either at
-// once stay within the process's budget, busy sessions take turns, and a closed peer's queue is
-// freed in steps. Meanwhile a control session keeps being answered, every request of it. How fast
-// is no business of a test (a busy machine may hold the loop back for any time):
+// once stay within the process's budget, busy sessions take turns, a closed peer's queue is freed
+// in steps, and a large frame of many nested Messages is read over several turns. Meanwhile a
+// control session keeps being answered, every request of it. How fast is no business of a test (a
+// busy machine may hold the loop back for any time):
 // bench/zorbel/HostilePeerBenchmark.cpp measures the answer times and the loop's turns.
 #include <gtest/gtest.h>
 
@@ -406,4 +407,110 @@ TEST(HostilePeerTest, BusySessionsTakeTurnsWhileALightOneIsAnswered) {
   EXPECT_LE(mostInOneIteration, 2u);
   ASSERT_EQ(turns.size(), size_t(kBusy));
   for (const auto& t : turns) EXPECT_GE(t.second, 5) << "session " << t.first << " got too few turns";
+}
+
+namespace {
+
+/** What the sessions of a server saw, by session ID: the server's iterations of the input turns
+ *  that went on with input left from the turn before, and of the Messages delivered with their
+ *  what codes. */
+struct TurnNotes {
+  std::mutex mutex;
+  std::map<uint32, std::vector<uint64>> goingOn;
+  std::map<uint32, std::vector<std::pair<uint64, uint32>>> delivered;
+};
+
+/** Answers every Message, noting its turns in notes. */
+class NotingSession : public ReplyingSession {
+ public:
+  explicit NotingSession(TurnNotes& notes)
+      : ReplyingSession(16, AbstractMessageIOGateway::kDefaultMaxOutgoingBytes), mNotes(notes) {}
+  int32 DoInput(AbstractGatewayMessageReceiver& receiver, uint32 maxBytes) override {
+    const bool goingOn = HasPendingInput();
+    const int32 result = ReplyingSession::DoInput(receiver, maxBytes);
+    if (goingOn) {
+      std::lock_guard<std::mutex> lock(mNotes.mutex);
+      mNotes.goingOn[GetSessionID()].push_back(Iteration());
+    }
+    return result;
+  }
+  void MessageReceivedFromGateway(const MessageRef& msg, void* userData) override {
+    {
+      std::lock_guard<std::mutex> lock(mNotes.mutex);
+      mNotes.delivered[GetSessionID()].emplace_back(Iteration(), msg()->What());
+    }
+    ReplyingSession::MessageReceivedFromGateway(msg, userData);
+  }
+
+ private:
+  uint64 Iteration() const {
+    const TimedServer* server = dynamic_cast<const TimedServer*>(GetOwner());
+    return server ? server->iteration.load() : 0;
+  }
+  TurnNotes& mNotes;
+};
+
+}  // namespace
+
+// A frame of 16,000 nested Messages (7 MB, under the nesting bound) takes tens of milliseconds to
+// read: its session reads it over several turns, and the control session, asking all the while,
+// is answered in the iterations between the first of them and the one that delivers it.
+TEST(HostilePeerTest, ALargeNestedFrameIsReadOverTurnsWhileAControlSessionIsAnswered) {
+  constexpr uint32 kListCode = 0x6C697374;  // 'list'
+  MessageRef item = GetMessageFromPool(FourCC("nest"));
+  for (int f = 0; f < 21; f++) (void)item()->AddInt32(("f" + std::to_string(f)).c_str(), f);
+  MessageRef list = GetMessageFromPool(kListCode);
+  for (int i = 0; i < 16000; i++) ASSERT_EQ(list()->AddMessage("n", item), kOK);
+  MessageIOGateway framer;
+  const ByteBufferRef frame = framer.FlattenHeaderAndMessage(list);
+  ASSERT_NE(frame(), nullptr);
+  const std::vector<uint8> bytes(frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
+
+  TurnNotes notes;
+  ServerThread server([&] { return AbstractReflectSessionRef(new NotingSession(notes)); });
+  std::unique_ptr<TestPeer> control = AnsweredControl(server);
+  ASSERT_NE(control, nullptr);
+  const ConstSocketRef heavy = ServedSocket(server);
+  ASSERT_NE(heavy(), nullptr);
+  std::atomic<bool> answered{false};
+  std::thread sender([&] {
+    uint8 sink[4096];
+    const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
+    if (!SendAll(heavy, bytes)) return;
+    while (!answered && (GetRunTimeMicros() < deadline)) {
+      if (ReceiveData(heavy, sink, sizeof(sink), false) > 0) {
+        answered = true;
+      } else {
+        SleepMicros(1000);
+      }
+    }
+  });
+  // Asks again at once after every answer.
+  while (!answered.load()) {
+    control->Send(GetMessageFromPool(kRequestCode));
+    ASSERT_TRUE(control->PumpUntil(control->receiver.messages.size() + 1, 30 * kSecond)) << "an answer did not come";
+  }
+  sender.join();
+  EXPECT_TRUE(server.Stop().IsOK());
+
+  std::lock_guard<std::mutex> lock(notes.mutex);
+  uint32 heavyID = 0;
+  uint64 deliveredAt = 0;
+  for (const auto& s : notes.delivered)
+    for (const auto& d : s.second)
+      if (d.second == kListCode) {
+        heavyID = s.first;
+        deliveredAt = d.first;
+      }
+  ASSERT_NE(heavyID, 0u) << "the nested frame was not delivered";
+  const std::vector<uint64>& turns = notes.goingOn[heavyID];
+  ASSERT_GE(turns.size(), 2u) << "the nested frame was read in one turn";
+  const uint64 firstTurnGoingOn = turns.front();
+  int answeredBetween = 0;
+  for (const auto& s : notes.delivered) {
+    if (s.first == heavyID) continue;
+    for (const auto& d : s.second)
+      if ((d.second == kRequestCode) && (d.first >= firstTurnGoingOn) && (d.first < deliveredAt)) answeredBetween++;
+  }
+  EXPECT_GE(answeredBetween, 1) << "the control session waited for the whole read";
 }

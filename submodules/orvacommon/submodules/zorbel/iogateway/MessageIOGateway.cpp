@@ -1,5 +1,6 @@
 #include "iogateway/MessageIOGateway.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include "iogateway/GatewayMemoryBudget.h"
 #include "iogateway/MessageReuseTag.h"
 #include "message/NestedMessageCount.h"
+#include "message/NestedMessageCounter.h"
+#include "message/SteppedMessageReader.h"
 #include "net/SocketFunctions.h"
 #include "support/ByteOrder.h"
 #include "syslog/SysLog.h"
@@ -56,8 +59,19 @@ uint32 Min(uint32 a, uint32 b) { return (a < b) ? a : b; }
 
 }  // namespace
 
+// A body too large to read at once: counted, then read, a step at a time.
+struct MessageIOGateway::LargeBodyRead {
+  NestedMessageCounter counter;
+  SteppedMessageReader reader;
+  const uint8* body;
+  uint32 bodySize;
+  bool counting;  // the count comes first, when the body could hold more than the bound
+};
+
 MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
-    : mOutgoingBytesWritten(0),
+    : mLargeBatchNeededAt(0),
+      mLargeBatchKept(false),
+      mOutgoingBytesWritten(0),
       mOutgoingFrameBytes(0),
       mReceiveStart(0),
       mReceiveEnd(0),
@@ -68,6 +82,9 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
       mInflatingFrameSize(0),
       mInflateReservation(0),
       mAwaitedBudget(0),
+      mLargeBody(nullptr),
+      mBodyFrameBytes(0),
+      mBodyFrameInBuffer(0),
       mMaxNestedMessages(kDefaultMaxIncomingNestedMessages),
       mOutgoingEncoding(outgoingEncoding),
       mSendCodec(nullptr),
@@ -80,6 +97,7 @@ MessageIOGateway::MessageIOGateway(uint32 outgoingEncoding)
       mSwallowedPong(nullptr) {}
 
 MessageIOGateway::~MessageIOGateway() {
+  delete mLargeBody;
   ReleaseInflateReservation();
   delete mSendCodec;
   delete mReceiveCodec;
@@ -103,9 +121,22 @@ bool MessageIOGateway::IsReadyForInput() const {
 }
 
 uint64 MessageIOGateway::GetPulseTime(const PulseTimes& times) {
+  uint64 at = AbstractMessageIOGateway::GetPulseTime(times);
   // Room in the budget may come from another thread's loop, which does not wake this one.
-  if (mAwaitedBudget != 0) return times.callTime + kBudgetRetryMicros;
-  return AbstractMessageIOGateway::GetPulseTime(times);
+  if (mAwaitedBudget != 0) at = std::min<uint64>(at, times.callTime + kBudgetRetryMicros);
+  if (mLargeBatchKept) at = std::min<uint64>(at, mLargeBatchNeededAt + kBatchQuietMicros);
+  return at;
+}
+
+void MessageIOGateway::Pulse(const PulseTimes& times) {
+  AbstractMessageIOGateway::Pulse(times);
+  if (!mLargeBatchKept || (times.callTime < mLargeBatchNeededAt + kBatchQuietMicros)) return;
+  if (mOutgoingBatch() && (mOutgoingBatch()->GetRefCount() > 1)) {
+    mLargeBatchNeededAt = times.callTime;  // its frames are still going out: needed now
+    return;
+  }
+  mLargeBatchKept = false;
+  if (mOutgoingBatch() && (mOutgoingBatch()->GetNumAllocatedBytes() > kMaxKeptBatchBytes)) mOutgoingBatch.Reset();
 }
 
 void MessageIOGateway::Reset() {
@@ -125,7 +156,8 @@ void MessageIOGateway::Reset() {
   mInputPaused = false;
   mInflatingFrame = false;  // its codec is gone
   mInflatingFrameSize = 0;
-  ReleaseInflateReservation();
+  mBodyFrameInBuffer = 0;   // the receive buffer is empty
+  EndBodyRead();
   mAwaitedBudget = 0;
 }
 
@@ -285,24 +317,29 @@ MessageRef MessageIOGateway::UnflattenFrame(const uint8* bytes, uint32 numBytes,
   return UnflattenBody(inflated()->GetBuffer(), inflated()->GetNumBytes(), numBytes, optSource);
 }
 
-MessageRef MessageIOGateway::UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes,
-                                           const IPAddressAndPort* optSource) {
+bool MessageIOGateway::RefuseNestingPastTheBound(const uint8* body, uint32 numBytes, uint32 frameBytes,
+                                                 const IPAddressAndPort* optSource) {
   // Only a body large enough to hold more than the bound needs the count.
-  if ((numBytes / kMinNestedMessageBytes > mMaxNestedMessages) &&
-      (CountNestedMessages(body, numBytes, mMaxNestedMessages) > mMaxNestedMessages)) {
-    LogRefusal(optSource, kTooManyNestedMessages, frameBytes, mMaxNestedMessages);
-    return MessageRef();
-  }
+  if ((numBytes / kMinNestedMessageBytes <= mMaxNestedMessages) ||
+      (CountNestedMessages(body, numBytes, mMaxNestedMessages) <= mMaxNestedMessages))
+    return false;
+  LogRefusal(optSource, kTooManyNestedMessages, frameBytes, mMaxNestedMessages);
+  return true;
+}
+
+MessageRef MessageIOGateway::TakeIncomingMessage() {
   // The Message delivered last is read into again once nobody else holds it (the usual receiver
   // looks at a Message and lets it go): a stream of Messages of one shape then reads each field
   // again in place, and nothing goes back to the pool or comes from it.
-  MessageRef msg;
-  if (mIncomingSpare() && mIncomingSpare.IsRefCounting() && mIncomingSpare()->GetRefCount() == 1) {
-    msg = mIncomingSpare;
-  } else {
-    msg = GetMessageFromPool(0);
-    if (msg() == nullptr) return MessageRef();
-  }
+  if (mIncomingSpare() && mIncomingSpare.IsRefCounting() && mIncomingSpare()->GetRefCount() == 1) return mIncomingSpare;
+  return GetMessageFromPool(0);
+}
+
+MessageRef MessageIOGateway::UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes,
+                                           const IPAddressAndPort* optSource) {
+  if (RefuseNestingPastTheBound(body, numBytes, frameBytes, optSource)) return MessageRef();
+  MessageRef msg = TakeIncomingMessage();
+  if (msg() == nullptr) return MessageRef();
   const status_t ret = msg()->Unflatten(body, numBytes);
   // A large Message is not kept: its table and arrays would stay as large as it made them.
   if (numBytes <= kMaxReusedIncomingBytes) {
@@ -456,8 +493,11 @@ status_t MessageIOGateway::AddOutgoingFrameRemainder(const ByteBufferRef& frame,
 
 int32 MessageIOGateway::AppendFrameToBatch(const Message& msg, uint32 flatSize) {
   ByteBuffer* batch = mOutgoingBatch();
-  const bool isLast = batch && mOutgoingFrames.HasItems() && (mOutgoingFrames.Tail()() == batch);
-  if (!isLast) {
+  // A batch takes more frames while it is the last in the queue and within its bound (it would
+  // otherwise keep growing behind what is written of it while a slow peer takes its frames).
+  const bool appends = batch && mOutgoingFrames.HasItems() && (mOutgoingFrames.Tail()() == batch) &&
+                       (uint64(batch->GetNumBytes()) + kFrameHeaderSize + flatSize <= kMaxBatchBytes);
+  if (!appends) {
     // Start a batch: the kept buffer when no frame of it is still waiting, else a new one.
     if ((batch == nullptr) || (batch->GetRefCount() > 1)) {
       mOutgoingBatch = GetByteBufferFromPool(0);
@@ -499,13 +539,25 @@ int32 MessageIOGateway::AppendFrameToBatch(const Message& msg, uint32 flatSize) 
 bool MessageIOGateway::ReserveBatchRoom(ByteBuffer& batch, uint32 at, uint32 numBytes) {
   if (numBytes > 0xFFFFFFFF - at) return false;
   const uint32 needed = at + numBytes;
+  if ((at <= kMaxKeptBatchBytes) && (needed > kMaxKeptBatchBytes)) NoteLargeBatch();
   if (needed > batch.GetNumAllocatedBytes()) {
-    // The block grows by doubling, so that a burst of frames moves it a few times, not once each.
+    // The block grows by doubling, so that a burst of frames moves it a few times, not once each;
+    // past the size that is kept only for a batch that needs more (so that a larger block always
+    // has a batch that needed it), and past the bound of a batch only for a frame that needs it.
     const uint64 doubled = 2 * uint64(batch.GetNumAllocatedBytes());
-    const uint32 grown = (doubled > needed) ? uint32((doubled < 0xFFFFFFFF) ? doubled : 0xFFFFFFFF) : needed;
+    const uint64 limit = (needed <= kMaxKeptBatchBytes) ? kMaxKeptBatchBytes : kMaxBatchBytes;
+    const uint32 grown = uint32(std::max<uint64>(needed, std::min<uint64>(doubled, limit)));
     if (batch.Resize(grown, true).IsError() && batch.Resize(needed, true).IsError()) return false;
   }
   return batch.Resize(needed, true).IsOK();
+}
+
+void MessageIOGateway::NoteLargeBatch() {
+  mLargeBatchNeededAt = GetRunTimeMicros();
+  if (!mLargeBatchKept) {
+    mLargeBatchKept = true;
+    InvalidatePulseTime();  // its pulse gives the buffer back once it is not needed
+  }
 }
 
 void MessageIOGateway::ConsumeOutgoingBytes(uint32 numBytes) {
@@ -520,9 +572,6 @@ void MessageIOGateway::ConsumeOutgoingBytes(uint32 numBytes) {
     (void)mOutgoingFrames.RemoveHead();
     mOutgoingBytesWritten = 0;
   }
-  // A batch buffer that a large burst made large does not stay that large.
-  if (mOutgoingFrames.IsEmpty() && mOutgoingBatch() && mOutgoingBatch()->GetNumAllocatedBytes() > kMaxKeptBatchBytes)
-    mOutgoingBatch.Reset();
 }
 
 int32 MessageIOGateway::DoOutputImplementation(uint32 maxBytes) {
@@ -612,7 +661,11 @@ bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& rec
   mInputPaused = false;
   while (!IsUnrecoverableErrorFlagSet()) {
     MessageRef msg;
-    if (mInflatingFrame) {
+    if (mLargeBody) {
+      const int32 got = ContinueReadingBody(receiver, msg);
+      if (got < 0) return false;
+      if (got == 0) return true;  // the slice is over: the rest of the body next time
+    } else if (mInflatingFrame) {
       const int32 got = ContinueInflatingFrame(receiver, msg);
       if (got < 0) return false;
       if (got == 0) return true;  // the slice is over: the rest of the body next time
@@ -646,11 +699,17 @@ bool MessageIOGateway::DeliverBufferedFrames(AbstractGatewayMessageReceiver& rec
         }
         continue;
       }
-      msg = UnflattenBody(body, bodySize, frameSize, nullptr);
-      mReceiveStart += frameSize;
-      if (msg() == nullptr) {
-        SetUnrecoverableErrorFlag();
-        return false;
+      if (bodySize <= kMaxBodyBytesReadAtOnce) {  // the usual frame, read in line
+        msg = UnflattenBody(body, bodySize, frameSize, nullptr);
+        mReceiveStart += frameSize;
+        if (msg() == nullptr) {
+          SetUnrecoverableErrorFlag();
+          return false;
+        }
+      } else {
+        const int32 got = ReadFrameBody(receiver, body, bodySize, frameSize, frameSize, msg);
+        if (got < 0) return false;
+        if (got == 0) return true;  // the slice is over: the rest of the body next time
       }
     }
     // The receiver may reset this gateway (a reconnect); the loop then finds the buffer empty.
@@ -736,17 +795,99 @@ int32 MessageIOGateway::ContinueInflatingFrame(AbstractGatewayMessageReceiver& r
     }
   }
   mInflatingFrame = false;
-  const ByteBufferRef inflated = codec->TakeInflated();
   const uint32 frameSize = mInflatingFrameSize;
   mReceiveStart += frameSize;
-  retMsg = inflated() ? UnflattenBody(inflated()->GetBuffer(), inflated()->GetNumBytes(), frameSize, nullptr)
-                      : MessageRef();
-  ReleaseInflateReservation();  // the inflated bytes are read: the Message is the receiver's now
-  if (retMsg() == nullptr) {
+  // The inflated bytes keep their share of the budget until they are read.
+  mBodyBuffer = codec->TakeInflated();
+  if (mBodyBuffer() == nullptr) {
+    EndBodyRead();
     SetUnrecoverableErrorFlag();
     return -1;
   }
-  return 1;
+  return ReadFrameBody(receiver, mBodyBuffer()->GetBuffer(), mBodyBuffer()->GetNumBytes(), frameSize, 0, retMsg);
+}
+
+int32 MessageIOGateway::ReadFrameBody(AbstractGatewayMessageReceiver& receiver, const uint8* body, uint32 bodySize,
+                                      uint32 frameBytes, uint32 frameInBuffer, MessageRef& retMsg) {
+  mBodyFrameBytes = frameBytes;
+  mBodyFrameInBuffer = frameInBuffer;
+  if (bodySize <= kMaxBodyBytesReadAtOnce) {
+    retMsg = UnflattenBody(body, bodySize, frameBytes, nullptr);
+    EndBodyRead();
+    if (retMsg() == nullptr) SetUnrecoverableErrorFlag();
+    return retMsg() ? 1 : -1;
+  }
+  // A large Message is not kept for the next frame: its table and arrays would stay as large.
+  mBodyMessage = TakeIncomingMessage();
+  mIncomingSpare.Reset();
+  mLargeBody = new (std::nothrow) LargeBodyRead();
+  if (mLargeBody == nullptr) ZWARN_OUT_OF_MEMORY;
+  if ((mLargeBody == nullptr) || (mBodyMessage() == nullptr)) {
+    EndBodyRead();
+    SetUnrecoverableErrorFlag();
+    return -1;
+  }
+  LargeBodyRead& large = *mLargeBody;
+  large.body = body;
+  large.bodySize = bodySize;
+  // Only a body large enough to hold more than the bound needs the count.
+  large.counting = (bodySize / kMinNestedMessageBytes > mMaxNestedMessages);
+  if (large.counting) {
+    large.counter.Begin(body, bodySize, mMaxNestedMessages);
+  } else {
+    large.reader.Begin(mBodyMessage, body, bodySize);
+  }
+  return ContinueReadingBody(receiver, retMsg);
+}
+
+int32 MessageIOGateway::ContinueReadingBody(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg) {
+  LargeBodyRead& large = *mLargeBody;
+  while (true) {
+    if (large.counting) {
+      if (large.counter.Continue(kBodyCountStepEntries)) {
+        if (large.counter.GetCount() > mMaxNestedMessages) {
+          LogRefusal(nullptr, kTooManyNestedMessages, mBodyFrameBytes, mMaxNestedMessages);
+          EndBodyRead();
+          SetUnrecoverableErrorFlag();
+          return -1;
+        }
+        large.counting = false;
+        large.reader.Begin(mBodyMessage, large.body, large.bodySize);
+      }
+    } else {
+      bool done = false;
+      const status_t r = large.reader.Continue(kBodyReadStepBytes, done);
+      if (r.IsError()) {
+        LogRefusal(nullptr, kNotAMessage, mBodyFrameBytes, r.GetText());
+        EndBodyRead();
+        SetUnrecoverableErrorFlag();
+        return -1;
+      }
+      if (done) {
+        retMsg = mBodyMessage;
+        EndBodyRead();
+        return 1;
+      }
+    }
+    if (receiver.IsInputSliceOver()) {
+      mInputPaused = true;
+      return 0;
+    }
+  }
+}
+
+void MessageIOGateway::EndBodyRead() {
+  mReceiveStart += mBodyFrameInBuffer;
+  mBodyFrameInBuffer = 0;
+  if (mLargeBody) {
+    delete mLargeBody;
+    mLargeBody = nullptr;
+  }
+  if (mBodyMessage()) mBodyMessage.Reset();
+  if (mBodyBuffer()) mBodyBuffer.Reset();
+  // The inflated bytes are read: the Message is the receiver's now. (A plain frame held nothing:
+  // the shared counter is not touched for it.)
+  if (mInflateReservation != 0) ReleaseInflateReservation();
 }
 
 bool MessageIOGateway::MakeReceiveRoom(bool lastReadFilledTheRoom) {
@@ -803,6 +944,8 @@ int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, 
   if (mInputPaused) {
     if (!DeliverBufferedFrames(receiver)) return -1;
     if (mInputPaused || receiver.IsInputSliceOver()) return 0;
+  } else if (receiver.IsInputSliceOver() && (maxBytes > kMaxInputBytesPastTheSlice)) {
+    maxBytes = kMaxInputBytesPastTheSlice;  // one step
   }
   uint32 total = 0;
   bool filled = false;
@@ -826,7 +969,10 @@ int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, 
     filled = (static_cast<uint32>(got) == wanted);
 
     if (!DeliverBufferedFrames(receiver)) return -1;
-    // A short read means the stream has nothing more now.
+    // A short read means the stream has nothing more now. A call that took all the bytes it may
+    // take has likely left more in the stream: its slice counts as used up, so that a loop sees a
+    // long turn of reading as the heavy turn it is.
+    if (filled && (maxBytes == 0)) receiver.EndInputSlice();
     if (!filled || (maxBytes == 0) || mInputPaused || receiver.IsInputSliceOver() || IsOutputBackpressured())
       return static_cast<int32>(total);
   }

@@ -11,9 +11,13 @@
 // over any number of calls and one call may move several frames, within its byte budget. Input
 // reads as much as the stream holds into one receive buffer and cuts every complete frame out of
 // it (one read for many small frames); output hands many queued frames to the stream in one
-// gathered write. Over a packet DataIO (UDP) each datagram is one frame: an incoming Message
-// carries the datagram's source in its field "_rl" ('IPaP'), and an outgoing Message's "_rl"
-// names the datagram's destination (the field itself is not sent).
+// gathered write, the frames of small plain Messages written back to back into one batch buffer.
+// The gateway keeps that buffer for the next burst, so that a steady stream allocates nothing; one
+// that a burst made larger than kMaxKeptBatchBytes is kept until no batch has needed that much for
+// kBatchQuietMicros, and then given back at the gateway's pulse. Over a packet DataIO (UDP) each
+// datagram is one frame: an incoming Message carries the datagram's source in its field "_rl"
+// ('IPaP'), and an outgoing Message's "_rl" names the datagram's destination (the field itself is
+// not sent).
 //
 // Memory follows the bytes that really arrive: the receive buffer grows (doubling) as a large
 // frame comes in, never ahead of it, and a compressed body is inflated into a buffer that grows
@@ -24,17 +28,22 @@
 // Input is served in slices (see AbstractGatewayMessageReceiver): inside an input call the gateway
 // stops once the receiver's slice is over, also in the middle of inflating one large body, and
 // keeps what it has read; HasBufferedInput then tells the owner to call again without waiting for
-// the DataIO. Output stops after kOutputSliceMicros of writing. So one peer, however much it sends
-// or is sent, holds its event loop for a bounded time per turn.
+// the DataIO. A call whose slice is over before it starts reads one step from the stream
+// (kMaxInputBytesPastTheSlice); a call that reads all it may (kMaxInputBytesPerCall, or the
+// caller's byte limit) has used its slice up, as more is likely waiting. Output stops after
+// kOutputSliceMicros of writing. So one peer, however much it sends or is sent, holds its event
+// loop for a bounded time per turn.
 //
 // The Message a frame was read into is read into again for a later frame once the receiver (and
 // everyone else) has let it go, so that a steady stream of Messages of one shape reads each field
 // again in place; one that somebody still holds is never touched.
 //
-// A body is read into its Message in one go, and reading costs about the same for each Message
-// nested in it: a frame whose body holds more nested Messages than the gateway's bound
-// (kDefaultMaxIncomingNestedMessages, settable) would hold the loop for longer than a turn, and is
-// refused before it is read.
+// Reading costs about the same for each Message nested in a body, so a frame whose body holds more
+// of them than the gateway's bound (kDefaultMaxIncomingNestedMessages, settable) is refused before
+// it is read. A body of up to kMaxBodyBytesReadAtOnce bytes is counted and read into its Message in
+// one go. A larger one is counted (NestedMessageCounter) and then read (SteppedMessageReader) in
+// steps between looks at the input slice, like a large compressed body as it inflates: the Messages
+// nested in it take the turns they need, and the same Message comes out, or the same refusal.
 //
 // The inflated bodies of the process count in its GatewayMemoryBudget: a compressed stream frame
 // starts to inflate only once the size it states fits in the budget, and holds that size until it
@@ -85,14 +94,23 @@ class MessageIOGateway : public AbstractMessageIOGateway {
    *  carry no reuse tag) back to back into one buffer of the gateway, rather than each into a
    *  pooled buffer of its own; larger ones get a frame buffer of their own. */
   static constexpr uint32 kMaxBatchedFlatSize = 4096;
-  /** A batch buffer that grew beyond this is given up once its frames are out. */
+  /** The most one batch buffer holds: a gathered write and the frame that ended the gathering. A
+   *  frame that would take a batch past it (behind the written part of one that is under way)
+   *  starts a new batch. */
+  static constexpr uint32 kMaxBatchBytes = kMaxGatherBytes + kFrameHeaderSize + kMaxBatchedFlatSize;
+  /** A batch buffer larger than this is kept while the stream needs it, and given back (at a
+   *  pulse) once no batch has needed more than this for kBatchQuietMicros. */
   static constexpr uint32 kMaxKeptBatchBytes = 16 * 1024;
+  static constexpr uint64 kBatchQuietMicros = 1000000;
   /** A Message read from a body of up to this many bytes is kept once delivered, and read into
    *  again for the next frame when nobody else holds it by then. */
   static constexpr uint32 kMaxReusedIncomingBytes = 16 * 1024;
   /** One input call reads at most this many bytes, so that a peer that keeps sending cannot hold
    *  the event loop away from the other sessions. */
   static constexpr uint32 kMaxInputBytesPerCall = 1024 * 1024;
+  /** A call whose input slice is over before it starts reads at most this many bytes: a Message of
+   *  the usual size, or one step of a large frame, and not a whole call's worth. */
+  static constexpr uint32 kMaxInputBytesPastTheSlice = 64 * 1024;
   /** Inflated bytes produced between two looks at the input slice while a large body inflates:
    *  few enough that the first writes to their pages (sixteen of them) fit well within a slice,
    *  also where a page fault costs tens of microseconds. */
@@ -104,8 +122,14 @@ class MessageIOGateway : public AbstractMessageIOGateway {
    *  heard one makes room for a new one). */
   static constexpr uint32 kMaxPacketCodecSources = 8;
   /** Largest number of nested Messages (at every depth) a frame's body may hold by default: far
-   *  above what honest traffic of this system nests, and read within a few milliseconds. */
+   *  above what honest traffic of this system nests. */
   static constexpr uint32 kDefaultMaxIncomingNestedMessages = 16384;
+  /** A body of up to this many bytes is read in one go (a fraction of a millisecond of reading);
+   *  a larger one in steps of about kBodyReadStepBytes between looks at the input slice. */
+  static constexpr uint32 kMaxBodyBytesReadAtOnce = 64 * 1024;
+  static constexpr uint32 kBodyReadStepBytes = 64 * 1024;
+  /** Entries and nested Messages a large body's count walks between two looks at the slice. */
+  static constexpr uint32 kBodyCountStepEntries = 16 * 1024;
   /** How often a compressed frame waiting for room in the process's budget looks again. */
   static constexpr uint64 kBudgetRetryMicros = 5000;
   /** Flattened Messages smaller than this are never compressed. */
@@ -122,14 +146,18 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   bool HasBytesToOutput() const override;
 
   /** An input call stopped at the end of its slice with frames read but not delivered, or with a
-   *  body half inflated; not while a compressed frame waits for room in the budget. */
+   *  body half inflated or half read; not while a compressed frame waits for room in the budget. */
   bool HasBufferedInput() const override;
 
   /** Also false while a compressed frame waits for room in the process's budget. */
   bool IsReadyForInput() const override;
 
-  /** While a compressed frame waits for room in the budget: kBudgetRetryMicros from now. */
+  /** While a compressed frame waits for room in the budget: kBudgetRetryMicros from now. While a
+   *  large batch buffer is kept: kBatchQuietMicros after a batch last needed it. */
   uint64 GetPulseTime(const PulseTimes& times) override;
+
+  /** Gives back a large batch buffer that no batch has needed for kBatchQuietMicros. */
+  void Pulse(const PulseTimes& times) override;
 
   /** The base's reset, then both codecs deleted and both frames dropped (a later compressed
    *  frame starts a new stream). */
@@ -206,8 +234,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   virtual MessageRef UnflattenFrame(const uint8* frame, uint32 numBytes, ZLibCodec*& codecSlot,
                                     const IPAddressAndPort* optSource);
 
-  /** The Message of a frame's body (already inflated when it was compressed); null, logged as a
-   *  refusal, when the bytes are no Message. frameBytes: the frame's size, for the log. */
+  /** The Message of a frame's body (already inflated when it was compressed), read in one go;
+   *  null, logged as a refusal, when the bytes are no Message. frameBytes: the frame's size, for
+   *  the log. */
   MessageRef UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes, const IPAddressAndPort* optSource);
 
   /** Logs the refusal of a compressed body that codec refused with status r. */
@@ -233,8 +262,11 @@ class MessageIOGateway : public AbstractMessageIOGateway {
    *  1 when framed, 0 when it carries a reuse tag (nothing framed), -1 when memory ran out. */
   int32 AppendFrameToBatch(const Message& msg, uint32 flatSize);
   /** Makes the batch buffer at + numBytes long (its first at bytes kept), its block growing by
-   *  doubling; false when memory ran out. */
-  static bool ReserveBatchRoom(ByteBuffer& batch, uint32 at, uint32 numBytes);
+   *  doubling, past kMaxKeptBatchBytes only for a batch that needs more; false when memory ran
+   *  out. */
+  bool ReserveBatchRoom(ByteBuffer& batch, uint32 at, uint32 numBytes);
+  /** A batch passed kMaxKeptBatchBytes: its buffer is kept until kBatchQuietMicros from now. */
+  void NoteLargeBatch();
   /** Marks written bytes of the gathered frames as sent, dropping the frames that are complete. */
   void ConsumeOutgoingBytes(uint32 numBytes);
   int32 DoStreamOutput(uint32 maxBytes);
@@ -255,6 +287,23 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   int32 ContinueInflatingFrame(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg);
   /** Gives back what the frame being inflated holds in the budget. */
   void ReleaseInflateReservation();
+  /** Reads the whole body of the stream frame at mReceiveStart, or of the one just inflated into
+   *  mBodyBuffer: in one go when it is small, else in steps until the receiver's slice is over.
+   *  frameInBuffer: the frame's bytes in the receive buffer, consumed once the body is read (0 for
+   *  an inflated body). 1 with the Message in retMsg, 0 when the slice ended first (the read goes
+   *  on in the next call), -1 when it was refused (the gateway failed). */
+  int32 ReadFrameBody(AbstractGatewayMessageReceiver& receiver, const uint8* body, uint32 bodySize,
+                      uint32 frameBytes, uint32 frameInBuffer, MessageRef& retMsg);
+  /** Goes on counting and reading the body read in steps; results as ReadFrameBody's. */
+  int32 ContinueReadingBody(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg);
+  /** The body's read is over: its frame consumed, the reader, its bytes and their budget let go. */
+  void EndBodyRead();
+  /** Whether the body holds more nested Messages than the bound (the refusal is logged). */
+  bool RefuseNestingPastTheBound(const uint8* body, uint32 numBytes, uint32 frameBytes,
+                                 const IPAddressAndPort* optSource);
+  /** The Message a body is read into: the one delivered last when only this gateway holds it, else
+   *  one from the pool (null when there is none). */
+  MessageRef TakeIncomingMessage();
   /** Makes room at the end of the receive buffer (see kMaxBatchReceiveBytes); false when memory
    *  ran out. */
   bool MakeReceiveRoom(bool lastReadFilledTheRoom);
@@ -262,6 +311,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   ZLibCodec*& GetPacketCodecSlot(const IPAddressAndPort& source);
   /** The peer of a refusal, as text. */
   String DescribeSource(const IPAddressAndPort* optSource) const;
+
+  // A large body counted and read in steps (defined with the reading).
+  struct LargeBodyRead;
 
   struct PacketCodec {
     IPAddressAndPort source;
@@ -271,6 +323,8 @@ class MessageIOGateway : public AbstractMessageIOGateway {
 
   Queue<ByteBufferRef> mOutgoingFrames;     // framed, not yet wholly written; the head is under way
   ByteBufferRef mOutgoingBatch;             // frames of plain Messages back to back; kept for reuse
+  uint64 mLargeBatchNeededAt;               // run-time clock when a batch last passed kMaxKeptBatchBytes
+  bool mLargeBatchKept;                     // the batch buffer may be larger than that: a pulse looks
   uint32 mOutgoingBytesWritten;             // of the head frame
   uint32 mOutgoingFrameBytes;               // unwritten bytes of all frames in mOutgoingFrames
   ByteBufferRef mReceiveBuffer;             // stream input; null until first needed
@@ -285,6 +339,11 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   uint32 mInflatingFrameSize;               // its size, header included
   uint32 mInflateReservation;               // bytes the inflating frame holds in the budget
   uint32 mAwaitedBudget;                    // bytes a compressed frame waits for in the budget; 0: none
+  LargeBodyRead* mLargeBody;                // owned; set while a large body is counted and read in steps
+  MessageRef mBodyMessage;                  // what that body is read into
+  ByteBufferRef mBodyBuffer;                // its inflated bytes; null when it lies in the receive buffer
+  uint32 mBodyFrameBytes;                   // its frame's size
+  uint32 mBodyFrameInBuffer;                // bytes of its frame still in the receive buffer
   uint32 mMaxNestedMessages;
   uint32 mOutgoingEncoding;
   Message mScratchMessage;                  // holds an outgoing Message's "_rl" while it is framed

@@ -431,18 +431,29 @@ status_t MessageDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
   return ret;
 }
 
+status_t MessageDataArray::ReadItemSize(const uint8* buffer, uint32 numBytes, uint32& offset,
+                                        uint32& retItemSize) const {
+  if (!ReadWord32At(buffer, numBytes, offset, retItemSize)) {
+    ZLOG(ZORBEL_LOG_DEBUG, kMessageSizeWordFormat, Id(this), offset, numBytes, kBadArgument.GetText());
+    return kBadArgument;
+  }
+  if (retItemSize > numBytes - offset) {
+    ZLOG(ZORBEL_LOG_DEBUG, kMessageTooLargeFormat, Id(this), offset, numBytes, retItemSize);
+    return kBadData;
+  }
+  return kOK;
+}
+
+status_t MessageDataArray::RefuseItem(uint32 offset, uint32 numBytes, uint32 itemSize, status_t ret) const {
+  ZLOG(ZORBEL_LOG_DEBUG, kMessageNotReadFormat, Id(this), offset, numBytes, itemSize, ret.GetText());
+  return ret;
+}
+
 status_t MessageDataArray::ReadItems(const uint8* buffer, uint32 numBytes, uint32& numRead) {
   uint32 offset = 0;
   for (uint32 i = 0; offset < numBytes; i++) {
     uint32 itemSize = 0;
-    if (!ReadWord32At(buffer, numBytes, offset, itemSize)) {
-      ZLOG(ZORBEL_LOG_DEBUG, kMessageSizeWordFormat, Id(this), offset, numBytes, kBadArgument.GetText());
-      return kBadArgument;
-    }
-    if (itemSize > numBytes - offset) {
-      ZLOG(ZORBEL_LOG_DEBUG, kMessageTooLargeFormat, Id(this), offset, numBytes, itemSize);
-      return kBadData;
-    }
+    ZRETURN_ON_ERROR(ReadItemSize(buffer, numBytes, offset, itemSize));
     // A nested Message that only this array holds is read again in place; any other slot gets a
     // Message of its own from the pool.
     MessageRef item;
@@ -454,10 +465,7 @@ status_t MessageDataArray::ReadItems(const uint8* buffer, uint32 numBytes, uint3
       if (item() == nullptr) return kOutOfMemory;  // the pool has reported it
     }
     const status_t ret = item()->Unflatten(buffer + offset, itemSize);
-    if (ret.IsError()) {
-      ZLOG(ZORBEL_LOG_DEBUG, kMessageNotReadFormat, Id(this), offset, numBytes, itemSize, ret.GetText());
-      return ret;
-    }
+    if (ret.IsError()) return RefuseItem(offset, numBytes, itemSize, ret);
     if (!inPlace) ZRETURN_ON_ERROR(PutItemAt(mItems, i, item));
     numRead = i + 1;
     offset += itemSize;

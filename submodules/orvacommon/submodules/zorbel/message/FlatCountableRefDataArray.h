@@ -72,6 +72,15 @@ class MessageDataArray : public FlatCountableRefDataArray<MessageRef, kMessageTy
   void Flatten(uint8* buffer, uint32 maxItems) const override;
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
 
+  // The steps of Unflatten for a reader that reads the items itself (SteppedMessageReader), with
+  // the same refusals and lines.
+  /** The size word of the item at offset in the numBytes of the data, checked against the bytes
+   *  that remain (a refusal is logged); offset is stepped past it. */
+  status_t ReadItemSize(const uint8* buffer, uint32 numBytes, uint32& offset, uint32& retItemSize) const;
+  /** Logs that the item of itemSize bytes at offset (its size word read) did not read with ret;
+   *  answers ret. */
+  status_t RefuseItem(uint32 offset, uint32 numBytes, uint32 itemSize, status_t ret) const;
+
  private:
   // Reads the items into the slots there are (in place where only this array holds an item) and
   // after them; numRead tells how many slots now hold items read, also on a refusal.

@@ -248,6 +248,13 @@ class Message : public FlatCountable, public Cloneable {
   uint32 CalculateChecksum(bool countNonFlattenableFields = false) const;
 
  private:
+  // Reads a body level by level with the steps of Unflatten.
+  friend class SteppedMessageReader;
+
+  /** The start of Unflatten at the thread's read depth: the depth bound, the header (the what
+   *  code is set from it) and a table sized for the announced entries, whose count retNumEntries
+   *  takes; the entries start after the header. A refusal (logged) removes every field. */
+  status_t BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& retNumEntries);
   status_t AssignFrom(const Message& source);
   MessageField* GetOrCreateFieldOnce(const String& name, uint32 typeCode);
   status_t AddItem(const String& name, uint32 typeCode, const void* item, bool prepend);

@@ -11,6 +11,9 @@
 #ifndef ZORBEL_MESSAGE_MESSAGEFIELD_H
 #define ZORBEL_MESSAGE_MESSAGEFIELD_H
 
+#include <new>
+#include <utility>
+
 #include "message/AbstractDataArray.h"
 #include "message/Point.h"
 #include "message/Rect.h"
@@ -84,6 +87,15 @@ class MessageField {
   /** Makes the field hold the one item inline (a null item gives the kind's default; for 'MSGG' a
    *  fresh pooled Message, for the other reference codes nothing changes). */
   void SetInlineItem(const void* item, uint32 numBytes);
+
+  /** Makes the field hold the array (the array state), releasing what it held; the array takes
+   *  the field's items from now on. */
+  void SetArray(AbstractDataArrayRef array) {
+    DestroyStorage();
+    mState = kStateArray;
+    mInlineKind = kKindReference;
+    new (&mStorage.array) AbstractDataArrayRef(std::move(array));
+  }
 
   /** Gives an array field an array of its own (a Clone) when it shares it with another holder;
    *  kOutOfMemory when the clone cannot be had, the field keeping the shared array. */

@@ -9,10 +9,10 @@
 #include "message/FlatCountableRefDataArray.h"
 #include "message/Message.h"
 #include "message/MessageByteFormat.h"
+#include "message/MessageEntryReader.h"
 #include "support/HashFunctions.h"
 #include "support/ZeroBytes.h"
 #include "syslog/SysLog.h"
-#include "util/NestCount.h"
 
 namespace zorbel {
 
@@ -34,31 +34,8 @@ constexpr char kNoEntryCountFormat[] =
 constexpr char kTooManyEntriesFormat[] =
     "Message %p:  Entries-count is larger than the input buffer could possibly represent! (inputBufferBytes=%u, "
     "what=%u numEntries=%u, maxPossibleEntries=%u)\n";
-constexpr char kNoNameLengthFormat[] =
-    "Message %p:  Error reading entry name length! (inputBufferBytes=%u, what=%u i=%u/%u) ret=[%s]\n";
-constexpr char kNameTooLongFormat[] =
-    "Message %p:  Entry name length too long! (inputBufferBytes=%u, what=%u i=%u/%u nameLength=%u/%u)\n";
-constexpr char kNameNotStoredFormat[] =
-    "Message %p:  Unable to unflatten entry name! (inputBufferBytes=%u, what=%u i=%u/%u nameLength=%u) ret=[%s]\n";
-constexpr char kNoTypeCodeFormat[] =
-    "Message %p:  Unable to read entry type code! (inputBufferBytes=%u, what=%u i=%u/%u entryName=[%s] ret=[%s])\n";
-constexpr char kNoDataLengthFormat[] =
-    "Message %p:  Unable to read data length! (inputBufferBytes=%u, what=%u i=%u/%u tc=%u entryName=[%s]) "
-    "ret=[%s]\n";
-constexpr char kDataTooLongFormat[] =
-    "Message %p:  Data length is too long! (inputBufferBytes=%u, what=%u i=%u/%u tc=%u eLength=%u/%u "
-    "entryName=[%s])\n";
-constexpr char kNoFieldFormat[] =
-    "Message %p:  Unable to create data field object!  (inputBufferBytes=%u, what=%u i=%u/%u tc=%u "
-    "entryName=[%s])\n";
-constexpr char kFieldNotReadFormat[] =
-    "Message %p:  Unable to unflatten data field object!  (inputBufferBytes=%u, what=%u i=%u/%u tc=%u "
-    "entryName=[%s] eLength=%u) ret=[%s]\n";
 constexpr char kNestedTooDeepFormat[] =
     "Message %p:  Messages nested too deeply! (inputBufferBytes=%u, maxNestingDepth=%u)\n";
-
-// How many Messages this thread is reading right now, one inside the other.
-thread_local NestCount tReadNesting;
 
 const void* Id(const void* object) { return object; }
 
@@ -467,9 +444,7 @@ status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
   AbstractDataArrayRef array = CreateDataArray(mTypeCode);
   if (array() == nullptr) return kOutOfMemory;
   ZRETURN_ON_ERROR(array()->Unflatten(buffer, numBytes));
-  mState = kStateArray;
-  mInlineKind = kKindReference;
-  new (&mStorage.array) AbstractDataArrayRef(std::move(array));
+  SetArray(std::move(array));
   return kOK;
 }
 
@@ -731,148 +706,30 @@ uint32 Message::FlattenWithin(uint8* buffer, uint32 numBytes, bool* optRetSkippe
 
 namespace {
 
-// The framing of one entry: the name (its characters up to the first NUL, all of them when there
-// is none), the type code and the data.
-struct EntryHead {
-  const char* name = nullptr;
-  uint32 nameFieldLength = 0;  // bytes the name takes in the entry
-  uint32 typeCode = 0;
-  const uint8* data = nullptr;
-  uint32 dataLength = 0;
-};
-
-// Reads entry framings one after the other from a Message's byte form, checking every length
-// against the bytes that remain and logging each refusal with the Message's own line.
+using zorbel_message_imp::EntryHead;
+using zorbel_message_imp::EntryName;
+using zorbel_message_imp::EntryReader;
+using zorbel_message_imp::kMinEntrySize;
+using zorbel_message_imp::RefuseEntryData;
 using zorbel_message_imp::ReadWord32;
-using zorbel_message_imp::ReadWord32At;
 
-// Every entry takes at least its name length, type code and data length words.
-constexpr uint32 kMinEntrySize = 12;
-
-class EntryReader {
- public:
-  EntryReader(const Message* message, const uint8* buffer, uint32 numBytes, uint32 numEntries)
-      : mMessage(message), mBuffer(buffer), mNumBytes(numBytes), mNumEntries(numEntries) {}
-
-  uint32 Offset() const { return mOffset; }
-  void SetOffset(uint32 offset) { mOffset = offset; }
-  const uint8* Buffer() const { return mBuffer; }
-  uint32 NumBytes() const { return mNumBytes; }
-
-  /** TryReadEntry for a reader that keeps its own position: p, which is advanced past the entry,
-   *  and left, the bytes from there to the end of the input, which shrinks with it. */
-  static bool TryReadEntryAt(const uint8*& p, uint32& left, EntryHead& head) {
-    if (left < kMinEntrySize) return false;
-    const uint32 nameLength = ReadWord32(p);
-    if (nameLength > left - kMinEntrySize) return false;
-    const uint32 dataLength = ReadWord32(p + 8 + nameLength);
-    if (dataLength > left - kMinEntrySize - nameLength) return false;
-    head.name = reinterpret_cast<const char*>(p + 4);
-    head.nameFieldLength = nameLength;
-    head.typeCode = ReadWord32(p + 4 + nameLength);
-    head.dataLength = dataLength;
-    head.data = p + kMinEntrySize + nameLength;
-    const uint32 size = kMinEntrySize + nameLength + dataLength;
-    p += size;
-    left -= size;
-    return true;
+// The data of entry i into the field found or made for its name (null when that failed: refused).
+// A new field reads it as new (a plain single value at once); a repeated name of the same type
+// reads it again in place, of another type it is refused. A refused data empties the table.
+inline status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
+                              MessageField* field, bool isNew, bool nameRefused, status_t status) {
+  if (field == nullptr) return nameRefused ? reader.RefuseName(i, head, status) : reader.RefuseField(i, head);
+  status_t ret;
+  if (isNew) {
+    const uint32 readable = reader.NumBytes() - uint32(head.data - reader.Buffer());
+    if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, readable)) return kOK;
+    ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
+  } else if (field->TypeCode() != head.typeCode) {
+    return reader.RefuseField(i, head);
+  } else {
+    ret = field->Unflatten(head.data, head.dataLength);
   }
-
-  // The whole framing of the next entry at once, when it is sound (the usual case); false, with
-  // nothing read, when one of its words is missing or a length runs past the input: ReadName and
-  // ReadTypeAndData then read it word by word and say which.
-  bool TryReadEntry(EntryHead& head) {
-    const uint8* p = mBuffer + mOffset;
-    uint32 left = mNumBytes - mOffset;
-    if (!TryReadEntryAt(p, left, head)) return false;
-    mOffset = mNumBytes - left;
-    return true;
-  }
-
-  // The name of entry i.
-  status_t ReadName(uint32 i, EntryHead& head) {
-    uint32 nameLength = 0;
-    if (!ReadWord32At(mBuffer, mNumBytes, mOffset, nameLength)) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNoNameLengthFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries,
-           kBadArgument.GetText());
-      return kBadArgument;
-    }
-    if (nameLength > mNumBytes - mOffset) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNameTooLongFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, nameLength,
-           mNumBytes - mOffset);
-      return kBadData;
-    }
-    head.name = reinterpret_cast<const char*>(mBuffer + mOffset);
-    head.nameFieldLength = nameLength;
-    mOffset += nameLength;
-    return kOK;
-  }
-
-  // The type code and the data of entry i, whose name has been read.
-  status_t ReadTypeAndData(uint32 i, EntryHead& head) {
-    if (!ReadWord32At(mBuffer, mNumBytes, mOffset, head.typeCode)) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNoTypeCodeFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries,
-           NameText(head).GetChars(), kBadArgument.GetText());
-      return kBadArgument;
-    }
-    if (!ReadWord32At(mBuffer, mNumBytes, mOffset, head.dataLength)) {
-      ZLOG(ZORBEL_LOG_DEBUG, kNoDataLengthFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, head.typeCode,
-           NameText(head).GetChars(), kBadArgument.GetText());
-      return kBadArgument;
-    }
-    if (head.dataLength > mNumBytes - mOffset) {
-      ZLOG(ZORBEL_LOG_DEBUG, kDataTooLongFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, head.typeCode,
-           head.dataLength, mNumBytes - mOffset, NameText(head).GetChars());
-      return kBadData;
-    }
-    head.data = mBuffer + mOffset;
-    mOffset += head.dataLength;
-    return kOK;
-  }
-
-  status_t RefuseName(uint32 i, const EntryHead& head, status_t ret) const {
-    ZLOG(ZORBEL_LOG_DEBUG, kNameNotStoredFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries,
-         head.nameFieldLength, ret.GetText());
-    return ret;
-  }
-
-  status_t RefuseField(uint32 i, const EntryHead& head) const {
-    ZLOG(ZORBEL_LOG_DEBUG, kNoFieldFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, head.typeCode,
-         NameText(head).GetChars());
-    return kBadData;
-  }
-
-  status_t RefuseData(uint32 i, const EntryHead& head, status_t ret) const {
-    ZLOG(ZORBEL_LOG_DEBUG, kFieldNotReadFormat, Id(mMessage), mNumBytes, What(), i, mNumEntries, head.typeCode,
-         NameText(head).GetChars(), head.dataLength, ret.GetText());
-    return ret;
-  }
-
- private:
-  uint32 What() const { return mMessage->What(); }
-  // Only for the refusal lines: the name as text.
-  static String NameText(const EntryHead& head) { return String(head.name, head.nameFieldLength); }
-
-  const Message* mMessage;
-  const uint8* mBuffer;
-  uint32 mNumBytes;
-  uint32 mNumEntries;
-  uint32 mOffset = zorbel_message_imp::kMessageHeaderSize;
-};
-
-// The number of characters of the entry's name: up to its first NUL, all of them when there is none.
-inline uint32 NameLength(const EntryHead& head) {
-  if (head.nameFieldLength <= 8) {
-    // Most names are short: their first NUL is found in one word of eight bytes (an entry's name
-    // is followed by eight bytes of type code and data length).
-    uint64 word;
-    memcpy(&word, head.name, 8);
-    const uint64 zeroBytes = FlagZeroBytes(word);
-    const uint32 firstNul = zeroBytes ? FirstZeroByte(zeroBytes) : 8;
-    return firstNul < head.nameFieldLength ? firstNul : head.nameFieldLength;
-  }
-  const void* nul = memchr(head.name, 0, head.nameFieldLength);
-  return nul ? uint32(static_cast<const char*>(nul) - head.name) : head.nameFieldLength;
+  return ret.IsError() ? RefuseEntryData(fields, reader, i, head, ret) : ret;
 }
 
 // Whether the entry's name (its characters up to the first NUL, all of them when there is none)
@@ -928,51 +785,6 @@ inline bool ReadShortName(const EntryHead& head, uint64& word, uint32& length) {
   word = bytes & ((zeroBytes - 1) & ~zeroBytes);  // the characters; the NUL's own bits are zero
   length = head.nameFieldLength - 1;
   return true;
-}
-
-// The name of a whole entry as the table stores it, straight from the bytes.
-struct EntryName {
-  explicit EntryName(const EntryHead& head) : chars(head.name), length(NameLength(head)) {}
-  bool Matches(const String& key) const { return key.Length() == length && memcmp(key.GetChars(), chars, length) == 0; }
-  status_t Store(String& key) {
-    if (length < 8) {  // eight bytes follow every entry's name
-      key.SetShortFromPaddedChars(chars, length);
-      return kOK;
-    }
-    const status_t stored = key.SetFromChars(chars, length);
-    refused = stored.IsError();
-    return stored;
-  }
-  const char* chars;
-  uint32 length;
-  bool refused = false;
-};
-
-// A refused data of entry i: logged, and the table emptied.
-status_t RefuseEntryData(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
-                         status_t ret) {
-  reader.RefuseData(i, head, ret);
-  fields.Clear();
-  return ret;
-}
-
-// The data of entry i into the field found or made for its name (null when that failed: refused).
-// A new field reads it as new (a plain single value at once); a repeated name of the same type
-// reads it again in place, of another type it is refused. A refused data empties the table.
-status_t ReadEntryData(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
-                       MessageField* field, bool isNew, bool nameRefused, status_t status) {
-  if (field == nullptr) return nameRefused ? reader.RefuseName(i, head, status) : reader.RefuseField(i, head);
-  status_t ret;
-  if (isNew) {
-    const uint32 readable = reader.NumBytes() - uint32(head.data - reader.Buffer());
-    if (field->TryUnflattenNewPlain(head.typeCode, head.data, head.dataLength, readable)) return kOK;
-    ret = field->UnflattenNew(head.typeCode, head.data, head.dataLength);
-  } else if (field->TypeCode() != head.typeCode) {
-    return reader.RefuseField(i, head);
-  } else {
-    ret = field->Unflatten(head.data, head.dataLength);
-  }
-  return ret.IsError() ? RefuseEntryData(fields, reader, i, head, ret) : ret;
 }
 
 template <class L>
@@ -1107,56 +919,84 @@ status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader,
 
 }  // namespace
 
-status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
+namespace zorbel_message_imp {
+
+status_t ReadLocatedEntry(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const LocatedEntry& entry) {
+  return ReadEntryData(fields, reader, i, entry.head, entry.field, entry.isNew, entry.nameRefused, entry.status);
+}
+
+}  // namespace zorbel_message_imp
+
+namespace {
+
+// The start of a read at the thread's read depth: the depth bound, the header (its what code into
+// what) and a table sized for the announced entries. In line in Message::Unflatten, which every
+// Message read goes through.
+[[gnu::always_inline]] inline status_t ReadMessageHeader(const void* id, MessageFieldTable& fields, uint32& what,
+                                                        const uint8* buffer, uint32 numBytes, uint32& retNumEntries) {
   using zorbel_message_imp::ReadWord32At;
 
-  // The fields are kept until the entries show which of them can be read again in place; every
-  // early refusal removes them (keeping the table's storage for the next read).
-  NestCountGuard nesting(tReadNesting);
-  if (tReadNesting.GetCount() > zorbel_message_imp::kMaxMessageNestingDepth) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kNestedTooDeepFormat, Id(this), numBytes, zorbel_message_imp::kMaxMessageNestingDepth);
+  // Every refusal removes the fields (keeping the table's storage for the next read).
+  if (zorbel_message_imp::tMessageReadDepth > zorbel_message_imp::kMaxMessageNestingDepth) {
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kNestedTooDeepFormat, id, numBytes, zorbel_message_imp::kMaxMessageNestingDepth);
     return kBadData;
   }
 
   uint32 offset = 0, protocol = 0, numEntries = 0;
   if (!ReadWord32At(buffer, numBytes, offset, protocol)) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kNoProtocolFormat, Id(this), numBytes, kBadArgument.GetText());
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kNoProtocolFormat, id, numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
   if (protocol != zorbel_message_imp::kMessageProtocolWord) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kBadProtocolFormat, Id(this), protocol, numBytes);
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kBadProtocolFormat, id, protocol, numBytes);
     return kBadData;
   }
-  if (!ReadWord32At(buffer, numBytes, offset, mWhat)) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kNoWhatFormat, Id(this), numBytes, kBadArgument.GetText());
+  if (!ReadWord32At(buffer, numBytes, offset, what)) {
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kNoWhatFormat, id, numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
   if (!ReadWord32At(buffer, numBytes, offset, numEntries)) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kNoEntryCountFormat, Id(this), numBytes, mWhat, kBadArgument.GetText());
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kNoEntryCountFormat, id, numBytes, what, kBadArgument.GetText());
     return kBadArgument;
   }
   const uint32 maxPossibleEntries = numBytes / 12;
   if (numEntries > maxPossibleEntries) {
-    mFields.Clear();
-    ZLOG(ZORBEL_LOG_DEBUG, kTooManyEntriesFormat, Id(this), numBytes, mWhat, numEntries, maxPossibleEntries);
+    fields.Clear();
+    ZLOG(ZORBEL_LOG_DEBUG, kTooManyEntriesFormat, id, numBytes, what, numEntries, maxPossibleEntries);
     return kBadData;
   }
   // Room for the announced entries, but no more than the bytes after the header can hold; a
   // large table gets one of the few capacities that given-up tables are kept in.
   const uint32 roomFor = (numBytes - offset) / kMinEntrySize;
   const uint32 wanted = numEntries < roomFor ? numEntries : roomFor;
-  if (wanted > mFields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
-    const status_t sized = mFields.EnsureSize(MessageFieldTable::ReadingCapacityFor(wanted));
+  if (wanted > fields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
+    const status_t sized = fields.EnsureSize(MessageFieldTable::ReadingCapacityFor(wanted));
     if (sized.IsError()) {
-      mFields.Clear();
+      fields.Clear();
       return sized;
     }
   }
+  retNumEntries = numEntries;
+  return kOK;
+}
+
+}  // namespace
+
+status_t Message::BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& retNumEntries) {
+  return ReadMessageHeader(Id(this), mFields, mWhat, buffer, numBytes, retNumEntries);
+}
+
+status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
+  // The fields are kept until the entries show which of them can be read again in place.
+  zorbel_message_imp::ScopedMessageReadDepth depth(zorbel_message_imp::tMessageReadDepth + 1);
+  uint32 numEntries = 0;
+  ZRETURN_ON_ERROR(ReadMessageHeader(Id(this), mFields, mWhat, buffer, numBytes, numEntries));
+  const uint32 offset = zorbel_message_imp::kMessageHeaderSize;
 
   EntryReader reader(this, buffer, numBytes, numEntries);
   uint32 i = 0;  // entries read
@@ -1217,36 +1057,10 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     return ret;
   }
   for (; i < numEntries; i++) {
-    EntryHead head;
-    if (reader.TryReadEntry(head)) {
-      // The usual entry: its name is looked up, and stored, straight from the bytes.
-      EntryName name(head);
-      const uint32 hash = MessageFieldTable::StoredHashOf(MurmurHash2(name.chars, name.length, 0));  // as String::HashCode
-      bool isNew = false;
-      status_t status;
-      MessageField* field = mFields.FindOrAppend(
-          hash, [&name](const String& key) { return name.Matches(key); }, [&name](String& key) { return name.Store(key); },
-          isNew, status);
-      if ((ret = ReadEntryData(mFields, reader, i, head, field, isNew, name.refused, status)).IsError()) return ret;
-      continue;
-    }
-    ZRETURN_ON_ERROR(reader.ReadName(i, head));
-    String name;  // holds the name until the table takes it over
-    ret = name.SetFromChars(head.name, head.nameFieldLength);
-    if (ret.IsError()) return reader.RefuseName(i, head, ret);
-    ZRETURN_ON_ERROR(reader.ReadTypeAndData(i, head));
-
-    // A repeated name of the same type is read again in place; of another type it is refused.
-    bool isNew = false;
-    MessageField* field = mFields.GetOrPutTakingKey(std::move(name), isNew);
-    if (field == nullptr || (!isNew && field->TypeCode() != head.typeCode)) return reader.RefuseField(i, head);
-    if (isNew) field->ResetToEmpty(head.typeCode);
-    ret = field->Unflatten(head.data, head.dataLength);
-    if (ret.IsError()) {
-      reader.RefuseData(i, head, ret);
-      mFields.Clear();
-      return ret;
-    }
+    zorbel_message_imp::LocatedEntry entry;
+    ZRETURN_ON_ERROR(zorbel_message_imp::LocateEntry(mFields, reader, i, entry));
+    ZRETURN_ON_ERROR(
+        ReadEntryData(mFields, reader, i, entry.head, entry.field, entry.isNew, entry.nameRefused, entry.status));
   }
   return kOK;  // bytes after the last entry are not looked at
 }

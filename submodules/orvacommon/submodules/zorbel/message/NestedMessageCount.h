@@ -1,9 +1,9 @@
 // Counting the Messages nested in a flattened Message ('PM00' byte form), at every depth, straight
-// from the bytes: nothing is read into memory.
+// from the bytes, in one go: nothing is read into memory. NestedMessageCounter does the walk, and
+// counts in steps for a caller that must not hold its thread for a large body.
 //
 // Reading a Message costs about the same for each Message nested in it, so the count tells a reader
-// of outside input what reading the bytes would cost before it pays: a gateway refuses a frame that
-// holds more nested Messages than it can read within its loop's turn. The walk itself costs a few
+// of outside input what reading the bytes would cost before it pays. The walk itself costs a few
 // words per entry and stops as soon as the count passes what the caller asked about.
 //
 // Bytes that are no sound byte form are counted as far as they go: the reader refuses them anyway.

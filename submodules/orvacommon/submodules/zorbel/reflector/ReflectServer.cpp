@@ -326,8 +326,8 @@ void ReflectServer::ServeSession(const AbstractReflectSessionRef& session, uint6
     }
   }
   // Past the iteration's work a session not put off (a light one) gets a slice that is over at once:
-  // one Message, one step of a body, so that several sessions turning busy at once do not add up
-  // their slices.
+  // one Message, one step of a body or of reading, so that several sessions turning busy at once do
+  // not add up their slices.
   uint64 slice = ((s.mHeavyTurnsLeft > 0) && mShortenHeavySlices) ? kShortSliceMicros
                                                                    : AbstractGatewayMessageReceiver::kInputSliceMicros;
   if (workSpent >= kIterationWorkMicros) slice = 0;

@@ -28,10 +28,10 @@
 // next iteration, where the sessions put off go first, oldest first, and at least one of them is
 // served; while sessions wait so, a heavy session's input slice is kShortSliceMicros. Light
 // sessions are never put off, but past the iteration's work their slice is over at once (one
-// Message, one step of a body). A new session counts as heavy until its first turn shows
-// otherwise. So many peers arriving or turning busy at once do not take a full slice each in one
-// iteration, and a session that asks little waits for about one slice of other sessions' work,
-// however many keep the loop busy.
+// Message, one step of a body or of reading its stream). A new session counts as heavy until its
+// first turn shows otherwise. So many peers arriving or turning busy at once do not take a full
+// slice each in one iteration, and a session that asks little waits for about one slice of other
+// sessions' work, however many keep the loop busy.
 //
 // The queue of a session that is detached, or whose gateway dropped it, is freed in steps at the
 // end of the iterations (at most kMaxMessagesReleasedPerIteration Messages, and no longer than
