@@ -188,12 +188,14 @@ TEST_F(CoreConnectionDispatchTest, ConnectedWithoutUsableDestinationIsSkipped) {
   EXPECT_EQ(log, EventLog({"cp connected@1"}));
 }
 
-// A value the stack refuses is logged with the server it came from: the session's destination.
+// A value the stack refuses is logged with the server it came from: the address and the port the
+// session reached.
 TEST_F(CoreConnectionDispatchTest, TheStackNamesTheServerItReachedWhenItRefusesAValue) {
   QueueControlPoint(Connected(kSystem, 38002 + 100));
   mechanism.DispatchCallbacks();
-  const std::string server = Impl().GetControlPointDestination().ToString().GetChars();
-  ASSERT_FALSE(server.empty());
+  ASSERT_TRUE(Impl().GetControlPointDestination().IsValid());
+  const std::string server = zorbel::IPAddressAndPort(kSystem, 38002 + 100).ToString().GetChars();
+  EXPECT_NE(server.find(":38102"), std::string::npos) << server;
   testsupport::LogLineCatcher::Get().Take();
   module->GetMixerGateway()->ReportRefusedServerValue(kLevel, zorbel::kBadData);
   const std::vector<testsupport::LogLineCatcher::Line> lines = testsupport::LogLineCatcher::Get().Take();

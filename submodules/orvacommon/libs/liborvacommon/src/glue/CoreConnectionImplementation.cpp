@@ -147,16 +147,18 @@ void CoreConnectionImplementation::HandleConnected(const zorbel::Message& connec
     return;
   }
   SetConnectedDestination(CoreConnectionTarget::FromConnectedPort(reached.GetIPAddress(), reached.GetPort()),
-                          destination, receiver);
+                          destination, receiver, reached.ToString());
 }
 
 void CoreConnectionImplementation::SetConnectedDestination(const CoreConnectionTarget& newDestination,
-                                                           CoreConnectionTarget& stored, INetworkReceiver& receiver) {
+                                                           CoreConnectionTarget& stored, INetworkReceiver& receiver,
+                                                           const zorbel::String& reachedText) {
   if (SameDestination(newDestination, stored)) return;
   if (stored.IsValid()) receiver.ServerDisconnected();
   stored = newDestination;
   if (stored.IsValid()) {
-    receiver.SetServerDescription(stored.ToString());
+    // The session's own port, not the destination's port word (which holds the processor index).
+    receiver.SetServerDescription(reachedText.HasChars() ? reachedText : stored.ToString());
     receiver.ServerConnected();
   }
   RequestCallback(kEventStateChanged, 0);

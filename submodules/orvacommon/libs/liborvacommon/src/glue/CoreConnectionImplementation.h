@@ -161,8 +161,10 @@ class CoreConnectionImplementation : private zorbel::Thread,
   /** One stack's queue: one batch with its 'cccc', 'cccd' and other Messages, in order. */
   void DispatchIncomingMessages(MessageQueue& queue, INetworkReceiver& receiver, CoreConnectionTarget& destination);
   void HandleConnected(const zorbel::Message& connected, INetworkReceiver& receiver, CoreConnectionTarget& destination);
+  /** reachedText names the address and port the session reached (what a warning about the
+   *  server's values says); empty for a reset. */
   void SetConnectedDestination(const CoreConnectionTarget& newDestination, CoreConnectionTarget& stored,
-                               INetworkReceiver& receiver);
+                               INetworkReceiver& receiver, const zorbel::String& reachedText = zorbel::String());
   /** Bit 4: the clock watcher and the meter geometry follow the destinations and metering state. */
   void UpdateConnectionState();
   void MeteringPointUpdated(const ControlPointAddress& address, const ControlPointValue& value);
