@@ -399,9 +399,13 @@ TEST(HostilePeerTest, BusySessionsTakeTurnsWhileALightOneIsAnswered) {
   size_t mostInOneIteration = 0;
   int skipped = 0;
   for (const auto& entry : served) {
+    // The first turns, before the loop knows them as busy, may come all at once; and a session
+    // whose peer starts sending late (its thread not yet run on a busy machine) has turns with
+    // nothing to read, which show it light until its first Message. So the bound holds from the
+    // iterations after every busy session has been served once.
+    const bool allKnown = turns.size() == size_t(kBusy);
     for (uint32 id : entry.second) turns[id]++;
-    // The first turns, before the loop knows them as busy, may come all at once.
-    if (skipped++ < 3) continue;
+    if (!allKnown || (skipped++ < 3)) continue;
     mostInOneIteration = std::max(mostInOneIteration, entry.second.size());
   }
   EXPECT_LE(mostInOneIteration, 2u);
