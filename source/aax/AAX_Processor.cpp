@@ -469,7 +469,7 @@ template <typename Staging>
 AudioProcessorParameter* JuceAAX_Processor::stageHostWrite(AAX_CParamID id, double value, float& outValue,
                                                            Staging&& staged) {
   const juce::ScopedLock mapping(mappingLock);
-  AudioProcessorParameter* parameter = (id != nullptr) ? parameterTable[getParameterIdHash(id)] : nullptr;
+  AudioProcessorParameter* parameter = parameterForId(id);
   // A value that is not a number would travel on to the system as one; one outside 0..1 (a
   // damaged show file) is taken as the nearest end, as the host parameter takes it.
   const float newValue = static_cast<float>(value);
@@ -510,11 +510,16 @@ void JuceAAX_Processor::stageHostValue(const char* id, float value, HostCall& ca
   call.value = hostParameter->GetNormalizedValue();
 }
 
-void JuceAAX_Processor::stageHostGesture(const juce::String& id, HostCall& call) {
-  if (ParameterManager().GetParameterByID(id.toRawUTF8()) == nullptr) return;
-  call.delegate = ParameterManager().GetAutomationDelegate();
-  call.keptId = id;
-  call.id = call.keptId.toRawUTF8();
+void JuceAAX_Processor::postHostGesture(int parameterIndex, GestureRequest request) {
+  HostCall call;
+  {
+    const juce::ScopedLock mapping(mappingLock);
+    if (!juce::isPositiveAndBelow(parameterIndex, parameterIds.size())) return;
+    call.keptId = parameterIds[parameterIndex];
+    if (ParameterManager().GetParameterByID(call.keptId.toRawUTF8()) == nullptr) return;
+    call.delegate = ParameterManager().GetAutomationDelegate();
+  }
+  if (call.delegate != nullptr) (call.delegate->*request)(call.keptId.toRawUTF8());
 }
 
 void JuceAAX_Processor::postHostValue(const HostCall& call) {
@@ -642,21 +647,11 @@ void JuceAAX_Processor::audioProcessorParameterChanged(AudioProcessor*, int para
 }
 
 void JuceAAX_Processor::audioProcessorParameterChangeGestureBegin(AudioProcessor*, int parameterIndex) {
-  HostCall call;
-  {
-    const juce::ScopedLock mapping(mappingLock);
-    if (juce::isPositiveAndBelow(parameterIndex, parameterIds.size())) stageHostGesture(parameterIds[parameterIndex], call);
-  }
-  if (call.delegate != nullptr) call.delegate->PostTouchRequest(call.id);
+  postHostGesture(parameterIndex, &AAX_IAutomationDelegate::PostTouchRequest);
 }
 
 void JuceAAX_Processor::audioProcessorParameterChangeGestureEnd(AudioProcessor*, int parameterIndex) {
-  HostCall call;
-  {
-    const juce::ScopedLock mapping(mappingLock);
-    if (juce::isPositiveAndBelow(parameterIndex, parameterIds.size())) stageHostGesture(parameterIds[parameterIndex], call);
-  }
-  if (call.delegate != nullptr) call.delegate->PostReleaseRequest(call.id);
+  postHostGesture(parameterIndex, &AAX_IAutomationDelegate::PostReleaseRequest);
 }
 
 void JuceAAX_Processor::audioProcessorChanged(AudioProcessor*, const ChangeDetails& details) {

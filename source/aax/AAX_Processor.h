@@ -202,9 +202,10 @@ class JuceAAX_Processor : public AAX_CEffectParameters,
    *  parameter holds it, within its taper) and call is made ready to tell the host; nothing when
    *  there is no such host parameter or the value is not a number. */
   void stageHostValue(const char* id, float value, HostCall& call);
-  /** Under the mapping lock: call is made ready to tell the host of a gesture on the identifier's
-   *  host parameter; nothing when there is none. */
-  void stageHostGesture(const juce::String& id, HostCall& call);
+  using GestureRequest = AAX_Result (AAX_IAutomationDelegate::*)(AAX_CParamID);
+  /** The host's delegate told of a gesture on the host parameter of the processor parameter's
+   *  index (looked up under the mapping lock, told outside it); nothing when there is none. */
+  void postHostGesture(int parameterIndex, GestureRequest request);
   /** Outside the lock: the host's delegate told of the value staged. */
   static void postHostValue(const HostCall& call);
 

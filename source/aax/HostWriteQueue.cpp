@@ -22,9 +22,7 @@ HostWriteQueue::HostWriteQueue(ApplyFunction applyFunction) : apply(std::move(ap
 HostWriteQueue::~HostWriteQueue() { discard(); }
 
 HostWriteQueue::Latest* HostWriteQueue::latestLocked(const juce::AudioProcessorParameter* parameter) {
-  for (Latest& l : latest)
-    if (l.parameter == parameter) return &l;
-  return nullptr;
+  return const_cast<Latest*>(std::as_const(*this).latestLocked(parameter));
 }
 
 const HostWriteQueue::Latest* HostWriteQueue::latestLocked(const juce::AudioProcessorParameter* parameter) const {
