@@ -1,7 +1,13 @@
 #include "zonegram/RecentOwnWrites.h"
 
+#include <utility>
+
 RecentOwnWrites::AddressWrites* RecentOwnWrites::find(const orvacommon::ControlPointAddress& address) {
-  for (AddressWrites& a : mAddresses)
+  return const_cast<AddressWrites*>(std::as_const(*this).find(address));
+}
+
+const RecentOwnWrites::AddressWrites* RecentOwnWrites::find(const orvacommon::ControlPointAddress& address) const {
+  for (const AddressWrites& a : mAddresses)
     if (a.address == address) return &a;
   return nullptr;
 }
@@ -76,9 +82,8 @@ RecentOwnWrites::Report RecentOwnWrites::classify(const orvacommon::ControlPoint
 }
 
 juce::uint64 RecentOwnWrites::writesOf(const orvacommon::ControlPointAddress& address) const {
-  for (const AddressWrites& a : mAddresses)
-    if (a.address == address) return a.made;
-  return 0;
+  const AddressWrites* a = find(address);
+  return (a != nullptr) ? a->made : 0;
 }
 
 void RecentOwnWrites::heldReportTimedOut() {

@@ -113,6 +113,7 @@ class RecentOwnWrites {
   };
 
   AddressWrites* find(const orvacommon::ControlPointAddress& address);
+  const AddressWrites* find(const orvacommon::ControlPointAddress& address) const;
   /** Drops the writes no longer on their way; one whose report never came shows that the system
    *  does not report writes back. */
   void forgetArrived(juce::int64 nowMillis);
