@@ -282,6 +282,12 @@ TEST_F(ShowThroughHost, WritesReportedBackToTheirWriterNeverStepTheHostBackAndTh
     // With the editor open: its pane hears the same reports as the parameters.
     ASSERT_EQ(instance->OpenView(host.GUIProc()), AAX_SUCCESS);
     host.Pump(300);
+    // Until the row has answered its position, maps and transport state, the axes written wait and
+    // leave as one: a write of X that reaches the system shows that they no longer wait.
+    Update(*instance, "ZGL_X", Normalised(500));
+    ASSERT_TRUE(PumpUntil([&] { return LinesWith(system.Log(), {"recv cp#", "'qnt4'", "pt=(500.000000,"}) >= 1; }))
+        << system.Log();
+    host.Pump(300);
 
     // Ten changes of X, then of the rate, from the console, made while the system is held (its
     // process stopped): each leaves in a write of its own, and the system, let go, takes them in
