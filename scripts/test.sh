@@ -10,10 +10,11 @@
 # Each build folder is removed once its run has passed, and each build's object files and
 # precompiled headers once its programs are linked, so that the whole job fits on a small disk (the
 # plain and the sanitizer build together would need about 3.5 GB); ZGL_KEEP_BUILDS=1 keeps them all
-# (for re-running single tests or building again).
+# (for re-running single tests or building again). Each step's end prints a timing line (its wall
+# time and the CPU time of all it ran), and the job's end its whole wall time.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/install-deps.sh
+job_start="$EPOCHREALTIME"
 jobs="$(nproc)"
 keep="${ZGL_KEEP_BUILDS:-0}"
 logs="$(mktemp -d)"
@@ -31,31 +32,47 @@ trap 'end_steps; rm -rf "$logs"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# in_group COMMAND...: starts COMMAND in the background in a process group of its own (job control
-# is on just while it starts); its pid is in $!.
+# timed NAME COMMAND...: runs COMMAND and writes the step's timing line to $logs/NAME.time: its
+# wall time and the CPU time of everything it started (the shell's reaped children, which include
+# their own reaped children: the compilers, the test programs).
+timed() {
+  local name="$1" start="$EPOCHREALTIME" status=0 user sys
+  shift
+  "$@" || status=$?
+  times >"$logs/$name.cpu"
+  { read -r _ _; read -r user sys; } <"$logs/$name.cpu"
+  awk -v name="$name" -v start="$start" -v end="$EPOCHREALTIME" -v user="$user" -v sys="$sys" -v status="$status" '
+    function seconds(t) { split(t, p, "m"); return p[1] * 60 + p[2] }
+    BEGIN { printf "==== %s: %.1f s wall, %.1f s CPU (%.1f user, %.1f system), exit status %d\n",
+                   name, end - start, seconds(user) + seconds(sys), seconds(user), seconds(sys), status }' \
+    >"$logs/$name.time"
+  return "$status"
+}
+# in_group NAME COMMAND...: starts COMMAND, timed, in the background in a process group of its
+# own (job control is on just while it starts); its pid is in $!.
 in_group() {
   set -m
-  "$@" &
+  timed "$@" &
   set +m
 }
-# ahead COMMAND...: runs COMMAND in a group of its own and waits for it (a signal to the script
-# stops the wait at once); answers its exit status.
+# ahead NAME COMMAND...: runs COMMAND in a group of its own and waits for it (a signal to the
+# script stops the wait at once); shows its timing line and answers its exit status.
 ahead() {
   local status=0
   in_group "$@"
   ahead_pid=$!
   wait "$ahead_pid" || status=$?
   ahead_pid=""
+  cat "$logs/$1.time"
   return "$status"
 }
 # beside NAME COMMAND...: starts COMMAND in a group of its own, its output going to the log NAME.
 beside() {
-  local name="$1"
-  shift
-  in_group "$@" >"$logs/$name" 2>&1
+  in_group "$@" >"$logs/$1" 2>&1
   side_pid=$!
 }
-# joined NAME: waits for the step started beside, shows its log, and answers its exit status.
+# joined NAME: waits for the step started beside, shows its log and timing line, and answers its
+# exit status.
 joined() {
   local status=0
   wait "$side_pid" || status=$?
@@ -63,6 +80,7 @@ joined() {
   echo "---- $1 (ran beside the step above; exit status $status) ----"
   cat "$logs/$1"
   echo "---- end of $1 ----"
+  cat "$logs/$1.time"
   return "$status"
 }
 
@@ -71,15 +89,17 @@ drop_objects() {
   [ "$keep" = 1 ] || find "$1" \( -name '*.o' -o -name '*.gch' \) -delete
 }
 
+ahead "install" scripts/install-deps.sh
+
 # The builds are the presets of CMakePresets.json: plain in build/, sanitizers in build-asan/,
 # the fuzzers in build-fuzz/.
-ahead scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
+ahead "plain build" scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
 # Once linked, the programs need no object files or precompiled headers: they go before the
 # sanitizer build starts beside the tests (about 600 MB), and the plain build as soon as its tests
 # have passed, long before the sanitizer build links its programs (the larger part of its 2.3 GB).
 drop_objects build
 beside "sanitizer build" scripts/build.sh sanitizers
-ahead ctest --preset plain -j "$jobs"
+ahead "plain tests" ctest --preset plain -j "$jobs"
 [ "$keep" = 1 ] || rm -rf build
 joined "sanitizer build"
 drop_objects build-asan
@@ -97,7 +117,9 @@ drop_objects build-asan
 # last, so that the end of the job's output names any test that failed.
 beside "sanitizer tests" ctest --preset sanitizers -j "$jobs"
 fuzzing=0
-ahead env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed || fuzzing=$?
+ahead "fuzzers build and run" env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed || fuzzing=$?
 joined "sanitizer tests"
 [ "$fuzzing" = 0 ] || exit "$fuzzing"
 [ "$keep" = 1 ] || rm -rf build-asan build-fuzz
+awk -v start="$job_start" -v end="$EPOCHREALTIME" \
+  'BEGIN { printf "==== the test job: %.0f s wall (%.1f min)\n", end - start, (end - start) / 60 }'
