@@ -22,6 +22,11 @@ logs="$(mktemp -d)"
 # whatever it started goes with it: when the script stops, because a step failed, on Ctrl-C or on
 # TERM, every step still running is ended whole. A background job of a script is in the script's
 # own group, and ending only its shell left the compilers it had started running under init.
+# A hard stop (a runner's timeout: KILL to the script's group) runs no trap, and the steps' groups
+# are not the script's: each group's leader also ends its group once the script is gone. It holds
+# the reading end of a pipe whose writing end only the script holds, and the end of the file
+# comes when the script's process is gone, however it went. A parent-death signal would not do:
+# it reaches the leader alone, not what the leader started (cmake's ninja, ctest's tests).
 side_pid=""   # the step running beside, while there is one
 ahead_pid=""  # the step the script waits for, while there is one
 end_steps() {
@@ -31,14 +36,34 @@ end_steps() {
 trap 'end_steps; rm -rf "$logs"' EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
+mkfifo "$logs/alive"
+exec {alive}<>"$logs/alive"
 
-# timed NAME COMMAND...: runs COMMAND and writes the step's timing line to $logs/NAME.time: its
-# wall time and the CPU time of everything it started (the shell's reaped children, which include
-# their own reaped children: the compilers, the test programs).
-timed() {
-  local name="$1" start="$EPOCHREALTIME" status=0 user sys
+# step NAME COMMAND...: the leader of a step's group. Runs COMMAND and writes the step's timing
+# line to $logs/NAME.time: its wall time and the CPU time of everything it started (the shell's
+# reaped children, which include their own reaped children: the compilers, the test programs).
+# Once the script is gone it ends the group: TERM first, which ninja passes on to the compilers
+# (each in a group of ninja's own), then KILL to what is left after 10 s.
+step() {
+  local name="$1" start="$EPOCHREALTIME" status=0 watch command ended user sys grace
   shift
-  "$@" || status=$?
+  exec {gone}<"$logs/alive" {alive}>&-
+  cat <&"$gone" >/dev/null &
+  watch=$!
+  exec {gone}<&-
+  "$@" &
+  command=$!
+  wait -n -p ended "$command" "$watch" || status=$?
+  if [ "$ended" = "$watch" ]; then
+    trap '' TERM
+    kill -TERM -- "-$BASHPID"
+    sleep 10 &
+    grace=$!
+    wait -n "$command" "$grace" || true
+    rm -rf "$logs"
+    kill -KILL -- "-$BASHPID"
+  fi
+  kill "$watch" 2>/dev/null || true
   times >"$logs/$name.cpu"
   { read -r _ _; read -r user sys; } <"$logs/$name.cpu"
   awk -v name="$name" -v start="$start" -v end="$EPOCHREALTIME" -v user="$user" -v sys="$sys" -v status="$status" '
@@ -48,11 +73,12 @@ timed() {
     >"$logs/$name.time"
   return "$status"
 }
-# in_group NAME COMMAND...: starts COMMAND, timed, in the background in a process group of its
-# own (job control is on just while it starts); its pid is in $!.
+# in_group NAME COMMAND...: starts COMMAND as a step in the background in a process group of its
+# own (job control is on just while it starts; the step's own children stay in its group); its
+# pid is in $!.
 in_group() {
   set -m
-  timed "$@" &
+  step "$@" &
   set +m
 }
 # ahead NAME COMMAND...: runs COMMAND in a group of its own and waits for it (a signal to the
@@ -113,7 +139,8 @@ drop_objects build-asan
 # The soak (label "soak": a minute of sixteen instances against a busy system, and its memory
 # figures) runs in the plain pass; under the sanitizers its memory check is off and it adds more
 # than a minute, so the sanitizers' test preset leaves it out (ctest --test-dir build-asan -L soak
-# runs it there). The preset also sets ASAN_OPTIONS and UBSAN_OPTIONS. The tests' log is shown
+# runs it there); so does the test of this script's own steps (label "job"), which runs no program
+# of the build. The preset also sets ASAN_OPTIONS and UBSAN_OPTIONS. The tests' log is shown
 # last, so that the end of the job's output names any test that failed.
 beside "sanitizer tests" ctest --preset sanitizers -j "$jobs"
 fuzzing=0

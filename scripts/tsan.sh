@@ -19,7 +19,8 @@ scripts/install-deps.sh
 jobs="$(nproc)"
 
 # The thread-sanitizer preset of CMakePresets.json, in build-tsan/. Its test preset leaves out the
-# soak (label "soak"; it runs in the plain pass of scripts/test.sh only) and sets TSAN_OPTIONS
+# soak (label "soak"; it runs in the plain pass of scripts/test.sh only) and the test of the test
+# job's steps (label "job", which runs no program of the build), and sets TSAN_OPTIONS
 # (the suppressions, then what TSAN_OPTIONS held already).
 scripts/build.sh thread-sanitizer
 ctest --preset thread-sanitizer -j "$jobs"
