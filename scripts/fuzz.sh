@@ -77,9 +77,12 @@ done
 # ZGL_FUZZ_OPTIMISATION gives: the test job's short run builds at -O0, which compiles in about
 # half the time, for a run that checks that the fuzzers start and find nothing at once. The level
 # is given at every configuration, so that a build-fuzz kept from an -O0 run goes back to -O1.
+# ZGL_FUZZ_UNITY=1 compiles the libraries as unity builds (cmake/UnityBuilds.cmake), as the test job
+# does; it too is given at every configuration.
 optimisation="${ZGL_FUZZ_OPTIMISATION:--O1}"
 opt_args=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG"
-          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG")
+          -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG"
+          -DZGL_UNITY_LIBRARIES="$([ "${ZGL_FUZZ_UNITY:-0}" = 1 ] && echo ON || echo OFF)")
 if [ "$step" != run ]; then
   cmake --preset fuzzers "$ccache_arg" "${opt_args[@]}" >/dev/null
   cmake --build --preset fuzzers --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"

@@ -118,13 +118,15 @@ drop_objects() {
 ahead "install" scripts/install-deps.sh
 
 # The builds are the presets of CMakePresets.json: plain in build/, sanitizers in build-asan/,
-# the fuzzers in build-fuzz/.
-ahead "plain build" scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF
+# the fuzzers in build-fuzz/. Each compiles the libraries as unity builds (cmake/UnityBuilds.cmake):
+# they were about half of each build's compiler time, most of it in the headers every file parses
+# again. The presets leave that off, so that a normal build compiles each file on its own.
+ahead "plain build" scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF -DZGL_UNITY_LIBRARIES=ON
 # Once linked, the programs need no object files or precompiled headers: they go before the
 # sanitizer build starts beside the tests (about 600 MB), and the plain build as soon as its tests
 # have passed, long before the sanitizer build links its programs (the larger part of its 2.3 GB).
 drop_objects build
-beside "sanitizer build" scripts/build.sh sanitizers
+beside "sanitizer build" scripts/build.sh sanitizers -DZGL_UNITY_LIBRARIES=ON
 ahead "plain tests" ctest --preset plain -j "$jobs"
 [ "$keep" = 1 ] || rm -rf build
 joined "sanitizer build"
@@ -144,7 +146,7 @@ drop_objects build-asan
 # last, so that the end of the job's output names any test that failed.
 beside "sanitizer tests" ctest --preset sanitizers -j "$jobs"
 fuzzing=0
-ahead "fuzzers build and run" env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed || fuzzing=$?
+ahead "fuzzers build and run" env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_UNITY=1 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed || fuzzing=$?
 joined "sanitizer tests"
 [ "$fuzzing" = 0 ] || exit "$fuzzing"
 [ "$keep" = 1 ] || rm -rf build-asan build-fuzz
