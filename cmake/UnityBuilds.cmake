@@ -6,9 +6,12 @@
 # share a unit (its file-local names are those of another file of its library) is listed below.
 option(ZGL_UNITY_LIBRARIES "Compile the libraries as unity builds" OFF)
 set(ZGL_UNITY_LIBRARIES_BATCH_SIZE 16 CACHE STRING "Library sources per unity translation unit")
+# A static library's objects are linked by need, one object at a time, and a unit is one object:
+# the host layer's aax_sdk stays out, since its files call the framework binding that only the
+# programs with the wrapper define (its own tests link it without).
 set(ZGL_UNITY_LIBRARY_TARGETS
   zorbel zorbel_juce orvacommon zonegram_network_safety zonegram_sim_core zonegram_sim plugin
-  aax_sdk aax_wrapper aax_test_host demo_summary aax_fake_plugin_code)
+  aax_wrapper aax_test_host demo_summary aax_fake_plugin_code)
 # Library sources (from the project's root) that keep a translation unit of their own.
 set(ZGL_UNITY_LIBRARY_SOURCES_ON_THEIR_OWN
   source/gui/views/CustomLookAndFeel.cpp
