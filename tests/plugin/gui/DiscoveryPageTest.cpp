@@ -640,13 +640,26 @@ TEST_F(DiscoveryPageTest, SnapshotsOfThePageAtOneAndTwiceTheSize) {
     makePage();
     for (int i = 1; i <= state.systems; i++) list().coreSystemDiscovered("System " + juce::String(i), "Core");
     if (state.typed != nullptr) {
-      list().getConnectManuallyButton().triggerClick();
-      ASSERT_TRUE(pumpUntil([&] { return list().getAddressBox().isVisible(); }));
+      ASSERT_TRUE(pagetest::clickToRest(list().getConnectManuallyButton()));
+      ASSERT_TRUE(list().getAddressBox().isVisible());
       list().getAddressBox().getEditor().setText(state.typed, false);
       list().getAddressBox().getEditor().moveCaretToEnd();
     }
-    for (float scale : {1.0f, 2.0f})
-      snapshot(*page, juce::String("DiscoveryView-") + state.name + (scale > 1.0f ? "@2x" : ""), scale);
+    for (float scale : {1.0f, 2.0f}) {
+      const juce::String name = juce::String("DiscoveryView-") + state.name + (scale > 1.0f ? "@2x" : "");
+      snapshot(*page, name, scale);
+      // The picture as the page is seen: the editor's black around the panels, and the button at
+      // rest in the strip's edge that the open box leaves.
+      const juce::File file = guitest::ViewSnapshot::folder().getChildFile(name + ".png");
+      const juce::Image image = juce::ImageFileFormat::loadFrom(file);
+      ASSERT_TRUE(image.isValid());
+      EXPECT_EQ(image.getPixelAt(0, 0), palette().paneBackground);
+      const juce::Rectangle<int> strip =
+          page->getLocalArea(&list().getConnectManuallyButton(), list().getConnectManuallyButton().getLocalBounds());
+      const juce::Point<int> edge(strip.getCentreX(), strip.getY() + 5);
+      EXPECT_EQ(image.getPixelAt(juce::roundToInt(float(edge.x) * scale), juce::roundToInt(float(edge.y) * scale)),
+                palette().controlBackground);
+    }
   }
 }
 
@@ -658,7 +671,6 @@ TEST_F(DiscoveryPageTest, ALongAddressTypedIntoTheBox) {
   juce::TextEditor& editor = list().getAddressBox().getEditor();
   editor.setText(kLongAddress, false);
   editor.moveCaretToEnd();
-  snapshot(*page, "DiscoveryView-longAddress");
   EXPECT_TRUE(list().getAddressBox().isVisible());
 }
 
