@@ -94,6 +94,11 @@ REPORT_REPEATING_RANGES = gateway_message(
 REPORT_COPIES_OF_ONE_BLOCK = gateway_message(
     "qnr1", multi_address_set(*[("csi2", block(address(INPUT, LEVEL, 0, 0), address(INPUT, LEVEL, 287, 181)))] * 200),
     single_value_set(value_float(-10.0)))
+# Values of 128 copies a byte: 7,680,001 values in 60 KB, for the address of one record.
+REPORT_LONG_RUN_OF_VALUES = gateway_message(
+    "qnr1", address_set("csi6", LEVEL_3),
+    message("cvi1", field("cpvs", "RAWT", struct.pack("<ii", -1, -1) + le32(1 + 128 * 60000) + value_float(-12.0) +
+                          bytes([0xFF]) * 60000)))
 REPORT_RANGES_REPEATING_TOO_OFTEN = gateway_message(
     "qnr1", raw_address_set("csi5", indexed_block([(INPUT, INPUT)], [(LEVEL, LEVEL)], [(0, 400)] * 1000)),
     single_value_set(value_float(-11.0)))
@@ -110,6 +115,7 @@ SEEDS = {
     "report_shapes_at_bound": bytes([2]) + records(REPORT_MULTI_HOLDING_A_TABLE, REPORT_REPEATING_RANGES, None,
                                                    REPORT_COPIES_OF_ONE_BLOCK, None),
     "report_refused": bytes([0]) + records(REPORT_RANGES_REPEATING_TOO_OFTEN, REPORT_ONE, None),
+    "report_long_run_of_values": bytes([0]) + records(REPORT_LONG_RUN_OF_VALUES, None),
 }
 
 if __name__ == "__main__":

@@ -9,13 +9,17 @@
 // whose ranges repeat (each held address at five places); 200 copies of one block; and as many
 // copies of a block as the hub takes (its bound on the lookups of a report's compact parts). The
 // copies name every held address many times over, so they are held per named place: the peer's
-// time is scaled by the places each report names per held address.
+// time is scaled by the places each report names per held address. Last, the held addresses with
+// a value list whose repeat bytes state 7,680,000 copies in 60 KB, its cost per byte held to that of
+// the held addresses' report.
 //
 // An instance's usual subscriptions: 48 control points (its channel's controls and touch flags,
 // and the names of 32 channels), each inside every shape. Every report gives each of them a new
 // value, so each tells the subscriber 48 times. Repetitions are interleaved; the reporter prints
 // the medians with their range and the ratios beside their targets.
 #include <benchmark/benchmark.h>
+
+#include <cstring>
 
 #include "controlpoints/ControlPointKeywords.h"
 #include "controlpoints/gateways/CompleteControlPointValueUpdateGateway.h"
@@ -25,8 +29,10 @@
 #include "controlpoints/sets/ListValueSet.h"
 #include "controlpoints/sets/MultiAddressSet.h"
 #include "controlpoints/sets/TableAddressSet.h"
+#include "controlpoints/sets/ValueListForm.h"
 #include "orvacommon/gateways/FakeTransmitter.h"
 #include "support/PeerRatioReporter.h"
+#include "util/ByteBuffer.h"
 #include "util/GatewayMessageFunctions.h"
 
 using namespace orvacommon;
@@ -133,6 +139,28 @@ zorbel::MessageRef CopiesAtTheWorkBoundReport(float value) {
   return ReportOf(multi, value);
 }
 
+/** The held addresses with a value list whose repeat bytes state 7,680,000 copies of one value
+ *  in 60 KB (each byte 128 copies): read as it arrived, 48 values used. */
+zorbel::MessageRef LongRunOfValuesReport(float value) {
+  ListAddressSet addresses;
+  for (zorbel::uint16 i = 0; i < kHeldAddresses; i++) (void)addresses.GetAddressList().AddTail(Held(i));
+  zorbel::ByteBufferRef bytes = zorbel::GetByteBufferFromPool(8 + 4 + 5 + 60000);
+  if (bytes() == nullptr) return zorbel::MessageRef();
+  zorbel::uint8* p = bytes()->GetBuffer();
+  WriteValueSetInt32(p, 0xFFFFFFFF);  // repeat index -1, reported size -1
+  WriteValueSetInt32(p + 4, 0xFFFFFFFF);
+  WriteValueSetInt32(p + 8, 1 + 128 * 60000);
+  (void)ControlPointValue(value).Flatten(p + 12);
+  memset(p + 17, 0xFF, 60000);
+  zorbel::MessageRef report = CreateGatewayMessage(zorbel::FourCC("qnr1"), &addresses, nullptr, 0);
+  zorbel::MessageRef values = zorbel::GetMessageFromPool(ListValueSet::kTypeCode);
+  if (report() == nullptr || values() == nullptr || values()->AddFlat("cpvs", bytes).IsError() ||
+      report()->AddMessage("v", values).IsError()) {
+    return zorbel::MessageRef();
+  }
+  return report;
+}
+
 /** The held addresses alone, one value each, as the server reports a subscription. */
 zorbel::MessageRef HeldReport(float value) {
   ListAddressSet addresses;
@@ -175,6 +203,9 @@ BENCHMARK(BM_ReportOfCopiesOfOneBlock)->Unit(benchmark::kMicrosecond);
 void BM_ReportOfCopiesAtTheWorkBound(benchmark::State& state) { Run(state, &CopiesAtTheWorkBoundReport); }
 BENCHMARK(BM_ReportOfCopiesAtTheWorkBound)->Unit(benchmark::kMicrosecond);
 
+void BM_ReportOfALongRunOfValues(benchmark::State& state) { Run(state, &LongRunOfValuesReport); }
+BENCHMARK(BM_ReportOfALongRunOfValues)->Unit(benchmark::kMicrosecond);
+
 void BM_ReportOfTheHeldAddressesAlone(benchmark::State& state) { Run(state, &HeldReport); }
 BENCHMARK(BM_ReportOfTheHeldAddressesAlone)->Unit(benchmark::kMicrosecond);
 
@@ -184,6 +215,11 @@ int main(int argc, char** argv) {
   benchmarksupport::WithRepetitionsByDefault args(argc, argv, 15, 0.1);
   benchmark::Initialize(&args.Argc(), args.Argv());
   if (benchmark::ReportUnrecognizedArguments(args.Argc(), args.Argv())) return 1;
+  const zorbel::MessageRef longRun = LongRunOfValuesReport(1.0f);
+  const zorbel::MessageRef held = HeldReport(1.0f);
+  const double longRunBytesPerHeldByte = (longRun() == nullptr || held() == nullptr)
+                                             ? 1.0
+                                             : double(longRun()->FlattenedSize()) / double(held()->FlattenedSize());
   benchmarksupport::PeerRatioReporter reporter({
       {"BM_ReportOfABlockAtTheBound", "BM_ReportOfTheHeldAddressesAlone", 1.0},
       // Its table's four addresses stand in the block too: 52 places.
@@ -191,6 +227,8 @@ int main(int argc, char** argv) {
       {"BM_ReportOfARepeatingIndexedBlock", "BM_ReportOfTheHeldAddressesAlone", 1.25, 5.0},
       {"BM_ReportOfCopiesOfOneBlock", "BM_ReportOfTheHeldAddressesAlone", 1.0, 200.0},
       {"BM_ReportOfCopiesAtTheWorkBound", "BM_ReportOfTheHeldAddressesAlone", 1.0, 5461.0},
+      // Its cost is to follow the bytes that arrived: per byte, against the held report's.
+      {"BM_ReportOfALongRunOfValues", "BM_ReportOfTheHeldAddressesAlone", 1.5, longRunBytesPerHeldByte},
   });
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
