@@ -118,26 +118,23 @@ zorbel::MessageRef RepeatingIndexedBlockReport(float value) {
   return ReportOf(set, value);
 }
 
-/** 200 copies of one block of rows 0 to 287 by 182 columns: 10,483,200 addresses, each held one
- *  at 200 places, in 8.8 KB. */
-zorbel::MessageRef CopiesOfOneBlockReport(float value) {
+/** copies copies of one block of rows 0 to 287 by columns 0 to lastColumn. */
+zorbel::MessageRef CopiesReport(int copies, zorbel::uint16 lastColumn, float value) {
   MultiAddressSet multi;
-  const ConstControlPointAddressSetRef block =
-      Block(ControlPointAddress(CPK_Input, CPK_Trim, 0, 0), ControlPointAddress(CPK_Input, CPK_Trim, 287, 181));
-  for (int copy = 0; copy < 200; copy++) (void)multi.GetSubsets().AddTail(block);
+  const ConstControlPointAddressSetRef block = Block(ControlPointAddress(CPK_Input, CPK_Trim, 0, 0),
+                                                     ControlPointAddress(CPK_Input, CPK_Trim, 287, lastColumn));
+  for (int copy = 0; copy < copies; copy++) (void)multi.GetSubsets().AddTail(block);
   return ReportOf(multi, value);
 }
+
+/** 200 copies of one block of rows 0 to 287 by 182 columns: 10,483,200 addresses, each held one
+ *  at 200 places, in 8.8 KB. */
+zorbel::MessageRef CopiesOfOneBlockReport(float value) { return CopiesReport(200, 181, value); }
 
 /** As many copies of a block of every held row as a report may cost to look up (the hub's bound
  *  on the work of compact parts over its 48 records): 5,461 blocks, 240 KB, each held address at
  *  5,461 places. The dearest report of copies the hub still takes. */
-zorbel::MessageRef CopiesAtTheWorkBoundReport(float value) {
-  MultiAddressSet multi;
-  const ConstControlPointAddressSetRef block =
-      Block(ControlPointAddress(CPK_Input, CPK_Trim, 0, 0), ControlPointAddress(CPK_Input, CPK_Trim, 287, 0));
-  for (int copy = 0; copy < 5461; copy++) (void)multi.GetSubsets().AddTail(block);
-  return ReportOf(multi, value);
-}
+zorbel::MessageRef CopiesAtTheWorkBoundReport(float value) { return CopiesReport(5461, 0, value); }
 
 /** The held addresses with a value list whose repeat bytes state 7,680,000 copies of one value
  *  in 60 KB (each byte 128 copies): read as it arrived, 48 values used. */
