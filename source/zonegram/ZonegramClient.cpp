@@ -259,7 +259,8 @@ juce::String ZonegramClient::systemOfConnectionKey(const juce::String& key) {
 bool ZonegramClient::wouldReconnectFor(const juce::ValueTree& parent) const {
   const juce::ValueTree child = parent.getChildWithName(stateTypeId());
   const juce::String name = child.getProperty(connectedSystemNameId()).toString();
-  if (name.isNotEmpty()) return !mCoreConnectionModule || (mCoreConnectionModule->GetSystemName() != savedNameBytesOf(child));
+  if (name.isNotEmpty())
+    return !mCoreConnectionModule || (mCoreConnectionModule->GetSystemName() != savedNameBytesOf(child));
   const juce::String address = child.getProperty(connectedSystemIpAddressId()).toString();
   zorbel::IPAddress parsed;
   return address.isNotEmpty() && parseIpAddress(address, parsed);

@@ -135,9 +135,9 @@ TEST_F(CoreConnectionByNameTest, WithoutAnAnswerEachLookupGivesUpShortlyAfter2Se
       EXPECT_EQ(line.level, zorbel::ZORBEL_LOG_WARNING);
       unanswered.push_back(line.text);
     }
-  EXPECT_EQ(unanswered, std::vector<std::string>{
-                            "CoreConnectionManagerSession:  No system answered the lookup of the name "
-                            "[Stage\\xff\\r\\n]; still asking"});
+  EXPECT_EQ(unanswered,
+            std::vector<std::string>{"CoreConnectionManagerSession:  No system answered the lookup of the name "
+                                     "[Stage\\xff\\r\\n]; still asking"});
 
   // Each lookup queries from a port of its own: group the queries by their sender.
   std::map<std::string, std::vector<double>> lookups;

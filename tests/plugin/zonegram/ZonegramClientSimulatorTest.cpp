@@ -82,11 +82,13 @@ TEST_F(ZonegramClientSimulatorTest, ASystemWhoseNameIsNoUtf8IsListedAndFoundByTh
   zonegramsim::Scenario unreadable = StageSystem();
   unreadable.systemName = "\xff\xfe\x07";
   StartSystem(unreadable);
-  const juce::String listed = juce::String::fromUTF8("\xe2\x80\xb9" "FF\xe2\x80\xba\xe2\x80\xb9" "FE\xe2\x80\xba\x07");
   client->addListener(&listener);
   client->startDiscovery();
   ASSERT_TRUE(PumpUntil([&] { return !heard.empty(); }, kConnectWait)) << sim->AllLog();
-  EXPECT_EQ(Joined(heard), "found " + listed.toStdString() + "|Core A");
+  // Listed as well-formed text, the bad bytes marked.
+  const std::string found = heard.front();
+  EXPECT_EQ(found, "found \xe2\x80\xb9" "FF\xe2\x80\xba\xe2\x80\xb9" "FE\xe2\x80\xba\x07|Core A");
+  const juce::String listed = juce::String::fromUTF8(found.substr(6, found.rfind('|') - 6).c_str());
   testsupport::SpdlogCapture captured;
   client->connectWithSystemName(listed);  // what a click on its row does
   ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); }, kConnectWait)) << sim->AllLog();

@@ -172,11 +172,16 @@ TEST(ZonegramClientListeners, ALateListenerGetsTheModuleThenTheSystemsInNameOrde
 
 // ======== Connecting
 
-/** The state tree as "name=<name> address=<address>", "-" for an absent property. */
-std::string DescribeState(const ZonegramClient& client) {
+/** The client's saved state, as it writes it into a parent. */
+juce::ValueTree ClientChildOf(const ZonegramClient& client) {
   juce::ValueTree parent("Parent");
   client.getStateInformation(parent);
-  const juce::ValueTree state = parent.getChildWithName(ZonegramClient::kStateType);
+  return parent.getChildWithName(ZonegramClient::kStateType).createCopy();
+}
+
+/** The state tree as "name=<name> address=<address>", "-" for an absent property. */
+std::string DescribeState(const ZonegramClient& client) {
+  const juce::ValueTree state = ClientChildOf(client);
   auto text = [&](const char* id) {
     return state.hasProperty(id) ? state.getProperty(id).toString().toStdString() : std::string("-");
   };
@@ -372,12 +377,6 @@ const juce::String kUnreadableNameText =
 std::string SavedBytes(const juce::ValueTree& state) {
   const juce::MemoryBlock* bytes = state.getProperty(ZonegramClient::kConnectedSystemNameBytesProperty).getBinaryData();
   return bytes ? bytes->toString().toStdString() : "-";
-}
-
-juce::ValueTree ClientChildOf(const ZonegramClient& client) {
-  juce::ValueTree parent("Parent");
-  client.getStateInformation(parent);
-  return parent.getChildWithName(ZonegramClient::kStateType).createCopy();
 }
 
 TEST(ZonegramClientUnreadableNames, ADiscoveredNameIsLookedUpByItsOwnBytesAndSavedWithThem) {
