@@ -263,9 +263,9 @@ TEST_F(DiagnosticsServiceTest, TheDescriptionIsTheViewTestsFormAndTheHostReadsIt
   EXPECT_EQ(read.Root()->Field("bounds"), "0,0,800,512");
   const auto* row = read.Find(std::string(kRow) + "/StaticLabel#0");
   ASSERT_NE(row, nullptr);
-  // The row shows the name's line break escaped, on one line; the description's own escapes of the
+  // The row shows the name's line break marked, on one line; the description's own escapes of the
   // quotes and backslashes are undone.
-  EXPECT_EQ(row->Field("text"), "Stage \"A\"\\ \\n2") << "escapes undone";
+  EXPECT_EQ(row->Field("text"), "Stage \"A\"\\ ‹LF›2") << "escapes undone";
   EXPECT_EQ(read.Find(std::string(kRow) + "/StaticLabel#1")->Field("text"), "Core A");
   EXPECT_EQ(read.Find(kAddressBox)->Field("visible"), "0");
   EXPECT_EQ(read.Find("PluginEditor/RootView/SingleChannelView/SystemConfigPaneView")->Field("title"),

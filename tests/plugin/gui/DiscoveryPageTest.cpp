@@ -378,20 +378,24 @@ TEST_F(DiscoveryPageTest, EightSystemsShowAScrollBarWhoseThumbFillsTheMarginAndI
   snapshot(*page, "DiscoveryView-eightSystemsThumb");
 }
 
-TEST_F(DiscoveryPageTest, NamesWithControlCharactersShowOnOneLineAndStayTheRowsKeys) {
+TEST_F(DiscoveryPageTest, NamesWithControlCharactersShowOnOneLineApartFromNamesThatLookLikeThemAndStayTheRowsKeys) {
   makePage();
   list().coreSystemDiscovered("Stage\r\nHall", "Core\a A");
-  list().coreSystemDiscovered("Stage\\r\\nHall", "Core B");  // the escaped text as a name of its own
-  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core\\x07 A, Stage\\r\\nHall|Core B");
+  list().coreSystemDiscovered("Stage\\r\\nHall", "Core B");  // backslashes: a name of its own, shown as it is
+  // FF FE 07 as the client passes it on: its bad bytes marked already, its control character not.
+  list().coreSystemDiscovered(juce::String::fromUTF8("‹FF›‹FE›\x07"), "Core D");
+  EXPECT_EQ(rows(), "Stage‹CR›‹LF›Hall|Core‹07› A, Stage\\r\\nHall|Core B, ‹FF›‹FE›‹07›|Core D");
   list().coreSystemDiscovered("Stage\r\nHall", "Core\tC");
-  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core\\tC, Stage\\r\\nHall|Core B") << "the first row, by the name as reported";
+  EXPECT_EQ(rows(), "Stage‹CR›‹LF›Hall|Core‹TAB›C, Stage\\r\\nHall|Core B, ‹FF›‹FE›‹07›|Core D")
+      << "the first row, by the name as reported";
   EXPECT_EQ(list().getRow(0)->systemName, "Stage\r\nHall");
   auto drawn = record(root);
-  EXPECT_TRUE(drawn->hasText("Stage\\r\\nHall")) << "one line: " << drawn->log();
+  EXPECT_TRUE(drawn->hasText(juce::String::fromUTF8("Stage‹CR›‹LF›Hall"))) << "one line: " << drawn->log();
+  EXPECT_TRUE(drawn->hasText("Stage\\r\\nHall")) << drawn->log();
   EXPECT_FALSE(drawn->hasText("Hall")) << "no second line";
   snapshot(*page, "DiscoveryView-controlCharacters");
   list().coreSystemLost("Stage\r\nHall");
-  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core B");
+  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core B, ‹FF›‹FE›‹07›|Core D");
 }
 
 TEST_F(DiscoveryPageTest, ARowThatCannotBeMadeIsLoggedAndNotAdded) {
