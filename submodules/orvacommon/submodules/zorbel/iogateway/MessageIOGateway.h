@@ -298,6 +298,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   int32 ContinueReadingBody(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg);
   /** The body's read is over: its frame consumed, the reader, its bytes and their budget let go. */
   void EndBodyRead();
+  /** Whether a body of numBytes could hold more nested Messages than the bound: only such a body
+   *  needs the count. */
+  bool MayHoldMoreThanTheBound(uint32 numBytes) const;
   /** Whether the body holds more nested Messages than the bound (the refusal is logged). */
   bool RefuseNestingPastTheBound(const uint8* body, uint32 numBytes, uint32 frameBytes,
                                  const IPAddressAndPort* optSource);

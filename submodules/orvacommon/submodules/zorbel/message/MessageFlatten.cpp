@@ -1027,7 +1027,8 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     }
     if (ret.IsError()) {
       dataRefused = true;
-      reader.RefuseData(i, head, ret);
+      const EntryHead refused = head;  // only this path needs the framing in memory
+      reader.RefuseData(i, refused, ret);
       return false;
     }
     at = next;
