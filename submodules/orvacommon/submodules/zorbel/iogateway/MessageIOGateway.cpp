@@ -858,7 +858,7 @@ int32 MessageIOGateway::ContinueReadingBody(AbstractGatewayMessageReceiver& rece
       }
     } else {
       bool done = false;
-      const status_t r = large.reader.Continue(kBodyReadStepBytes, done);
+      const status_t r = large.reader.Continue(kBodyReadStepUnits, done);
       if (r.IsError()) {
         LogRefusal(nullptr, kNotAMessage, mBodyFrameBytes, r.GetText());
         EndBodyRead();
@@ -958,7 +958,7 @@ int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, 
       return -1;
     }
     uint8* room = mReceiveBuffer()->GetBuffer() + mReceiveEnd;
-    const uint32 wanted = Min(maxBytes, mReceiveBuffer()->GetNumBytes() - mReceiveEnd);
+    const uint32 wanted = Min(Min(maxBytes, kMaxBytesPerRead), mReceiveBuffer()->GetNumBytes() - mReceiveEnd);
     const DataIORef dataIO = GetDataIO();  // a reference: a receiver may replace the stream meanwhile
     const int32 got = dataIO() ? dataIO()->Read(room, wanted) : -1;
     if (got < 0) {
