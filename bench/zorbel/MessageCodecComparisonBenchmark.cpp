@@ -32,7 +32,7 @@
 // fields and the Small reply read bare, and the channel's report as frames through a gateway to a
 // receiver. Each count is held to that of the previous form of the reading (the reader before it
 // shared its entry reading with the stepped reader), measured with the same cases, compiler
-// (g++ 12) and build (RelWithDebInfo): target at or below it (ratio <= 1.0). Skipped without
+// (g++ 12) and build (RelWithDebInfo): target at or below it in whole instructions. Skipped without
 // valgrind.
 //
 // Targets: a fresh pooled read of 64 and 256 fields within 1.2 x msgpack-c's fresh-zone unpack, and
@@ -47,6 +47,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -524,8 +525,9 @@ void BM_InPlaceReadInstructions(benchmark::State& state) {
     if (shape.previousForm == 0) continue;
     state.counters["previous_form"] = shape.previousForm;
     state.counters["ratio"] = perRead / shape.previousForm;
-    state.SetLabel(std::string(shape.name) +
-                   (perRead <= shape.previousForm ? " at or below the previous form" : " ABOVE the previous form"));
+    // In whole instructions: the gateway's reads differ by a fraction of one from run to run.
+    const bool atOrBelow = std::lround(perRead) <= long(shape.previousForm);
+    state.SetLabel(std::string(shape.name) + (atOrBelow ? " at or below the previous form" : " ABOVE the previous form"));
   }
 }
 
