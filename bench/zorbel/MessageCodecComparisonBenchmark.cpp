@@ -444,38 +444,43 @@ struct InPlaceShape {
   const char* name;
   uint32 previousForm;  // instructions per read of the previous form
 };
-const InPlaceShape kInPlaceShapes[] = {{"channel_report", 689}, {"small", 2541}, {"channel_report_gateway", 981}};
+const InPlaceShape kInPlaceShapes[] = {{"channel_report", 688}, {"small", 2540}, {"channel_report_gateway", 981}};
 constexpr char kCountInPlaceFlag[] = "--count-in-place=";  // <shape index>:<reads>, run under callgrind
 constexpr char kCountedFunction[] = "CountedInPlaceReads";
 constexpr uint32 kCountedReads = 10000;
 
-// The reads that callgrind counts (its toggle names this function): n in-place reads of a shape.
-__attribute__((noinline)) uint32 CountedInPlaceReads(Message& into, const std::vector<uint8>& bytes, uint32 n,
-                                                     MessageIOGateway* gateway, LoopedFrames* stream,
-                                                     LookingReceiver* receiver) {
-  if (gateway == nullptr) {
-    uint32 read = 0;
-    for (uint32 i = 0; i < n; i++) read += into.Unflatten(bytes.data(), uint32(bytes.size())).IsOK() ? 1 : 0;
-    return read;
-  }
-  stream->Allow(uint64(bytes.size()) * n);
-  const uint32 before = receiver->count;
+// The reads that callgrind counts (its toggle names these functions): n in-place reads of a shape,
+// bare or as frames through a gateway.
+__attribute__((noinline)) uint32 CountedInPlaceReads(Message& into, const uint8* bytes, uint32 numBytes, uint32 n) {
+  uint32 read = 0;
+  for (uint32 i = 0; i < n; i++) read += into.Unflatten(bytes, numBytes).IsOK() ? 1 : 0;
+  return read;
+}
+__attribute__((noinline)) uint32 CountedInPlaceReads(MessageIOGateway& gateway, LoopedFrames& stream,
+                                                     LookingReceiver& receiver, uint32 frameBytes, uint32 n) {
+  stream.Allow(uint64(frameBytes) * n);
+  const uint32 before = receiver.count;
   while (true) {
-    GatewayInputCallGuard call(*receiver);
-    if ((gateway->DoInput(*receiver, 64 * 1024) <= 0) && !gateway->HasBufferedInput()) break;
+    GatewayInputCallGuard call(receiver);
+    if ((gateway.DoInput(receiver, 64 * 1024) <= 0) && !gateway.HasBufferedInput()) break;
   }
-  return receiver->count - before;
+  return receiver.count - before;
 }
 
 // The child's part: reads of a shape, once first (the Message and the gateway take their shape),
 // then the counted ones.
 int CountInPlaceReads(uint32 shape, uint32 n) {
-  const std::vector<uint8> bytes =
+  const std::vector<uint8> flat =
       (shape == 1) ? Flattened(*SmallMessage()()) : Flattened(*benchmarksupport::ChannelReport(7)());
   Message into;
   if (shape != 2) {
-    (void)into.Unflatten(bytes.data(), uint32(bytes.size()));
-    return (CountedInPlaceReads(into, bytes, n, nullptr, nullptr, nullptr) == n) ? 0 : 1;
+    // The input at a fixed place, below the heap: where the heap puts it beside the Message's own
+    // storage changes how far an overlap test reads, by a few instructions between two builds.
+    alignas(16) static uint8 fixed[16 * 1024];
+    if (flat.size() > sizeof(fixed)) return 1;
+    memcpy(fixed, flat.data(), flat.size());
+    (void)into.Unflatten(fixed, uint32(flat.size()));
+    return (CountedInPlaceReads(into, fixed, uint32(flat.size()), n) == n) ? 0 : 1;
   }
   MessageIOGateway framer;
   const ByteBufferRef frame = framer.FlattenHeaderAndMessage(benchmarksupport::ChannelReport(7));
@@ -484,8 +489,9 @@ int CountInPlaceReads(uint32 shape, uint32 n) {
   MessageIOGatewayRef gateway(new MessageIOGateway());
   gateway()->SetDataIO(DataIORef(stream));
   LookingReceiver receiver;
-  (void)CountedInPlaceReads(into, frameBytes, 1, gateway(), stream, &receiver);
-  return (CountedInPlaceReads(into, frameBytes, n, gateway(), stream, &receiver) == n) ? 0 : 1;
+  const uint32 size = uint32(frameBytes.size());
+  (void)CountedInPlaceReads(*gateway(), *stream, receiver, size, 1);
+  return (CountedInPlaceReads(*gateway(), *stream, receiver, size, n) == n) ? 0 : 1;
 }
 
 // Instructions callgrind counts in n reads of a shape by a child of this program; 0 when it could
