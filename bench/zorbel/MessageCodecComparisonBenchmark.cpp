@@ -556,9 +556,9 @@ BENCHMARK(BM_InPlaceReadInstructions)->DenseRange(0, 2)->Iterations(1)->Repetiti
 
 int main(int argc, char** argv) {
   if ((argc == 2) && (strncmp(argv[1], kCountInPlaceFlag, strlen(kCountInPlaceFlag)) == 0)) {
-    const char* spec = argv[1] + strlen(kCountInPlaceFlag);
-    const char* colon = strchr(spec, ':');
-    return colon ? CountInPlaceReads(uint32(atoi(spec)), uint32(atoi(colon + 1))) : 2;
+    const char* counted = argv[1] + strlen(kCountInPlaceFlag);
+    const char* colon = strchr(counted, ':');
+    return colon ? CountInPlaceReads(uint32(atoi(counted)), uint32(atoi(colon + 1))) : 2;
   }
   benchmarksupport::WithRepetitionsByDefault args(argc, argv, 15, 0.1);
   benchmark::Initialize(&args.Argc(), args.Argv());
