@@ -58,13 +58,24 @@ template <typename T>
 T* KeptForTheRun<T>::object = nullptr;
 
 /** For LLVMFuzzerInitialize: a T made once, for targets whose set-up costs far more than an input;
- *  it is deleted when the run ends, before the library's own statics (the pools it took objects
- *  from check that all came back). */
+ *  it is deleted when the run ends, ahead of the libraries' statics that it uses (the pools it took
+ *  objects from check that all came back, and the objects it calls as it takes itself apart). The
+ *  runtime calls exit handlers and destroys statics in the reverse order of their making, and many
+ *  statics are made on first use, during an input: so the deletion is registered again after
+ *  every input (KeptToTheEnd), and the last registration comes after every static made by then. */
 template <typename T>
 T& MakeForTheRun() {
   KeptForTheRun<T>::object = new T();
   Check(atexit(&KeptForTheRun<T>::Delete) == 0, "the run's object is deleted at its end");
   return *KeptForTheRun<T>::object;
+}
+
+/** For the end of LLVMFuzzerTestOneInput of a target with a MakeForTheRun<T> object: its deletion
+ *  runs ahead of the statics this input made (see there). Each call registers it once more; the
+ *  first to run deletes, the others find nothing left. */
+template <typename T>
+void KeptToTheEnd() {
+  Check(atexit(&KeptForTheRun<T>::Delete) == 0, "the run's object is deleted at its end");
 }
 
 /** Walks an input made of records from offset on: each a tag byte, a little-endian uint16 length

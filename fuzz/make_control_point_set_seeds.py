@@ -58,6 +58,10 @@ SEEDS = {
     # A value holding a set that reports billions of values: its interpolation must end at once.
     "value_set_value_reporting_billions": bytes.fromhex("022a070f0022002000803f2f217a010000002a00000001"),
     "value_list": bytes([VALUE_LIST]) + le32(5) + FLOAT_ONE + bytes([0x81]) + STRING_AB + bytes([0x80]),
+    # Repeat bytes of 128 copies each, which a reader keeps as runs: 5,122 values in 58 bytes (its
+    # text names every value, so the seed stays short).
+    "value_set_of_long_runs": bytes([VALUE_SET, 0]) + list_value_set(1, 0xFFFFFFFF, le32(2 + 128 * 40) + STRING_AB +
+                                                                      FLOAT_ONE + bytes([0xFF]) * 40),
     "address_list": bytes([ADDRESS_LIST]) + address_list(INPUT_LEVEL_3),
     "ranges_flat": bytes([RANGES_FLAT]) + struct.pack("<4h", 0, 2, 4, 4),
     "ranges_text": bytes([RANGES_TEXT, 1]) + b"0-5,Input,[7:9] none",

@@ -5,7 +5,9 @@ An input is a state chunk in the framework's value-tree stream form: a tree is i
 terminated text), a compressed count of properties (each a terminated name and a value), then a
 compressed count of children; a value is a compressed byte count, a marker and its payload. A
 compressed number is a size byte (bit 7 the sign) and that many little-endian bytes. The seeds are
-the cases of tests/plugin/plugin/ValueTreeStreamCheckTest.cpp and the processor's saved states."""
+the cases of tests/plugin/plugin/ValueTreeStreamCheckTest.cpp and the processor's saved states,
+with system names that are no UTF-8 (also the seeds of fuzz_StateRestoreFuzzer, whose input is
+the same chunk), and what the fuzzer found."""
 import os
 import struct
 
@@ -63,6 +65,15 @@ EVERY_KIND = tree("ZGL_PluginParameters",
                    ("array", value("array", compressed(3) + integer(1) + string("two")
                                    + value("array", compressed(1) + value("double", struct.pack("<d", 3.0)))))])
 
+def client_state(*properties):
+    return tree("ZonegramControllerState", children=[PARAMETERS, tree("ZonegramClient_ZonegramClient", properties)])
+
+
+# A mark around the hexadecimal digits of a byte that is no UTF-8, as the plug-in writes it.
+def mark(digits):
+    return "\u2039" + digits + "\u203a"
+
+
 SEEDS = {
     "state_by_name": tree("ZonegramControllerState", children=[
         PARAMETERS, tree("ZonegramClient_ZonegramClient", [("ZonegramClient_ConnectedSystemName", string("Stage"))])]),
@@ -77,6 +88,20 @@ SEEDS = {
     "array_too_large": text("state") + compressed(1) + text("a") + compressed(6) + b"\x07" + compressed(0x7fffffff),
     # One item more than the check takes: an array of 1025 values without a payload.
     "too_many_items": tree("state", [("a", value("array", compressed(1025) + compressed(0) * 1025))]),
+    # "A", an overlong NUL and 200 x "B", as no writer makes it.
+    "name_overlong_nul": client_state(
+        ("ZonegramClient_ConnectedSystemName", value("string", b"A\xc0\x80" + b"B" * 200 + b"\0"))),
+    # A name that is no UTF-8 as the plug-in saves it: its text with marks, its bytes beside it.
+    "name_with_its_bytes": client_state(
+        ("ZonegramClient_ConnectedSystemName", string(mark("FF") + mark("FE") + "\x07")),
+        ("ZonegramClient_ConnectedSystemNameBytes", value("binary", b"\xff\xfe\x07"))),
+    "name_with_stale_bytes": client_state(
+        ("ZonegramClient_ConnectedSystemName", string("Stage")),
+        ("ZonegramClient_ConnectedSystemNameBytes", value("binary", b"\xff\xfe\x07"))),
+    # What the fuzzer found: one property name twice, both empty binary values, which the reader
+    # compares as two null pointers.
+    "found_repeated_empty_binaries": text("state") + compressed(2) + text("b") + value("binary") + text("b")
+    + value("binary") + compressed(0),
 }
 
 folder = os.path.join(os.path.dirname(os.path.abspath(__file__)), "corpus", "value_tree_streams")

@@ -35,9 +35,10 @@ ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 # seeds are short, and in a short run the usual slow growth of the input length would leave the
 # long sets, lists, batches and datagram series unexplored. The simulated system's discovery
 # reader refuses datagrams past 4096 bytes, and the plug-in's takes replies far longer than that,
-# so their inputs may be longer. The two targets that feed a whole gateway stack or connection per
-# input keep their set-up for the run, and an input that takes them more than two seconds counts
-# as a hang.
+# so their inputs may be longer. The three targets that feed a whole gateway stack, connection or
+# processor per input keep their set-up for the run; an input that takes the first two more than
+# two seconds counts as a hang. The processor's restores, which wait for the message loop and stop
+# a connection's threads, keep the usual bound; they read the chunks of the state check's seeds.
 TARGETS=(
   "MessageUnflattenFuzzer|6|150000|fuzz/message_unflatten.dict|fuzz/corpus/message_unflatten|"
   "MessageGatewayFuzzer|4|2500|fuzz/message_gateway.dict|fuzz/corpus/message_gateway|"
@@ -60,6 +61,7 @@ TARGETS=(
   "SimDiscoveryQueryFuzzer|1|4000|fuzz/discovery_replies.dict|fuzz/corpus/sim_discovery_queries|-max_len=8192"
   "SimPingRequestFuzzer|1|1600|fuzz/message_gateway.dict|fuzz/corpus/sim_ping_requests|"
   "ValueTreeStreamCheckFuzzer|1|16000|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
+  "StateRestoreFuzzer|2|150|fuzz/value_tree_streams.dict|fuzz/corpus/value_tree_streams|"
   "EndpointTextFuzzer|1|240000|fuzz/endpoint_texts.dict|fuzz/corpus/endpoint_texts|-max_len=256"
 )
 

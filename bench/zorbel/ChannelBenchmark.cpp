@@ -60,9 +60,11 @@
 #include "net/SocketFunctions.h"
 #include "reflector/ReflectServer.h"
 #include "support/ByteOrder.h"
+#include "support/ChannelReportMessage.h"
 #include "system/SetupSystem.h"
 
 using namespace zorbel;
+using benchmarksupport::ChannelReport;
 
 // ---- System call counter ---------------------------------------------------------------------
 // Every call below reaches the kernel exactly once (the library repeats interrupted calls itself,
@@ -106,16 +108,6 @@ namespace {
 constexpr uint32 kMessagesPerRun = 200000;
 constexpr uint32 kFramesPerBatch = 64;
 constexpr uint32 kQueuedAhead = 256;  // Messages the sending session keeps queued
-
-/** A small control-point-like Message: an address, a value, a time and a name. */
-MessageRef SmallMessage(uint32 i) {
-  MessageRef m = GetMessageFromPool(FourCC("qnt1"));
-  (void)m()->AddInt64("a", 0x0001000200030000LL + (i % 64));
-  (void)m()->AddFloat("v", 0.25f * float(i % 100));
-  (void)m()->AddInt64("t", int64(i));
-  (void)m()->AddString("n", "Input 5 Fader");
-  return m;
-}
 
 /** Two ends of a loopback TCP connection made the ordinary way (connect and accept), as the
  *  sessions of the system get them: Nagle's algorithm on, blocking. */
@@ -187,8 +179,8 @@ class ReusedMessageReader {
   Message mMessage;
 };
 
-/** SmallMessage(i)'s content as msgpack-c users write it: a map of its what code and fields. */
-std::vector<uint8> MsgpackSmallMessage(uint32 i) {
+/** ChannelReport(i)'s content as msgpack-c users write it: a map of its what code and fields. */
+std::vector<uint8> MsgpackChannelReport(uint32 i) {
   msgpack::sbuffer buffer;
   msgpack::packer<msgpack::sbuffer> pk(buffer);
   pk.pack_map(5);
@@ -255,10 +247,10 @@ RunResult RunRawTcp(uint32 framesPerCall, RawReader reading = RawReader::kCountB
     return RunResult{};
   std::vector<uint8> frame;
   if (reading == RawReader::kMsgpack) {
-    frame = MsgpackSmallMessage(7);
+    frame = MsgpackChannelReport(7);
   } else {
     MessageIOGateway framer;
-    const ByteBufferRef flat = framer.FlattenHeaderAndMessage(SmallMessage(7));
+    const ByteBufferRef flat = framer.FlattenHeaderAndMessage(ChannelReport(7));
     frame.assign(flat()->GetBuffer(), flat()->GetBuffer() + flat()->GetNumBytes());
   }
   std::vector<uint8> batch;
@@ -341,7 +333,7 @@ class SendingSession : public AbstractReflectSession {
   uint32 mQueued = 0;
   std::vector<MessageRef> mMessages = [] {
     std::vector<MessageRef> v;
-    for (uint32 i = 0; i < 64; i++) v.push_back(SmallMessage(i));
+    for (uint32 i = 0; i < 64; i++) v.push_back(ChannelReport(i));
     return v;
   }();
 };

@@ -19,9 +19,14 @@
 //                      watched until the session is closed. read_ms is what reading that body
 //                      into its Message costs (Message::Unflatten in this program, the same
 //                      bytes), which a loop that took it would have spent in one turn.
-//   ManyNestedFrames   16 sessions at once, each sending a 7 MB frame of 16,000 nested Messages of
-//                      21 fields each (under the nesting bound, so that it is read and answered);
-//                      asked until every one is answered. read_ms as for LargeTransaction.
+//   LargeFrames        frames that the gateway takes and reads over several turns, each asked
+//                      until every one is answered (read_ms as for LargeTransaction):
+//     ManyNestedFrames   16 sessions at once, each sending a 7 MB frame of 16,000 nested Messages
+//                        of 21 fields each (under the nesting bound);
+//     SmallFields        one session sending 16 MiB of small fields (about 700,000 int32 fields);
+//     TinyItems500k/2M   one session sending a raw-data field of 500,000 (2 MB) or 2,000,000
+//                        (8 MB) empty items;
+//     ManyTinyItemFrames 16 sessions at once, each sending the field of 500,000 empty items.
 //
 // Counters: worst_answer_ms (goal: under 50), median_answer_ms, longest_iteration_ms (the longest
 // loop iteration, its wait included), longest_stall_ms (the longest time the loop was held from its
@@ -429,28 +434,27 @@ void BM_LargeTransaction(benchmark::State& state) {
   }
 }
 
-/** A frame of 16,000 nested Messages of 21 int32 fields each, in one field of a Message: about
- *  7 MB, under the nesting bound. */
-std::vector<uint8> NestedFrame() {
-  MessageRef outer = GetMessageFromPool(0x21506333);  // '!Pc3'
-  for (int i = 0; i < 16000; i++) {
-    MessageRef nested = GetMessageFromPool(0x6E657374);  // 'nest'
-    char name[4] = {'f', '0', '0', 0};
-    for (int f = 0; f < 21; f++) {
-      name[1] = char('0' + f / 10);
-      name[2] = char('0' + f % 10);
-      (void)nested()->AddInt32(name, i + f);
-    }
-    (void)outer()->AddMessage("n", nested);
+/** The large frames that the gateway takes, by kind. */
+enum class Large { kNested, kSmallFields, kTinyItems500k, kTinyItems2M };
+
+const std::vector<uint8>& LargeFrame(Large kind) {
+  constexpr uint32 kWhat = 0x21506333;  // '!Pc3'
+  static const std::vector<uint8> nested = testsupport::NestedMessagesFrame(kWhat);
+  static const std::vector<uint8> fields = testsupport::SmallFieldsFrame(kWhat);
+  static const std::vector<uint8> items500k = testsupport::TinyItemsFrame(kWhat, 500000);
+  static const std::vector<uint8> items2M = testsupport::TinyItemsFrame(kWhat, 2000000);
+  switch (kind) {
+    case Large::kNested: return nested;
+    case Large::kSmallFields: return fields;
+    case Large::kTinyItems500k: return items500k;
+    default: return items2M;
   }
-  MessageIOGateway framer;
-  const ByteBufferRef frame = framer.FlattenHeaderAndMessage(outer);
-  return std::vector<uint8>(frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
 }
 
-void BM_ManyNestedFrames(benchmark::State& state) {
-  constexpr uint32 kSenders = 16;
-  const std::vector<uint8> frame = NestedFrame();
+/** senders sessions at once, each sending the large frame of its kind, asked until every one is
+ *  answered. */
+void BM_LargeFrames(benchmark::State& state, Large kind, uint32 senders) {
+  const std::vector<uint8>& frame = LargeFrame(kind);
   for (auto _ : state) {
     WatchedServer w(Replying(0));
     if (w.control == nullptr) {
@@ -458,9 +462,9 @@ void BM_ManyNestedFrames(benchmark::State& state) {
       return;
     }
     ManySessionsAttack attack;
-    if (!AttackFromManySessions(state, w, kSenders, frame, false, attack)) return;
-    if (attack.answers.empty() || (attack.seen != kSenders)) {
-      state.SkipWithError("an answer did not come, or a nested frame was not answered");
+    if (!AttackFromManySessions(state, w, senders, frame, false, attack)) return;
+    if (attack.answers.empty() || (attack.seen != senders)) {
+      state.SkipWithError("an answer did not come, or a large frame was not answered");
       return;
     }
     ReportManySessions(state, w, attack.answers, attack.peakResident, LoopFigures(w));
@@ -470,7 +474,7 @@ void BM_ManyNestedFrames(benchmark::State& state) {
                                       uint32(frame.size()) - MessageIOGateway::kFrameHeaderSize);
     state.counters["read_ms"] = Millis(std::chrono::steady_clock::now() - began);
     state.counters["frame_mb"] = MiB(frame.size());
-    if (r.IsError()) state.SkipWithError("the nested frame does not read");
+    if (r.IsError()) state.SkipWithError("the large frame does not read");
   }
 }
 
@@ -486,7 +490,11 @@ BENCHMARK(BM_ManyBombs)->Apply(Statistics);
 BENCHMARK(BM_ManyFloods)->Apply(Statistics);
 BENCHMARK(BM_ClosingAFlood)->Apply(Statistics);
 BENCHMARK(BM_LargeTransaction)->Apply(Statistics);
-BENCHMARK(BM_ManyNestedFrames)->Apply(Statistics);
+BENCHMARK_CAPTURE(BM_LargeFrames, ManyNestedFrames, Large::kNested, 16)->Apply(Statistics);
+BENCHMARK_CAPTURE(BM_LargeFrames, SmallFields, Large::kSmallFields, 1)->Apply(Statistics);
+BENCHMARK_CAPTURE(BM_LargeFrames, TinyItems500k, Large::kTinyItems500k, 1)->Apply(Statistics);
+BENCHMARK_CAPTURE(BM_LargeFrames, TinyItems2M, Large::kTinyItems2M, 1)->Apply(Statistics);
+BENCHMARK_CAPTURE(BM_LargeFrames, ManyTinyItemFrames, Large::kTinyItems500k, 16)->Apply(Statistics);
 
 }  // namespace
 

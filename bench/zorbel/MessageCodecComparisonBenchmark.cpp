@@ -23,6 +23,18 @@
 // Large: 8 MiB of arrays (a million int32 and half a million double items). The limit is memcpy of
 // as many bytes as our form takes.
 //
+// In place, in instructions: reading again and again into a Message that holds the fields already
+// (what a receiver of a steady stream does: the gateway keeps the Message it delivered and reads
+// the next frame of the same shape into it) is counted in instructions under callgrind, since time
+// on a shared machine varies by more than the few percent a change of the reader costs. The
+// program runs itself under valgrind for 10,000 and 20,000 reads of a shape and takes the
+// difference per read (start-up and the first read cancel out): a channel's value report of four
+// fields and the Small reply read bare, and the channel's report as frames through a gateway to a
+// receiver. Each count is held to that of the previous form of the reading (the reader before it
+// shared its entry reading with the stepped reader), measured with the same cases, compiler
+// (g++ 12) and build (RelWithDebInfo): target at or below it in whole instructions. Skipped without
+// valgrind.
+//
 // Targets: a fresh pooled read of 64 and 256 fields within 1.2 x msgpack-c's fresh-zone unpack, and
 // its cost per field at 64 to 1,024 fields within 1.5 x that at 16; a fresh pooled read at or below msgpack-c's usual fresh-zone unpack, a reused read at
 // or below its reused-zone unpack, small flatten at or below its pack (ratio <= 1.0); large flatten
@@ -32,15 +44,22 @@
 // a ratio rather than one, and shows in the range. Any repetition flag given replaces that default.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
 #include <string>
 #include <vector>
 
 #include <msgpack.hpp>  // built with MSGPACK_NO_BOOST
 
+#include "iogateway/MessageIOGateway.h"
 #include "message/Message.h"
+#include "support/ChannelReportMessage.h"
 #include "support/CountingAllocator.h"
 #include "support/PeerRatioReporter.h"
 
@@ -384,6 +403,140 @@ void BM_MemcpyLarge(benchmark::State& state) {
 
 }  // namespace
 
+// ---- In place, in instructions ------------------------------------------------------------------
+// A stream of the same frames again and again, for as many bytes as it is allowed.
+class LoopedFrames : public DataIO {
+ public:
+  explicit LoopedFrames(std::vector<uint8> frames) : mFrames(std::move(frames)) {}
+  int32 Read(void* buffer, uint32 size) override {
+    uint32 n = 0;
+    while ((n < size) && (mLeft > 0)) {
+      const uint32 chunk = std::min<uint32>(std::min<uint32>(size - n, uint32(mFrames.size()) - mAt), uint32(mLeft));
+      memcpy(static_cast<uint8*>(buffer) + n, mFrames.data() + mAt, chunk);
+      n += chunk;
+      mAt = (mAt + chunk) % uint32(mFrames.size());
+      mLeft -= chunk;
+    }
+    return int32(n);
+  }
+  int32 Write(const void*, uint32 size) override { return int32(size); }
+  void FlushOutput() override {}
+  void Shutdown() override {}
+  const ConstSocketRef& GetReadSelectSocket() const override { return mNone; }
+  const ConstSocketRef& GetWriteSelectSocket() const override { return mNone; }
+  void Allow(uint64 bytes) { mLeft = bytes; }
+
+ private:
+  std::vector<uint8> mFrames;
+  uint32 mAt = 0;
+  uint64 mLeft = 0;
+  ConstSocketRef mNone;
+};
+
+// Looks at each Message and lets it go, as the usual receiver does.
+class LookingReceiver : public AbstractGatewayMessageReceiver {
+ public:
+  void MessageReceivedFromGateway(const MessageRef& msg, void*) override { count += msg()->HasFields() ? 1 : 0; }
+  uint32 count = 0;
+};
+
+struct InPlaceShape {
+  const char* name;
+  uint32 previousForm;  // instructions per read of the previous form
+};
+const InPlaceShape kInPlaceShapes[] = {{"channel_report", 688}, {"small", 2540}, {"channel_report_gateway", 981}};
+constexpr char kCountInPlaceFlag[] = "--count-in-place=";  // <shape index>:<reads>, run under callgrind
+constexpr char kCountedFunction[] = "CountedInPlaceReads";
+constexpr uint32 kCountedReads = 10000;
+
+// The reads that callgrind counts (its toggle names these functions): n in-place reads of a shape,
+// bare or as frames through a gateway.
+__attribute__((noinline)) uint32 CountedInPlaceReads(Message& into, const uint8* bytes, uint32 numBytes, uint32 n) {
+  uint32 read = 0;
+  for (uint32 i = 0; i < n; i++) read += into.Unflatten(bytes, numBytes).IsOK() ? 1 : 0;
+  return read;
+}
+__attribute__((noinline)) uint32 CountedInPlaceReads(MessageIOGateway& gateway, LoopedFrames& stream,
+                                                     LookingReceiver& receiver, uint32 frameBytes, uint32 n) {
+  stream.Allow(uint64(frameBytes) * n);
+  const uint32 before = receiver.count;
+  while (true) {
+    GatewayInputCallGuard call(receiver);
+    if ((gateway.DoInput(receiver, 64 * 1024) <= 0) && !gateway.HasBufferedInput()) break;
+  }
+  return receiver.count - before;
+}
+
+// The child's part: reads of a shape, once first (the Message and the gateway take their shape),
+// then the counted ones.
+int CountInPlaceReads(uint32 shape, uint32 n) {
+  const std::vector<uint8> flat =
+      (shape == 1) ? Flattened(*SmallMessage()()) : Flattened(*benchmarksupport::ChannelReport(7)());
+  Message into;
+  if (shape != 2) {
+    // The input at a fixed place, below the heap: where the heap puts it beside the Message's own
+    // storage changes how far an overlap test reads, by a few instructions between two builds.
+    alignas(16) static uint8 fixed[16 * 1024];
+    if (flat.size() > sizeof(fixed)) return 1;
+    memcpy(fixed, flat.data(), flat.size());
+    (void)into.Unflatten(fixed, uint32(flat.size()));
+    return (CountedInPlaceReads(into, fixed, uint32(flat.size()), n) == n) ? 0 : 1;
+  }
+  MessageIOGateway framer;
+  const ByteBufferRef frame = framer.FlattenHeaderAndMessage(benchmarksupport::ChannelReport(7));
+  const std::vector<uint8> frameBytes(frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
+  LoopedFrames* stream = new LoopedFrames(frameBytes);
+  MessageIOGatewayRef gateway(new MessageIOGateway());
+  gateway()->SetDataIO(DataIORef(stream));
+  LookingReceiver receiver;
+  const uint32 size = uint32(frameBytes.size());
+  (void)CountedInPlaceReads(*gateway(), *stream, receiver, size, 1);
+  return (CountedInPlaceReads(*gateway(), *stream, receiver, size, n) == n) ? 0 : 1;
+}
+
+// Instructions callgrind counts in n reads of a shape by a child of this program; 0 when it could
+// not be run.
+uint64 CountedInstructions(uint32 shape, uint32 n) {
+  char out[] = "/tmp/zgl-in-place-XXXXXX";
+  const int fd = mkstemp(out);
+  if (fd < 0) return 0;
+  close(fd);
+  const std::string command = std::string("valgrind --tool=callgrind --collect-atstart=no --toggle-collect='*") +
+                              kCountedFunction + "*' --callgrind-out-file=" + out + " /proc/" +
+                              std::to_string(getpid()) + "/exe " + kCountInPlaceFlag + std::to_string(shape) + ":" +
+                              std::to_string(n) + " >/dev/null 2>&1";
+  uint64 instructions = 0;
+  if (std::system(command.c_str()) == 0) {
+    std::ifstream counts(out);
+    for (std::string line; std::getline(counts, line);) {
+      if (line.rfind("summary:", 0) == 0) instructions = std::stoull(line.substr(8));
+    }
+  }
+  unlink(out);
+  return instructions;
+}
+
+void BM_InPlaceReadInstructions(benchmark::State& state) {
+  const InPlaceShape& shape = kInPlaceShapes[state.range(0)];
+  state.SetLabel(shape.name);
+  for (auto _ : state) {
+    const uint64 once = CountedInstructions(uint32(state.range(0)), kCountedReads);
+    const uint64 twice = CountedInstructions(uint32(state.range(0)), 2 * kCountedReads);
+    if ((once == 0) || (twice <= once)) {
+      state.SkipWithError("not counted: valgrind is missing, or the reads failed");
+      return;
+    }
+    const double perRead = double(twice - once) / kCountedReads;
+    state.counters["instructions_per_read"] = perRead;
+    if (shape.previousForm == 0) continue;
+    state.counters["previous_form"] = shape.previousForm;
+    state.counters["ratio"] = perRead / shape.previousForm;
+    // In whole instructions: the gateway's reads differ by a fraction of one from run to run.
+    const bool atOrBelow = std::lround(perRead) <= long(shape.previousForm);
+    state.SetLabel(std::string(shape.name) + (atOrBelow ? " at or below the previous form" : " ABOVE the previous form"));
+  }
+}
+
 BENCHMARK(BM_OurFlattenSmall);
 BENCHMARK(BM_MsgpackPackSmall);
 BENCHMARK(BM_OurUnflattenSmall);
@@ -399,8 +552,14 @@ BENCHMARK(BM_OurUnflattenLarge);
 BENCHMARK(BM_MemcpyLarge);
 BENCHMARK(BM_MsgpackPackLarge);
 BENCHMARK(BM_MsgpackUnpackLarge);
+BENCHMARK(BM_InPlaceReadInstructions)->DenseRange(0, 2)->Iterations(1)->Repetitions(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
+  if ((argc == 2) && (strncmp(argv[1], kCountInPlaceFlag, strlen(kCountInPlaceFlag)) == 0)) {
+    const char* counted = argv[1] + strlen(kCountInPlaceFlag);
+    const char* colon = strchr(counted, ':');
+    return colon ? CountInPlaceReads(uint32(atoi(counted)), uint32(atoi(colon + 1))) : 2;
+  }
   benchmarksupport::WithRepetitionsByDefault args(argc, argv, 15, 0.1);
   benchmark::Initialize(&args.Argc(), args.Argv());
   if (benchmark::ReportUnrecognizedArguments(args.Argc(), args.Argv())) return 1;

@@ -213,5 +213,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   mechanism.DispatchCallbacks();
   DropOutgoing(implementation);
   server.Cleanup();
+  fuzzsupport::KeptToTheEnd<Connection>();
   return 0;
 }

@@ -185,7 +185,10 @@ void ReadValue(const uint8* data, uint32 size) {
 
 void ReadValueList(const uint8* data, uint32 size) {
   zorbel::Queue<ControlPointValue> list;
-  (void)UnflattenControlPointValues(list, data, size);
+  zorbel::Queue<uint32> runEnds;
+  (void)UnflattenControlPointValues(list, runEnds, data, size);
+  Check(runEnds.IsEmpty() || runEnds.GetNumItems() == list.GetNumItems(), "every value of a list with runs has one");
+  for (uint32 i = 1; i < runEnds.GetNumItems(); i++) Check(runEnds[i - 1] < runEnds[i], "runs end in order");
   const uint32 n = list.GetNumItems() < kMaxWalk ? list.GetNumItems() : kMaxWalk;
   for (uint32 i = 0; i < n; i++) {
     if (i < 16) UseValue(list[i], true);

@@ -244,5 +244,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   stack.ServerDisconnected();
   automation.ServerDisconnected();
   restless.ChangeGateway(nullptr, false);
+  fuzzsupport::KeptToTheEnd<Stacks>();
   return 0;
 }

@@ -17,6 +17,7 @@
 #include "aax/sdk/AAX_CParameter.h"
 #include "aax/sdk/AAX_StemFormat.h"
 #include "plugin/HostStateRestoreListener.h"
+#include "util/ZorbelStringConversion.h"
 
 namespace AAXClasses {
 
@@ -316,10 +317,10 @@ AAX_Result JuceAAX_Processor::NotificationReceived(uint32_t type, const void* da
     case AAX_eNotificationEvent_ExitingOfflineMode: processor.setNonRealtime(false); break;
     case AAX_eNotificationEvent_TrackNameChanged:
       if (data != nullptr) {
-        // Only the bytes the host says it gave: its text need not be terminated inside them.
-        const char* text = static_cast<const char*>(data);
+        // Only the bytes the host says it gave: its text need not be terminated inside them, nor
+        // be UTF-8.
         AudioProcessor::TrackProperties properties;
-        properties.name = juce::String::fromUTF8(text, static_cast<int>(strnlen(text, size)));
+        properties.name = toJuceString(static_cast<const char*>(data), size);
         processor.updateTrackProperties(properties);
       }
       break;
@@ -582,7 +583,7 @@ AAX_Result JuceAAX_Processor::GetParameterValueFromString(AAX_CParamID id, doubl
   if (parameter == nullptr) return AAX_CEffectParameters::GetParameterValueFromString(id, outValue, text);
   if (outValue == nullptr)
     return invalidArgument("AAXClasses::JuceAAX_Processor::GetParameterValueFromString", __LINE__);
-  *outValue = parameter->getValueForText(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+  *outValue = parameter->getValueForText(toJuceString(text.data(), text.size()));
   return AAX_SUCCESS;
 }
 

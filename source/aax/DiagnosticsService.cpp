@@ -179,12 +179,17 @@ AAX_Result DiagnosticsService::ClickComponent(AAX_IEffectGUI* gui, const char* p
     if (target == nullptr) return AAX_ERROR_NO_SUCH_COMPONENT;
     if (!isAvailable(*target, *content.view)) return AAX_ERROR_COMPONENT_UNAVAILABLE;
     // A button asks the real mouse whether it is over it, so a synthetic press would not click it:
-    // it gets the framework's own click, which it posts to itself.
-    if (auto* button = dynamic_cast<juce::Button*>(target))
+    // it gets the framework's own click, which it posts to itself. The framework shows that click
+    // as a press until the pressed button has been drawn and a timer has ticked, which in an
+    // offscreen view never happens: the click lets go of the button itself, so that the view is
+    // at rest when the call returns, as after a user's click (if the click left the button).
+    const juce::Component::SafePointer<juce::Button> button(dynamic_cast<juce::Button*>(target));
+    if (button != nullptr)
       button->triggerClick();
     else
       pressAndRelease(*target);
     runPostedMessages();
+    if ((button != nullptr) && button->isDown()) button->setState(juce::Button::buttonNormal);
     return AAX_SUCCESS;
   });
 }

@@ -2,7 +2,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include <cstring>
 #include <new>
+#include <utility>
 
 #include "common/PluginIds.h"
 #include "gui/views/PluginEditor.h"
@@ -19,6 +21,47 @@ constexpr char kRunningAs[] = "Running as: {} (ORVA_AVID_VENUE)";
 constexpr char kSaveOffMessageThread[] = "getStateInformation called from other than Message thread";
 constexpr char kRestoredStateInvalid[] = "Restored state invalid";
 constexpr char kInvalidStateType[] = "Invalid type for restored state (expected: {}, got: {})";
+
+/** The value with every string in it well-formed (toJuceString of its bytes): itself when it
+ *  holds none that is not. Only a string's bytes are read. */
+juce::var mendedValue(const juce::var& value, bool& changed) {
+  if (value.isString()) {
+    const juce::String text = value.toString();
+    const char* bytes = text.toRawUTF8();
+    if (isWellFormedUtf8(bytes, strlen(bytes))) return value;
+    changed = true;
+    return toJuceString(bytes);
+  }
+  const juce::Array<juce::var>* items = value.getArray();
+  if (items == nullptr) return value;
+  bool itemChanged = false;
+  juce::Array<juce::var> mended;
+  for (const juce::var& item : *items) mended.add(mendedValue(item, itemChanged));
+  if (!itemChanged) return value;
+  changed = true;
+  return mended;
+}
+
+/** Makes every string value of the tree and its children well-formed before anything reads them
+ *  as text: the framework's reader keeps a string's bytes as the chunk holds them, and a name
+ *  with an overlong form in it would overflow the first string operation that cuts it. Names and
+ *  types are well-formed already (ValueTreeStreamCheck). */
+void mendTexts(juce::ValueTree tree) {
+  juce::Array<std::pair<juce::Identifier, juce::var>> mended;
+  for (int i = 0; i < tree.getNumProperties(); i++) {
+    const juce::Identifier name = tree.getPropertyName(i);
+    bool changed = false;
+    const juce::var value = mendedValue(tree.getProperty(name), changed);
+    if (changed) mended.add({name, value});
+  }
+  // Removed first, so that setting the mended value does not compare it with the old one, of
+  // which only the bytes may be read.
+  for (const auto& property : mended) {
+    tree.removeProperty(property.first, nullptr);
+    tree.setProperty(property.first, property.second, nullptr);
+  }
+  for (juce::ValueTree child : tree) mendTexts(child);
+}
 
 }  // namespace
 
@@ -119,6 +162,7 @@ void PluginProcessor::setStateInformation(const void* data, int sizeInBytes) {
     SPDLOG_ERROR(kRestoredStateInvalid);
     return;
   }
+  mendTexts(state);
   if (!state.hasType(kStateType)) {
     SPDLOG_ERROR(kInvalidStateType, kStateType, escapeControlCharacters(state.getType().toString()).toStdString());
     return;

@@ -1,6 +1,8 @@
 #include "plugin/ValueTreeStreamCheck.h"
 
 #include <cstdint>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
@@ -92,8 +94,9 @@ class Cursor {
     value = (size & kCompressedNegative) ? -number : number;
     return true;
   }
-  /** A non-empty UTF-8 text up to and including its terminator (a type or a name). */
-  bool name() {
+  /** A non-empty UTF-8 text up to and including its terminator (a type or a name); read gets
+   *  its bytes without the terminator. */
+  bool name(std::string_view& read) {
     const std::uint8_t* const start = at;
     std::size_t length = 0;
     for (;;) {
@@ -102,6 +105,7 @@ class Cursor {
       if (b == 0) break;
       ++length;
     }
+    read = std::string_view(reinterpret_cast<const char*>(start), length);
     return (length > 0) && isStrictUtf8(start, length);
   }
 
@@ -150,11 +154,16 @@ bool checkValue(Cursor& in, int depth, std::int64_t& itemsLeft) {
 
 bool checkTree(Cursor& in, int depth, std::int64_t& itemsLeft) {
   if (depth > ValueTreeStreamCheck::kMaxDepth) return false;
-  if (!in.name()) return false;
+  std::string_view type;
+  if (!in.name(type)) return false;
   std::int64_t numProperties = 0;
   if (!in.compressedInt(numProperties) || !countFits(numProperties, in, itemsLeft)) return false;
+  // A tree holds each property name once, so a writer never repeats one; the reader compares a
+  // repeated name's values, which for two empty binary values compares two null pointers.
+  std::unordered_set<std::string_view> names;
   for (std::int64_t i = 0; i < numProperties; i++) {
-    if (in.atEnd() || !in.name()) return false;
+    std::string_view name;
+    if (in.atEnd() || !in.name(name) || !names.insert(name).second) return false;
     if (!checkValue(in, depth + 1, itemsLeft)) return false;
   }
   std::int64_t numChildren = 0;

@@ -5,11 +5,11 @@
 // show file could exhaust memory, stall the host or overflow the stack. The check walks the bytes
 // the way the reader does and accepts only what a writer produces: every count within the bytes
 // that follow (each item starts before the end), every type and name a terminated, non-empty UTF-8
-// text, every compressed number in its four bytes, nesting at most kMaxDepth deep, and at most
-// kMaxItems properties, children and array items in all (the framework sets a tree's properties
-// one by one, each looked for among those set before, so a tree of very many properties takes
-// the square of their number to read). Accepted bytes are read by the framework in time and
-// memory that follow their length.
+// text, no property name twice in one tree, every compressed number in its four bytes, nesting at
+// most kMaxDepth deep, and at most kMaxItems properties, children and array items in all (the
+// framework sets a tree's properties one by one, each looked for among those set before, so a
+// tree of very many properties takes the square of their number to read). Accepted bytes are read
+// by the framework in time and memory that follow their length.
 //
 // Pure function; any thread.
 #ifndef PLUGIN_VALUETREESTREAMCHECK_H

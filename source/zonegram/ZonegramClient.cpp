@@ -41,6 +41,10 @@ const juce::Identifier& connectedSystemIpAddressId() {
   static const juce::Identifier id(ZonegramClient::kConnectedSystemIpAddressProperty);
   return id;
 }
+const juce::Identifier& connectedSystemNameBytesId() {
+  static const juce::Identifier id(ZonegramClient::kConnectedSystemNameBytesProperty);
+  return id;
+}
 
 /** The text as an address connectWithIpAddress takes; false when it does not parse. */
 bool parseIpAddress(const juce::String& text, zorbel::IPAddress& address) {
@@ -81,7 +85,7 @@ void ZonegramClient::addListener(IZonegramClientSubscriber* listener) {
   if (listener == nullptr) return;
   mListeners.addIfNotAlreadyThere(listener);
   if (mCoreConnectionModule) listener->coreConnectionModuleCreated(*mCoreConnectionModule);
-  for (const auto& system : mDiscoveredSystems) listener->coreSystemDiscovered(system.first, system.second);
+  for (const auto& system : mDiscoveredSystems) listener->coreSystemDiscovered(system.first, system.second.modelName);
 }
 
 void ZonegramClient::removeListener(IZonegramClientSubscriber* listener) {
@@ -121,14 +125,25 @@ void ZonegramClient::DiscoveryUpdate(const zorbel::String& systemName, const zor
                     ? toJuceString(model)
                     : juce::String(kModelNameNotAvailable);
   }
-  if (!mDiscoveredSystems.emplace(name, modelName).second) return;  // known: kept as first seen
+  if (!mDiscoveredSystems.emplace(name, DiscoveredSystem{modelName, systemName}).second) return;  // kept as first seen
   forEachListenerForward([&](IZonegramClientSubscriber& l) { l.coreSystemDiscovered(name, modelName); });
 }
 
 // ======== Connecting
 
 void ZonegramClient::connectWithSystemName(const juce::String& systemName) {
-  const zorbel::String name = toZorbelString(systemName);
+  connectWithSystemName(systemName, bytesOfSystemName(systemName));
+}
+
+zorbel::String ZonegramClient::bytesOfSystemName(const juce::String& systemName) const {
+  const auto found = mDiscoveredSystems.find(systemName);
+  if (found != mDiscoveredSystems.end()) return found->second.nameBytes;
+  if (mCoreConnectionModule && (toJuceString(mCoreConnectionModule->GetSystemName()) == systemName))
+    return mCoreConnectionModule->GetSystemName();
+  return toZorbelString(systemName);
+}
+
+void ZonegramClient::connectWithSystemName(const juce::String& systemName, const zorbel::String& name) {
   if (mCoreConnectionModule && (mCoreConnectionModule->GetSystemName() == name)) {
     SPDLOG_INFO(kAlreadyConnecting, zorbel::EscapeControlCharacters(name).GetChars());
     return;
@@ -136,7 +151,7 @@ void ZonegramClient::connectWithSystemName(const juce::String& systemName) {
   dropConnectionModule();
   mConnectionKey = kKeyOfName + systemName;
   startNewConnectionModule(new (std::nothrow) orvacommon::CoreConnectionModule(&mCallbackMechanism, name));
-  rememberConnection(connectedSystemNameId(), systemName, connectedSystemIpAddressId());
+  rememberSystemName(systemName, name);
 }
 
 bool ZonegramClient::connectWithIpAddress(const juce::String& ipAddress) {
@@ -151,7 +166,7 @@ bool ZonegramClient::connectWithIpAddress(const juce::String& ipAddress) {
   const orvacommon::CoreConnectionTarget target(address, 0);
   mConnectionKey = kKeyOfAddress + ipAddress;
   startNewConnectionModule(new (std::nothrow) orvacommon::CoreConnectionModule(&mCallbackMechanism, target));
-  rememberConnection(connectedSystemIpAddressId(), ipAddress, connectedSystemNameId());
+  rememberIpAddress(ipAddress);
   return true;
 }
 
@@ -191,11 +206,34 @@ juce::String ZonegramClient::getConnectedAddressText() const {
 
 // ======== Saved state
 
-void ZonegramClient::rememberConnection(const juce::Identifier& set, const juce::String& value,
-                                        const juce::Identifier& removed) {
+void ZonegramClient::rememberSystemName(const juce::String& systemName, const zorbel::String& bytes) {
   std::lock_guard<std::mutex> lock(mStateLock);
-  mState.setProperty(set, value, nullptr);
-  mState.removeProperty(removed, nullptr);
+  mState.setProperty(connectedSystemNameId(), systemName, nullptr);
+  mState.removeProperty(connectedSystemIpAddressId(), nullptr);
+  // Only a name whose bytes its text does not give back keeps them, so that every other state
+  // reads as it always did.
+  if (bytes == toZorbelString(systemName))
+    mState.removeProperty(connectedSystemNameBytesId(), nullptr);
+  else
+    mState.setProperty(connectedSystemNameBytesId(), juce::MemoryBlock(bytes.GetChars(), bytes.Length()), nullptr);
+}
+
+void ZonegramClient::rememberIpAddress(const juce::String& ipAddress) {
+  std::lock_guard<std::mutex> lock(mStateLock);
+  mState.setProperty(connectedSystemIpAddressId(), ipAddress, nullptr);
+  mState.removeProperty(connectedSystemNameId(), nullptr);
+  mState.removeProperty(connectedSystemNameBytesId(), nullptr);
+}
+
+zorbel::String ZonegramClient::savedNameBytesOf(const juce::ValueTree& savedState) {
+  const juce::String name = savedState.getProperty(connectedSystemNameId()).toString();
+  // The bytes count only beside the name they are the bytes of: a version that knew nothing of
+  // them may have connected elsewhere since, and left them behind.
+  if (const juce::MemoryBlock* kept = savedState.getProperty(connectedSystemNameBytesId()).getBinaryData()) {
+    const zorbel::String bytes(static_cast<const char*>(kept->getData()), zorbel::uint32(kept->getSize()));
+    if ((bytes.Length() == kept->getSize()) && (toJuceString(bytes) == name)) return bytes;
+  }
+  return toZorbelString(name);
 }
 
 void ZonegramClient::getStateInformation(juce::ValueTree& parent) const {
@@ -222,7 +260,7 @@ bool ZonegramClient::wouldReconnectFor(const juce::ValueTree& parent) const {
   const juce::ValueTree child = parent.getChildWithName(stateTypeId());
   const juce::String name = child.getProperty(connectedSystemNameId()).toString();
   if (name.isNotEmpty())
-    return !mCoreConnectionModule || (mCoreConnectionModule->GetSystemName() != toZorbelString(name));
+    return !mCoreConnectionModule || (mCoreConnectionModule->GetSystemName() != savedNameBytesOf(child));
   const juce::String address = child.getProperty(connectedSystemIpAddressId()).toString();
   zorbel::IPAddress parsed;
   return address.isNotEmpty() && parseIpAddress(address, parsed);
@@ -257,7 +295,7 @@ void ZonegramClient::restoreState(const juce::ValueTree& savedState) {
   const juce::String name = savedState.getProperty(connectedSystemNameId()).toString();
   const juce::String address = savedState.getProperty(connectedSystemIpAddressId()).toString();
   if (name.isNotEmpty())
-    connectWithSystemName(name);
+    connectWithSystemName(name, savedNameBytesOf(savedState));
   else if (address.isNotEmpty())
     (void)connectWithIpAddress(address);
   else

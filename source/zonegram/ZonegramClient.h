@@ -39,6 +39,10 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   static constexpr char kConnectedSystemNameProperty[] = "ZonegramClient_ConnectedSystemName";
   /** The address text last accepted by connectWithIpAddress. */
   static constexpr char kConnectedSystemIpAddressProperty[] = "ZonegramClient_ConnectedSystemIpAddress";
+  /** Beside the name, only for a name that is no well-formed UTF-8: its bytes as the system sent
+   *  them (binary), which its text (with marks for the bad bytes) cannot give back. Read only
+   *  while the name beside it is their text. */
+  static constexpr char kConnectedSystemNameBytesProperty[] = "ZonegramClient_ConnectedSystemNameBytes";
   /** The discovery module's query interval. */
   static constexpr zorbel::uint64 kDiscoveryQueryIntervalMicros = 500000;
 
@@ -55,8 +59,10 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   /** Creates the discovery module on the first call, attaches to it and (re)starts it. */
   void startDiscovery();
 
-  /** Connects by system name (the module finds the system's server by name). The name of the
-   *  current module, character for character, changes nothing. */
+  /** Connects by system name (the module finds the system's server by name). The name of a
+   *  discovered system, or of the current module, is looked up by the bytes the system sent (which
+   *  its text need not give back: see ZorbelStringConversion), any other name by its UTF-8 bytes.
+   *  The name of the current module, byte for byte, changes nothing. */
   void connectWithSystemName(const juce::String& systemName);
   /** Connects to a numeric IPv4 or IPv6 address (with an optional "@" interface index) at
    *  processor index 0. false, and nothing changed, for any other text, such as one with a port.
@@ -132,8 +138,16 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   void startNewConnectionModule(orvacommon::CoreConnectionModule* module);
   /** The client's child of a saved state, logged when missing. */
   static juce::ValueTree savedChildOf(const juce::ValueTree& parent);
-  /** Sets one of the two properties and removes the other, under the state lock. */
-  void rememberConnection(const juce::Identifier& set, const juce::String& value, const juce::Identifier& removed);
+  /** The bytes a lookup of the name sends (see connectWithSystemName). */
+  zorbel::String bytesOfSystemName(const juce::String& systemName) const;
+  /** Connects by name with the bytes the lookup sends. */
+  void connectWithSystemName(const juce::String& systemName, const zorbel::String& bytes);
+  /** Set the name (with its bytes when its text does not give them) or the address, removing the
+   *  other, under the state lock. */
+  void rememberSystemName(const juce::String& systemName, const zorbel::String& bytes);
+  void rememberIpAddress(const juce::String& ipAddress);
+  /** The bytes to look up the name of a saved state (the client's child) by. */
+  static zorbel::String savedNameBytesOf(const juce::ValueTree& savedState);
   /** The posted part of setStateInformation, on the message thread. */
   void restoreState(const juce::ValueTree& savedState);
 
@@ -155,7 +169,12 @@ class ZonegramClient : public orvacommon::IDiscoveryNotificationTarget {
   TouchCounter mMixLevelTouchCounter;
   juce::ValueTree mState;
   mutable std::mutex mStateLock;  // guards mState between the message thread and a host thread
-  std::map<juce::String, juce::String> mDiscoveredSystems;  // system name -> model name, ascending
+  /** A system found: its model name, and its name's bytes as the system sent them. */
+  struct DiscoveredSystem {
+    juce::String modelName;
+    zorbel::String nameBytes;
+  };
+  std::map<juce::String, DiscoveredSystem> mDiscoveredSystems;  // system name (text) -> system, ascending
   juce::String mConnectionKey;                              // see getConnectionKey
   RecentOwnWrites mRecentOwnWrites;
   AliveToken mAlive;

@@ -32,7 +32,8 @@
 //   view scale FACTOR                         the framework's global scale factor (diagnostics)
 //   view snapshot FILE [scale=1|2]            a PNG of the view (diagnostics), in the snapshot folder
 //   view describe [FILE]                      the view-tree description, printed or written
-//   view click PATH                           a click on the component at PATH (diagnostics)
+//   view click PATH                           a click on the component at PATH (diagnostics); a
+//                                             button is up again when the step ends
 //   view type PATH TEXT                       TEXT typed into the text box at PATH, then Return
 //   view wait PATH [FIELD=VALUE ...] [timeout=MS]
 //                                             pumps until the component at PATH shows the fields

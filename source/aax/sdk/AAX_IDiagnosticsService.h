@@ -60,7 +60,8 @@ class AAX_IDiagnosticsService : public AAX_IObject {
   virtual AAX_Result DescribeView(AAX_IEffectGUI* gui, char* buffer, int32_t capacity, int32_t* outLength) = 0;
 
   /** Clicks the component at path, as the mouse would at its centre: a button is clicked, any
-   *  other component gets a press and a release. AAX_ERROR_NO_SUCH_COMPONENT when nothing is at
+   *  other component gets a press and a release; either way the call returns with the click
+   *  over (a button up again), as after a user's click. AAX_ERROR_NO_SUCH_COMPONENT when nothing is at
    *  path, AAX_ERROR_COMPONENT_UNAVAILABLE when it or one of its parents is hidden or disabled. */
   virtual AAX_Result ClickComponent(AAX_IEffectGUI* gui, const char* path) = 0;
 

@@ -10,9 +10,9 @@ namespace {
 constexpr int kInset = 8;
 constexpr char kSeparator[] = ": ";
 
-// The channel's name comes from the system: shown on one line, its control characters escaped.
+// The channel's name comes from the system: shown as outside text is (shownText), on one line.
 juce::String itemText(int id, const juce::String& name) {
-  return juce::String(id) + kSeparator + escapeControlCharacters(name);
+  return juce::String(id) + kSeparator + shownText(name);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "gui/views/CrossfadeSliderView.h"
 
 #include "gui/views/ControlPanel.h"
+#include "gui/views/CustomLookAndFeel.h"
 #include "gui/views/EditorStyle.h"
 
 namespace {
@@ -20,6 +21,9 @@ CrossfadeSliderView::CrossfadeSliderView()
   slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
   slider.setRange(kMin, kMax, 0.0);
   slider.setColour(juce::Slider::thumbColourId, EditorStyle::get().palette.mapA);
+  // Map A's share is drawn from A's end (the left, -100) in A's colour, map B's from B's end in
+  // B's colour, each as long as its share: so the line reads as the header does.
+  slider.getProperties().set(CustomLookAndFeel::maximumEndSliderProperty, true);
   slider.onValueChange = [this] {
     repaint();
     if (onValueChange) onValueChange(float(slider.getValue()));
@@ -35,6 +39,7 @@ void CrossfadeSliderView::setValue(float value) {
 void CrossfadeSliderView::setMapAvailability(bool mapA, bool mapB, double value) {
   const auto& palette = EditorStyle::get().palette;
   const bool any = mapA || mapB;
+  hasMap = any;
   gesture.setSliderEnabled(mapA && mapB);
   slider.setValue((mapA && mapB) ? value : (mapB ? kMax : kMin), juce::dontSendNotification);
   slider.setColour(juce::Slider::trackColourId, any ? palette.mapB : palette.sliderBackground);
@@ -49,8 +54,13 @@ juce::String CrossfadeSliderView::valueText(double v) {
   return juce::String::formatted(kValueFormat, a, 100.0 - a);
 }
 
+juce::String CrossfadeSliderView::shownValueText() const {
+  // Without a map there are no shares to show: the header shows nothing, as the map names do.
+  return hasMap ? valueText(slider.getValue()) : juce::String();
+}
+
 void CrossfadeSliderView::paint(juce::Graphics& g) {
-  ControlPanel::paint(g, getLocalBounds(), kTitle, valueText(slider.getValue()));
+  ControlPanel::paint(g, getLocalBounds(), kTitle, shownValueText());
 }
 
 void CrossfadeSliderView::resized() {
@@ -59,7 +69,7 @@ void CrossfadeSliderView::resized() {
 
 void CrossfadeSliderView::describeFacts(ViewFacts& facts) const {
   facts.text("title", kTitle);
-  facts.text("valueText", valueText(slider.getValue()));
+  facts.text("valueText", shownValueText());
   facts.colour("trackColour", slider.findColour(juce::Slider::trackColourId));
   facts.colour("backgroundColour", slider.findColour(juce::Slider::backgroundColourId));
 }

@@ -32,6 +32,7 @@ JUCE_IMPLEMENT_SINGLETON(EditorTypeface)
 }  // namespace
 
 const juce::Identifier CustomLookAndFeel::centreSliderProperty("CustomLookAndFeel_CenterSlider");
+const juce::Identifier CustomLookAndFeel::maximumEndSliderProperty("CustomLookAndFeel_MaximumEndSlider");
 
 CustomLookAndFeel::CustomLookAndFeel() {
   setDefaultSansSerifTypeface(getCustomTypeface());
@@ -121,6 +122,7 @@ void CustomLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wi
   g.strokePath(background, trackStroke);
 
   const bool centreStart = slider.getProperties().contains(centreSliderProperty);
+  const bool fromMaximumEnd = slider.getProperties().contains(maximumEndSliderProperty);
   juce::Point<float> minPoint, maxPoint, thumbPoint;
   if (twoValue || threeValue) {
     // Positions across the track as the version-4 look takes them: relative to the slider's
@@ -132,8 +134,16 @@ void CustomLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wi
     thumbPoint = across(sliderPos);
     maxPoint = across(maxSliderPos);
   } else {
-    maxPoint = horizontal ? juce::Point<float>(sliderPos, fy + fh * 0.5f) : juce::Point<float>(fx + fw * 0.5f, sliderPos);
-    minPoint = centreStart ? juce::Point<float>(fx + fw * 0.5f, fy + fh * 0.5f) : start;
+    thumbPoint = horizontal ? juce::Point<float>(sliderPos, fy + fh * 0.5f) : juce::Point<float>(fx + fw * 0.5f, sliderPos);
+    if (fromMaximumEnd) {
+      // The thumb's mirror image: the line's length is the thumb's distance from the minimum end.
+      const float mirrored = minSliderPos + maxSliderPos - sliderPos;
+      minPoint = horizontal ? juce::Point<float>(mirrored, start.y) : juce::Point<float>(start.x, mirrored);
+      maxPoint = end;
+    } else {
+      minPoint = centreStart ? juce::Point<float>(fx + fw * 0.5f, fy + fh * 0.5f) : start;
+      maxPoint = thumbPoint;
+    }
   }
 
   g.setColour(slider.findColour(juce::Slider::trackColourId));
@@ -145,8 +155,7 @@ void CustomLookAndFeel::drawLinearSlider(juce::Graphics& g, int x, int y, int wi
   g.strokePath(value, trackStroke);
 
   if (!twoValue && slider.isEnabled()) {
-    const juce::Point<float> centre = threeValue ? thumbPoint : maxPoint;
-    const juce::Rectangle<float> thumb(centre.x - kThumbDiameter * 0.5f, centre.y - kThumbDiameter * 0.5f,
+    const juce::Rectangle<float> thumb(thumbPoint.x - kThumbDiameter * 0.5f, thumbPoint.y - kThumbDiameter * 0.5f,
                                        kThumbDiameter, kThumbDiameter);
     g.setColour(juce::Colours::black);
     g.setOpacity(kThumbShadowOpacity);

@@ -20,6 +20,11 @@ class CustomLookAndFeel : public juce::LookAndFeel_V4 {
   /** Slider property (any value) that makes a single-value linear slider draw its value track from
    *  the middle of the slider towards the thumb, with a dot when the value sits at the middle. */
   static const juce::Identifier centreSliderProperty;
+  /** Slider property (any value) that makes a single-value linear slider draw its value track at
+   *  the maximum end, as long as the thumb's distance from the minimum end: on a slider between two
+   *  things whose shares add up to the whole (the crossfade's maps), each share is drawn in its own
+   *  colour at its own end, the background's at the minimum end and the track's at the maximum. */
+  static const juce::Identifier maximumEndSliderProperty;
 
   CustomLookAndFeel();
 

@@ -103,8 +103,8 @@ DiscoveredSystemsListView::Row* DiscoveredSystemsListView::createRow(const juce:
   row->nameLabel.setStyle(nameStyle);
   row->modelLabel.setStyle(modelStyle);
   row->systemName = systemName;
-  row->nameLabel.setText(escapeControlCharacters(systemName));
-  row->modelLabel.setText(escapeControlCharacters(modelName));
+  row->nameLabel.setText(shownText(systemName));
+  row->modelLabel.setText(shownText(modelName));
   row->nameLabel.setInterceptsMouseClicks(false, false);
   row->modelLabel.setInterceptsMouseClicks(false, false);
   row->addAndMakeVisible(row->nameLabel);
@@ -115,7 +115,7 @@ DiscoveredSystemsListView::Row* DiscoveredSystemsListView::createRow(const juce:
 void DiscoveredSystemsListView::coreSystemDiscovered(const juce::String& systemName, const juce::String& modelName) {
   for (Row* row : rows) {
     if (row->systemName == systemName) {
-      row->modelLabel.setText(escapeControlCharacters(modelName));
+      row->modelLabel.setText(shownText(modelName));
       return;
     }
   }

@@ -33,8 +33,8 @@ class DiscoveredSystemsListView : public juce::Component,
                                   private IZonegramClientSubscriber,
                                   private juce::ScrollBar::Listener {
  public:
-  /** One system: its name above its model name, both shown with their control characters
-   *  escaped (on one line each). Keyed by the name as the client reported it (exact,
+  /** One system: its name above its model name, both shown as outside text is (shownText: on
+   *  one line each, control characters and bad bytes marked). Keyed by the name as the client reported it (exact,
    *  case-sensitive). The labels take no clicks, so a click anywhere on the row clicks it. */
   class Row : public juce::Button {
    public:

@@ -3,6 +3,9 @@
 namespace {
 /** The framework's own rule: a bar shorter than this plus the least thumb has no thumb. */
 constexpr int kShortestWithThumb = 32;
+/** The bar's rightmost column, left to the list: in the list's right margin it is the list's
+ *  anti-aliased outline, which a thumb drawn over it would replace with its own edge. */
+constexpr float kListEdge = 1.0f;
 }  // namespace
 
 ListScrollBar::ListScrollBar() : juce::ScrollBar(true) {}
@@ -28,14 +31,19 @@ juce::Rectangle<int> ListScrollBar::getThumbBounds() const {
 }
 
 void ListScrollBar::paint(juce::Graphics& g) {
-  const juce::Rectangle<float> track = getLocalBounds().toFloat();
+  const juce::Rectangle<float> track = getLocalBounds().toFloat().withTrimmedRight(kListEdge);
   const float radius = track.getWidth() * 0.5f;
+  // Square at the bottom, where the track runs into the strip below the rows: a rounded end
+  // there would leave a notch of the list's colour on each side.
+  juce::Path trackShape;
+  trackShape.addRoundedRectangle(track.getX(), track.getY(), track.getWidth(), track.getHeight(), radius, radius,
+                                 true, true, false, false);
   g.setColour(findColour(juce::ScrollBar::trackColourId));
-  g.fillRoundedRectangle(track, radius);
+  g.fillPath(trackShape);
   const juce::Rectangle<int> thumb = getThumbBounds();
   if (thumb.isEmpty()) return;
   g.setColour(findColour(juce::ScrollBar::thumbColourId));
-  g.fillRoundedRectangle(thumb.toFloat(), radius);
+  g.fillRoundedRectangle(thumb.toFloat().withTrimmedRight(kListEdge), radius);
 }
 
 void ListScrollBar::describeFacts(ViewFacts& facts) const {

@@ -1,6 +1,8 @@
 // ListScrollBar: a vertical scroll bar drawn plainly enough to tell at a glance that a list holds
-// more than it shows: a rounded track as wide as the bar and, on it, a rounded thumb of the same
-// width, in the bar's track and thumb colours (juce::ScrollBar::trackColourId and thumbColourId).
+// more than it shows: a track as wide as the bar, rounded at the top and square at the bottom
+// (where it meets the strip below the rows), and on it a rounded thumb of the same width, in the
+// bar's track and thumb colours (juce::ScrollBar::trackColourId and thumbColourId). It lies in the
+// list's right margin; both keep off the bar's rightmost pixel column, the list's own outline.
 // The framework's scroll bar does all the scrolling (its range, dragging the thumb, clicks on the
 // track); this class only draws it, and says where the thumb is.
 //

@@ -50,8 +50,8 @@ void RootView::updatePageFromConnectionState() {
 }
 
 juce::String RootView::displayNameOf(const orvacommon::CoreConnectionModule& module) {
-  // A name from the network is shown on one line, its control characters escaped.
-  const juce::String name = escapeControlCharacters(toJuceString(module.GetSystemName()));
+  // A name from the network is shown as outside text is (shownText), on one line.
+  const juce::String name = shownText(toJuceString(module.GetSystemName()));
   if (name.isNotEmpty()) return name;
   // A module made for a name carries the invalid address: it has no address to show.
   const orvacommon::CoreConnectionTarget& target = module.GetTarget();

@@ -52,7 +52,7 @@ class RootView : public juce::Component,
    *  page callback called) also when the page stays the same. */
   void updatePageFromConnectionState();
 
-  /** The system name (control characters escaped), else the target as an endpoint text
+  /** The system name (as outside text is shown: shownText), else the target as an endpoint text
    *  ("[address]:port" with the low 16 bits of its port word, the bare address when they are 0),
    *  else noDisplayName. */
   static juce::String displayNameOf(const orvacommon::CoreConnectionModule& module);

@@ -42,7 +42,7 @@ void TrajectoryTransportView::setButtonsVisible(bool visible) {
 }
 
 void TrajectoryTransportView::setTrajectoryName(const juce::String& name) {
-  trajectoryName = escapeControlCharacters(name);  // a name from the system, on one line
+  trajectoryName = shownText(name);  // a name from the system, on one line
   repaint();
 }
 

@@ -28,7 +28,7 @@ class TrajectoryTransportView : public juce::Component, public DescribedView {
   void setPlaying(bool playing);
   /** Shows or hides both buttons (the owner shows them while a trajectory is assigned). */
   void setButtonsVisible(bool visible);
-  /** Stores the name shown at the right of the body (control characters escaped) and repaints. */
+  /** Stores the name shown at the right of the body (as outside text is shown: shownText) and repaints. */
   void setTrajectoryName(const juce::String& name);
   const juce::String& getTrajectoryName() const { return trajectoryName; }
 

@@ -16,7 +16,7 @@ const char* const ZonegramSelectionView::titleA = "Zonegram A";
 const char* const ZonegramSelectionView::titleB = "Zonegram B";
 
 void ZonegramSelectionView::setMapName(bool isA, juce::String name) {
-  (isA ? mapAName : mapBName) = escapeControlCharacters(name);  // a name from the system, on one line
+  (isA ? mapAName : mapBName) = shownText(name);  // a name from the system, on one line
   repaint();
 }
 

@@ -17,7 +17,7 @@ class ZonegramSelectionView : public juce::Component, public DescribedView {
 
   ZonegramSelectionView() = default;
 
-  /** Stores the name of map A (isA) or map B, control characters escaped, and repaints. */
+  /** Stores the name of map A (isA) or map B, as outside text is shown (shownText), and repaints. */
   void setMapName(bool isA, juce::String name);
   const juce::String& getMapName(bool isA) const { return isA ? mapAName : mapBName; }
 

@@ -1,8 +1,9 @@
 // The library's diagnostics service over an editor's view as a GUI object of the layer holds it:
 // what it answers without a view or off the message thread, snapshots at scale 1 and 2 (and the
 // scales and files it refuses), the folder they are kept inside, the description in the view
-// tests' form as the host reads it back, clicks on buttons and on other components, typing with
-// Return into the address box, and the framework's global scale factor.
+// tests' form as the host reads it back, clicks on buttons and on other components (a button's
+// ended before the call returns), typing with Return into the address box, and the framework's
+// global scale factor.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -262,9 +263,9 @@ TEST_F(DiagnosticsServiceTest, TheDescriptionIsTheViewTestsFormAndTheHostReadsIt
   EXPECT_EQ(read.Root()->Field("bounds"), "0,0,800,512");
   const auto* row = read.Find(std::string(kRow) + "/StaticLabel#0");
   ASSERT_NE(row, nullptr);
-  // The row shows the name's line break escaped, on one line; the description's own escapes of the
+  // The row shows the name's line break marked, on one line; the description's own escapes of the
   // quotes and backslashes are undone.
-  EXPECT_EQ(row->Field("text"), "Stage \"A\"\\ \\n2") << "escapes undone";
+  EXPECT_EQ(row->Field("text"), "Stage \"A\"\\ ‹LF›2") << "escapes undone";
   EXPECT_EQ(read.Find(std::string(kRow) + "/StaticLabel#1")->Field("text"), "Core A");
   EXPECT_EQ(read.Find(kAddressBox)->Field("visible"), "0");
   EXPECT_EQ(read.Find("PluginEditor/RootView/SingleChannelView/SystemConfigPaneView")->Field("title"),
@@ -323,6 +324,14 @@ TEST_F(DiagnosticsServiceTest, TypingIntoTheAddressBoxAndPressingReturn) {
   EXPECT_EQ(service->TypeIntoTextBox(gui.get(), kAddressBox, "::1"), AAX_ERROR_COMPONENT_UNAVAILABLE);
   ASSERT_EQ(service->ClickComponent(gui.get(), kConnectManually), AAX_SUCCESS);
   EXPECT_TRUE(list().getAddressBox().isVisible());
+  // The click is over when the call returns: a picture taken next shows the button at rest in the
+  // edge of its strip that the box leaves, not the framework's flash of a posted click.
+  const juce::File picture = folder.getChildFile("box.png");
+  ASSERT_EQ(service->WriteViewSnapshot(gui.get(), picture.getFullPathName().toRawUTF8(), 1), AAX_SUCCESS);
+  juce::Button& button = list().getConnectManuallyButton();
+  const juce::Rectangle<int> strip = gui->content.getLocalArea(&button, button.getLocalBounds());
+  EXPECT_EQ(juce::ImageFileFormat::loadFrom(picture).getPixelAt(strip.getCentreX(), strip.getY() + 5),
+            EditorStyle::get().palette.controlBackground);
 
   const std::string boxEditor = std::string(kAddressBox) + "/juce::TextEditor";
   struct Case {

@@ -13,6 +13,7 @@
 #include "ConnectionTestSupport.h"
 #include "glue/CoreConnectionModule.h"
 #include "repdb/ServiceDiscoveryDataIO.h"
+#include "support/LogLineCatcher.h"
 #include "support/PrivateNetworkNamespace.h"
 #include "zonegram_sim/SimTestSupport.h"
 
@@ -122,9 +123,21 @@ TEST_F(CoreConnectionByNameTest, WithoutAnAnswerEachLookupGivesUpShortlyAfter2Se
   (void)s.actions.AddTail(Action(ScenarioAction::kLookups, false));
   StartSystem(s);
   ASSERT_TRUE(sim->WaitForLog("action lookups off"));
-  StartModule("Stage");
+  testsupport::LogLineCatcher& catcher = testsupport::LogLineCatcher::Get();
+  (void)catcher.Take();
+  StartModule("Stage\xff\r\n");  // a name that is no UTF-8, and holds a line break
   DispatchFor(mechanism, 5500000);
   EXPECT_TRUE(log.empty()) << Joined(log);
+  // Four lookups and more without an answer: one warning, the name as escaped text.
+  std::vector<std::string> unanswered;
+  for (const testsupport::LogLineCatcher::Line& line : catcher.Take())
+    if (line.text.find("No system answered the lookup") != std::string::npos) {
+      EXPECT_EQ(line.level, zorbel::ZORBEL_LOG_WARNING);
+      unanswered.push_back(line.text);
+    }
+  EXPECT_EQ(unanswered,
+            std::vector<std::string>{"CoreConnectionManagerSession:  No system answered the lookup of the name "
+                                     "[Stage\\xff\\r\\n]; still asking"});
 
   // Each lookup queries from a port of its own: group the queries by their sender.
   std::map<std::string, std::vector<double>> lookups;

@@ -1,8 +1,10 @@
-// The list value set: byte form, iteration with repeat index and reported size, text, checksum.
+// The list value set: byte form, iteration with repeat index and reported size, text, checksum,
+// and the runs of copies a list read from bytes keeps.
 #include <gtest/gtest.h>
 
 #include "ValueSetTestSupport.h"
 #include "controlpoints/sets/ListValueSet.h"
+#include "support/CountingAllocator.h"
 
 using namespace orvacommon;
 using namespace valuetest;
@@ -153,4 +155,90 @@ TEST(ListValueSetTest, AssignmentCopiesAndEmptyFreesStorage) {
   EXPECT_TRUE(copy.GetValueList().IsEmpty());
   EXPECT_LE(copy.GetValueList().GetNumAllocatedItemSlots(), 3u);  // no heap array any more
   EXPECT_EQ(copy.GetRepeatIndex(), -1);
+}
+
+// A list read with repeat bytes keeps its copies as runs: every use sees the list the copies make.
+TEST(ListValueSetTest, AListReadWithRunsIsTheListItsCopiesMake) {
+  const std::vector<CPV> spread = {P, P, P, Q, R, R, P, P};
+  struct Case {
+    const char* name;
+    int32 repeat, reported;
+  };
+  const Case cases[] = {{"defaults", -1, -1},  {"repeat 0", 0, -1},  {"repeat 1, inside a run", 1, -1},
+                        {"repeat -2", -2, 20}, {"reported 5", 1, 5}, {"reported above", 2, 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ListValueSet byHand;
+    for (const CPV& v : spread) ASSERT_EQ(byHand.GetValueList().AddTail(v), zorbel::kOK);
+    byHand.SetRepeatIndex(c.repeat);
+    byHand.SetReportedSize(c.reported);
+    const Bytes b = settest::FlattenToBytes(byHand);
+    ASSERT_EQ(b, Cat({LE32(uint32(c.repeat)), LE32(uint32(c.reported)), LE32(8), Flat(P), 0x81, Flat(Q), Flat(R), 0x80,
+                      Flat(P), 0x80}));
+    ListValueSet read;
+    ASSERT_EQ(read.Unflatten(b.data(), uint32(b.size())), zorbel::kOK);
+
+    uint32 a = 0, e = 0;
+    ASSERT_EQ(read.GetSize(a), zorbel::kOK);
+    ASSERT_EQ(byHand.GetSize(e), zorbel::kOK);
+    EXPECT_EQ(a, e);
+    EXPECT_EQ(read.CalculateChecksum(), byHand.CalculateChecksum());
+    EXPECT_EQ(Take(read, 25), Take(byHand, 25));
+    EXPECT_EQ(settest::FlattenToBytes(read), b);
+    EXPECT_EQ(read.ToString(), byHand.ToString());
+    for (uint32 i = 0; i <= 8; i++) {
+      const CPV* v = read.GetValueAt(i);
+      ASSERT_EQ(v == nullptr, i == 8) << i;
+      if (v) {
+        EXPECT_EQ(*v, spread[i]) << i;
+      }
+    }
+    // Skips land where as many steps would, also inside a run.
+    for (uint32 skip : {1u, 2u, 4u, 6u, 9u, 17u}) {
+      ControlPointValueSetIteratorRef x, y;
+      ASSERT_EQ(read.GetIterator(x), zorbel::kOK);
+      ASSERT_EQ(byHand.GetIterator(y), zorbel::kOK);
+      EXPECT_EQ(x()->Skip(skip), y()->Skip(skip)) << skip;
+      const CPV* vx = x()->GetNext();
+      const CPV* vy = y()->GetNext();
+      ASSERT_EQ(vx == nullptr, vy == nullptr) << skip;
+      if (vx) {
+        EXPECT_EQ(*vx, *vy) << skip;
+      }
+    }
+    // Asking for the list itself makes the copies.
+    EXPECT_EQ(ToVector(read.GetValueList()), spread);
+    EXPECT_EQ(read.CalculateChecksum(), byHand.CalculateChecksum());
+    EXPECT_EQ(Take(read, 25), Take(byHand, 25));
+    // A copy of a set with runs has them too.
+    ASSERT_EQ(read.Unflatten(b.data(), uint32(b.size())), zorbel::kOK);
+    ListValueSet copied(read), assigned;
+    assigned = read;
+    EXPECT_EQ(Take(copied, 25), Take(byHand, 25));
+    EXPECT_EQ(Take(assigned, 25), Take(byHand, 25));
+  }
+}
+
+// 7,680,001 values in 60 KB: read, walked, skipped, summed and written again at the cost of the
+// bytes (it once took 368 MB and seconds to read).
+TEST(ListValueSetTest, ALongRunCostsItsBytes) {
+  const uint32 copies = 128 * 60000;
+  const Bytes b = Cat({LE32(0), LE32(0xFFFFFFFF), LE32(copies + 2), Flat(Q), Flat(P), Bytes(60000, 0xFF)});
+  ListValueSet set;
+  testsupport::ScopedAllocationFailure noLargeBlocks(1024 * 1024, ~size_t(0));
+  ASSERT_EQ(set.Unflatten(b.data(), uint32(b.size())), zorbel::kOK);
+  uint32 size = 0;
+  ASSERT_EQ(set.GetSize(size), zorbel::kOK);
+  EXPECT_EQ(size, copies + 2);
+  EXPECT_EQ(set.CalculateChecksum(),
+            ListValueSet::kTypeCode + 0u + 0xFFFFFFFFu + Q.CalculateChecksum() + (copies + 1) * P.CalculateChecksum());
+  ControlPointValueSetIteratorRef it;
+  ASSERT_EQ(set.GetIterator(it), zorbel::kOK);
+  EXPECT_EQ(*it()->GetNext(), Q);
+  EXPECT_EQ(it()->Skip(copies), copies);
+  EXPECT_EQ(*it()->GetNext(), P);
+  EXPECT_EQ(*it()->GetNext(), Q);  // round again from the repeat index
+  EXPECT_EQ(set.FlattenedSize(), b.size());
+  EXPECT_EQ(settest::FlattenToBytes(set), b);
+  EXPECT_EQ(noLargeBlocks.Refused(), 0u);
 }

@@ -83,8 +83,25 @@ TEST(SetPlacesTest, EveryFamilyTellsThePlacesItsWalkHandsAnAddressOutAt) {
                         .release());
        }},
       {"indexed block with overlapping ranges",
-       [&] { return ref(Indexed({{Key(CPK_Input)}, {IndexRange(0, 3), IndexRange(2, 5), IndexRange(3, 3)}, {Key(CPK_Level)}, {IndexRange(0, 1), IndexRange(1, 1)}}).release()); }},
-      {"indexed block with an empty position", [&] { return ref(Indexed({{Key(CPK_Input)}, {}, {Key(CPK_Level)}}).release()); }},
+       [&] {
+         return ref(Indexed({{Key(CPK_Input)},
+                             {IndexRange(0, 3), IndexRange(2, 5), IndexRange(3, 3)},
+                             {Key(CPK_Level)},
+                             {IndexRange(0, 1), IndexRange(1, 1)}})
+                        .release());
+       }},
+      {"indexed block whose ranges repeat at two positions",
+       [&] {
+         return ref(Indexed({{Key(CPK_Input)},
+                             std::vector<IndexRange>(5, IndexRange(0, 3)),
+                             {Key(CPK_Level)},
+                             std::vector<IndexRange>(3, IndexRange(1, 2))})
+                        .release());
+       }},
+      {"indexed block with an empty position",
+       [&] {
+         return ref(Indexed({{Key(CPK_Input)}, {}, {Key(CPK_Level)}}).release());
+       }},
       {"multi of a block, a list and a single, overlapping",
        [&] {
          auto* multi = new MultiAddressSet();
@@ -92,6 +109,16 @@ TEST(SetPlacesTest, EveryFamilyTellsThePlacesItsWalkHandsAnAddressOutAt) {
          EXPECT_EQ(multi->GetSubsets().AddTail(ConstControlPointAddressSetRef(new ListAddressSet(m3, l1))), zorbel::kOK);
          EXPECT_EQ(multi->GetSubsets().AddTail(ConstControlPointAddressSetRef()), zorbel::kOK);  // passed over
          EXPECT_EQ(multi->GetSubsets().AddTail(ConstControlPointAddressSetRef(new SingleAddressSet(l5))), zorbel::kOK);
+         return ref(multi);
+       }},
+      {"copies of one block, nested",
+       [&] {
+         const ConstControlPointAddressSetRef block(Block(l0, l5).release());
+         auto* inner = new MultiAddressSet();
+         for (int i = 0; i < 3; i++) EXPECT_EQ(inner->GetSubsets().AddTail(block), zorbel::kOK);
+         auto* multi = new MultiAddressSet();
+         EXPECT_EQ(multi->GetSubsets().AddTail(block), zorbel::kOK);
+         EXPECT_EQ(multi->GetSubsets().AddTail(ConstControlPointAddressSetRef(inner)), zorbel::kOK);
          return ref(multi);
        }},
       {"filter without a filter",
@@ -149,6 +176,43 @@ TEST(SetPlacesTest, SetsThatCannotTellSaySoAndLookupsStopAtTheirBound) {
   EXPECT_TRUE(Block(A(0, 0, 0, 0, 0, 0, 0, 0), A(0x7FFF, 0x7FFF, 0x7FFF, 0, 0, 0, 0, 0))
                   ->FindPlaces(A(1, 1, 1, 0, 0, 0, 0, 0), 0, 10, places));
   EXPECT_EQ(places.GetNumItems(), 0u);
+}
+
+/** The walks of a set's parts one after the other, down to the sets without parts. */
+void WalkParts(const IControlPointAddressSet& set, std::vector<A>& out) {
+  if (set.GetNumParts() == 0) {
+    for (const A& a : settest::Walk(set)) out.push_back(a);
+    return;
+  }
+  for (uint32 i = 0; i < set.GetNumParts(); i++)
+    if (const IControlPointAddressSet* part = set.GetPart(i)) WalkParts(*part, out);
+}
+
+TEST(SetPlacesTest, AMultiSetsPartsWalkedOneAfterTheOtherAreItsWalk) {
+  const A l0(CPK_Input, CPK_Level, 0), l5(CPK_Input, CPK_Level, 5), m3(CPK_Input, CPK_Mute, 3);
+  const auto add = [](MultiAddressSet& multi, IControlPointAddressSet* subset) {
+    EXPECT_EQ(multi.GetSubsets().AddTail(ConstControlPointAddressSetRef(subset)), zorbel::kOK);
+  };
+  auto* inner = new MultiAddressSet();
+  add(*inner, new ListAddressSet(m3, l0));
+  add(*inner, new MultiAddressSet());  // empty: no part, no place
+  add(*inner, Block(l5, l0).release());
+  MultiAddressSet multi;
+  add(multi, Block(l0, l5).release());
+  add(multi, nullptr);  // passed over
+  add(multi, inner);
+  add(multi, new SingleAddressSet(m3));
+
+  ASSERT_EQ(multi.GetNumParts(), 4u);
+  EXPECT_EQ(multi.GetPart(1), nullptr);
+  EXPECT_EQ(multi.GetPart(4), nullptr);
+  std::vector<A> byParts;
+  WalkParts(multi, byParts);
+  EXPECT_EQ(byParts, settest::Walk(multi));
+  EXPECT_EQ(byParts.size(), 15u);
+  // Every other family is a single part.
+  EXPECT_EQ(Block(l0, l5)->GetNumParts(), 0u);
+  EXPECT_EQ(ListAddressSet(l0, l5).GetNumParts(), 0u);
 }
 
 TEST(SetPlacesTest, SkippingAValueWalkLandsWhereAsManyStepsWould) {

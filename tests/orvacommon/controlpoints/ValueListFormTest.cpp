@@ -22,8 +22,17 @@ Bytes ValuesOf(const std::vector<CPV>& values) {
 
 std::vector<CPV> Copies(const CPV& v, size_t n) { return std::vector<CPV>(n, v); }
 
+/** Reads the list and makes the copies of its runs, so that list holds each place's value. */
 zorbel::status_t Read(zorbel::Queue<CPV>& list, const Bytes& b) {
-  return UnflattenControlPointValues(list, b.data(), uint32(b.size()));
+  zorbel::Queue<uint32> runEnds;
+  const zorbel::status_t ret = UnflattenControlPointValues(list, runEnds, b.data(), uint32(b.size()));
+  if (runEnds.IsEmpty()) return ret;
+  EXPECT_EQ(runEnds.GetNumItems(), list.GetNumItems());
+  zorbel::Queue<CPV> spread;
+  for (uint32 i = 0, place = 0; i < list.GetNumItems(); i++)
+    for (; place < runEnds[i]; place++) EXPECT_EQ(spread.AddTail(list[i]), zorbel::kOK);
+  list.SwapContents(spread);
+  return ret;
 }
 
 const CPV P(1.0f), Q(int32_t(7)), R("r");
@@ -120,13 +129,42 @@ TEST(ValueListFormTest, ReadingAppendsAndCopiesTheLastValue) {
   }
 }
 
-TEST(ValueListFormTest, ReadingGrowsTheListOnce) {
-  const Bytes b = ValuesOf(Copies(P, 1000));
+// Copies stay runs of one value: a repeat byte stands for 128 values, and a 60 KB list of them
+// once made 7.7 million values (368 MB, seconds) on the thread that read a value report.
+TEST(ValueListFormTest, ReadingGrowsTheListOnceAndCopiesNotAtAll) {
+  std::vector<CPV> distinct;
+  for (int i = 0; i < 1000; i++) distinct.push_back(CPV(int32_t(i)));
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    uint32 values, runs, allocations;  // values kept, run ends, allocations at most
+  };
+  const Case cases[] = {
+      {"1000 values", ValuesOf(distinct), 1000, 0, 1},
+      {"1000 copies", ValuesOf(Copies(P, 1000)), 1, 1, 1},
+      {"7,680,001 copies in 60 KB", Cat({LE32(1 + 128 * 60000), Flat(P), Bytes(60000, 0xFF)}), 1, 1, 1},
+      {"runs among values", Cat({LE32(6), Flat(P), 0x81, Flat(Q), Flat(R), 0x80}), 3, 3, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    zorbel::Queue<CPV> list;
+    zorbel::Queue<uint32> runEnds;
+    testsupport::AllocationCounter counter;
+    testsupport::ScopedAllocationFailure noLargeBlocks(1024 * 1024, ~size_t(0));
+    ASSERT_EQ(UnflattenControlPointValues(list, runEnds, c.bytes.data(), uint32(c.bytes.size())), zorbel::kOK);
+    EXPECT_LE(counter.Allocations(), c.allocations);
+    EXPECT_EQ(list.GetNumItems(), c.values);
+    EXPECT_EQ(runEnds.GetNumItems(), c.runs);
+  }
+  // The runs among values: P three times, Q, R twice.
   zorbel::Queue<CPV> list;
-  testsupport::AllocationCounter counter;
-  ASSERT_EQ(Read(list, b), zorbel::kOK);
-  EXPECT_EQ(counter.Allocations(), 1u);
-  EXPECT_EQ(list.GetNumItems(), 1000u);
+  zorbel::Queue<uint32> runEnds;
+  const Bytes b = cases[3].bytes;
+  ASSERT_EQ(UnflattenControlPointValues(list, runEnds, b.data(), uint32(b.size())), zorbel::kOK);
+  ASSERT_EQ(runEnds.GetNumItems(), 3u);
+  EXPECT_EQ(runEnds[0], 3u);
+  EXPECT_EQ(runEnds[1], 4u);
+  EXPECT_EQ(runEnds[2], 6u);
 }
 
 // The count is the sender's claim: a 1 MiB list claiming all the values its bytes could encode

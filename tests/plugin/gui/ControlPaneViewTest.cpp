@@ -277,6 +277,7 @@ TEST_F(ControlPaneTest, ChoosingNoneResetsThePaneAndAChannelEnablesItsSliders) {
   EXPECT_FALSE(t.find("SpreadSliderView/juce::Slider")->enabled);
   EXPECT_FALSE(t.find("RateSliderView/SnappingSlider")->enabled);
   EXPECT_FALSE(t.find("CrossfadeSliderView/juce::Slider")->enabled);
+  EXPECT_EQ(t.find("CrossfadeSliderView")->fact("valueText"), "") << "no maps, no shares: nothing, as the names";
 
   box.setSelectedId(5, juce::sendNotificationAsync);
   ASSERT_TRUE(pagetest::runPostedMessages());

@@ -131,6 +131,7 @@ TEST_F(CustomWidgetsTest, TextButtonRoundsOnlyItsChosenCornersAndChangesColourOn
     EXPECT_EQ(text->colour, palette().text);
     EXPECT_EQ(text->fontHeight, 17.0f);
   }
+  button.setState(juce::Button::buttonNormal);  // pictured at rest
   snapshot(button, "CustomTextButton-topCornersRounded");
 }
 

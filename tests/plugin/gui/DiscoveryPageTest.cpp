@@ -340,12 +340,22 @@ TEST_F(DiscoveryPageTest, EightSystemsShowAScrollBarWhoseThumbFillsTheMarginAndI
         EXPECT_EQ(row->bounds.toString(), juce::Rectangle<int>(10, 50 + 80 * (i - c.firstRow), 540, 60).toString());
       }
     }
-    // Drawn as described: a track over the whole bar, the thumb on it.
+    // Drawn as described: a track over the whole bar, the thumb on it, both short of the bar's
+    // last column, which is the list's outline.
     auto drawn = record(list().getRowsScrollBar());
     ASSERT_EQ(drawn->fillsOf(palette().sliderTrack).size(), 1u) << drawn->log();
-    EXPECT_EQ(drawn->fillsOf(palette().sliderTrack)[0]->bounds, juce::Rectangle<float>(0, 50.0f * c.firstRow, 10, 250));
+    EXPECT_EQ(drawn->fillsOf(palette().sliderTrack)[0]->bounds, juce::Rectangle<float>(0, 50.0f * c.firstRow, 9, 250));
     ASSERT_EQ(drawn->fillsOf(palette().controlBackground).size(), 1u);
-    EXPECT_EQ(drawn->fillsOf(palette().controlBackground)[0]->bounds, juce::Rectangle<float>(0, 0, 10, 400));
+    EXPECT_EQ(drawn->fillsOf(palette().controlBackground)[0]->bounds, juce::Rectangle<float>(0, 0, 9, 400));
+    // As seen: the list's outline runs on past the thumb as above the bar, and the track meets
+    // the strip below the rows without a notch of the list's colour beside its end.
+    const juce::Image seen = page->createComponentSnapshot(page->getLocalBounds());
+    const juce::Point<int> origin = page->getLocalPoint(&list().getRowsScrollBar(), juce::Point<int>());
+    const int outline = origin.x + 9;
+    const int thumbMiddle = origin.y + 50 * c.firstRow + 125;
+    EXPECT_EQ(seen.getPixelAt(outline, thumbMiddle), seen.getPixelAt(outline, origin.y - 10)) << "the outline";
+    for (const int x : {origin.x, origin.x + 8})
+      EXPECT_EQ(seen.getPixelAt(x, origin.y + 399), palette().controlBackground) << "the track's end at " << x;
   }
 
   // A press on the drawn thumb's last pixel row drags it: 50 pixels down is one row. A press just
@@ -368,20 +378,24 @@ TEST_F(DiscoveryPageTest, EightSystemsShowAScrollBarWhoseThumbFillsTheMarginAndI
   snapshot(*page, "DiscoveryView-eightSystemsThumb");
 }
 
-TEST_F(DiscoveryPageTest, NamesWithControlCharactersShowOnOneLineAndStayTheRowsKeys) {
+TEST_F(DiscoveryPageTest, NamesWithControlCharactersShowOnOneLineApartFromNamesThatLookLikeThemAndStayTheRowsKeys) {
   makePage();
   list().coreSystemDiscovered("Stage\r\nHall", "Core\a A");
-  list().coreSystemDiscovered("Stage\\r\\nHall", "Core B");  // the escaped text as a name of its own
-  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core\\x07 A, Stage\\r\\nHall|Core B");
+  list().coreSystemDiscovered("Stage\\r\\nHall", "Core B");  // backslashes: a name of its own, shown as it is
+  // FF FE 07 as the client passes it on: its bad bytes marked already, its control character not.
+  list().coreSystemDiscovered(juce::String::fromUTF8("‹FF›‹FE›\x07"), "Core D");
+  EXPECT_EQ(rows(), "Stage‹CR›‹LF›Hall|Core‹07› A, Stage\\r\\nHall|Core B, ‹FF›‹FE›‹07›|Core D");
   list().coreSystemDiscovered("Stage\r\nHall", "Core\tC");
-  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core\\tC, Stage\\r\\nHall|Core B") << "the first row, by the name as reported";
+  EXPECT_EQ(rows(), "Stage‹CR›‹LF›Hall|Core‹TAB›C, Stage\\r\\nHall|Core B, ‹FF›‹FE›‹07›|Core D")
+      << "the first row, by the name as reported";
   EXPECT_EQ(list().getRow(0)->systemName, "Stage\r\nHall");
   auto drawn = record(root);
-  EXPECT_TRUE(drawn->hasText("Stage\\r\\nHall")) << "one line: " << drawn->log();
+  EXPECT_TRUE(drawn->hasText(juce::String::fromUTF8("Stage‹CR›‹LF›Hall"))) << "one line: " << drawn->log();
+  EXPECT_TRUE(drawn->hasText("Stage\\r\\nHall")) << drawn->log();
   EXPECT_FALSE(drawn->hasText("Hall")) << "no second line";
   snapshot(*page, "DiscoveryView-controlCharacters");
   list().coreSystemLost("Stage\r\nHall");
-  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core B");
+  EXPECT_EQ(rows(), "Stage\\r\\nHall|Core B, ‹FF›‹FE›‹07›|Core D");
 }
 
 TEST_F(DiscoveryPageTest, ARowThatCannotBeMadeIsLoggedAndNotAdded) {
@@ -630,13 +644,26 @@ TEST_F(DiscoveryPageTest, SnapshotsOfThePageAtOneAndTwiceTheSize) {
     makePage();
     for (int i = 1; i <= state.systems; i++) list().coreSystemDiscovered("System " + juce::String(i), "Core");
     if (state.typed != nullptr) {
-      list().getConnectManuallyButton().triggerClick();
-      ASSERT_TRUE(pumpUntil([&] { return list().getAddressBox().isVisible(); }));
+      ASSERT_TRUE(pagetest::clickToRest(list().getConnectManuallyButton()));
+      ASSERT_TRUE(list().getAddressBox().isVisible());
       list().getAddressBox().getEditor().setText(state.typed, false);
       list().getAddressBox().getEditor().moveCaretToEnd();
     }
-    for (float scale : {1.0f, 2.0f})
-      snapshot(*page, juce::String("DiscoveryView-") + state.name + (scale > 1.0f ? "@2x" : ""), scale);
+    for (float scale : {1.0f, 2.0f}) {
+      const juce::String name = juce::String("DiscoveryView-") + state.name + (scale > 1.0f ? "@2x" : "");
+      snapshot(*page, name, scale);
+      // The picture as the page is seen: the editor's black around the panels, and the button at
+      // rest in the strip's edge that the open box leaves.
+      const juce::File file = guitest::ViewSnapshot::folder().getChildFile(name + ".png");
+      const juce::Image image = juce::ImageFileFormat::loadFrom(file);
+      ASSERT_TRUE(image.isValid());
+      EXPECT_EQ(image.getPixelAt(0, 0), palette().paneBackground);
+      const juce::Rectangle<int> strip =
+          page->getLocalArea(&list().getConnectManuallyButton(), list().getConnectManuallyButton().getLocalBounds());
+      const juce::Point<int> edge(strip.getCentreX(), strip.getY() + 5);
+      EXPECT_EQ(image.getPixelAt(juce::roundToInt(float(edge.x) * scale), juce::roundToInt(float(edge.y) * scale)),
+                palette().controlBackground);
+    }
   }
 }
 
@@ -648,7 +675,6 @@ TEST_F(DiscoveryPageTest, ALongAddressTypedIntoTheBox) {
   juce::TextEditor& editor = list().getAddressBox().getEditor();
   editor.setText(kLongAddress, false);
   editor.moveCaretToEnd();
-  snapshot(*page, "DiscoveryView-longAddress");
   EXPECT_TRUE(list().getAddressBox().isVisible());
 }
 

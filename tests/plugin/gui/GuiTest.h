@@ -45,6 +45,7 @@ class GuiTest : public ::testing::Test {
 
   /** Writes the snapshot and checks that a PNG of the component's size (times scale) was written. */
   static void snapshot(juce::Component& c, const juce::String& name, float scale = 1.0f) {
+    ASSERT_EQ(ViewSnapshot::findButtonDown(c), nullptr) << name << ": a button still down, a frame no user sees";
     const juce::Image image = ViewSnapshot::write(c, name, scale);
     ASSERT_TRUE(image.isValid()) << "no snapshot written for " << name;
     EXPECT_EQ(image.getWidth(), juce::roundToInt(float(c.getWidth()) * scale)) << name;

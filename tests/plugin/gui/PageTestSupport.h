@@ -1,7 +1,7 @@
 // Helpers of the single-channel page's tests: a parameter store that counts the writes it is
 // asked for, the automation entry that names a map or trajectory, a client listener that logs
-// touches, running the message loop until everything posted so far has run, and the views of a
-// control pane by class.
+// touches, running the message loop until everything posted so far has run, a click run to its
+// end, and the views of a control pane by class.
 #ifndef TESTS_PLUGIN_GUI_PAGETESTSUPPORT_H
 #define TESTS_PLUGIN_GUI_PAGETESTSUPPORT_H
 
@@ -82,6 +82,19 @@ inline bool runPostedMessages(int timeoutMs = 5000) {
   while (!*done && juce::Time::getMillisecondCounter() < end)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
   return *done;
+}
+
+/** A user's click on a button, run to its end: the framework's own click (which it posts), and
+ *  the button let go again. The framework shows a posted click as a press until the pressed
+ *  button has been drawn and a timer has ticked, which offscreen never happens, so what was
+ *  looked at or pictured next would show a press no user's click leaves. False when the click
+ *  did not run in time. */
+inline bool clickToRest(juce::Button& button, int timeoutMs = 5000) {
+  const juce::Component::SafePointer<juce::Button> alive(&button);  // a click may delete it
+  button.triggerClick();
+  if (!runPostedMessages(timeoutMs)) return false;
+  if (alive != nullptr && alive->isDown()) alive->setState(juce::Button::buttonNormal);
+  return true;
 }
 
 /** The first descendant of c that is a T (depth first), or null. */

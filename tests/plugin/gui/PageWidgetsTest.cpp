@@ -153,7 +153,7 @@ TEST_F(ChannelSelectorTest, ChannelNames) {
       {"the selected channel's name is shown and the channel reported once more", 3, "Vocals", 4, "4: Vocals",
        "4: Vocals", {3}},
       {"a channel without an item is ignored", 32, "Far", 32, "32: ", "4: Vocals", {}},
-      {"a name with a line break shows on one line", 9, "Keys\r\nPad", 10, "10: Keys\\r\\nPad", "4: Vocals", {}},
+      {"a name with a line break shows on one line", 9, "Keys\r\nPad", 10, "10: Keys‹CR›‹LF›Pad", "4: Vocals", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -251,8 +251,8 @@ TEST_F(SystemConfigPaneTest, MapNameBoxes) {
     snapshot(names, juce::String("ZonegramSelectionView-") + (juce::String(c.a).isEmpty() ? "empty" : "named"));
   }
   names.setMapName(true, "Stage\r\nFront");
-  EXPECT_EQ(describe(names).fact("mapAName"), "Stage\\r\\nFront") << "a name from the system, on one line";
-  EXPECT_TRUE(record(names)->hasText("Stage\\r\\nFront"));
+  EXPECT_EQ(describe(names).fact("mapAName"), "Stage‹CR›‹LF›Front") << "a name from the system, on one line";
+  EXPECT_TRUE(record(names)->hasText(juce::String::fromUTF8("Stage‹CR›‹LF›Front")));
 }
 
 }  // namespace

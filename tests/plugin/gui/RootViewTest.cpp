@@ -131,7 +131,9 @@ TEST_F(RootViewTest, DisplayNameOfAModule) {
   Case cases[] = {
       {"by name: the system name", moduleNamed("Stage"), "Stage"},
       {"a name from the network is shown as it is", moduleNamed("[%s]:%u {}"), "[%s]:%u {}"},
-      {"a name with control characters on one line", moduleNamed("Stage\r\nHall\a"), "Stage\\r\\nHall\\x07"},
+      {"a name with control characters on one line", moduleNamed("Stage\r\nHall\a"), "Stage‹CR›‹LF›Hall‹07›"},
+      {"a name that only looks escaped is shown as it is", moduleNamed("Stage\\r\\nHall"), "Stage\\r\\nHall"},
+      {"bytes that are no UTF-8 are marked", moduleNamed("B\xfchne\xff"), "B‹FC›hne‹FF›"},
       {"by address, port word 0: the bare address", moduleAt("::1", 0), "::1"},
       {"by address with its interface", moduleAt("fe80::1@4", 0), "fe80::1@4"},
       {"by address, the port the low 16 bits of the word", moduleAt("fe80::1@4", 103538), "[fe80::1@4]:38002"},

@@ -172,23 +172,61 @@ TEST_F(SliderViewsTest, CrossfadeFollowsMapAvailability) {
     double value;
     juce::Colour track;
     juce::Colour background;
+    const char* header;  // the value text; none without a map, as the map names show none
   };
   const Case cases[] = {
-      {true, true, true, 25.0, palette().mapB, palette().mapA},
-      {true, false, false, -100.0, palette().mapB, palette().mapA},
-      {false, true, false, 100.0, palette().mapB, palette().mapA},
-      {false, false, false, -100.0, palette().sliderBackground, palette().sliderBackground},
+      {true, true, true, -40.0, palette().mapB, palette().mapA, "A 70 %   B 30 %"},
+      {true, false, false, -100.0, palette().mapB, palette().mapA, "A 100 %   B 0 %"},
+      {false, true, false, 100.0, palette().mapB, palette().mapA, "A 0 %   B 100 %"},
+      {false, false, false, -100.0, palette().sliderBackground, palette().sliderBackground, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(juce::String(int(c.mapA)) + juce::String(int(c.mapB)));
     SliderFixture<CrossfadeSliderView> f;
-    f.view.setMapAvailability(c.mapA, c.mapB, 25.0);
+    f.view.setMapAvailability(c.mapA, c.mapB, -40.0);
     EXPECT_EQ(f.slider().isEnabled(), c.enabled);
     EXPECT_EQ(f.view.getValue(), c.value);
     EXPECT_EQ(f.slider().findColour(juce::Slider::trackColourId), c.track);
     EXPECT_EQ(f.slider().findColour(juce::Slider::backgroundColourId), c.background);
     EXPECT_EQ(f.slider().findColour(juce::Slider::thumbColourId), palette().mapA);
+    EXPECT_EQ(describe(f.view).fact("valueText"), c.header);
+    const auto drawn = record(f.view);
+    const bool shown = *c.header != '\0';
+    EXPECT_EQ(drawn->textRuns().size(), shown ? 2u : 1u) << "the title and the value, if any\n" << drawn->log();
+    if (shown) EXPECT_TRUE(drawn->hasText(c.header)) << drawn->log();
     EXPECT_TRUE(f.reports.values.empty());
+  }
+}
+
+TEST_F(SliderViewsTest, CrossfadeLineShowsEachMapsShareInItsColourAtItsEnd) {
+  // Map A's share from the left end (A's, as in the header) in A's colour, B's from the right end
+  // in B's, whatever the thumb's place; with one map the whole line is that map's.
+  struct Case {
+    bool mapA;
+    bool mapB;
+    double value;
+    double shareA;  // of the line's length, from the left end
+  };
+  const Case cases[] = {
+      {true, true, -50.0, 0.75}, {true, true, 25.0, 0.375}, {true, true, 0.0, 0.5},    {true, true, -100.0, 1.0},
+      {true, true, 100.0, 0.0},  {true, false, 0.0, 1.0},   {false, true, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(juce::String(int(c.mapA)) + juce::String(int(c.mapB)) + " " + juce::String(c.value));
+    SliderFixture<CrossfadeSliderView> f;
+    f.view.setMapAvailability(c.mapA, c.mapB, c.value);
+    const juce::Image image = f.view.createComponentSnapshot(f.view.getLocalBounds());
+    const int y = f.slider().getBounds().getCentreY();
+    const float left = f.xOf(-100.0);
+    const float length = f.xOf(100.0) - left;
+    const float thumb = f.xOf(f.view.getValue());
+    for (double along = 0.03; along < 1.0; along += 0.04) {
+      const float x = left + float(along) * length;
+      // Away from the thumb's ring and from the point where the colours meet.
+      if (std::abs(x - thumb) < 16.0f || std::abs(along - c.shareA) < 0.03) continue;
+      const juce::Colour expected = along < c.shareA ? palette().mapA : palette().mapB;
+      EXPECT_EQ(image.getPixelAt(juce::roundToInt(x), y), expected) << "at " << along << " of the line";
+    }
   }
 }
 

@@ -157,8 +157,8 @@ TEST_F(TrajectoryTransportViewTest, LayoutNameAndHiddenButtons) {
   EXPECT_EQ(drawn->textRuns().size(), 1u) << "only the title:\n" << drawn->log();
 
   transport.setTrajectoryName("Circle\r\nleft");
-  EXPECT_EQ(describe(transport).fact("trajectoryName"), "Circle\\r\\nleft") << "a name from the system, on one line";
-  EXPECT_TRUE(record(transport)->hasText("Circle\\r\\nleft"));
+  EXPECT_EQ(describe(transport).fact("trajectoryName"), "Circle‹CR›‹LF›left") << "a name from the system, on one line";
+  EXPECT_TRUE(record(transport)->hasText(juce::String::fromUTF8("Circle‹CR›‹LF›left")));
 }
 
 TEST_F(TrajectoryTransportViewTest, IconButtonSnapshots) {

@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 
+#include "gui/views/EditorStyle.h"
+
 namespace guitest {
 
 namespace {
@@ -15,8 +17,26 @@ juce::File ViewSnapshot::folder() {
   return juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory().getChildFile(kFolderName);
 }
 
+const juce::Button* ViewSnapshot::findButtonDown(const juce::Component& component) {
+  if (auto* button = dynamic_cast<const juce::Button*>(&component); button != nullptr && button->isDown())
+    return button;
+  for (const juce::Component* child : component.getChildren()) {
+    if (!child->isVisible()) continue;  // not in the picture
+    if (const juce::Button* down = findButtonDown(*child)) return down;
+  }
+  return nullptr;
+}
+
 juce::Image ViewSnapshot::write(juce::Component& component, const juce::String& name, float scale) {
-  const juce::Image image = component.createComponentSnapshot(component.getLocalBounds(), true, scale);
+  if (findButtonDown(component) != nullptr) return {};
+  const juce::Image view = component.createComponentSnapshot(component.getLocalBounds(), true, scale);
+  // The view's own drawing over the editor's ground, where the framework's snapshot leaves it clear.
+  juce::Image image(juce::Image::RGB, view.getWidth(), view.getHeight(), false);
+  {
+    juce::Graphics g(image);
+    g.fillAll(EditorStyle::get().palette.paneBackground);
+    g.drawImageAt(view, 0, 0);
+  }
   const juce::File dir = folder();
   if (!dir.createDirectory()) return {};
   const juce::File file = dir.getChildFile(name + ".png");

@@ -177,8 +177,8 @@ TEST_F(PluginEditorTest, SnapshotsOfTheDiscoveryPage) {
        3, false},
       {"Editor-discoveryAddressBox",
        [&] {
-         list.getConnectManuallyButton().triggerClick();
-         ASSERT_TRUE(PumpUntil([&] { return list.getAddressBox().isVisible(); }));
+         ASSERT_TRUE(pagetest::clickToRest(list.getConnectManuallyButton()));
+         ASSERT_TRUE(list.getAddressBox().isVisible());
          list.getAddressBox().getEditor().setText("fd5a::2", true);
          ASSERT_TRUE(pagetest::runPostedMessages());
        },

@@ -137,6 +137,11 @@ TEST(ValueTreeStreamCheckTest, CountsBeyondTheBytesUnterminatedTextsAndEndlessNe
       {"a type that is not UTF-8", [] { return Bytes().raw("3\x80\0", 3).count(0).count(0).done(); }},
       {"a property name that is not UTF-8",
        [] { return Bytes().text("state").count(1).raw("\xc3(\0", 3).count(0).count(0).done(); }},
+      // The reader compares the values of a name it has set before: two empty binary values are
+      // two null pointers.
+      {"one property name twice", [] {
+         return Bytes().text("state").count(2).text("b").count(1).byte(8).text("b").count(1).byte(8).count(0).done();
+       }},
       {"a type with an overlong character", [] { return Bytes().raw("a\xc0\xa3\0", 4).count(0).count(0).done(); }},
       {"a compressed number of five bytes", [] { return Bytes().text("state").byte(5).raw("\1\0\0\0\0", 5).done(); }},
       {"an int cut short", [] { return Bytes().text("state").count(1).text("i").count(5).byte(1).raw("\1\2", 2).done(); }},

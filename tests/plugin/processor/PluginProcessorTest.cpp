@@ -14,6 +14,7 @@
 #include "common/PluginIds.h"
 #include "plugin/PluginProcessor.h"
 #include "plugin/zonegram/ZonegramTestSupport.h"
+#include "support/Utf8Check.h"
 #include "support/plugin/SpdlogCapture.h"
 
 using namespace zonegramtest;
@@ -292,6 +293,54 @@ TEST_F(PluginProcessorTest, DataThatIsNotAWholeStateRestoresNothing) {
   for (const char* line : {"Restored state invalid", "Invalid type for restored state", "Invalid saved state for",
                            "No state information for", kNoPreviousSystem})
     EXPECT_FALSE(log.ContainsPart(line)) << line;
+}
+
+/** A whole state whose client child names a system by the bytes given, as they are: the writer
+ *  would mend a name that is no UTF-8, a damaged or foreign chunk need not. */
+juce::MemoryBlock stateNamingBytes(const std::string& name) {
+  juce::MemoryBlock block;
+  juce::MemoryOutputStream out(block, false);
+  out.writeString(kStateType);
+  out.writeCompressedInt(0);  // no properties
+  out.writeCompressedInt(1);  // the client child
+  out.writeString(kClientType);
+  out.writeCompressedInt(1);
+  out.writeString(ZonegramClient::kConnectedSystemNameProperty);
+  out.writeCompressedInt(int(name.size()) + 2);  // the string marker, the bytes, the terminator
+  out.writeByte(5);
+  out.write(name.data(), name.size());
+  out.writeByte(0);
+  out.writeCompressedInt(0);
+  out.writeCompressedInt(0);
+  out.flush();
+  return block;
+}
+
+TEST_F(PluginProcessorTest, TextsOfARestoredStateAreWellFormedBeforeAnyStringOperationWorksOnThem) {
+  // "A", C0 80 (an overlong NUL) and 4,000 x "B", restored from a host thread, then a state naming
+  // another system: the first restore's held sends end undelivered, and their warning cuts the
+  // name out of its key. A string that sizes itself by decoding stops at C0 80 but copies the
+  // bytes up to the real end.
+  const std::string overlong = std::string("A\xc0\x80") + std::string(4000, 'B');
+  const juce::String mended = juce::String::fromUTF8("A\xe2\x80\xb9" "C0\xe2\x80\xba\xe2\x80\xb9" "80\xe2\x80\xba") +
+                              juce::String::repeatedString("B", 4000);
+  const juce::MemoryBlock named = stateNamingBytes(overlong);
+  const juce::MemoryBlock other = stateNamingBytes("Other");
+  ZonegramClient& client = processor->getZonegramClient();
+  testsupport::SpdlogCapture log;
+  for (int pair = 0; pair < 3; pair++) {
+    SCOPED_TRACE(pair);
+    std::thread host([&] { restore(*processor, named); });
+    host.join();
+    ASSERT_TRUE(PumpUntil([&] { return client.getConnectionKey().startsWith("name:A"); }));
+    EXPECT_EQ(client.getConnectionKey(), "name:" + mended);
+    juce::ValueTree state = parsed(saved(*processor)).getChildWithName(kClientType);
+    EXPECT_TRUE(testsupport::IsWellFormedUtf8(state[ZonegramClient::kConnectedSystemNameProperty].toString().toStdString()));
+    std::thread second([&] { restore(*processor, other); });
+    second.join();
+    ASSERT_TRUE(PumpUntil([&] { return client.getConnectionKey() == "name:Other"; }));
+  }
+  for (const auto& line : log.Lines()) EXPECT_TRUE(testsupport::IsWellFormedUtf8(line.text)) << line.text;
 }
 
 // ======== Orders of effects

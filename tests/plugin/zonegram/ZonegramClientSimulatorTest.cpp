@@ -33,8 +33,8 @@ zonegramsim::Scenario StageSystem() {
 
 class ZonegramClientSimulatorTest : public ::testing::Test {
  protected:
-  void StartSystem() {
-    sim = std::make_unique<simtest::RunningSimulator>(StageSystem(), false);
+  void StartSystem(const zonegramsim::Scenario& scenario = StageSystem()) {
+    sim = std::make_unique<simtest::RunningSimulator>(scenario, false);
     ASSERT_EQ(sim->setupStatus, zorbel::kOK) << sim->setupError.GetChars();
   }
   void TearDown() override {
@@ -73,6 +73,26 @@ TEST_F(ZonegramClientSimulatorTest, DiscoversTheSystemAndConnectsByItsName) {
   EXPECT_EQ(Joined(heard), "");
   EXPECT_EQ(listener.module, module);
   EXPECT_TRUE(client->isConnected());
+  client->removeListener(&listener);
+}
+
+TEST_F(ZonegramClientSimulatorTest, ASystemWhoseNameIsNoUtf8IsListedAndFoundByTheBytesItSent) {
+  REQUIRE_PRIVATE_NETWORK();
+  // A system that compares the name it is asked for byte for byte, as the simulated one does.
+  zonegramsim::Scenario unreadable = StageSystem();
+  unreadable.systemName = "\xff\xfe\x07";
+  StartSystem(unreadable);
+  client->addListener(&listener);
+  client->startDiscovery();
+  ASSERT_TRUE(PumpUntil([&] { return !heard.empty(); }, kConnectWait)) << sim->AllLog();
+  // Listed as well-formed text, the bad bytes marked.
+  const std::string found = heard.front();
+  EXPECT_EQ(found, "found \xe2\x80\xb9" "FF\xe2\x80\xba\xe2\x80\xb9" "FE\xe2\x80\xba\x07|Core A");
+  const juce::String listed = juce::String::fromUTF8(found.substr(6, found.rfind('|') - 6).c_str());
+  testsupport::SpdlogCapture captured;
+  client->connectWithSystemName(listed);  // what a click on its row does
+  ASSERT_TRUE(PumpUntil([&] { return client->isConnected(); }, kConnectWait)) << sim->AllLog();
+  EXPECT_FALSE(captured.ContainsPart("No system answered the lookup"));
   client->removeListener(&listener);
 }
 

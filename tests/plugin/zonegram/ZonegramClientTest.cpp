@@ -172,11 +172,16 @@ TEST(ZonegramClientListeners, ALateListenerGetsTheModuleThenTheSystemsInNameOrde
 
 // ======== Connecting
 
-/** The state tree as "name=<name> address=<address>", "-" for an absent property. */
-std::string DescribeState(const ZonegramClient& client) {
+/** The client's saved state, as it writes it into a parent. */
+juce::ValueTree ClientChildOf(const ZonegramClient& client) {
   juce::ValueTree parent("Parent");
   client.getStateInformation(parent);
-  const juce::ValueTree state = parent.getChildWithName(ZonegramClient::kStateType);
+  return parent.getChildWithName(ZonegramClient::kStateType).createCopy();
+}
+
+/** The state tree as "name=<name> address=<address>", "-" for an absent property. */
+std::string DescribeState(const ZonegramClient& client) {
+  const juce::ValueTree state = ClientChildOf(client);
   auto text = [&](const char* id) {
     return state.hasProperty(id) ? state.getProperty(id).toString().toStdString() : std::string("-");
   };
@@ -359,6 +364,82 @@ TEST(ZonegramClientState, ANameWinsOverAnAddressAndConnectsAfterTheRestoreReturn
   EXPECT_EQ(Joined(heard), "module [10.0.0.5]");
   EXPECT_EQ(DescribeState(client), "name=- address=10.0.0.5");
   client.removeListener(&listener);
+}
+
+// ======== Names that are no UTF-8
+
+// The bytes FF FE 07, which a system may send as its name, and their text with marks.
+constexpr char kUnreadableName[] = "\xff\xfe\x07";
+const juce::String kUnreadableNameText =
+    juce::String::fromUTF8("\xe2\x80\xb9" "FF\xe2\x80\xba\xe2\x80\xb9" "FE\xe2\x80\xba\x07");
+
+/** The bytes property of a client's saved state, as text ("-" when absent). */
+std::string SavedBytes(const juce::ValueTree& state) {
+  const juce::MemoryBlock* bytes = state.getProperty(ZonegramClient::kConnectedSystemNameBytesProperty).getBinaryData();
+  return bytes ? bytes->toString().toStdString() : "-";
+}
+
+TEST(ZonegramClientUnreadableNames, ADiscoveredNameIsLookedUpByItsOwnBytesAndSavedWithThem) {
+  REQUIRE_PRIVATE_NETWORK();
+  ZonegramClient client;
+  std::vector<std::string> heard;
+  RecordingListener listener(heard);
+  client.addListener(&listener);
+  client.DiscoveryUpdate(kUnreadableName, MakeInfo({kUnreadableName, Info::ModuleNamed, "Core A"}));
+  EXPECT_EQ(Joined(heard), "found " + kUnreadableNameText.toStdString() + "|Core A") << "the text, well-formed";
+  heard.clear();
+  client.connectWithSystemName(kUnreadableNameText);  // as the list's row does
+  EXPECT_EQ(Joined(heard), std::string("module ") + kUnreadableName) << "the bytes the system sent";
+  const juce::ValueTree saved = ClientChildOf(client);
+  EXPECT_EQ(saved[ZonegramClient::kConnectedSystemNameProperty].toString(), kUnreadableNameText);
+  EXPECT_EQ(SavedBytes(saved), kUnreadableName);
+
+  heard.clear();
+  client.connectWithSystemName(kUnreadableNameText);
+  EXPECT_EQ(Joined(heard), "") << "the same bytes: already connecting";
+  client.removeListener(&listener);
+}
+
+TEST(ZonegramClientUnreadableNames, ASavedNameRestoresWithTheBytesBesideItOnlyWhileTheyAreItsOwn) {
+  REQUIRE_PRIVATE_NETWORK();
+  // What an older version saved for FF FE 07: the bytes read as Latin-1, in UTF-8.
+  const juce::String oldText = juce::String::fromUTF8("\xc3\xbf\xc3\xbe\x07");
+  const juce::MemoryBlock bytes(kUnreadableName, 3);
+  struct Case {
+    const char* name;
+    juce::String text;
+    const juce::MemoryBlock* bytes;
+    std::string module;  // the bytes the lookup sends
+    std::string savedBytes;
+  };
+  const Case cases[] = {
+      {"a name saved by an older version restores as it did", oldText, nullptr, "\xc3\xbf\xc3\xbe\x07", "-"},
+      {"a name with its bytes beside it is looked up by them", kUnreadableNameText, &bytes, kUnreadableName,
+       kUnreadableName},
+      {"bytes beside another name (left by an older version) are not", "Stage", &bytes, "Stage", "-"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    juce::ValueTree state("ZonegramControllerState");
+    juce::ValueTree child(ZonegramClient::kStateType);
+    child.setProperty(ZonegramClient::kConnectedSystemNameProperty, c.text, nullptr);
+    if (c.bytes) child.setProperty(ZonegramClient::kConnectedSystemNameBytesProperty, *c.bytes, nullptr);
+    state.appendChild(child, nullptr);
+    ZonegramClient client;
+    std::vector<std::string> heard;
+    RecordingListener listener(heard);
+    client.addListener(&listener);
+    EXPECT_TRUE(client.wouldReconnectFor(state));
+    client.setStateInformation(state);
+    ASSERT_TRUE(PumpUntil([&] { return !heard.empty(); }));
+    EXPECT_EQ(Joined(heard), "module " + c.module);
+    EXPECT_FALSE(client.wouldReconnectFor(state));
+    EXPECT_EQ(SavedBytes(ClientChildOf(client)), c.savedBytes);
+    // The text of the module's name, known from the state alone, names the same bytes.
+    client.connectWithSystemName(c.text);
+    EXPECT_EQ(Joined(heard), "module " + c.module) << "already connecting";
+    client.removeListener(&listener);
+  }
 }
 
 TEST(ZonegramClientState, TheStateGoesIntoTheParentsOneChildOfItsType) {

@@ -324,7 +324,7 @@ TEST(MessageIOGatewayHostileInputTest, AFrameNestingMoreMessagesThanTheBoundIsRe
 // behind it. So is a body whose nested Messages lie in one Message of their own, and the body of a
 // compressed frame once it is inflated (a step a call first).
 TEST(MessageIOGatewayHostileInputTest, ALargeBodyIsReadInStepsOverTheSlices) {
-  constexpr uint32 kReadStep = MessageIOGateway::kBodyReadStepBytes + MessageIOGateway::kMaxBodyBytesReadAtOnce;
+  constexpr uint32 kReadStep = MessageIOGateway::kBodyReadStepUnits + MessageIOGateway::kMaxBodyBytesReadAtOnce;
   struct Case {
     const char* what;
     bool inOne;

@@ -1,9 +1,10 @@
 // SteppedMessageReader against Message::Unflatten over the same bytes: the same Message, the same
 // refusal with the same lines (innermost first) and the same what code and fields afterwards,
-// however small its steps and however much it reads at once; and a body of many nested Messages
-// takes one call per step however they nest.
+// however small its steps and however much it reads at once; and a body of many nested Messages,
+// of many fields or of an array of many items takes a call for every share of its work.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,37 @@ Flat WithField(uint32 what, const char* name, const char* code, const Flat& data
   return Flat().Header(what, 1).Entry(name, code, data);
 }
 
+/** count int32 fields, each of a name of its own, in a Message that announces more entries more. */
+Flat ManyFields(uint32 what, uint32 count, uint32 more = 0) {
+  Flat m = Flat().Header(what, count + more);
+  for (uint32 i = 0; i < count; i++) m.Entry("f" + std::to_string(i), "LONG", Flat().U32(i));
+  return m;
+}
+
+/** The data of count Strings (the last refused for a size of 0 when broken). */
+Flat Strings(uint32 count, bool broken = false) {
+  Flat d = Flat().U32(count);
+  for (uint32 i = 0; i + 1 < count; i++) d.U32(3).Chars(std::to_string(i % 90 + 10)).Bytes({0});
+  return broken ? d.U32(0) : d.U32(1).Bytes({0});
+}
+
+/** The data of count raw items of i % 3 bytes each (the last past the data when broken). */
+Flat RawItems(uint32 count, bool broken = false) {
+  Flat d = Flat().U32(count);
+  for (uint32 i = 0; i + 1 < count; i++) {
+    d.U32(i % 3);
+    for (uint32 k = 0; k < i % 3; k++) d.Bytes({uint8_t(i)});
+  }
+  return broken ? d.U32(9) : d.U32(0);
+}
+
+/** count items of size bytes each. */
+Flat Fixed(uint32 count, uint32 size) {
+  std::vector<uint8_t> bytes(size_t(count) * size);
+  for (size_t i = 0; i < bytes.size(); i++) bytes[i] = uint8_t(i * 7);
+  return Flat(bytes);
+}
+
 }  // namespace
 
 TEST(SteppedMessageReader, ReadsAndRefusesAsUnflattenDoes) {
@@ -118,6 +150,24 @@ TEST(SteppedMessageReader, ReadsAndRefusesAsUnflattenDoes) {
        Flat().Header(2, 2).Entry("m", "MSGG", items).U32(2).Chars("z").Bytes({0}).Code("LONG").U32(99), false},
       {"more entries than the bytes hold", Flat().Header(2, 1000).Append(Flat(std::vector<uint8_t>(88, 0))), false},
       {"a short header", Flat().Code("PM00").Bytes({1, 2}), false},
+      // Larger than what is read at once: a table made in parts, arrays read in parts.
+      {"many fields", ManyFields(2, 3000), true},
+      {"many numbers", WithField(2, "a", "LONG", Fixed(10000, 4)), true},
+      {"many bools", WithField(2, "a", "BOOL", Fixed(40000, 1)), true},
+      {"many Points", WithField(2, "a", "BPNT", Fixed(5000, 8)), true},
+      {"many Rects", WithField(2, "a", "RECT", Fixed(3000, 16)), true},
+      {"many Strings", WithField(2, "a", "CSTR", Strings(8000)), true},
+      {"many raw items", WithField(2, "a", "RAWT", RawItems(12000)), true},
+      {"many items of a code of their own", WithField(2, "a", "abcd", RawItems(12000)), true},
+      {"a repeated name of many Strings: the last one's",
+       Flat().Header(2, 2).Entry("a", "CSTR", Strings(7000)).Entry("a", "CSTR", Strings(6000)), true},
+      {"many fields, then one refused", ManyFields(2, 3000, 1).Entry("s", "CSTR", Flat().U32(2).U32(0)), false},
+      {"many Strings, the last of size 0", WithField(2, "a", "CSTR", Strings(8000, true)), false},
+      {"many raw items, the last past the data", WithField(2, "a", "RAWT", RawItems(12000, true)), false},
+      {"many numbers, two bytes over", WithField(2, "a", "LONG", Fixed(10000, 4).Bytes({1, 2})), false},
+      {"many Rects, eight bytes over", WithField(2, "a", "RECT", Fixed(3000, 16).U32(0).U32(0)), false},
+      {"Strings counted in billions", WithField(2, "a", "CSTR", Flat().U32(0xFFFFFFF0).Append(Strings(8000)).U32(0)),
+       false},
   };
   struct Way {
     const char* label;
@@ -187,5 +237,69 @@ TEST(SteppedMessageReader, ABodyOfManyNestedMessagesIsReadAStepACall) {
     ASSERT_EQ(got.status, kOK);
     EXPECT_GE(calls, input.Size() / (kAtOnce + kFraming));
     EXPECT_TRUE(*got.message() == *row.message());
+  }
+}
+
+// A call spends about its budget, and fields and items that are objects of their own count for
+// more than their bytes: 100,000 fields (2 MB) or 200,000 empty raw items (800 KB) take a call for
+// every budget's worth of kObjectReadUnits each, and no call adds more fields than its budget
+// allows. What they read is the Message that Unflatten reads.
+TEST(SteppedMessageReader, FieldsAndItemsCountInEveryCall) {
+  constexpr uint32 kBudget = 64 * 1024;
+  constexpr uint32 kAtOnce = SteppedMessageReader::kDefaultMaxBytesAtOnce;
+  constexpr uint32 kFields = 100000;
+  constexpr uint32 kItems = 200000;
+  struct Row {
+    const char* label;
+    Flat input;
+    uint32 objects;
+  };
+  const Row rows[] = {
+      {"fields", ManyFields(2, kFields), kFields},
+      {"raw items", WithField(2, "r", "RAWT", Flat().U32(kItems).Append(Flat(std::vector<uint8_t>(kItems * 4, 0)))),
+       kItems}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    const Outcome expected = ReadAtOnce(row.input);
+    ASSERT_EQ(expected.status, kOK);
+    const MessageRef m = GetMessageFromPool();
+    SteppedMessageReader reader;
+    reader.Begin(m, row.input.Data(), row.input.Size());
+    bool done = false;
+    uint32 calls = 0, mostFieldsAdded = 0;
+    while (!done) {
+      const uint32 before = m()->GetFieldTable().GetCount();
+      ASSERT_EQ(reader.Continue(kBudget, done), kOK);
+      mostFieldsAdded = std::max(mostFieldsAdded, m()->GetFieldTable().GetCount() - before);
+      calls++;
+    }
+    EXPECT_GE(calls, uint64(row.objects) * zorbel_message_imp::kObjectReadUnits / (kBudget + kAtOnce));
+    EXPECT_LE(mostFieldsAdded, kBudget / zorbel_message_imp::kObjectReadUnits + 1);
+    EXPECT_TRUE(*m() == *expected.message());
+  }
+}
+
+// A read abandoned anywhere (while the table of many fields is made, in an array read in parts,
+// inside a nested Message) lets go of what it made, and the reader then reads the next body as
+// Unflatten does.
+TEST(SteppedMessageReader, AReadAbandonedMidwayLeavesTheReaderAsNew) {
+  const Flat strings = WithField(2, "a", "CSTR", Strings(8000));
+  const Flat rows[] = {ManyFields(2, 3000), strings, Nested(3, strings)};
+  for (const Flat& input : rows) {
+    for (uint32 calls : {1u, 3u, 20u}) {
+      SCOPED_TRACE(calls);
+      SteppedMessageReader reader;
+      const MessageRef m = GetMessageFromPool();
+      reader.Begin(m, input.Data(), input.Size());
+      bool done = false;
+      for (uint32 c = 0; (c < calls) && !done; c++) ASSERT_EQ(reader.Continue(1024, done), kOK);
+      reader.Abandon();
+      EXPECT_FALSE(reader.IsReading());
+      const MessageRef again = GetMessageFromPool();
+      reader.Begin(again, input.Data(), input.Size());
+      done = false;
+      while (!done) ASSERT_EQ(reader.Continue(1024, done), kOK);
+      EXPECT_TRUE(*again() == *ReadAtOnce(input).message());
+    }
   }
 }

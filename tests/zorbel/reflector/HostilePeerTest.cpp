@@ -2,9 +2,9 @@
 // bomb is refused at the inflate bound with memory to match, and a peer that floods requests
 // without reading its answers holds the loop for a slice per iteration only; many of either at
 // once stay within the process's budget, busy sessions take turns, a closed peer's queue is freed
-// in steps, and a large frame of many nested Messages is read over several turns. Meanwhile a
-// control session keeps being answered, every request of it. How fast is no business of a test (a
-// busy machine may hold the loop back for any time):
+// in steps, and large frames (many nested Messages, many fields, many items) are read over several
+// turns. Meanwhile a control session keeps being answered, every request of it. How fast is no
+// business of a test (a busy machine may hold the loop back for any time):
 // bench/zorbel/HostilePeerBenchmark.cpp measures the answer times and the loop's turns.
 #include <gtest/gtest.h>
 
@@ -456,65 +456,70 @@ class NotingSession : public ReplyingSession {
 
 }  // namespace
 
-// A frame of 16,000 nested Messages (7 MB, under the nesting bound) takes tens of milliseconds to
-// read: its session reads it over several turns, and the control session, asking all the while,
-// is answered in the iterations between the first of them and the one that delivers it.
-TEST(HostilePeerTest, ALargeNestedFrameIsReadOverTurnsWhileAControlSessionIsAnswered) {
-  constexpr uint32 kListCode = 0x6C697374;  // 'list'
-  MessageRef item = GetMessageFromPool(FourCC("nest"));
-  for (int f = 0; f < 21; f++) (void)item()->AddInt32(("f" + std::to_string(f)).c_str(), f);
-  MessageRef list = GetMessageFromPool(kListCode);
-  for (int i = 0; i < 16000; i++) ASSERT_EQ(list()->AddMessage("n", item), kOK);
-  MessageIOGateway framer;
-  const ByteBufferRef frame = framer.FlattenHeaderAndMessage(list);
-  ASSERT_NE(frame(), nullptr);
-  const std::vector<uint8> bytes(frame()->GetBuffer(), frame()->GetBuffer() + frame()->GetNumBytes());
-
-  TurnNotes notes;
-  ServerThread server([&] { return AbstractReflectSessionRef(new NotingSession(notes)); });
-  std::unique_ptr<TestPeer> control = AnsweredControl(server);
-  ASSERT_NE(control, nullptr);
-  const ConstSocketRef heavy = ServedSocket(server);
-  ASSERT_NE(heavy(), nullptr);
-  std::atomic<bool> answered{false};
-  std::thread sender([&] {
-    uint8 sink[4096];
-    const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
-    if (!SendAll(heavy, bytes)) return;
-    while (!answered && (GetRunTimeMicros() < deadline)) {
-      if (ReceiveData(heavy, sink, sizeof(sink), false) > 0) {
-        answered = true;
-      } else {
-        SleepMicros(1000);
+// Large frames that the gateway takes each cost tens to hundreds of milliseconds to read and to
+// let go: 16,000 nested Messages (7 MB, under the nesting bound), 16 MiB of small fields (700,000
+// of them), one raw-data field of 500,000 empty items. Its session reads each over several turns,
+// and the control session, asking all the while, is answered in the iterations between the first
+// of them and the one that delivers it.
+TEST(HostilePeerTest, LargeFramesAreReadOverTurnsWhileAControlSessionIsAnswered) {
+  constexpr uint32 kLargeCode = 0x6C617267;  // 'larg'
+  struct Row {
+    const char* label;
+    std::vector<uint8> frame;
+  };
+  const Row rows[] = {{"16,000 nested Messages", testsupport::NestedMessagesFrame(kLargeCode)},
+                      {"16 MiB of small fields", testsupport::SmallFieldsFrame(kLargeCode)},
+                      {"500,000 tiny items", testsupport::TinyItemsFrame(kLargeCode, 500000)}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.label);
+    ASSERT_FALSE(row.frame.empty());
+    TurnNotes notes;
+    ServerThread server([&] { return AbstractReflectSessionRef(new NotingSession(notes)); });
+    std::unique_ptr<TestPeer> control = AnsweredControl(server);
+    ASSERT_NE(control, nullptr);
+    const ConstSocketRef heavy = ServedSocket(server);
+    ASSERT_NE(heavy(), nullptr);
+    std::atomic<bool> answered{false};
+    std::thread sender([&] {
+      uint8 sink[4096];
+      const uint64 deadline = GetRunTimeMicros() + 60 * kSecond;
+      if (!SendAll(heavy, row.frame)) return;
+      while (!answered && (GetRunTimeMicros() < deadline)) {
+        if (ReceiveData(heavy, sink, sizeof(sink), false) > 0) {
+          answered = true;
+        } else {
+          SleepMicros(1000);
+        }
       }
+    });
+    // Asks again at once after every answer.
+    while (!answered.load()) {
+      control->Send(GetMessageFromPool(kRequestCode));
+      if (!control->PumpUntil(control->receiver.messages.size() + 1, 30 * kSecond)) break;
     }
-  });
-  // Asks again at once after every answer.
-  while (!answered.load()) {
-    control->Send(GetMessageFromPool(kRequestCode));
-    ASSERT_TRUE(control->PumpUntil(control->receiver.messages.size() + 1, 30 * kSecond)) << "an answer did not come";
-  }
-  sender.join();
-  EXPECT_TRUE(server.Stop().IsOK());
+    sender.join();
+    ASSERT_TRUE(answered.load()) << "an answer did not come";
+    EXPECT_TRUE(server.Stop().IsOK());
 
-  std::lock_guard<std::mutex> lock(notes.mutex);
-  uint32 heavyID = 0;
-  uint64 deliveredAt = 0;
-  for (const auto& s : notes.delivered)
-    for (const auto& d : s.second)
-      if (d.second == kListCode) {
-        heavyID = s.first;
-        deliveredAt = d.first;
-      }
-  ASSERT_NE(heavyID, 0u) << "the nested frame was not delivered";
-  const std::vector<uint64>& turns = notes.goingOn[heavyID];
-  ASSERT_GE(turns.size(), 2u) << "the nested frame was read in one turn";
-  const uint64 firstTurnGoingOn = turns.front();
-  int answeredBetween = 0;
-  for (const auto& s : notes.delivered) {
-    if (s.first == heavyID) continue;
-    for (const auto& d : s.second)
-      if ((d.second == kRequestCode) && (d.first >= firstTurnGoingOn) && (d.first < deliveredAt)) answeredBetween++;
+    std::lock_guard<std::mutex> lock(notes.mutex);
+    uint32 heavyID = 0;
+    uint64 deliveredAt = 0;
+    for (const auto& s : notes.delivered)
+      for (const auto& d : s.second)
+        if (d.second == kLargeCode) {
+          heavyID = s.first;
+          deliveredAt = d.first;
+        }
+    ASSERT_NE(heavyID, 0u) << "the large frame was not delivered";
+    const std::vector<uint64>& turns = notes.goingOn[heavyID];
+    ASSERT_GE(turns.size(), 2u) << "the large frame was read in one turn";
+    const uint64 firstTurnGoingOn = turns.front();
+    int answeredBetween = 0;
+    for (const auto& s : notes.delivered) {
+      if (s.first == heavyID) continue;
+      for (const auto& d : s.second)
+        if ((d.second == kRequestCode) && (d.first >= firstTurnGoingOn) && (d.first < deliveredAt)) answeredBetween++;
+    }
+    EXPECT_GE(answeredBetween, 1) << "the control session waited for the whole read";
   }
-  EXPECT_GE(answeredBetween, 1) << "the control session waited for the whole read";
 }

@@ -317,17 +317,19 @@ MessageRef MessageIOGateway::UnflattenFrame(const uint8* bytes, uint32 numBytes,
   return UnflattenBody(inflated()->GetBuffer(), inflated()->GetNumBytes(), numBytes, optSource);
 }
 
+inline bool MessageIOGateway::MayHoldMoreThanTheBound(uint32 numBytes) const {
+  return numBytes / kMinNestedMessageBytes > mMaxNestedMessages;
+}
+
 bool MessageIOGateway::RefuseNestingPastTheBound(const uint8* body, uint32 numBytes, uint32 frameBytes,
                                                  const IPAddressAndPort* optSource) {
-  // Only a body large enough to hold more than the bound needs the count.
-  if ((numBytes / kMinNestedMessageBytes <= mMaxNestedMessages) ||
-      (CountNestedMessages(body, numBytes, mMaxNestedMessages) <= mMaxNestedMessages))
-    return false;
+  if (CountNestedMessages(body, numBytes, mMaxNestedMessages) <= mMaxNestedMessages) return false;
   LogRefusal(optSource, kTooManyNestedMessages, frameBytes, mMaxNestedMessages);
   return true;
 }
 
-MessageRef MessageIOGateway::TakeIncomingMessage() {
+// In line: every frame read at once takes its Message here.
+inline MessageRef MessageIOGateway::TakeIncomingMessage() {
   // The Message delivered last is read into again once nobody else holds it (the usual receiver
   // looks at a Message and lets it go): a stream of Messages of one shape then reads each field
   // again in place, and nothing goes back to the pool or comes from it.
@@ -337,7 +339,8 @@ MessageRef MessageIOGateway::TakeIncomingMessage() {
 
 MessageRef MessageIOGateway::UnflattenBody(const uint8* body, uint32 numBytes, uint32 frameBytes,
                                            const IPAddressAndPort* optSource) {
-  if (RefuseNestingPastTheBound(body, numBytes, frameBytes, optSource)) return MessageRef();
+  if (MayHoldMoreThanTheBound(numBytes) && RefuseNestingPastTheBound(body, numBytes, frameBytes, optSource))
+    return MessageRef();
   MessageRef msg = TakeIncomingMessage();
   if (msg() == nullptr) return MessageRef();
   const status_t ret = msg()->Unflatten(body, numBytes);
@@ -830,8 +833,7 @@ int32 MessageIOGateway::ReadFrameBody(AbstractGatewayMessageReceiver& receiver, 
   LargeBodyRead& large = *mLargeBody;
   large.body = body;
   large.bodySize = bodySize;
-  // Only a body large enough to hold more than the bound needs the count.
-  large.counting = (bodySize / kMinNestedMessageBytes > mMaxNestedMessages);
+  large.counting = MayHoldMoreThanTheBound(bodySize);
   if (large.counting) {
     large.counter.Begin(body, bodySize, mMaxNestedMessages);
   } else {
@@ -856,7 +858,7 @@ int32 MessageIOGateway::ContinueReadingBody(AbstractGatewayMessageReceiver& rece
       }
     } else {
       bool done = false;
-      const status_t r = large.reader.Continue(kBodyReadStepBytes, done);
+      const status_t r = large.reader.Continue(kBodyReadStepUnits, done);
       if (r.IsError()) {
         LogRefusal(nullptr, kNotAMessage, mBodyFrameBytes, r.GetText());
         EndBodyRead();
@@ -956,7 +958,7 @@ int32 MessageIOGateway::DoStreamInput(AbstractGatewayMessageReceiver& receiver, 
       return -1;
     }
     uint8* room = mReceiveBuffer()->GetBuffer() + mReceiveEnd;
-    const uint32 wanted = Min(maxBytes, mReceiveBuffer()->GetNumBytes() - mReceiveEnd);
+    const uint32 wanted = Min(Min(maxBytes, kMaxBytesPerRead), mReceiveBuffer()->GetNumBytes() - mReceiveEnd);
     const DataIORef dataIO = GetDataIO();  // a reference: a receiver may replace the stream meanwhile
     const int32 got = dataIO() ? dataIO()->Read(room, wanted) : -1;
     if (got < 0) {

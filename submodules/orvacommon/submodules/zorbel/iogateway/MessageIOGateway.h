@@ -111,6 +111,10 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   /** A call whose input slice is over before it starts reads at most this many bytes: a Message of
    *  the usual size, or one step of a large frame, and not a whole call's worth. */
   static constexpr uint32 kMaxInputBytesPastTheSlice = 64 * 1024;
+  /** One read from the stream takes at most this many bytes, between looks at the input slice: a
+   *  buffer grown for a large frame is written for the first time as its bytes come, and the
+   *  first writes to its pages (sixteen a read) fit well within a slice. */
+  static constexpr uint32 kMaxBytesPerRead = 64 * 1024;
   /** Inflated bytes produced between two looks at the input slice while a large body inflates:
    *  few enough that the first writes to their pages (sixteen of them) fit well within a slice,
    *  also where a page fault costs tens of microseconds. */
@@ -125,9 +129,10 @@ class MessageIOGateway : public AbstractMessageIOGateway {
    *  above what honest traffic of this system nests. */
   static constexpr uint32 kDefaultMaxIncomingNestedMessages = 16384;
   /** A body of up to this many bytes is read in one go (a fraction of a millisecond of reading);
-   *  a larger one in steps of about kBodyReadStepBytes between looks at the input slice. */
+   *  a larger one in steps of about kBodyReadStepUnits of work (SteppedMessageReader: a unit a
+   *  byte, more for every field and object) between looks at the input slice. */
   static constexpr uint32 kMaxBodyBytesReadAtOnce = 64 * 1024;
-  static constexpr uint32 kBodyReadStepBytes = 64 * 1024;
+  static constexpr uint32 kBodyReadStepUnits = 16 * 1024;
   /** Entries and nested Messages a large body's count walks between two looks at the slice. */
   static constexpr uint32 kBodyCountStepEntries = 16 * 1024;
   /** How often a compressed frame waiting for room in the process's budget looks again. */
@@ -298,6 +303,9 @@ class MessageIOGateway : public AbstractMessageIOGateway {
   int32 ContinueReadingBody(AbstractGatewayMessageReceiver& receiver, MessageRef& retMsg);
   /** The body's read is over: its frame consumed, the reader, its bytes and their budget let go. */
   void EndBodyRead();
+  /** Whether a body of numBytes could hold more nested Messages than the bound: only such a body
+   *  needs the count. */
+  bool MayHoldMoreThanTheBound(uint32 numBytes) const;
   /** Whether the body holds more nested Messages than the bound (the refusal is logged). */
   bool RefuseNestingPastTheBound(const uint8* body, uint32 numBytes, uint32 frameBytes,
                                  const IPAddressAndPort* optSource);

@@ -12,6 +12,8 @@
 #ifndef ZORBEL_MESSAGE_ABSTRACTDATAARRAY_H
 #define ZORBEL_MESSAGE_ABSTRACTDATAARRAY_H
 
+#include <memory>
+
 #include "util/FlatCountable.h"
 
 namespace zorbel {
@@ -23,8 +25,43 @@ namespace zorbel_message_imp {
 class AbstractDataArray;
 typedef Ref<AbstractDataArray> AbstractDataArrayRef;
 
+/** The work of reading, for readers that bound their steps: a byte of data, or of storage made for
+ *  the items, is one unit; every entry and every item that is an object of its own (a String, a
+ *  byte buffer) costs this many more. */
+constexpr uint32 kObjectReadUnits = 64;
+
+/** A read of an array's byte form a part at a time (AbstractDataArray::BeginUnflattenInParts). */
+class ArrayPartsRead {
+ public:
+  virtual ~ArrayPartsRead() = default;
+  /** Reads on until about budget units are spent (one item at least) or every item is read, and
+   *  adds what it spent to spent: kOK, with retDone set once the array holds every item; a
+   *  refusal (logged) ends the read, and is Unflatten's over the same bytes. */
+  virtual status_t Continue(uint32 budget, uint32& spent, bool& retDone) = 0;
+};
+
+/** Where a read of an array's byte form stands between its steps: the offset of the next item in
+ *  the data, its index, and the number of items the data holds (or states). */
+struct ItemCursor {
+  uint32 offset = 0;
+  uint32 index = 0;
+  uint32 numItems = 0;
+};
+
 class AbstractDataArray : public FlatCountable {
  public:
+  /** For a reader that bounds its steps: a read of the numBytes at buffer (which stay as they are
+   *  until it is over) into this empty array in parts, which gives the items, refusals and lines
+   *  of Unflatten over the same bytes; a refusal found before any item is read (logged) is
+   *  returned at once. kOK with retRead null: this kind of array is read at once (Unflatten). */
+  virtual status_t BeginUnflattenInParts(const uint8* buffer, uint32 numBytes,
+                                         std::unique_ptr<ArrayPartsRead>& retRead) {
+    (void)buffer;
+    (void)numBytes;
+    retRead.reset();
+    return kOK;
+  }
+
   /** Appends one item; a null item appends the class's default item. kBadArgument when numBytes
    *  is not the item size, kOutOfMemory when the storage cannot grow; nothing changes then. */
   virtual status_t AddDataItem(const void* item, uint32 numBytes) = 0;

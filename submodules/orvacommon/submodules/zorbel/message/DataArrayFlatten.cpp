@@ -55,12 +55,16 @@ constexpr char kMessageNotReadFormat[] =
     "MessageDataArray %p:  Sub-message unflatten failed (readOffset=%u, numBytes=%u, readFs=%u) ret=[%s]\n";
 
 // Each String element takes at least its size word and one byte; each raw item its size word.
-constexpr uint32 kMinFlatStringElementSize = 5;
-constexpr uint32 kMinFlatRawItemSize = 4;
+constexpr uint32 kMinFlatStringElementSize = StringDataArray::kMinItemBytes;
+constexpr uint32 kMinFlatRawItemSize = ByteBufferDataArray::kMinItemBytes;
 
 const void* Id(const void* object) { return object; }
 
+// The offset bound of ReadItems when only the item count bounds the read.
+constexpr uint32 kNoOffsetBound = 0xFFFFFFFF;
+
 uint32 Min(uint32 a, uint32 b) { return (a < b) ? a : b; }
+uint32 Max(uint32 a, uint32 b) { return (a > b) ? a : b; }
 
 // How many of the first `count` items of a queue lie in consecutive slots from item 0 on: all of
 // them, unless the ring storage wraps, in which case the address drops at the wrap.
@@ -103,6 +107,74 @@ status_t PutItemAt(Queue<R>& items, uint32 i, const R& item) {
 ByteBuffer* OwnedPlainByteBuffer(const FlatCountableRef& ref) {
   if (!IsOnlyHolder(ref) || typeid(*ref()) != typeid(ByteBuffer)) return nullptr;
   return static_cast<ByteBuffer*>(ref());
+}
+
+}  // namespace
+
+namespace zorbel_message_imp {
+
+// A read in parts, the same for every class that reads so: the room for the items first (made a
+// part at a time, as building millions of slots touches every page of them), then the items, each
+// part with the class's own steps of Unflatten.
+template <class Array>
+class ArrayPartsReadOf final : public ArrayPartsRead {
+ public:
+  ArrayPartsReadOf(Array& array, const uint8* buffer, uint32 numBytes)
+      : mArray(array), mBuffer(buffer), mNumBytes(numBytes) {}
+
+  status_t Begin() {
+    uint32 room = 0;
+    ZRETURN_ON_ERROR(mArray.BeginRead(mBuffer, mNumBytes, mCursor, &room));
+    return mRoom.Begin(room);
+  }
+
+  status_t Continue(uint32 budget, uint32& spent, bool& retDone) override {
+    retDone = false;
+    if (!mRoom.IsMade()) {
+      const uint32 slots = Max(1, budget / uint32(sizeof(typename Array::Item)));
+      if (mRoom.Continue(slots)) mArray.mItems.TakeRoom(mRoom);
+      spent += budget;
+      return kOK;
+    }
+    const ItemCursor before = mCursor;
+    const uint32 items = budget / (Array::kItemUnits + Array::kMinItemBytes);
+    const uint32 untilIndex =
+        (mCursor.numItems - mCursor.index > items) ? mCursor.index + Max(1, items) : mCursor.numItems;
+    const uint32 untilOffset = (mNumBytes - mCursor.offset > budget) ? mCursor.offset + budget : kNoOffsetBound;
+    const status_t r = mArray.ReadItems(mBuffer, mNumBytes, mCursor, untilIndex, untilOffset);
+    spent += (mCursor.offset - before.offset) + (mCursor.index - before.index) * Array::kItemUnits;
+    if (r.IsError() || mCursor.index == mCursor.numItems) {
+      mArray.EndRead(mCursor);
+      retDone = r.IsOK();
+    }
+    return r;
+  }
+
+ private:
+  Array& mArray;
+  const uint8* mBuffer;
+  uint32 mNumBytes;
+  ItemCursor mCursor;
+  typename Queue<typename Array::Item>::RoomInSteps mRoom;
+};
+
+}  // namespace zorbel_message_imp
+
+namespace {
+
+template <class Array>
+status_t BeginReadInParts(Array& array, const uint8* buffer, uint32 numBytes,
+                          std::unique_ptr<zorbel_message_imp::ArrayPartsRead>& retRead) {
+  retRead.reset();
+  std::unique_ptr<zorbel_message_imp::ArrayPartsReadOf<Array>> read(
+      new (std::nothrow) zorbel_message_imp::ArrayPartsReadOf<Array>(array, buffer, numBytes));
+  if (read == nullptr) {
+    ZWARN_OUT_OF_MEMORY;
+    return kOutOfMemory;
+  }
+  ZRETURN_ON_ERROR(read->Begin());
+  retRead = std::move(read);
+  return kOK;
 }
 
 // The Point and Rect byte forms for the one array template that holds either.
@@ -227,6 +299,23 @@ void PrimitiveTypeDataArray<T>::Flatten(uint8* buffer, uint32 maxItems) const {
 
 template <class T>
 status_t PrimitiveTypeDataArray<T>::Unflatten(const uint8* buffer, uint32 numBytes) {
+  zorbel_message_imp::ItemCursor cursor;
+  ZRETURN_ON_ERROR(BeginRead(buffer, numBytes, cursor, nullptr));
+  return ReadItems(buffer, numBytes, cursor, cursor.numItems, kNoOffsetBound);
+}
+
+template <class T>
+status_t PrimitiveTypeDataArray<T>::BeginUnflattenInParts(
+    const uint8* buffer, uint32 numBytes, std::unique_ptr<zorbel_message_imp::ArrayPartsRead>& retRead) {
+  return BeginReadInParts(*this, buffer, numBytes, retRead);
+}
+
+template <class T>
+inline status_t PrimitiveTypeDataArray<T>::BeginRead(const uint8*, uint32 numBytes,
+                                                     zorbel_message_imp::ItemCursor& cursor, uint32* retRoom) {
+  // Plain values need no room made in parts: the storage of a new array is not touched until the
+  // values are read into it.
+  if (retRoom) *retRoom = 0;
   Queue<T>& items = this->mItems;
   items.Clear();
   if (numBytes % sizeof(T) != 0) {
@@ -236,24 +325,42 @@ status_t PrimitiveTypeDataArray<T>::Unflatten(const uint8* buffer, uint32 numByt
   if constexpr (std::is_same<T, void*>::value) {
     return kUnimplemented;  // addresses of another process mean nothing here
   } else {
-    const uint32 n = numBytes / uint32(sizeof(T));
-    ZRETURN_ON_ERROR(items.EnsureSize(n, true));
-    if constexpr (std::is_same<T, bool>::value) {
-      for (uint32 i = 0; i < n; i++) items[i] = (buffer[i] != 0);
-    } else {
-      // Resized from empty, the items lie in one run from slot 0; the second run is for safety.
-      const uint32 run = ContiguousRun(items, n);
-      if (run > 0) this->ConvertFromNetworkByteOrder(&items[0], buffer, run);
-      if (run < n) this->ConvertFromNetworkByteOrder(&items[run], buffer + uint64(run) * sizeof(T), n - run);
-    }
-    return kOK;
+    cursor.numItems = numBytes / uint32(sizeof(T));
+    return items.EnsureSize(cursor.numItems, true);
   }
 }
 
-#define ZORBEL_PRIMITIVE_FLAT_MEMBERS(T)                                          \
-  template uint32 PrimitiveTypeDataArray<T>::FlattenedSize() const;               \
-  template void PrimitiveTypeDataArray<T>::Flatten(uint8*, uint32) const;         \
-  template status_t PrimitiveTypeDataArray<T>::Unflatten(const uint8*, uint32);
+template <class T>
+inline status_t PrimitiveTypeDataArray<T>::ReadItems(const uint8* buffer, uint32,
+                                                     zorbel_message_imp::ItemCursor& cursor, uint32 untilIndex,
+                                                     uint32) {
+  Queue<T>& items = this->mItems;
+  const uint32 from = cursor.index;
+  const uint32 to = Min(untilIndex, cursor.numItems);
+  if constexpr (std::is_same<T, bool>::value) {
+    for (uint32 i = from; i < to; i++) items[i] = (buffer[i] != 0);
+  } else if constexpr (!std::is_same<T, void*>::value) {
+    // Resized from empty, the items lie in one run from slot 0; the second run is for safety.
+    const uint32 run = ContiguousRun(items, to);
+    if (from < run) this->ConvertFromNetworkByteOrder(&items[from], buffer + uint64(from) * sizeof(T), run - from);
+    const uint32 second = Max(from, run);
+    if (second < to)
+      this->ConvertFromNetworkByteOrder(&items[second], buffer + uint64(second) * sizeof(T), to - second);
+  }
+  cursor.index = to;
+  cursor.offset = to * uint32(sizeof(T));
+  return kOK;
+}
+
+template <class T>
+inline void PrimitiveTypeDataArray<T>::EndRead(const zorbel_message_imp::ItemCursor&) {}
+
+#define ZORBEL_PRIMITIVE_FLAT_MEMBERS(T)                                        \
+  template uint32 PrimitiveTypeDataArray<T>::FlattenedSize() const;             \
+  template void PrimitiveTypeDataArray<T>::Flatten(uint8*, uint32) const;       \
+  template status_t PrimitiveTypeDataArray<T>::Unflatten(const uint8*, uint32); \
+  template status_t PrimitiveTypeDataArray<T>::BeginUnflattenInParts(           \
+      const uint8*, uint32, std::unique_ptr<zorbel_message_imp::ArrayPartsRead>&);
 
 ZORBEL_PRIMITIVE_FLAT_MEMBERS(bool)
 ZORBEL_PRIMITIVE_FLAT_MEMBERS(int8)
@@ -280,15 +387,43 @@ void FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::Flatten(uint8* buf
 
 template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
 status_t FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::Unflatten(const uint8* buffer, uint32 numBytes) {
+  zorbel_message_imp::ItemCursor cursor;
+  ZRETURN_ON_ERROR(BeginRead(buffer, numBytes, cursor, nullptr));
+  return ReadItems(buffer, numBytes, cursor, cursor.numItems, kNoOffsetBound);
+}
+
+template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
+status_t FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::BeginUnflattenInParts(
+    const uint8* buffer, uint32 numBytes, std::unique_ptr<zorbel_message_imp::ArrayPartsRead>& retRead) {
+  return BeginReadInParts(*this, buffer, numBytes, retRead);
+}
+
+template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
+inline status_t FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::BeginRead(
+    const uint8*, uint32 numBytes, zorbel_message_imp::ItemCursor& cursor, uint32* retRoom) {
+  if (retRoom) *retRoom = 0;
   Queue<T>& items = this->mItems;
   items.Clear();
   if (numBytes % ItemFlatSize != 0) {
     ZLOG(ZORBEL_LOG_DEBUG, kFixedSizeFormat, Id(this), numBytes, ItemFlatSize);
     return kBadArgument;
   }
-  const uint32 n = numBytes / ItemFlatSize;
-  ZRETURN_ON_ERROR(items.EnsureSize(n));
-  for (uint32 i = 0; i < n; i++) {
+  cursor.numItems = numBytes / ItemFlatSize;
+  if (items.GetNumAllocatedItemSlots() >= cursor.numItems) return kOK;
+  if (retRoom) {
+    *retRoom = cursor.numItems;
+    return kOK;
+  }
+  return items.EnsureSize(cursor.numItems);
+}
+
+template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
+inline status_t FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::ReadItems(
+    const uint8* buffer, uint32, zorbel_message_imp::ItemCursor& cursor, uint32 untilIndex, uint32) {
+  Queue<T>& items = this->mItems;
+  const uint32 n = cursor.numItems;
+  const uint32 to = Min(untilIndex, n);
+  for (uint32 i = cursor.index; i < to; i++) {
     T item;
     ReadFlatItem(item, buffer + uint64(i) * ItemFlatSize);
     const status_t ret = items.AddTail(item);
@@ -296,14 +431,21 @@ status_t FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::Unflatten(cons
       ZLOG(ZORBEL_LOG_DEBUG, kFixedItemFormat, Id(this), i, n, ret.GetText());
       return ret;
     }
+    cursor.index = i + 1;
+    cursor.offset = cursor.index * ItemFlatSize;
   }
   return kOK;
 }
 
-#define ZORBEL_FIXED_FLAT_MEMBERS(T, Size, Code)                                               \
-  template uint32 FixedSizeFlatObjectArray<T, Size, Code>::FlattenedSize() const;              \
-  template void FixedSizeFlatObjectArray<T, Size, Code>::Flatten(uint8*, uint32) const;        \
-  template status_t FixedSizeFlatObjectArray<T, Size, Code>::Unflatten(const uint8*, uint32);
+template <class T, uint32 ItemFlatSize, uint32 ItemTypeCode>
+inline void FixedSizeFlatObjectArray<T, ItemFlatSize, ItemTypeCode>::EndRead(const zorbel_message_imp::ItemCursor&) {}
+
+#define ZORBEL_FIXED_FLAT_MEMBERS(T, Size, Code)                                              \
+  template uint32 FixedSizeFlatObjectArray<T, Size, Code>::FlattenedSize() const;             \
+  template void FixedSizeFlatObjectArray<T, Size, Code>::Flatten(uint8*, uint32) const;       \
+  template status_t FixedSizeFlatObjectArray<T, Size, Code>::Unflatten(const uint8*, uint32); \
+  template status_t FixedSizeFlatObjectArray<T, Size, Code>::BeginUnflattenInParts(           \
+      const uint8*, uint32, std::unique_ptr<zorbel_message_imp::ArrayPartsRead>&);
 
 ZORBEL_FIXED_FLAT_MEMBERS(Point, 8, kPointTypeCode)
 ZORBEL_FIXED_FLAT_MEMBERS(Rect, 16, kRectTypeCode)
@@ -320,24 +462,43 @@ void StringDataArray::Flatten(uint8* buffer, uint32 maxItems) const { (void)Writ
 status_t StringDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
   // The Strings there are take the new elements in place (keeping their blocks), so that reading
   // the same kind of data again allocates nothing; the ones left over go at the end.
-  uint32 numRead = 0;
-  const status_t ret = ReadStrings(buffer, numBytes, numRead);
-  (void)mItems.RemoveTailMulti(mItems.GetNumItems() - numRead);
+  zorbel_message_imp::ItemCursor cursor;
+  status_t ret = BeginRead(buffer, numBytes, cursor, nullptr);
+  if (ret.IsOK()) ret = ReadItems(buffer, numBytes, cursor, cursor.numItems, kNoOffsetBound);
+  EndRead(cursor);
   return ret;
 }
 
-status_t StringDataArray::ReadStrings(const uint8* buffer, uint32 numBytes, uint32& numRead) {
-  uint32 offset = 0, numElements = 0;
-  if (!ReadWord32At(buffer, numBytes, offset, numElements)) {
+status_t StringDataArray::BeginUnflattenInParts(const uint8* buffer, uint32 numBytes,
+                                                std::unique_ptr<zorbel_message_imp::ArrayPartsRead>& retRead) {
+  return BeginReadInParts(*this, buffer, numBytes, retRead);
+}
+
+inline status_t StringDataArray::BeginRead(const uint8* buffer, uint32 numBytes, zorbel_message_imp::ItemCursor& cursor,
+                                           uint32* retRoom) {
+  if (retRoom) *retRoom = 0;
+  uint32 numElements = 0;
+  if (!ReadWord32At(buffer, numBytes, cursor.offset, numElements)) {
     ZLOG(ZORBEL_LOG_DEBUG, kStringCountFormat, Id(this), numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
+  cursor.numItems = numElements;
   if (numElements == 0) return kOK;
   // Room for the announced elements, but no more than the bytes could hold: a count word is
   // not to be trusted with an allocation of its own choosing.
-  ZRETURN_ON_ERROR(mItems.EnsureSize(Min(numElements, (numBytes - 4) / kMinFlatStringElementSize)));
+  const uint32 room = Min(numElements, (numBytes - 4) / kMinFlatStringElementSize);
+  if (retRoom && mItems.IsEmpty() && mItems.GetNumAllocatedItemSlots() < room) {
+    *retRoom = room;
+    return kOK;
+  }
+  return mItems.EnsureSize(room);
+}
 
-  for (uint32 i = 0; i < numElements; i++) {
+inline status_t StringDataArray::ReadItems(const uint8* buffer, uint32 numBytes, zorbel_message_imp::ItemCursor& cursor,
+                                           uint32 untilIndex, uint32 untilOffset) {
+  const uint32 numElements = cursor.numItems;
+  uint32 offset = cursor.offset;
+  for (uint32 i = cursor.index; i < untilIndex && offset < untilOffset; i++) {
     uint32 elementSize = 0;
     if (!ReadWord32At(buffer, numBytes, offset, elementSize)) {
       ZLOG(ZORBEL_LOG_DEBUG, kStringSizeWordFormat, Id(this), numBytes, i, numElements, kBadArgument.GetText());
@@ -359,10 +520,15 @@ status_t StringDataArray::ReadStrings(const uint8* buffer, uint32 numBytes, uint
            ret.GetText());
       return ret;
     }
-    numRead = i + 1;
     offset += elementSize;
+    cursor.index = i + 1;
+    cursor.offset = offset;
   }
   return kOK;
+}
+
+inline void StringDataArray::EndRead(const zorbel_message_imp::ItemCursor& cursor) {
+  (void)mItems.RemoveTailMulti(mItems.GetNumItems() - Min(cursor.index, mItems.GetNumItems()));
 }
 
 // ---- Raw data and other flattenable objects -------------------------------------------------
@@ -375,22 +541,42 @@ void ByteBufferDataArray::Flatten(uint8* buffer, uint32 maxItems) const {
 }
 
 status_t ByteBufferDataArray::Unflatten(const uint8* buffer, uint32 numBytes) {
-  uint32 numRead = 0;
-  const status_t ret = ReadItems(buffer, numBytes, numRead);
-  (void)mItems.RemoveTailMulti(mItems.GetNumItems() - numRead);
+  zorbel_message_imp::ItemCursor cursor;
+  status_t ret = BeginRead(buffer, numBytes, cursor, nullptr);
+  if (ret.IsOK()) ret = ReadItems(buffer, numBytes, cursor, cursor.numItems, kNoOffsetBound);
+  EndRead(cursor);
   return ret;
 }
 
-status_t ByteBufferDataArray::ReadItems(const uint8* buffer, uint32 numBytes, uint32& numRead) {
-  uint32 offset = 0, numItems = 0;
-  if (!ReadWord32At(buffer, numBytes, offset, numItems)) {
+status_t ByteBufferDataArray::BeginUnflattenInParts(const uint8* buffer, uint32 numBytes,
+                                                    std::unique_ptr<zorbel_message_imp::ArrayPartsRead>& retRead) {
+  return BeginReadInParts(*this, buffer, numBytes, retRead);
+}
+
+inline status_t ByteBufferDataArray::BeginRead(const uint8* buffer, uint32 numBytes,
+                                               zorbel_message_imp::ItemCursor& cursor, uint32* retRoom) {
+  if (retRoom) *retRoom = 0;
+  uint32 numItems = 0;
+  if (!ReadWord32At(buffer, numBytes, cursor.offset, numItems)) {
     ZLOG(ZORBEL_LOG_DEBUG, kBufferCountFormat, Id(this), numBytes, kBadArgument.GetText());
     return kBadArgument;
   }
+  cursor.numItems = numItems;
   if (numItems == 0) return kOK;
-  ZRETURN_ON_ERROR(mItems.EnsureSize(Min(numItems, (numBytes - 4) / kMinFlatRawItemSize)));
+  const uint32 room = Min(numItems, (numBytes - 4) / kMinFlatRawItemSize);
+  if (retRoom && mItems.IsEmpty() && mItems.GetNumAllocatedItemSlots() < room) {
+    *retRoom = room;
+    return kOK;
+  }
+  return mItems.EnsureSize(room);
+}
 
-  for (uint32 i = 0; i < numItems; i++) {
+inline status_t ByteBufferDataArray::ReadItems(const uint8* buffer, uint32 numBytes,
+                                               zorbel_message_imp::ItemCursor& cursor, uint32 untilIndex,
+                                               uint32 untilOffset) {
+  const uint32 numItems = cursor.numItems;
+  uint32 offset = cursor.offset;
+  for (uint32 i = cursor.index; i < untilIndex && offset < untilOffset; i++) {
     uint32 itemSize = 0;
     if (!ReadWord32At(buffer, numBytes, offset, itemSize)) {
       ZLOG(ZORBEL_LOG_DEBUG, kBufferSizeWordFormat, Id(this), i, numItems, offset, numBytes, kBadArgument.GetText());
@@ -409,10 +595,15 @@ status_t ByteBufferDataArray::ReadItems(const uint8* buffer, uint32 numBytes, ui
       if (item() == nullptr) return kOutOfMemory;  // the pool or the buffer has reported it
       ZRETURN_ON_ERROR(PutItemAt(mItems, i, item));
     }
-    numRead = i + 1;
     offset += itemSize;
+    cursor.index = i + 1;
+    cursor.offset = offset;
   }
   return kOK;
+}
+
+inline void ByteBufferDataArray::EndRead(const zorbel_message_imp::ItemCursor& cursor) {
+  (void)mItems.RemoveTailMulti(mItems.GetNumItems() - Min(cursor.index, mItems.GetNumItems()));
 }
 
 // ---- Nested Messages ------------------------------------------------------------------------

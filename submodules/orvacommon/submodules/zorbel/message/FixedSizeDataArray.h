@@ -14,9 +14,17 @@
 
 namespace zorbel {
 
+namespace zorbel_message_imp {
+/** The read in parts of an array of class Array (defined where the byte form is read). */
+template <class Array>
+class ArrayPartsReadOf;
+}  // namespace zorbel_message_imp
+
 template <class ItemType>
 class FixedSizeDataArray : public zorbel_message_imp::AbstractDataArray {
  public:
+  using Item = ItemType;
+
   /** The numBytes every item operation expects. */
   static constexpr uint32 kItemByteCount = uint32(sizeof(ItemType));
 
@@ -33,6 +41,17 @@ class FixedSizeDataArray : public zorbel_message_imp::AbstractDataArray {
   }
 
   void Clear(bool releaseDataBuffers) override { mItems.Clear(releaseDataBuffers); }
+
+  /** What releasing the items costs, for the pool (see ReleaseWorker): a unit per slot of objects,
+   *  or per KiB of plain values (freed at once). */
+  uint32 GetReleaseCost() const {
+    const uint32 slots = mItems.GetNumAllocatedItemSlots();
+    if constexpr (std::is_trivially_destructible<ItemType>::value) {
+      return 1 + uint32(uint64(slots) * sizeof(ItemType) / 1024);
+    } else {
+      return slots;
+    }
+  }
 
   void Normalize() override {
     const uint32 n = mItems.GetNumItems();
@@ -94,6 +113,9 @@ class FixedSizeDataArray : public zorbel_message_imp::AbstractDataArray {
   FixedSizeDataArray& operator=(const FixedSizeDataArray&) = default;
 
   Queue<ItemType> mItems;
+  // Makes the room for the items that a read in parts asks for.
+  template <class Array>
+  friend class zorbel_message_imp::ArrayPartsReadOf;
 
  private:
   template <class T, class = void>

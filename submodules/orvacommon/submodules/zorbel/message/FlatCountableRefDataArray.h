@@ -53,12 +53,24 @@ class ByteBufferDataArray : public FlatCountableRefDataArray<FlatCountableRef, k
   uint32 FlattenedSize() const override;
   void Flatten(uint8* buffer, uint32 maxItems) const override;
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
+  status_t BeginUnflattenInParts(const uint8* buffer, uint32 numBytes,
+                                 std::unique_ptr<zorbel_message_imp::ArrayPartsRead>& retRead) override;
+
+  // The steps of Unflatten, which it takes at once and a read in parts a part at a time: the start
+  // (the checks, and room for the items unless retRoom is given, which is then set to the room the
+  // caller is to make), the items from the cursor up to index untilIndex or until the offset
+  // reaches untilOffset (into the slots there are, in place where only this array holds a byte
+  // buffer, then after them), and the end (items left from before and not read again are removed).
+  // Each refusal is logged. An item takes kMinItemBytes at least, and costs kItemUnits of work
+  // besides its bytes (see kObjectReadUnits).
+  static constexpr uint32 kItemUnits = zorbel_message_imp::kObjectReadUnits;
+  static constexpr uint32 kMinItemBytes = 4;  // a size word
+  status_t BeginRead(const uint8* buffer, uint32 numBytes, zorbel_message_imp::ItemCursor& cursor, uint32* retRoom);
+  status_t ReadItems(const uint8* buffer, uint32 numBytes, zorbel_message_imp::ItemCursor& cursor, uint32 untilIndex,
+                     uint32 untilOffset);
+  void EndRead(const zorbel_message_imp::ItemCursor& cursor);
 
  private:
-  // Reads the items into the slots there are (in place where only this array holds an item) and
-  // after them; numRead tells how many slots now hold items read, also on a refusal.
-  status_t ReadItems(const uint8* buffer, uint32 numBytes, uint32& numRead);
-
   uint32 mTypeCode;  // the field's type code; 'RAWT' when not set
 };
 

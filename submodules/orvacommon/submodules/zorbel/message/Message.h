@@ -39,6 +39,11 @@ typedef ConstRef<Message> ConstMessageRef;
 /** The field table of a Message: field names to fields, in creation order. */
 typedef Hashtable<String, zorbel_message_imp::MessageField> MessageFieldTable;
 
+namespace zorbel_message_imp {
+/** Removes the fields of a Message whose read was refused (see MessageEntryReader.h). */
+void ClearRefusedFields(MessageFieldTable& fields);
+}  // namespace zorbel_message_imp
+
 namespace hashtable_detail {
 /** Resetting a field releases what it holds into other Messages and pools, never into the table
  *  that held it: a Message's fields are cleared at once. */
@@ -75,6 +80,9 @@ class Message : public FlatCountable, public Cloneable {
     mWhat = 0;
     mFields.Clear(mFields.GetCapacity() > MessageFieldTable::kDefaultCapacity);
   }
+  /** What that reset costs, for the pool (see ReleaseWorker): a unit per position of the table;
+   *  the arrays and nested Messages it releases state their own. */
+  uint32 GetReleaseCost() const { return mFields.GetCapacity(); }
 
   // ---- Adding items: each finds or creates the field of the item's type. ----------------------
   status_t AddBool(const String& name, bool value);
@@ -250,11 +258,13 @@ class Message : public FlatCountable, public Cloneable {
  private:
   // Reads a body level by level with the steps of Unflatten.
   friend class SteppedMessageReader;
+  friend void zorbel_message_imp::ClearRefusedFields(MessageFieldTable& fields);
 
-  /** The start of Unflatten at the thread's read depth: the depth bound, the header (the what
-   *  code is set from it) and a table sized for the announced entries, whose count retNumEntries
-   *  takes; the entries start after the header. A refusal (logged) removes every field. */
-  status_t BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& retNumEntries);
+  /** The start of Unflatten at the thread's read depth: the depth bound and the header (the what
+   *  code is set from it), whose count of entries retNumEntries takes; the entries start after the
+   *  header. retCapacity is the capacity Unflatten would give the table for them (0 when it has
+   *  room), which the caller makes. A refusal (logged) removes every field. */
+  status_t BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& retNumEntries, uint32& retCapacity);
   status_t AssignFrom(const Message& source);
   MessageField* GetOrCreateFieldOnce(const String& name, uint32 typeCode);
   status_t AddItem(const String& name, uint32 typeCode, const void* item, bool prepend);

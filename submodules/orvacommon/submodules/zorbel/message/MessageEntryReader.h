@@ -34,6 +34,18 @@ class ScopedMessageReadDepth {
   uint32 mBefore;
 };
 
+/** What NumItemsInData answers when only the array's reader can tell. */
+constexpr uint32 kCountedByArray = 0xFFFFFFFF;
+
+/** How many items a field finds in data of numBytes for typeCode before it reads them: one is
+ *  read as a single item, any other number as an array. */
+inline uint32 NumItemsInData(uint32 typeCode, const uint8* buffer, uint32 numBytes) {
+  if (const uint32 itemSize = FixedItemFlatSize(typeCode)) return numBytes / itemSize;
+  // Nested Messages have no count word: one item exactly when the first size word spans the rest.
+  if (typeCode == kMessageTypeCode) return (numBytes >= 4 && ReadWord32(buffer) == numBytes - 4) ? 1 : kCountedByArray;
+  return (numBytes >= 4) ? ReadWord32(buffer) : kCountedByArray;
+}
+
 /** Every entry takes at least its name length, type code and data length words. */
 constexpr uint32 kMinEntrySize = 12;
 
@@ -145,11 +157,11 @@ struct EntryName {
   bool refused = false;
 };
 
-/** A refused data of entry i: logged, and the table emptied. */
+/** A refused data of entry i: logged, and the table emptied (ClearRefusedFields). */
 inline status_t RefuseEntryData(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const EntryHead& head,
                                 status_t ret) {
   reader.RefuseData(i, head, ret);
-  fields.Clear();
+  ClearRefusedFields(fields);
   return ret;
 }
 

@@ -421,18 +421,7 @@ status_t MessageField::Unflatten(const uint8* buffer, uint32 numBytes) {
     }
   }
 
-  // How many items the data holds; kAskArray when only the array reader can tell.
-  constexpr uint32 kAskArray = 0xFFFFFFFF;
-  uint32 numItems;
-  if (const uint32 itemSize = FixedItemFlatSize(mTypeCode)) {
-    numItems = numBytes / itemSize;
-  } else if (mTypeCode == kMessageTypeCode) {
-    // No count word: one item exactly when the first size word spans the rest of the data.
-    numItems = (numBytes >= 4 && ReadWord32(buffer) == numBytes - 4) ? 1 : kAskArray;
-  } else {
-    numItems = (numBytes >= 4) ? ReadWord32(buffer) : kAskArray;
-  }
-  if (numItems == 1) return SingleUnflatten(buffer, numBytes);
+  if (NumItemsInData(mTypeCode, buffer, numBytes) == 1) return SingleUnflatten(buffer, numBytes);
 
   // An array that only this field holds reads the data itself; its reader empties it first.
   if (AbstractDataArray* own = ReusableArray()) {
@@ -921,6 +910,19 @@ status_t ReadNewEntriesUnindexed(MessageFieldTable& fields, EntryReader& reader,
 
 namespace zorbel_message_imp {
 
+void ClearRefusedFields(MessageFieldTable& fields) {
+  // Removing a few hundred thousand fields holds the thread about as long as reading them did:
+  // that many go to a pooled Message instead, whose release the release worker takes over.
+  if (fields.GetCount() > ReleaseWorker::kUnitsInLine && fields.GetNumRegisteredIterators() == 0) {
+    const MessageRef holder = GetMessageFromPool();
+    if (holder()) {
+      holder()->mFields.SwapContents(fields, false);
+      return;
+    }
+  }
+  fields.Clear();
+}
+
 status_t ReadLocatedEntry(MessageFieldTable& fields, const EntryReader& reader, uint32 i, const LocatedEntry& entry) {
   return ReadEntryData(fields, reader, i, entry.head, entry.field, entry.isNew, entry.nameRefused, entry.status);
 }
@@ -930,10 +932,12 @@ status_t ReadLocatedEntry(MessageFieldTable& fields, const EntryReader& reader, 
 namespace {
 
 // The start of a read at the thread's read depth: the depth bound, the header (its what code into
-// what) and a table sized for the announced entries. In line in Message::Unflatten, which every
-// Message read goes through.
+// what) and a table sized for the announced entries (when retCapacity is given, the capacity the
+// table needs is set there instead, 0 when it has room). In line in Message::Unflatten, which
+// every Message read goes through.
 [[gnu::always_inline]] inline status_t ReadMessageHeader(const void* id, MessageFieldTable& fields, uint32& what,
-                                                        const uint8* buffer, uint32 numBytes, uint32& retNumEntries) {
+                                                         const uint8* buffer, uint32 numBytes, uint32& retNumEntries,
+                                                         uint32* retCapacity = nullptr) {
   using zorbel_message_imp::ReadWord32At;
 
   // Every refusal removes the fields (keeping the table's storage for the next read).
@@ -974,7 +978,9 @@ namespace {
   // large table gets one of the few capacities that given-up tables are kept in.
   const uint32 roomFor = (numBytes - offset) / kMinEntrySize;
   const uint32 wanted = numEntries < roomFor ? numEntries : roomFor;
-  if (wanted > fields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
+  if (retCapacity != nullptr) {
+    *retCapacity = (wanted > fields.GetCapacity()) ? MessageFieldTable::ReadingCapacityFor(wanted) : 0;
+  } else if (wanted > fields.GetCapacity()) {  // else there is room already (EnsureSize would do nothing)
     const status_t sized = fields.EnsureSize(MessageFieldTable::ReadingCapacityFor(wanted));
     if (sized.IsError()) {
       fields.Clear();
@@ -987,8 +993,8 @@ namespace {
 
 }  // namespace
 
-status_t Message::BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& retNumEntries) {
-  return ReadMessageHeader(Id(this), mFields, mWhat, buffer, numBytes, retNumEntries);
+status_t Message::BeginUnflatten(const uint8* buffer, uint32 numBytes, uint32& retNumEntries, uint32& retCapacity) {
+  return ReadMessageHeader(Id(this), mFields, mWhat, buffer, numBytes, retNumEntries, &retCapacity);
 }
 
 status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
@@ -1027,7 +1033,8 @@ status_t Message::Unflatten(const uint8* buffer, uint32 numBytes) {
     }
     if (ret.IsError()) {
       dataRefused = true;
-      reader.RefuseData(i, head, ret);
+      const EntryHead refused = head;  // only this path needs the framing in memory
+      reader.RefuseData(i, refused, ret);
       return false;
     }
     at = next;

@@ -19,6 +19,19 @@ class PrimitiveTypeDataArray : public FixedSizeDataArray<T> {
   uint32 FlattenedSize() const override;
   void Flatten(uint8* buffer, uint32 maxItems) const override;
   status_t Unflatten(const uint8* buffer, uint32 numBytes) override;
+  status_t BeginUnflattenInParts(const uint8* buffer, uint32 numBytes,
+                                 std::unique_ptr<zorbel_message_imp::ArrayPartsRead>& retRead) override;
+
+  // The steps of Unflatten, which it takes at once and a read in parts a part at a time: the start
+  // (the checks, and room for the items unless retRoom is given, which is then set to the room the
+  // caller is to make), the items from the cursor up to index untilIndex, and the end (nothing
+  // here). Each refusal is logged. An item takes kMinItemBytes, and costs no work besides its bytes.
+  static constexpr uint32 kItemUnits = 0;
+  static constexpr uint32 kMinItemBytes = uint32(sizeof(T));
+  status_t BeginRead(const uint8* buffer, uint32 numBytes, zorbel_message_imp::ItemCursor& cursor, uint32* retRoom);
+  status_t ReadItems(const uint8* buffer, uint32 numBytes, zorbel_message_imp::ItemCursor& cursor, uint32 untilIndex,
+                     uint32 untilOffset);
+  void EndRead(const zorbel_message_imp::ItemCursor& cursor);
 
   /** Copies count values from source (host order) to dest (little-endian byte form). */
   virtual void ConvertToNetworkByteOrder(void* dest, const void* source, uint32 count) const;

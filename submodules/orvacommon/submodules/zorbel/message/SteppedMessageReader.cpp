@@ -7,6 +7,7 @@ namespace zorbel {
 
 using zorbel_message_imp::EntryHead;
 using zorbel_message_imp::EntryReader;
+using zorbel_message_imp::kObjectReadUnits;
 using zorbel_message_imp::LocatedEntry;
 using zorbel_message_imp::RefuseEntryData;
 using zorbel_message_imp::ScopedMessageReadDepth;
@@ -37,19 +38,30 @@ void SteppedMessageReader::Abandon() {
   mRoot.Reset();
 }
 
-void SteppedMessageReader::ResetLevel(Level& level) { level = Level(); }
+void SteppedMessageReader::ResetLevel(Level& level) {
+  level.message = nullptr;
+  level.held.Reset();
+  level.reader = EntryReader(nullptr, nullptr, 0, 0);
+  level.headerRead = false;
+  level.table.Discard();
+  level.nextEntry = 0;
+  level.entry = LocatedEntry();
+  level.parts.reset();
+  level.array.Reset();
+  level.itemOffset = level.itemSize = 0;
+}
 
-status_t SteppedMessageReader::Continue(uint32 budgetBytes, bool& retDone) {
+status_t SteppedMessageReader::Continue(uint32 budget, bool& retDone) {
   retDone = false;
   uint32 spent = 0;
   while (mNumLevels > 0) {
-    const status_t r = Step(spent);
+    const status_t r = Step(budget - spent, spent);
     if (r.IsError()) {
       const status_t answer = Unwind(r);
       Abandon();
       return answer;
     }
-    if (spent >= budgetBytes) break;
+    if (spent >= budget) break;
   }
   if (mNumLevels == 0) {
     mRoot.Reset();
@@ -58,41 +70,58 @@ status_t SteppedMessageReader::Continue(uint32 budgetBytes, bool& retDone) {
   return kOK;
 }
 
-status_t SteppedMessageReader::Step(uint32& spent) {
+status_t SteppedMessageReader::Step(uint32 budget, uint32& spent) {
   Level& level = mLevels[mNumLevels - 1];
   // The depth of this level bounds its header, and what is read at once inside it goes one deeper.
   ScopedMessageReadDepth depth(mNumLevels);
   Message& message = *level.message;
-  if (!level.headerRead) {
-    uint32 numEntries = 0;
-    ZRETURN_ON_ERROR(message.BeginUnflatten(level.reader.Buffer(), level.reader.NumBytes(), numEntries));
-    level.reader = EntryReader(&message, level.reader.Buffer(), level.reader.NumBytes(), numEntries);
-    level.headerRead = true;
-    spent += zorbel_message_imp::kMessageHeaderSize;
+  MessageFieldTable& fields = message.mFields;
+  if (!level.headerRead) return ReadHeader(level, spent);
+  if (level.table.GetCapacity() > 0) {  // the table, made a part at a time before any entry
+    const uint32 positions = budget / level.table.GetPositionBytes();
+    if (level.table.Continue(positions > 0 ? positions : 1)) fields.AdoptArray(level.table);
+    spent += budget;
     return kOK;
   }
-  if (level.entry.field != nullptr) return StepItem(level, spent);
+  if (level.entry.field != nullptr) return StepEntry(level, budget, spent);
   if (level.nextEntry == level.reader.NumEntries()) return Pop();  // bytes after the last entry are not looked at
 
-  MessageFieldTable& fields = message.mFields;
   LocatedEntry entry;
   ZRETURN_ON_ERROR(zorbel_message_imp::LocateEntry(fields, level.reader, level.nextEntry, entry));
   const EntryHead& head = entry.head;
-  spent += zorbel_message_imp::kMinEntrySize + head.nameFieldLength;
+  spent += kObjectReadUnits + zorbel_message_imp::kMinEntrySize + head.nameFieldLength;
   zorbel_message_imp::MessageField* field = entry.field;
-  const bool nestedInSteps = (head.typeCode == kMessageTypeCode) && (head.dataLength > mMaxBytesAtOnce) &&
-                             (field != nullptr) && (entry.isNew || field->TypeCode() == kMessageTypeCode);
-  if (!nestedInSteps) {
+  const bool readable = (field != nullptr) && (entry.isNew || field->TypeCode() == head.typeCode);
+  const bool nestedInSteps = readable && (head.typeCode == kMessageTypeCode) && (head.dataLength > mMaxBytesAtOnce);
+  const uint32 units = DataUnits(head);
+  // An entry that its field reads as an array, of more units than are read at once, is read a
+  // part at a time; a single item (however large) and nested Messages are read as Unflatten reads
+  // them.
+  const bool inParts = readable && !nestedInSteps && (head.typeCode != kMessageTypeCode) && (units > mMaxBytesAtOnce) &&
+                       (zorbel_message_imp::NumItemsInData(head.typeCode, head.data, head.dataLength) != 1);
+  if (!nestedInSteps && !inParts) {
     ZRETURN_ON_ERROR(zorbel_message_imp::ReadLocatedEntry(fields, level.reader, level.nextEntry, entry));
-    spent += head.dataLength;
+    spent += units;
     level.nextEntry++;
     return kOK;
   }
 
-  // Nested Messages too large to read at once, read as the field's own reader reads them: one
-  // whose size word spans the data is one inline item, anything else an array of them.
-  field->ResetToEmpty(kMessageTypeCode);
+  // Read as the field's own reader reads it: into an array of the entry's type code, or (nested
+  // Messages) one whose size word spans the data as one inline item and anything else as an array.
+  field->ResetToEmpty(head.typeCode);
   level.entry = entry;
+  if (inParts) {
+    level.array = field->CreateDataArray(head.typeCode);
+    if (level.array() == nullptr) return RefuseEntryData(fields, level.reader, level.nextEntry, head, kOutOfMemory);
+    const status_t r = level.array()->BeginUnflattenInParts(head.data, head.dataLength, level.parts);
+    if (r.IsError()) return RefuseEntryData(fields, level.reader, level.nextEntry, head, r);
+    if (level.parts == nullptr) {  // a kind of array that is read at once
+      const status_t once = level.array()->Unflatten(head.data, head.dataLength);
+      if (once.IsError()) return RefuseEntryData(fields, level.reader, level.nextEntry, head, once);
+      return EndEntry(level);
+    }
+    return kOK;
+  }
   const bool single = (head.dataLength >= 4) && (zorbel_message_imp::ReadWord32(head.data) == head.dataLength - 4);
   if (single) {
     const MessageRef nested = GetMessageFromPool();
@@ -106,22 +135,66 @@ status_t SteppedMessageReader::Step(uint32& spent) {
   return kOK;
 }
 
+uint32 SteppedMessageReader::DataUnits(const EntryHead& head) {
+  uint64 units = head.dataLength;
+  // Items that are objects of their own (Strings, byte buffers) cost their count, which their
+  // count word states and their size words bound.
+  if ((zorbel_message_imp::FixedItemFlatSize(head.typeCode) == 0) && (head.typeCode != kMessageTypeCode) &&
+      (head.dataLength >= 4)) {
+    const uint32 stated = zorbel_message_imp::ReadWord32(head.data);
+    const uint32 bound = head.dataLength / 4;
+    units += uint64(stated < bound ? stated : bound) * kObjectReadUnits;
+  }
+  return units < 0xFFFFFFFF ? uint32(units) : 0xFFFFFFFF;
+}
+
+status_t SteppedMessageReader::ReadHeader(Level& level, uint32& spent) {
+  Message& message = *level.message;
+  MessageFieldTable& fields = message.mFields;
+  uint32 numEntries = 0, capacity = 0;
+  ZRETURN_ON_ERROR(message.BeginUnflatten(level.reader.Buffer(), level.reader.NumBytes(), numEntries, capacity));
+  level.reader = EntryReader(&message, level.reader.Buffer(), level.reader.NumBytes(), numEntries);
+  level.headerRead = true;
+  spent += zorbel_message_imp::kMessageHeaderSize;
+  if (capacity == 0) return kOK;
+  // A large table is made in parts; one that cannot be had so is sized as Message::Unflatten sizes
+  // it (its array made by the first entry, which is refused as there when there is no memory).
+  if ((capacity > kMaxTablePositionsAtOnce) && level.table.Begin(capacity).IsOK()) {
+    if (level.table.IsMade()) fields.AdoptArray(level.table);  // a kept array, made already
+    return kOK;
+  }
+  const status_t sized = fields.EnsureSize(capacity);
+  if (sized.IsError()) fields.Clear();
+  return sized;
+}
+
+status_t SteppedMessageReader::StepEntry(Level& level, uint32 budget, uint32& spent) {
+  if (level.parts == nullptr) return StepItem(level, spent);
+  bool done = false;
+  const status_t r = level.parts->Continue(budget, spent, done);
+  if (r.IsError()) return RefuseEntryData(level.message->mFields, level.reader, level.nextEntry, level.entry.head, r);
+  return done ? EndEntry(level) : kOK;
+}
+
+status_t SteppedMessageReader::EndEntry(Level& level) {
+  level.parts.reset();
+  level.entry.field->SetArray(std::move(level.array));
+  level.entry = LocatedEntry();
+  level.nextEntry++;
+  return kOK;
+}
+
 status_t SteppedMessageReader::StepItem(Level& level, uint32& spent) {
   MessageFieldTable& fields = level.message->mFields;
   const EntryHead& head = level.entry.head;
   MessageDataArray& array = static_cast<MessageDataArray&>(*level.array());
-  if (level.itemOffset >= head.dataLength) {
-    level.entry.field->SetArray(std::move(level.array));
-    level.entry = LocatedEntry();
-    level.nextEntry++;
-    return kOK;
-  }
+  if (level.itemOffset >= head.dataLength) return EndEntry(level);
   uint32 offset = level.itemOffset, itemSize = 0;
   status_t r = array.ReadItemSize(head.data, head.dataLength, offset, itemSize);
   if (r.IsError()) return RefuseEntryData(fields, level.reader, level.nextEntry, head, r);
   const MessageRef item = GetMessageFromPool();
   if (item() == nullptr) return RefuseEntryData(fields, level.reader, level.nextEntry, head, kOutOfMemory);
-  spent += 4;
+  spent += kObjectReadUnits + 4;
   if (itemSize > mMaxBytesAtOnce) {
     level.itemOffset = offset;
     level.itemSize = itemSize;

@@ -13,7 +13,9 @@
 //    9    the field-array pools: Bool, ByteBuffer, Double, Float, Int16, Int32, Int64, Int8,
 //         Message, Point, Pointer, Rect, String, Tag;
 //   10    the ByteBuffer pool;
-//   11    the empty ByteBuffer and its non-counting reference.
+//   11    the empty ByteBuffer and its non-counting reference;
+//   12    the release worker (ReleaseWorker), whose end waits until the objects it was handed are
+//         back in their pools, and so comes before theirs.
 //
 // Each object lives inside its accessor and is made on first use, so that a static initialiser in
 // another file that needs one finds it built whatever the order of files; MakeAtLoad below then
@@ -35,6 +37,7 @@
 #include "system/ThreadSpareCache.h"
 #include "system/TimeUtilityFunctions.h"
 #include "util/ByteBuffer.h"
+#include "util/ReleaseWorker.h"
 
 namespace zorbel {
 
@@ -110,6 +113,7 @@ struct MakeAtLoad {
     (void)GetDataArrayPool<TagDataArray>();
     (void)GetDefaultByteBufferPool();
     (void)GetEmptyByteBufferRef();
+    ReleaseWorker::MakeState();  // 12
   }
 };
 

@@ -9,6 +9,7 @@
 
 #include "support/ByteOrder.h"
 #include "util/AbstractObjectRecycler.h"
+#include "util/ReleaseWorker.h"
 
 namespace zorbel {
 
@@ -123,6 +124,8 @@ SanitySetupSystem::SanitySetupSystem() {
 
 CompleteSetupSystem::CompleteSetupSystem(bool singleThreadOnly)
     : mThread(singleThreadOnly), mPrevious(gCurrentSetup) {
+  // The first of a set-up period decides whether large objects may be released on a worker.
+  if (mPrevious == nullptr) ReleaseWorker::SetEnabled(!IsSingleThreadedSetup());
   gCurrentSetup = this;
 }
 
@@ -133,6 +136,8 @@ CompleteSetupSystem::~CompleteSetupSystem() {
     callback.Reset();
   }
 
+  // What the release worker holds goes back to its pools first, so that their slabs can be freed.
+  ReleaseWorker::WaitUntilIdle();
   // Under the set-up mutex; destroying one pool's objects may release objects into other pools,
   // which is why the walk starts again from the first pool whenever anything was freed.
   (void)FreeEmptySlabsOfAllPools();
@@ -149,6 +154,7 @@ CompleteSetupSystem::~CompleteSetupSystem() {
       }
     }
   }
+  if (gCurrentSetup == nullptr) ReleaseWorker::SetEnabled(false);  // its thread ends with the period
   // The members go next, in reverse order: the queue, then the thread set-up (the set-up mutex is
   // withdrawn with the last one), then the network set-up.
 }

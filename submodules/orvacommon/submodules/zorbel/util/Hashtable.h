@@ -47,6 +47,9 @@
 
 namespace zorbel {
 
+/** The assertion text of AdoptArray on a table with entries, or of an array not wholly made. */
+inline constexpr char kHashtableAdoptArrayText[] = "Hashtable::AdoptArray needs an empty table and an array made whole";
+
 /** Flags of a HashtableIterator. */
 enum : uint32 {
   /** Walk from the last entry towards the first. */
@@ -444,6 +447,126 @@ class Hashtable {
     return kOK;
   }
 
+  /** An array for a table of very many entries made a part at a time: building and linking its
+   *  positions touches every page of it for the first time, which for a few hundred thousand
+   *  entries holds the thread for a long time. Begin, Continue until it answers true, then an
+   *  empty table's AdoptArray. What is not adopted is freed with the maker.
+   *
+   *    MessageFieldTable::ArrayInSteps array;
+   *    ZRETURN_ON_ERROR(array.Begin(capacity));
+   *    while (!array.Continue(4096)) { ... }   // others' turn between the parts
+   *    fields.AdoptArray(array);
+   */
+  class ArrayInSteps {
+   public:
+    ArrayInSteps() = default;
+    ~ArrayInSteps() { Discard(); }
+    ArrayInSteps(const ArrayInSteps&) = delete;
+    ArrayInSteps& operator=(const ArrayInSteps&) = delete;
+
+    /** Allocates the storage of an array of capacity positions (at least 1), making none yet (a
+     *  kept array of that capacity is taken made); what was begun before is freed. kOutOfMemory
+     *  when it cannot be had. */
+    status_t Begin(uint32 capacity) {
+      Discard();
+      if (capacity == 0) capacity = 1;
+      const uint32 width = IndexWidthForCapacity(capacity);
+      void* array = nullptr;
+      bool made = false;
+      if (!hashtable_detail::TakeInjectedAllocationFailure()) {
+        if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
+          array = ArrayCache::Take(capacity, width);
+          made = (array != nullptr);
+        }
+        if (array == nullptr) {
+          switch (width) {
+            case kIndexWidth8: array = AllocateEntries<Entry8>(capacity); break;
+            case kIndexWidth16: array = AllocateEntries<Entry16>(capacity); break;
+            default: array = AllocateEntries<Entry32>(capacity); break;
+          }
+        }
+      }
+      if (array == nullptr) {
+        ZWARN_OUT_OF_MEMORY;
+        return kOutOfMemory;
+      }
+      mArray = array;
+      mCapacity = capacity;
+      mWidth = width;
+      mMade = made ? capacity : 0;
+      return kOK;
+    }
+    /** Makes up to maxPositions more positions: true once all are made. */
+    bool Continue(uint32 maxPositions) {
+      const uint32 to = (mCapacity - mMade > maxPositions) ? mMade + maxPositions : mCapacity;
+      switch (mWidth) {
+        case kIndexWidth8: MakePositions(static_cast<Entry8*>(mArray), to); break;
+        case kIndexWidth16: MakePositions(static_cast<Entry16*>(mArray), to); break;
+        default: MakePositions(static_cast<Entry32*>(mArray), to); break;
+      }
+      return IsMade();
+    }
+    bool IsMade() const { return mMade == mCapacity; }
+    uint32 GetCapacity() const { return mCapacity; }
+    /** The bytes one position of the array takes. */
+    uint32 GetPositionBytes() const {
+      switch (mWidth) {
+        case kIndexWidth8: return uint32(sizeof(Entry8));
+        case kIndexWidth16: return uint32(sizeof(Entry16));
+        default: return uint32(sizeof(Entry32));
+      }
+    }
+    /** Frees what was begun. */
+    void Discard() {
+      if (mArray == nullptr) return;
+      if (IsMade()) {
+        FreeArray(mArray, mWidth, mCapacity, true);
+      } else {
+        switch (mWidth) {
+          case kIndexWidth8: DestroyEntries(static_cast<Entry8*>(mArray), mMade); break;
+          case kIndexWidth16: DestroyEntries(static_cast<Entry16*>(mArray), mMade); break;
+          default: DestroyEntries(static_cast<Entry32*>(mArray), mMade); break;
+        }
+      }
+      mArray = nullptr;
+      mCapacity = mWidth = mMade = 0;
+    }
+
+   private:
+    friend class Hashtable;
+    template <class E>
+    void MakePositions(E* array, uint32 to) {
+      BuildEntries(array, mMade, to);
+      InitialisePositions(array, mMade, to, mCapacity);
+      mMade = to;
+    }
+    void* mArray = nullptr;
+    uint32 mCapacity = 0;
+    uint32 mWidth = 0;
+    uint32 mMade = 0;  // positions made, from the first
+  };
+
+  /** An empty table takes the array made whole as its own (its capacity with it), freeing the one
+   *  it had; registered iterators are left with no entry, as EnsureSize leaves them. The maker is
+   *  empty afterwards. */
+  void AdoptArray(ArrayInSteps& made) {
+    ZORBEL_ASSERT(mCount == 0 && made.mArray != nullptr && made.IsMade(), kHashtableAdoptArrayText);
+    if (mArray) FreeArray(mArray, mIndexWidth, mCapacity, mFirstState);
+    mArray = made.mArray;
+    mCapacity = made.mCapacity;
+    mIndexWidth = made.mWidth;
+    mIterHead = mIterTail = kNoPosition;
+    mFreeHead = 0;
+    mFirstState = true;
+    mUnindexed.store(0, std::memory_order_relaxed);
+    for (IteratorType* it = mFirstIterator; it; it = it->mNextIterator) {
+      it->mCurrentEntry = it->mResizeEntry = nullptr;
+      it->UpdateKeyAndValuePointers();
+    }
+    made.mArray = nullptr;
+    made.mCapacity = made.mWidth = made.mMade = 0;
+  }
+
   /** Puts every entry of other into this table in other's order; a key present here gets other's
    *  value and keeps its place. kOutOfMemory when room cannot be made (nothing copied then). */
   status_t CopyFrom(const Hashtable& other) {
@@ -753,10 +876,34 @@ class Hashtable {
       }
     }
     switch (width) {
-      case kIndexWidth8: return new (std::nothrow) Entry8[capacity];
-      case kIndexWidth16: return new (std::nothrow) Entry16[capacity];
-      default: return new (std::nothrow) Entry32[capacity];
+      case kIndexWidth8: return NewEntries<Entry8>(capacity);
+      case kIndexWidth16: return NewEntries<Entry16>(capacity);
+      default: return NewEntries<Entry32>(capacity);
     }
+  }
+  // An array is raw storage with every entry built in it (default initialised, as new E[n] would),
+  // destroyed before the storage goes; ArrayInSteps builds one a part at a time.
+  template <class E>
+  static E* AllocateEntries(uint32 capacity) {
+    static_assert(alignof(E) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__, "Hashtable: entries need over-aligned storage");
+    return static_cast<E*>(::operator new(sizeof(E) * size_t(capacity), std::nothrow));
+  }
+  template <class E>
+  static void BuildEntries(E* array, uint32 from, uint32 to) {
+    for (uint32 i = from; i < to; ++i) new (&array[i]) E;
+  }
+  template <class E>
+  static void DestroyEntries(E* array, uint32 count) {
+    if constexpr (!std::is_trivially_destructible<E>::value) {
+      for (uint32 i = 0; i < count; ++i) array[i].~E();
+    }
+    ::operator delete(array);
+  }
+  template <class E>
+  static E* NewEntries(uint32 capacity) {
+    E* array = AllocateEntries<E>(capacity);
+    if (array) BuildEntries(array, 0, capacity);
+    return array;
   }
   /** Frees an array whose every key and value is in its default state (all entries removed or
    *  handed over). */
@@ -774,13 +921,13 @@ class Hashtable {
         if (ArrayCache::Keep(array, capacity, width)) return;
       }
     }
-    DeleteArray(array, width);
+    DeleteArray(array, width, capacity);
   }
-  static void DeleteArray(void* array, uint32 width) {
+  static void DeleteArray(void* array, uint32 width, uint32 capacity) {
     switch (width) {
-      case kIndexWidth8: delete[] static_cast<Entry8*>(array); break;
-      case kIndexWidth16: delete[] static_cast<Entry16*>(array); break;
-      default: delete[] static_cast<Entry32*>(array); break;
+      case kIndexWidth8: DestroyEntries(static_cast<Entry8*>(array), capacity); break;
+      case kIndexWidth16: DestroyEntries(static_cast<Entry16*>(array), capacity); break;
+      default: DestroyEntries(static_cast<Entry32*>(array), capacity); break;
     }
   }
 
@@ -831,7 +978,8 @@ class Hashtable {
     ~ArrayCache() {
       for (ThreadCapacity& c : mThreadCapacities) c.cache.Close();  // the calling thread's arrays come back first
       LightMutexGuard guard(mMutex);
-      for (uint32 i = 0; i < mCount; i++) DeleteArray(mArrays[i], IndexWidthForCapacity(mCapacities[i]));
+      for (uint32 i = 0; i < mCount; i++)
+        DeleteArray(mArrays[i], IndexWidthForCapacity(mCapacities[i]), mCapacities[i]);
       mCount = 0;
       mBytes = 0;
       sGone.store(true, std::memory_order_relaxed);  // tables destroyed later in the process's end free their own arrays
@@ -852,7 +1000,7 @@ class Hashtable {
       }
       void GiveSpares(void* const* items, uint32 count) override {
         for (uint32 i = 0; i < count; i++) {
-          if (!owner->KeepInSlots(items[i], capacity)) DeleteArray(items[i], kIndexWidth8);
+          if (!owner->KeepInSlots(items[i], capacity)) DeleteArray(items[i], kIndexWidth8, capacity);
         }
       }
       ArrayCache* owner = nullptr;
@@ -898,7 +1046,8 @@ class Hashtable {
       uint32 evictedCapacities[kSlots];
       uint32 numEvicted = 0;
       const bool kept = KeepLocked(array, capacity, evicted, evictedCapacities, numEvicted);
-      for (uint32 i = 0; i < numEvicted; i++) DeleteArray(evicted[i], IndexWidthForCapacity(evictedCapacities[i]));
+      for (uint32 i = 0; i < numEvicted; i++)
+        DeleteArray(evicted[i], IndexWidthForCapacity(evictedCapacities[i]), evictedCapacities[i]);
       return kept;
     }
     // A full cache (in slots or in bytes) makes room by giving up arrays of other capacities (into
@@ -1010,10 +1159,15 @@ class Hashtable {
   }
   template <class L>
   static void InitialiseArray(LinkedEntry<L>* array, uint32 capacity) {
+    InitialisePositions(array, 0, capacity, capacity);
+  }
+  /** InitialiseArray of the positions [from, to) of an array of capacity positions. */
+  template <class L>
+  static void InitialisePositions(LinkedEntry<L>* array, uint32 from, uint32 to, uint32 capacity) {
     // Without a test per entry: position 0's predecessor, L(-1), is already "none" (all ones); the
     // last position's successor is set after the loop.
     const L none = L(kNoPosition);
-    for (uint32 i = 0; i < capacity; ++i) {
+    for (uint32 i = from; i < to; ++i) {
       LinkedEntry<L>& e = array[i];
       e.mHash = kFreeEntryHash;
       e.mLinks[kBucketPrev] = L(i - 1);
@@ -1023,7 +1177,7 @@ class Hashtable {
       e.mLinks[kBucketEntry] = L(i);
       e.mLinks[kOwningBucket] = L(i);
     }
-    if (capacity > 0) array[capacity - 1].mLinks[kBucketNext] = none;
+    if (to == capacity && capacity > 0) array[capacity - 1].mLinks[kBucketNext] = none;
   }
 
   /** Clear's removal of every entry when resetting a key or value cannot reach back into this

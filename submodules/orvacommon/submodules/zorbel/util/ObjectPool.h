@@ -4,7 +4,9 @@
 // built when the slab is made and destroyed when it is freed, so obtaining and releasing cost no
 // construction and, while spare objects exist, no allocation. A released object is reset to the
 // type's default object at once (outside the pool's mutex, so that releasing a Message may release
-// its arrays and nested Messages into other pools) and is the first to be reused. The pool keeps
+// its arrays and nested Messages into other pools) and is the first to be reused; an object of a
+// type that states its release cost, and costs more than one call may spend, is reset and given
+// back later by the ReleaseWorker instead. The pool keeps
 // up to spareLimit + one slab's worth of free objects before it frees an emptied slab.
 //
 // Each thread keeps a few released objects of each pool in its own cache (ThreadSpareCache), so
@@ -33,6 +35,7 @@
 #include "util/AbstractObjectManager.h"
 #include "util/DefaultObject.h"
 #include "util/RefCount.h"
+#include "util/ReleaseWorker.h"
 
 namespace zorbel {
 
@@ -165,8 +168,15 @@ class alignas(64) ObjectPool : public AbstractObjectManager, private ThreadSpare
     if (object == nullptr) return;
     ZORBEL_ASSERT(object->GetManager() == this, kForeignPoolObjectText);
 
-    // The reset runs before the lock: resetting may release objects into other pools.
-    ResetToDefaultObject(*object);
+    // The reset runs before the lock: resetting may release objects into other pools. An object
+    // whose release costs more than the caller may spend in one call goes to the release worker.
+    if constexpr (release_worker_detail::StatesReleaseCost<T>::value) {
+      if (ReleaseWorker::TakesOver(object->GetReleaseCost(), *this, static_cast<RefCountable*>(object))) return;
+      ReleaseWorker::InLine charged;
+      ResetToDefaultObject(*object);
+    } else {
+      ResetToDefaultObject(*object);
+    }
     object->SetManager(nullptr);
 
     Node* node = reinterpret_cast<Node*>(object);

@@ -13,11 +13,17 @@
 //   String first;
 //   (void)names.RemoveHead(first);
 //
+// A heap array has every slot built when it is made and destroyed when it is freed. A reader that
+// needs room for very many items at once (millions of them, named by a peer) makes it a part at a
+// time with RoomInSteps, so that building the slots, which touches every page of a large array for
+// the first time, does not hold its thread in one call.
+//
 // Not locked: a queue belongs to one thread at a time or is guarded by its owner's mutex.
 #ifndef ZORBEL_UTIL_QUEUE_H
 #define ZORBEL_UTIL_QUEUE_H
 
 #include <functional>
+#include <new>
 #include <type_traits>
 #include <utility>
 
@@ -29,6 +35,8 @@ namespace zorbel {
 
 /** The assertion text of an index out of range given to Queue::operator[]. */
 inline constexpr char kInvalidQueueIndexText[] = "Invalid index to Queue::[]";
+/** The assertion text of TakeRoom on a queue with items, or of a room not wholly made. */
+inline constexpr char kQueueTakeRoomText[] = "Queue::TakeRoom needs an empty queue and a room made whole";
 
 template <class ItemType>
 class Queue {
@@ -44,7 +52,7 @@ class Queue {
   Queue() : mItems(nullptr), mCapacity(0), mCount(0), mHead(0), mTail(0) {}
   Queue(const Queue& rhs) : Queue() { *this = rhs; }
   virtual ~Queue() {
-    if (IsOnHeap()) delete[] mItems;
+    if (IsOnHeap()) DeleteSlots(mItems, mCapacity);
   }
 
   /** Becomes a copy of rhs's items; on out-of-memory keeps its old contents. */
@@ -141,10 +149,10 @@ class Queue {
       return AddTailMulti(temp);
     }
     const uint32 oldCount = mCount;
-    ItemType* oldArray = nullptr;
+    Slots oldArray;
     ZRETURN_ON_ERROR(EnsureSize(mCount + numItems, true, 0, &oldArray));
     for (uint32 i = 0; i < numItems; i++) mItems[SlotOf(oldCount + i)] = items[i];
-    delete[] oldArray;  // freed only now: items may have lain in it
+    DeleteSlots(oldArray.items, oldArray.count);  // freed only now: items may have lain in it
     return kOK;
   }
 
@@ -248,7 +256,7 @@ class Queue {
    *  releaseCachedBuffers is set and it is a heap array, which is then freed. */
   void Clear(bool releaseCachedBuffers = false) {
     if (releaseCachedBuffers && IsOnHeap()) {
-      delete[] mItems;
+      DeleteSlots(mItems, mCapacity);
       mItems = nullptr;
       mCapacity = mCount = mHead = mTail = 0;
       return;
@@ -264,15 +272,21 @@ class Queue {
     mCount = mHead = mTail = 0;
   }
 
+  /** A heap array and its number of slots. */
+  struct Slots {
+    ItemType* items = nullptr;
+    uint32 count = 0;
+  };
+
   /** Makes room for size items (extraPreallocs more slots when a new array is made). With
    *  setNumItems the count becomes size: new positions hold what their slots hold (default objects
    *  for class types), a smaller size removes items from the tail. When retOldArray is given, a
-   *  replaced heap array is handed to the caller (who delete[]s it) instead of being freed; it is
-   *  set to null otherwise. allowShrink lets the array shrink to exactly size + extraPreallocs
-   *  (at least kNumInlineItems). */
-  status_t EnsureSize(uint32 size, bool setNumItems = false, uint32 extraPreallocs = 0,
-                      ItemType** retOldArray = nullptr, bool allowShrink = false) {
-    if (retOldArray) *retOldArray = nullptr;
+   *  replaced heap array is handed to the caller (who frees it with DeleteSlots) instead of being
+   *  freed; it holds none otherwise. allowShrink lets the array shrink to exactly size +
+   *  extraPreallocs (at least kNumInlineItems). */
+  status_t EnsureSize(uint32 size, bool setNumItems = false, uint32 extraPreallocs = 0, Slots* retOldArray = nullptr,
+                      bool allowShrink = false) {
+    if (retOldArray) *retOldArray = Slots();
     const uint32 wanted = size + extraPreallocs;
     const uint32 newCapacity = (wanted > kNumInlineItems) ? wanted : kNumInlineItems;
     const bool keepArray =
@@ -281,7 +295,7 @@ class Queue {
       const bool toInline = (mItems != mInline) && newCapacity <= kNumInlineItems;
       ItemType* newArray = mInline;
       if (!toInline) {
-        newArray = new (std::nothrow) ItemType[newCapacity];
+        newArray = NewSlots(newCapacity);
         if (newArray == nullptr) {
           WarnOutOfMemory("util/Queue", __LINE__);
           return kOutOfMemory;
@@ -297,9 +311,9 @@ class Queue {
         ResetSlots(0, kNumInlineItems);
       } else if (mItems) {
         if (retOldArray)
-          *retOldArray = mItems;
+          *retOldArray = Slots{mItems, mCapacity};
         else
-          delete[] mItems;
+          DeleteSlots(mItems, mCapacity);
       }
       mItems = newArray;
       mCapacity = finalCapacity;
@@ -365,6 +379,74 @@ class Queue {
     }
   }
 
+  /** A heap array for many items made a part at a time: Begin, Continue until it answers true,
+   *  then an empty queue's TakeRoom. What is made and not taken is freed with the maker (at once).
+   *
+   *    Queue<String>::RoomInSteps room;
+   *    ZRETURN_ON_ERROR(room.Begin(numItems));
+   *    while (!room.Continue(4096)) { ... }   // others' turn between the parts
+   *    strings.TakeRoom(room);
+   */
+  class RoomInSteps {
+   public:
+    RoomInSteps() = default;
+    ~RoomInSteps() { Discard(); }
+    RoomInSteps(const RoomInSteps&) = delete;
+    RoomInSteps& operator=(const RoomInSteps&) = delete;
+
+    /** Allocates the storage of numSlots slots (building none yet; what was begun before is freed):
+     *  kOutOfMemory when it cannot be had. */
+    status_t Begin(uint32 numSlots) {
+      Discard();
+      if (numSlots == 0) return kOK;
+      mSlots = AllocateSlots(numSlots);
+      if (mSlots == nullptr) {
+        WarnOutOfMemory("util/Queue", __LINE__);
+        return kOutOfMemory;
+      }
+      mNumSlots = numSlots;
+      return kOK;
+    }
+    /** Builds up to maxSlots more slots: true once every slot is built. */
+    bool Continue(uint32 maxSlots) {
+      const uint32 to = (mNumSlots - mMade > maxSlots) ? mMade + maxSlots : mNumSlots;
+      BuildSlots(mSlots, mMade, to);
+      mMade = to;
+      return mMade == mNumSlots;
+    }
+    uint32 GetNumSlots() const { return mNumSlots; }
+    bool IsMade() const { return mMade == mNumSlots; }
+    /** Frees what is made (nothing when there is nothing). */
+    void Discard() {
+      if (mSlots) DestroySlots(mSlots, mMade);
+      mSlots = nullptr;
+      mNumSlots = mMade = 0;
+    }
+
+   private:
+    friend class Queue;
+    ItemType* mSlots = nullptr;
+    uint32 mNumSlots = 0;
+    uint32 mMade = 0;  // slots built, from the first
+  };
+
+  /** An empty queue takes the room made whole (room.IsMade()) as its array, freeing its own: room
+   *  for that many items, without building anything more. The room is empty afterwards. */
+  void TakeRoom(RoomInSteps& room) {
+    ZORBEL_ASSERT(IsEmpty() && room.IsMade(), kQueueTakeRoomText);
+    if (room.mNumSlots <= kNumInlineItems) {  // too small for a heap array of its own
+      room.Discard();
+      return;
+    }
+    if (IsOnHeap()) DeleteSlots(mItems, mCapacity);
+    if (mItems == mInline) ResetSlots(0, kNumInlineItems);
+    mItems = room.mSlots;
+    mCapacity = room.mNumSlots;
+    mCount = mHead = mTail = 0;
+    room.mSlots = nullptr;
+    room.mNumSlots = room.mMade = 0;
+  }
+
   /** Sorts the items with logical indices from .. to - 1 (to is cut to the count) in place and
    *  stably. compare(a, b, cookie) answers negative, 0 or positive like a three-way comparison. */
   template <class Compare, typename = std::enable_if_t<!std::is_arithmetic<Compare>::value>>
@@ -380,6 +462,40 @@ class Queue {
   static constexpr uint32 kInsertionSortLimit = 12;  // ranges this long or longer are split
 
   bool IsOnHeap() const { return mItems != nullptr && mItems != mInline; }
+
+  // Heap arrays: raw storage of alignment and size for n items, each slot built in it (default
+  // initialised, as new ItemType[n] would), destroyed before the storage goes.
+  static ItemType* AllocateSlots(uint32 n) {
+    const size_t bytes = sizeof(ItemType) * size_t(n);
+    if constexpr (alignof(ItemType) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      return static_cast<ItemType*>(::operator new(bytes, std::align_val_t(alignof(ItemType)), std::nothrow));
+    } else {
+      return static_cast<ItemType*>(::operator new(bytes, std::nothrow));
+    }
+  }
+  static void BuildSlots(ItemType* slots, uint32 from, uint32 to) {
+    if constexpr (!std::is_trivially_default_constructible<ItemType>::value) {
+      for (uint32 i = from; i < to; i++) new (&slots[i]) ItemType;
+    }
+  }
+  static void DestroySlots(ItemType* slots, uint32 n) {
+    if constexpr (!std::is_trivially_destructible<ItemType>::value) {
+      for (uint32 i = 0; i < n; i++) slots[i].~ItemType();
+    }
+    if constexpr (alignof(ItemType) > __STDCPP_DEFAULT_NEW_ALIGNMENT__) {
+      ::operator delete(slots, std::align_val_t(alignof(ItemType)));
+    } else {
+      ::operator delete(slots);
+    }
+  }
+  static ItemType* NewSlots(uint32 n) {
+    ItemType* slots = AllocateSlots(n);
+    if (slots) BuildSlots(slots, 0, n);
+    return slots;
+  }
+  static void DeleteSlots(ItemType* slots, uint32 n) {
+    if (slots) DestroySlots(slots, n);
+  }
 
   bool IsInCurrentArray(const ItemType* p) const {
     std::less<const ItemType*> before;
@@ -412,7 +528,7 @@ class Queue {
 
   template <class Arg>
   ItemType* AddOne(Arg&& item, bool atTail) {
-    ItemType* oldArray = nullptr;
+    Slots oldArray;
     if (mCount == mCapacity) {  // a full array grows; with room, nothing moves and this is all in line
       if (mCount > 0 && IsInCurrentArray(&item)) {
         // Growing would move the item away from under us: add a copy instead.
@@ -432,7 +548,7 @@ class Queue {
     mCount++;
     ItemType* slot = &mItems[atTail ? mTail : mHead];
     *slot = std::forward<Arg>(item);
-    delete[] oldArray;  // freed only now: item may have lain in it
+    DeleteSlots(oldArray.items, oldArray.count);  // freed only now: item may have lain in it
     return slot;
   }
 

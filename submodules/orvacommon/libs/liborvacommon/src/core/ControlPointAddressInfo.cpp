@@ -177,11 +177,13 @@ status_t ControlPointAddressInfo::SetFromArchive(const zorbel::Message& archive)
   IsolateIdx = FindInt8OrZero(archive, kIsolateIdxField);
   NumTokens = FindInt8OrZero(archive, kNumTokensField);
 
-  // Errors of the value list are not reported: whatever could be read counts.
+  // Errors of the value list are not reported: whatever could be read counts. Only the first
+  // value is used; copies stay runs.
   zorbel::Queue<ControlPointValue> values;
+  zorbel::Queue<zorbel::uint32> runEnds;
   zorbel::ByteBufferRef bytes;
   if (archive.FindFlat(kValuesField, 0, bytes).IsOK() && bytes())
-    (void)UnflattenControlPointValues(values, bytes()->GetBuffer(), bytes()->GetNumBytes());
+    (void)UnflattenControlPointValues(values, runEnds, bytes()->GetBuffer(), bytes()->GetNumBytes());
 
   if (values.GetNumItems() == 0) {
     SetDefaultValue(nullptr, false);

@@ -19,6 +19,13 @@ using zorbel::status_t;
 using zorbel::uint16;
 using zorbel::uint64;
 
+namespace {
+
+constexpr char kLookupUnanswered[] =
+    "CoreConnectionManagerSession:  No system answered the lookup of the name [%s]; still asking\n";
+
+}  // namespace
+
 CoreConnectionManagerSession::CoreConnectionManagerSession(const zorbel::String& systemName,
                                                            const CoreConnectionTarget& target,
                                                            CoreConnectionImplementation* implementation)
@@ -26,7 +33,8 @@ CoreConnectionManagerSession::CoreConnectionManagerSession(const zorbel::String&
       mTarget(target),
       mImplementation(implementation),
       mPulsing(!IsSystemTimePulseDisabled()),
-      mPulseTimerJoined(false) {}
+      mPulseTimerJoined(false),
+      mLookupUnansweredReported(false) {}
 
 CoreConnectionManagerSession::~CoreConnectionManagerSession() {
   // A session that never detached (its server failed to add it after it attached) still leaves.
@@ -42,6 +50,12 @@ status_t CoreConnectionManagerSession::AttachedToServer() {
   }
   ZRETURN_ON_ERROR(StartSession(kControlPointSessionBasePort, mControlPointSession));
   return StartSession(kAutomationSessionBasePort, mAutomationSession);
+}
+
+void CoreConnectionManagerSession::LookupUnanswered() {
+  if (mLookupUnansweredReported) return;
+  mLookupUnansweredReported = true;
+  ZLOG(zorbel::ZORBEL_LOG_WARNING, kLookupUnanswered, mSystemName.GetChars());
 }
 
 status_t CoreConnectionManagerSession::StartSession(uint16 basePort, CoreConnectionSessionRef& into) {

@@ -53,6 +53,11 @@ class CoreConnectionManagerSession : public zorbel::AbstractReflectSession, priv
   /** Whether Messages the owner handed over wait to be drained (false without an implementation). */
   bool IsMessageFromOwnerWaiting() const;
 
+  /** A session's lookup of the system by name ended without an answer: the first one of the
+   *  manager is logged at warning level with the name (escaped as log lines escape text), so that
+   *  a system that never answers its name is seen, once, however often the sessions try again. */
+  void LookupUnanswered();
+
   const CoreConnectionSessionRef& GetControlPointSession() const { return mControlPointSession; }
   const CoreConnectionSessionRef& GetAutomationSession() const { return mAutomationSession; }
 
@@ -76,6 +81,7 @@ class CoreConnectionManagerSession : public zorbel::AbstractReflectSession, priv
   CoreConnectionSessionRef mControlPointSession;
   const bool mPulsing;      // false with the marker: no pulse at all
   bool mPulseTimerJoined;  // the timer beats this session
+  bool mLookupUnansweredReported;
 };
 
 }  // namespace orvacommon

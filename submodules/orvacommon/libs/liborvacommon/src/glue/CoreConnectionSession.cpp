@@ -191,6 +191,10 @@ void CoreConnectionSession::EndSession() {
 
 bool CoreConnectionSession::ClientConnectionClosed() {
   if (mDirectOutput) mDirectOutput->Detach();
+  // Asked before the base lets the data I/O go: a lookup that ended without any answer.
+  const ServiceDiscoveryDataIO* lookup =
+      IsConnectingByName() ? dynamic_cast<const ServiceDiscoveryDataIO*>(GetDataIO()()) : nullptr;
+  if (mManager && lookup && !lookup->IsDiscoveryPending() && !lookup->WasAnswered()) mManager->LookupUnanswered();
   const bool endSession = AbstractReflectSession::ClientConnectionClosed();
   if (mManager) mManager->ReceiveMessageFromSession(*this, GetDisconnectedMessage(), nullptr);
   SetPingCheckerActive(false);

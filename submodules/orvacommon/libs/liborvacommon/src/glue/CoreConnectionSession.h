@@ -95,7 +95,8 @@ class CoreConnectionSession : public zorbel::AbstractReflectSession, public IPin
   zorbel::int32 DoOutput(zorbel::uint32 maxBytes) override;
   /** The manager hears nothing more; both timers become never. */
   void EndSession() override;
-  /** Reports 'cccd'; the base schedules the reconnect. */
+  /** Reports 'cccd' (and to the manager a lookup by name that no system answered); the base
+   *  schedules the reconnect. */
   bool ClientConnectionClosed() override;
   /** Reports 'cccc' with the connect destination and arms the timers. */
   void AsyncConnectCompleted() override;

@@ -85,8 +85,8 @@ bool IControlPointValueNormalizer::FindValueList(const zorbel::Message& archive,
 }
 
 const ControlPointValue& IControlPointValueNormalizer::ValueListItem(const ListValueSet& list, uint32 i) {
-  const zorbel::Queue<ControlPointValue>& values = list.GetValueList();
-  return (i < values.GetNumItems()) ? values[i] : zorbel::GetDefaultObject<ControlPointValue>();
+  const ControlPointValue* value = list.GetValueAt(i);
+  return value ? *value : zorbel::GetDefaultObject<ControlPointValue>();
 }
 
 }  // namespace orvacommon

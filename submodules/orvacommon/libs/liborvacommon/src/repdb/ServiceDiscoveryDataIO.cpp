@@ -68,6 +68,7 @@ ServiceDiscoveryDataIO::ServiceDiscoveryDataIO(const zorbel::String& systemName,
       mNetwork(optNetwork ? optNetwork : &GetHostServiceDiscoveryNetwork()),
       mPortKey(0),
       mHandedOver(false),
+      mAnswered(false),
       mDiscoveryPending(true),
       mShutDown(false),
       mQueryTag(0) {
@@ -288,6 +289,7 @@ void ServiceDiscoveryDataIO::RunDiscoveryLoop(const zorbel::ByteBufferRef& query
         uint32 portKey = 0;
         const IPAddressAndPort answered = ReadAnswer(s, answerBuffer, tracing, portKey);
         if (!answered.IsValid()) continue;
+        mAnswered.store(true, std::memory_order_release);
 
         const IPAddress address = localServersAtLoopback
                                       ? ApplyLocalServerRule(answered.GetIPAddress(), localAddresses)

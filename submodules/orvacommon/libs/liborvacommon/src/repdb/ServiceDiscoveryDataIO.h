@@ -92,6 +92,9 @@ class ServiceDiscoveryDataIO : public zorbel::DataIO, private zorbel::Thread {
   bool IsDiscoveryPending() const;
   /** True once a connection has been handed to this object (made or still being made). */
   bool IsConnected() const { return mHandedOver.load(std::memory_order_acquire); }
+  /** True once an answer that echoed the query's tag and named a server has come, whether or not
+   *  a connection to it could be made. */
+  bool WasAnswered() const { return mAnswered.load(std::memory_order_acquire); }
   /** The server chosen (address and TCP port); the invalid endpoint before a connection. */
   zorbel::IPAddressAndPort GetConnectedDestination() const;
   /** The "portkey" of the answer taken; 0 before a connection and when the answer had none. */
@@ -146,6 +149,7 @@ class ServiceDiscoveryDataIO : public zorbel::DataIO, private zorbel::Thread {
   zorbel::IPAddressAndPort mConnectedDestination;  // the same
   zorbel::uint32 mPortKey;                         // the same
   std::atomic<bool> mHandedOver;                   // mTCPDataIO and the rest may be read
+  std::atomic<bool> mAnswered;                     // see WasAnswered
   bool mDiscoveryPending;
   bool mShutDown;
   zorbel::ConstSocketRef mFailedSocket;  // read at end of stream after a failed start; else null

@@ -199,10 +199,14 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Stores each value of the report in its address's record (addresses nobody holds are
    *  ignored) and delivers them when the report's own change group closes; the first value after
    *  a new upstream subscription is dropped when the record already holds one. Every such delivery
-   *  also renews the time-base request once kTimeBaseRequestIntervalMicros have passed. A report
-   *  larger than the held records could cost to look up (GetPlaceLookupCost) is not walked: the
-   *  set tells where each held address stands and that place's value is taken, so that what the
-   *  report costs follows the records held, not the size its sender states. */
+   *  also renews the time-base request once kTimeBaseRequestIntervalMicros have passed. A part of
+   *  the report's set (a multi set's subsets, or the whole set) larger than the held records could
+   *  cost to look up in it (GetPlaceLookupCost) is not walked: the part tells where each held
+   *  address stands and that place's value is taken, so that what the report costs follows its
+   *  bytes and the records held, not the size its sender states. A part that holds the held
+   *  addresses at more places than kMaxPlacesPerRecord each is refused (one warning, as for
+   *  ReportRefusedServerValue), with whatever of the report follows it; a report whose compact
+   *  parts would cost more than kMaxCompactPartsWork is refused whole. */
   void DeliverControlPointValues(const ConstControlPointAddressSetRef& addresses,
                                  const ConstControlPointValueSetRef& values) override;
   /** A record whose value changed by its own doing: put on the pending-notification list and,
@@ -397,7 +401,7 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** A record could not use a value the server sent (a text naming more than any value of its
    *  kind holds): the first such refusal since the server was last described is logged at the
    *  warning level with the server's address, the address and why; later ones are not, so that a
-   *  server repeating such values costs no log. */
+   *  server repeating such values costs no log. A refused value report counts as such a refusal. */
   void ReportRefusedServerValue(const ControlPointAddress& address, zorbel::status_t why);
   /** The server's address as the log names it (the connection sets it when it reaches a server;
    *  empty: not known). A new description re-arms the refusal warning. */
@@ -480,20 +484,56 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   void StoreServerValue(const ControlPointAddress& address, const ControlPointValue& value);
   /** StoreServerValue for a record of the table, already found. */
   void StoreServerValueInRecord(CallbackRecord& record, const ControlPointValue& value);
-  /** Every pair of a report's walk (started) through StoreServerValue, in the walk's order: by
-   *  place for a set larger than looking up the held records costs, else in step. */
+  /** Every pair of a report's walk (started) through StoreServerValue, in the walk's order. The
+   *  set is taken part by part (a multi set's subsets, nested ones included) and each part by the
+   *  cheaper road: in step when it holds no more addresses than looking up the held records in it
+   *  costs (or it cannot tell places), else by the places of the held records in it, each value
+   *  skipped to. Both roads store the same values in the same order. */
   void StoreServerValues(const IControlPointAddressSet& addresses, AddressValuePairWalk& walk);
-  /** The pairs of the held records' places in ascending order, each value skipped to on the value
-   *  walk. False when the report is cheaper to walk in step (or the places cannot be had, or the
-   *  scratch tables are busy with an outer report); resumeAt is then the place the walk in step
-   *  goes on from, which the value walk has reached (0 before anything was stored). */
-  bool StoreServerValuesByPlace(const IControlPointAddressSet& addresses,
-                                IControlPointValueSetIteratorImplementation& values, zorbel::uint32& resumeAt);
-  /** Fills mPlacedRecords with the places from fromPlace on of every held record's address, in
-   *  ascending order, adding the lookups to spent. False once spent reaches the set's size (the
-   *  walk in step is no dearer), a lookup fails, or there are more places than the records can
-   *  have in a set that does not repeat addresses much (kMaxPlacesPerRecord each). */
-  bool CollectPlaces(const IControlPointAddressSet& addresses, zorbel::uint32 fromPlace, zorbel::uint64& spent);
+  /** Where a report's walk stands: the value walk, the place whose value it gives next, and
+   *  whether the report has ended (its values ran out, or it was refused). The walk over the
+   *  whole set serves a part that is the whole set. */
+  struct ReportWalk {
+    IControlPointValueSetIteratorImplementation& values;
+    const IControlPointAddressSet* whole;
+    IControlPointAddressSetIteratorImplementation* wholeWalk;
+    zorbel::uint32 next = 0;
+    bool ended = false;
+  };
+  /** The values of one part, whose first address stands at firstPlace (where the walk stands). */
+  void StorePartValues(const IControlPointAddressSet& part, zorbel::uint32 firstPlace, ReportWalk& report);
+  void StorePartValuesInStep(const IControlPointAddressSet& part, ReportWalk& report);
+  /** Ends with the value walk at the part's end. A part that holds the held addresses at more
+   *  places than kMaxPlacesPerRecord each, on average, refuses the report from there on. */
+  void StorePartValuesByPlace(const IControlPointAddressSet& part, zorbel::uint32 firstPlace, ReportWalk& report);
+  /** Where a part holds the held records, kept between reports so that steady reports allocate
+   *  nothing (a report delivered from inside a notice of another uses one of its own). */
+  struct PlacedRecord {
+    zorbel::uint32 place = 0;
+    CallbackRecord* record = nullptr;  // in mCallbackRecordsTable while the places are current
+  };
+  struct PlaceScratch {
+    zorbel::Queue<PlacedRecord> placed;  // ascending
+    zorbel::Queue<zorbel::uint32> places;
+  };
+  /** Fills scratch.placed with the places from fromPlace on of every held record's address in the
+   *  part, whose first address stands at firstPlace, in ascending order. False when a lookup
+   *  fails, above all for more places than kMaxPlacesPerRecord per held record. */
+  bool CollectPlaces(const IControlPointAddressSet& part, zorbel::uint32 firstPlace, zorbel::uint32 fromPlace,
+                     PlaceScratch& scratch) const;
+  /** Whether a part of size addresses is cheaper to ask for the held records' places than to
+   *  walk; a part that cannot tell places (lookupCost 0) is walked. */
+  bool TakesPlaces(zorbel::uint32 size, zorbel::uint32 lookupCost) const;
+  /** What walking a report's compact parts costs by the cheaper road, counted in addresses
+   *  walked and lookup steps: the parts that state more addresses than their lookup cost (blocks,
+   *  indexed blocks), whose cost the bytes carrying them do not bound. Lists and tables hold
+   *  every address they state in their bytes and count nothing. */
+  zorbel::uint64 CompactPartsWork(const IControlPointAddressSet& part) const;
+  /** Logs the first refusal of a report since the server was last described (see
+   *  ReportRefusedServerValue) with why and the reason; the report stores nothing from there on. */
+  void RefuseReport(ReportWalk& report, zorbel::status_t why, const char* reason);
+  /** The server as the log names it. */
+  const char* ServerText() const;
   /** Asks the upstream, while connected, for the system time base under the hub's own key, and
    *  remembers when the request was accepted. */
   void RequestSystemTimeBase();
@@ -587,14 +627,14 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   /** Adds the subscribers of every pattern that matches name to the recipients, once each. */
   void CollectEventRecipients(const char* name);
 
-  /** Where a held record's address stands in a report's walk. */
-  struct PlacedRecord {
-    zorbel::uint32 place = 0;
-    CallbackRecord* record = nullptr;  // in mCallbackRecordsTable while the places are current
-  };
-  /** A report that holds a held address at more places than this many per held record, on
-   *  average, is walked in step: its places would take memory by what the sender stated. */
-  static constexpr zorbel::uint32 kMaxPlacesPerRecord = 4;
+  /** A part of a report that holds the held addresses at more places than this many per held
+   *  record, on average, is refused: a few bytes of overlapping ranges state any number of places,
+   *  and a real report holds an address once per part. */
+  static constexpr zorbel::uint32 kMaxPlacesPerRecord = 16;
+  /** A report whose compact parts cost more than this to walk (CompactPartsWork) is refused
+   *  before anything is stored: a few milliseconds of lookups. An instance holds tens of records,
+   *  so a report may hold thousands of blocks, and every address a list names. */
+  static constexpr zorbel::uint64 kMaxCompactPartsWork = 1u << 18;
 
   // ======== Members (in this order; the destructor relies on it)
   RecordTable mCallbackRecordsTable;  // one record per address some subscriber holds
@@ -637,11 +677,8 @@ class BasicControlPointValueUpdateGateway : public ProxyControlPointValueUpdateG
   zorbel::uint32 mRecordTableChanges = 0;  // counts records entering or leaving the record table
   zorbel::String mServerDescription;       // for the log; empty: not known
   bool mRefusedServerValueLogged = false;   // since the server was last described
-  // Scratch of the report delivered by place, kept between reports so that steady reports
-  // allocate nothing; a report delivered from inside its notices walks in step instead.
-  zorbel::Queue<PlacedRecord> mPlacedRecords;
-  zorbel::Queue<zorbel::uint32> mPlaces;
-  bool mPlacedRecordsInUse = false;
+  PlaceScratch mPlaceScratch;               // of the report being delivered by place
+  bool mPlaceScratchInUse = false;          // a report delivered from inside its notices uses its own
 };
 
 }  // namespace orvacommon

@@ -16,6 +16,10 @@ const zorbel::String kTimeBaseRequestKey("___fake_time___");
 
 constexpr char kRefusedServerValueLine[] =
     "BasicControlPointValueUpdateGateway:  Refused the value of [%s] from %s: %s; further refusals are not logged\n";
+constexpr char kRefusedReportLine[] =
+    "BasicControlPointValueUpdateGateway:  Refused a value report from %s: %s (%s); further refusals are not logged\n";
+constexpr char kTooManyPlacesReason[] = "a part of it holds the subscribed addresses at too many places";
+constexpr char kTooMuchWorkReason[] = "its parts state more addresses than a report may cost to walk";
 constexpr char kUnknownServerText[] = "the system";
 }  // namespace
 
@@ -65,40 +69,101 @@ void BasicControlPointValueUpdateGateway::StoreServerValueInRecord(CallbackRecor
 
 void BasicControlPointValueUpdateGateway::StoreServerValues(const IControlPointAddressSet& addresses,
                                                             AddressValuePairWalk& walk) {
-  // A walk costs what the sender says its set holds, up to the iteration bound (a block of two
-  // corners states millions of addresses in 36 bytes); asking the set where the held addresses
-  // stand costs what this hub holds. Both roads store the same values in the same order.
-  zorbel::uint32 resumeAt = 0;
-  if (StoreServerValuesByPlace(addresses, *walk.GetValueWalk(), resumeAt)) return;
-  for (zorbel::uint32 i = 0; i < resumeAt; i++)
-    if (walk.GetAddressWalk()->GetNext() == nullptr) return;
-  const ControlPointAddress* address;
-  const ControlPointValue* value;
-  while (walk.Next(address, value)) StoreServerValue(*address, *value);
+  // A walk costs what the sender says a part holds, up to the iteration bound (a block of two
+  // corners states millions of addresses in 36 bytes); asking a part where the held addresses
+  // stand costs what this hub holds. Taken part by part, a report costs the bytes that carry it
+  // and the held records, whatever its parts state.
+  ReportWalk report{*walk.GetValueWalk(), &addresses, walk.GetAddressWalk()};
+  if (CompactPartsWork(addresses) > kMaxCompactPartsWork)
+    return RefuseReport(report, zorbel::kTimedOut, kTooMuchWorkReason);
+  StorePartValues(addresses, 0, report);
 }
 
-bool BasicControlPointValueUpdateGateway::StoreServerValuesByPlace(const IControlPointAddressSet& addresses,
-                                                                   IControlPointValueSetIteratorImplementation& values,
-                                                                   zorbel::uint32& resumeAt) {
-  resumeAt = 0;
-  if (mPlacedRecordsInUse || (addresses.GetPlaceLookupCost() == 0)) return false;
-  struct InUse {
-    explicit InUse(bool& flag) : mFlag(flag) { mFlag = true; }
-    ~InUse() { mFlag = false; }
-    bool& mFlag;
-  } inUse(mPlacedRecordsInUse);
+bool BasicControlPointValueUpdateGateway::TakesPlaces(zorbel::uint32 size, zorbel::uint32 lookupCost) const {
+  return (lookupCost > 0) && (zorbel::uint64(mCallbackRecordsTable.GetCount()) * lookupCost < size);
+}
 
-  zorbel::uint64 spent = 0;
-  if (!CollectPlaces(addresses, 0, spent)) return false;
-  zorbel::uint32 next = 0;  // the place the value walk stands at
-  for (zorbel::uint32 i = 0; i < mPlacedRecords.GetNumItems();) {
-    const PlacedRecord placed = mPlacedRecords[i++];  // a copy: the scratch may be filled again below
-    const zorbel::uint32 gap = placed.place - next;
+zorbel::uint64 BasicControlPointValueUpdateGateway::CompactPartsWork(const IControlPointAddressSet& part) const {
+  const zorbel::uint32 parts = part.GetNumParts();
+  zorbel::uint64 work = 0;
+  for (zorbel::uint32 i = 0; i < parts; i++)
+    if (const IControlPointAddressSet* inner = part.GetPart(i)) work += CompactPartsWork(*inner);
+  if (parts > 0) return work;
+  // A part that tells places cheaper than it walks states more addresses than its bytes carry.
+  const zorbel::uint32 size = part.GetSize();
+  const zorbel::uint32 cost = part.GetPlaceLookupCost();
+  if ((cost == 0) || (size <= cost)) return 0;
+  return TakesPlaces(size, cost) ? zorbel::uint64(mCallbackRecordsTable.GetCount()) * cost : size;
+}
+
+void BasicControlPointValueUpdateGateway::StorePartValues(const IControlPointAddressSet& part,
+                                                          zorbel::uint32 firstPlace, ReportWalk& report) {
+  const zorbel::uint32 parts = part.GetNumParts();
+  if (parts > 0) {
+    zorbel::uint32 at = firstPlace;
+    for (zorbel::uint32 i = 0; (i < parts) && !report.ended; i++) {
+      const IControlPointAddressSet* inner = part.GetPart(i);
+      if (inner == nullptr) continue;
+      StorePartValues(*inner, at, report);
+      at += inner->GetSize();  // inside a set that can be walked: no overflow
+    }
+    return;
+  }
+  const zorbel::uint32 size = part.GetSize();
+  if (size == 0) return;
+  if (TakesPlaces(size, part.GetPlaceLookupCost()))
+    StorePartValuesByPlace(part, firstPlace, report);
+  else
+    StorePartValuesInStep(part, report);
+}
+
+void BasicControlPointValueUpdateGateway::StorePartValuesInStep(const IControlPointAddressSet& part,
+                                                                ReportWalk& report) {
+  ControlPointAddressSetIteratorRef own;
+  IControlPointAddressSetIteratorImplementation* addresses = (&part == report.whole) ? report.wholeWalk : nullptr;
+  if (addresses == nullptr) {
+    // Only memory can be missing here; the places after it would no longer be the walk's.
+    if (part.GetIterator(own).IsError()) {
+      report.ended = true;
+      return;
+    }
+    addresses = own();
+  }
+  while (const ControlPointAddress* address = addresses->GetNext()) {
+    const ControlPointValue* value = report.values.GetNext();
+    if (value == nullptr) {
+      report.ended = true;
+      return;
+    }
+    report.next++;
+    StoreServerValue(*address, *value);
+  }
+}
+
+void BasicControlPointValueUpdateGateway::StorePartValuesByPlace(const IControlPointAddressSet& part,
+                                                                 zorbel::uint32 firstPlace, ReportWalk& report) {
+  PlaceScratch own;
+  const bool outerInUse = mPlaceScratchInUse;
+  PlaceScratch& scratch = outerInUse ? own : mPlaceScratch;
+  mPlaceScratchInUse = true;
+  struct Restore {
+    ~Restore() { flag = outer; }
+    bool& flag;
+    bool outer;
+  } restore{mPlaceScratchInUse, outerInUse};
+
+  if (!CollectPlaces(part, firstPlace, report.next, scratch))
+    return RefuseReport(report, zorbel::kBadData, kTooManyPlacesReason);
+  for (zorbel::uint32 i = 0; i < scratch.placed.GetNumItems();) {
+    const PlacedRecord placed = scratch.placed[i++];  // a copy: the scratch may be filled again below
+    const zorbel::uint32 gap = placed.place - report.next;
     // Values that run out end the report there, as they end the walk in step.
-    if (values.Skip(gap) < gap) return true;
-    const ControlPointValue* value = values.GetNext();
-    if (value == nullptr) return true;
-    next = placed.place + 1;
+    const ControlPointValue* value = (report.values.Skip(gap) < gap) ? nullptr : report.values.GetNext();
+    if (value == nullptr) {
+      report.ended = true;
+      return;
+    }
+    report.next = placed.place + 1;
     const zorbel::uint32 changes = mRecordTableChanges;
     // The record is in the table: every record entering or leaving it is counted, and the
     // places are collected again after any change.
@@ -107,44 +172,50 @@ bool BasicControlPointValueUpdateGateway::StoreServerValuesByPlace(const IContro
     // Outside an update batch a subscriber that heard the value may have made or dropped records:
     // the places still to come are collected again, so that a record made meanwhile hears its
     // value as it would in step.
-    resumeAt = next;
-    if (!CollectPlaces(addresses, next, spent)) return false;
+    if (!CollectPlaces(part, firstPlace, report.next, scratch))
+      return RefuseReport(report, zorbel::kBadData, kTooManyPlacesReason);
     i = 0;
   }
-  return true;
+  const zorbel::uint32 rest = firstPlace + part.GetSize() - report.next;
+  if (report.values.Skip(rest) < rest) report.ended = true;
+  report.next += rest;
 }
 
-bool BasicControlPointValueUpdateGateway::CollectPlaces(const IControlPointAddressSet& addresses,
-                                                        zorbel::uint32 fromPlace, zorbel::uint64& spent) {
-  mPlacedRecords.Clear();
-  const zorbel::uint64 size = addresses.GetSize();
+bool BasicControlPointValueUpdateGateway::CollectPlaces(const IControlPointAddressSet& part, zorbel::uint32 firstPlace,
+                                                        zorbel::uint32 fromPlace, PlaceScratch& scratch) const {
+  scratch.placed.Clear();
   const zorbel::uint32 records = mCallbackRecordsTable.GetCount();
-  spent += zorbel::uint64(records) * addresses.GetPlaceLookupCost();
-  if (spent >= size) return false;
   zorbel::uint32 room = (records > 0xFFFFFFFFu / kMaxPlacesPerRecord) ? 0xFFFFFFFFu : records * kMaxPlacesPerRecord;
   bool ascending = true;
   for (auto it = mCallbackRecordsTable.GetIterator(zorbel::ITERATOR_FLAG_UNREGISTERED); it.HasCurrentKey();
        it.IterateToNextEntry()) {
-    mPlaces.Clear();
-    if (!addresses.FindPlaces(*it.GetKey(), 0, room, mPlaces)) return false;
-    room -= mPlaces.GetNumItems();
-    for (zorbel::uint32 p = 0; p < mPlaces.GetNumItems(); p++) {
-      if (mPlaces[p] < fromPlace) continue;
+    scratch.places.Clear();
+    if (!part.FindPlaces(*it.GetKey(), firstPlace, room, scratch.places)) return false;
+    room -= scratch.places.GetNumItems();
+    for (zorbel::uint32 p = 0; p < scratch.places.GetNumItems(); p++) {
+      if (scratch.places[p] < fromPlace) continue;
       PlacedRecord placed;
-      placed.place = mPlaces[p];
+      placed.place = scratch.places[p];
       placed.record = it.GetValue()();
-      if (mPlacedRecords.HasItems() && (mPlacedRecords.Tail().place > placed.place)) ascending = false;
-      if (mPlacedRecords.AddTail(placed).IsError()) return false;
+      if (scratch.placed.HasItems() && (scratch.placed.Tail().place > placed.place)) ascending = false;
+      if (scratch.placed.AddTail(placed).IsError()) return false;
     }
   }
   // Distinct addresses stand at distinct places: the order is the walk's. Records made in the
   // order of a report's addresses come in that order already.
   if (!ascending) {
-    mPlacedRecords.Sort([](const PlacedRecord& a, const PlacedRecord& b, void*) {
+    scratch.placed.Sort([](const PlacedRecord& a, const PlacedRecord& b, void*) {
       return (a.place < b.place) ? -1 : ((a.place > b.place) ? 1 : 0);
     });
   }
   return true;
+}
+
+void BasicControlPointValueUpdateGateway::RefuseReport(ReportWalk& report, zorbel::status_t why, const char* reason) {
+  report.ended = true;
+  if (mRefusedServerValueLogged) return;
+  mRefusedServerValueLogged = true;
+  ZLOG(zorbel::ZORBEL_LOG_WARNING, kRefusedReportLine, ServerText(), why.GetText(), reason);
 }
 
 void BasicControlPointValueUpdateGateway::RequestSystemTimeBase() {
@@ -215,8 +286,12 @@ void BasicControlPointValueUpdateGateway::ReportRefusedServerValue(const Control
                                                                    zorbel::status_t why) {
   if (mRefusedServerValueLogged) return;
   mRefusedServerValueLogged = true;
-  ZLOG(zorbel::ZORBEL_LOG_WARNING, kRefusedServerValueLine, address.ToString(true).GetChars(),
-       mServerDescription.IsEmpty() ? kUnknownServerText : mServerDescription.GetChars(), why.GetText());
+  ZLOG(zorbel::ZORBEL_LOG_WARNING, kRefusedServerValueLine, address.ToString(true).GetChars(), ServerText(),
+       why.GetText());
+}
+
+const char* BasicControlPointValueUpdateGateway::ServerText() const {
+  return mServerDescription.IsEmpty() ? kUnknownServerText : mServerDescription.GetChars();
 }
 
 void BasicControlPointValueUpdateGateway::SetServerDescription(const zorbel::String& description) {

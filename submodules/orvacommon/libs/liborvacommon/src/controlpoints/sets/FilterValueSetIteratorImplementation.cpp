@@ -40,6 +40,16 @@ zorbel::uint32 FilterValueSetIteratorImplementation::Skip(zorbel::uint32 count) 
   return IControlPointValueSetIteratorImplementation::Skip(count);
 }
 
+const ControlPointValue* FilterValueSetIteratorImplementation::GetNextRun(zorbel::uint32 maxCount,
+                                                                          zorbel::uint32& copies) {
+  if (mAddresses() != nullptr || mFilter() != nullptr || mValues() == nullptr)
+    return IControlPointValueSetIteratorImplementation::GetNextRun(maxCount, copies);
+  const ControlPointValue* value = mValues()->GetNextRun(maxCount, copies);
+  if (value == nullptr) return nullptr;
+  mCurrent = *value;
+  return &mCurrent;
+}
+
 const ControlPointValue* FilterValueSetIteratorImplementation::GetNext() {
   const ControlPointAddress* address = nullptr;
   const ControlPointValue* value = nullptr;

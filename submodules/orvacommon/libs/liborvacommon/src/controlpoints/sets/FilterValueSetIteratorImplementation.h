@@ -38,6 +38,8 @@ class FilterValueSetIteratorImplementation
   /** The value walk's own when no addresses are paired (as for a set read from bytes); the base's
    *  step by step otherwise. */
   zorbel::uint32 Skip(zorbel::uint32 count) override;
+  /** Likewise the value walk's runs, or the base's one value at a time. */
+  const ControlPointValue* GetNextRun(zorbel::uint32 maxCount, zorbel::uint32& copies) override;
 
  private:
   ControlPointAddressSetIteratorRef mAddresses;  // null: values are not paired with addresses

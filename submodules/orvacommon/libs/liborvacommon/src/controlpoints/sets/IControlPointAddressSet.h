@@ -78,6 +78,13 @@ class IControlPointAddressSet : public zorbel::FlatCountable {
   virtual bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
                           zorbel::Queue<zorbel::uint32>& places) const;
 
+  /** A set whose walk is the walks of other sets one after the other (a multi set) names them
+   *  here, so that a consumer looking for a few addresses can take each part by the road that
+   *  suits it (ask it for places, or walk it); GetPart is null for a part the walk passes over,
+   *  which holds no place. Other sets have no parts (the base). */
+  virtual zorbel::uint32 GetNumParts() const { return 0; }
+  virtual const IControlPointAddressSet* GetPart(zorbel::uint32 /*index*/) const { return nullptr; }
+
   /** The address list form (AddressListForm.h): 4 + 16 × GetSize(). */
   zorbel::uint32 FlattenedSize() const override;
   /** FlattenWithStatus without its status. Final: a set writes another form by overriding

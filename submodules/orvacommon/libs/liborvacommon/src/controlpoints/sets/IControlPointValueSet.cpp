@@ -21,6 +21,12 @@ zorbel::uint32 IControlPointValueSetIteratorImplementation::Skip(zorbel::uint32 
   return passed;
 }
 
+const ControlPointValue* IControlPointValueSetIteratorImplementation::GetNextRun(zorbel::uint32 /*maxCount*/,
+                                                                                 zorbel::uint32& copies) {
+  copies = 1;
+  return GetNext();
+}
+
 zorbel::NestCount& GetValueSetReadingDepth() {
   // Per thread: readers on different threads nest independently.
   thread_local zorbel::NestCount tDepth;

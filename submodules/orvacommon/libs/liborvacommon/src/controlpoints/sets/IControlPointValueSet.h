@@ -41,6 +41,11 @@ class IControlPointValueSetIteratorImplementation : public zorbel::RefCountable 
    *  walks that can jump do so, so that a consumer can take the values of a few places of a long
    *  set without stepping through the rest. */
   virtual zorbel::uint32 Skip(zorbel::uint32 count);
+  /** GetNext, and in copies how many values from there on are that very value (1 to maxCount,
+   *  maxCount at least 1), passed over as that many GetNext calls would. The base gives one; a
+   *  walk over a list read with repeat bytes gives its runs, so that a writer takes a run of
+   *  copies at once. */
+  virtual const ControlPointValue* GetNextRun(zorbel::uint32 maxCount, zorbel::uint32& copies);
 };
 
 typedef zorbel::Ref<IControlPointValueSetIteratorImplementation> ControlPointValueSetIteratorRef;

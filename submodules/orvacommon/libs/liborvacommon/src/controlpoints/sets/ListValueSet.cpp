@@ -29,6 +29,7 @@ ListValueSet::ListValueSet(const ControlPointValue& value) : ListValueSet() { (v
 ListValueSet::ListValueSet(const ListValueSet& other)
     : IControlPointValueSet(other),
       mList(other.mList),
+      mRunEnds(other.mRunEnds),
       mRepeatIndex(other.mRepeatIndex),
       mReportedSize(other.mReportedSize),
       mFlattening(false) {}
@@ -39,13 +40,64 @@ ListValueSet& ListValueSet::operator=(const ListValueSet& other) {
     mList.Clear(true);  // a pooled set gives its heap array back when reset
   else
     mList = other.mList;
+  if (other.mRunEnds.IsEmpty())
+    mRunEnds.Clear(true);
+  else
+    mRunEnds = other.mRunEnds;
   mRepeatIndex = other.mRepeatIndex;
   mReportedSize = other.mReportedSize;
   return *this;
 }
 
+zorbel::Queue<ControlPointValue>& ListValueSet::GetValueList() {
+  SpreadRuns();
+  return mList;
+}
+
+const zorbel::Queue<ControlPointValue>& ListValueSet::GetValueList() const {
+  SpreadRuns();
+  return mList;
+}
+
+const ControlPointValue* ListValueSet::GetValueAt(uint32 index) const {
+  return (index < GetLength()) ? &mList[EntryAt(index, 0)] : nullptr;
+}
+
+uint32 ListValueSet::EntryAt(uint32 index, uint32 hint) const {
+  if (mRunEnds.IsEmpty()) return index;
+  // Walks go from one run to the next: the hint's run or the one after it, mostly.
+  const uint32 n = mRunEnds.GetNumItems();
+  if ((hint < n) && (index < mRunEnds[hint]) && ((hint == 0) || (index >= mRunEnds[hint - 1]))) return hint;
+  if ((hint + 1 < n) && (index < mRunEnds[hint + 1]) && (index >= mRunEnds[hint])) return hint + 1;
+  uint32 low = 0, high = n - 1;  // the first entry whose run ends after index
+  while (low < high) {
+    const uint32 mid = low + (high - low) / 2;
+    if (mRunEnds[mid] > index)
+      high = mid;
+    else
+      low = mid + 1;
+  }
+  return low;
+}
+
+void ListValueSet::SpreadRuns() const {
+  if (mRunEnds.IsEmpty()) return;
+  zorbel::Queue<ControlPointValue> spread;
+  if (spread.EnsureSize(GetLength()).IsError()) {
+    mList.Clear();
+    mRunEnds.Clear();
+    return;
+  }
+  uint32 from = 0;
+  for (uint32 i = 0; i < mList.GetNumItems(); i++) {
+    for (; from < mRunEnds[i]; from++) (void)spread.AddTail(mList[i]);  // room made above
+  }
+  mList.SwapContents(spread);
+  mRunEnds.Clear(true);
+}
+
 status_t ListValueSet::GetSize(uint32& count) const {
-  count = ((mReportedSize >= 0) && !mFlattening) ? static_cast<uint32>(mReportedSize) : mList.GetNumItems();
+  count = ((mReportedSize >= 0) && !mFlattening) ? static_cast<uint32>(mReportedSize) : GetLength();
   return zorbel::kOK;
 }
 
@@ -53,7 +105,12 @@ const char* ListValueSet::GetTypeName() const { return kTypeName; }
 
 uint32 ListValueSet::CalculateChecksum() const {
   uint32 sum = kTypeCode + static_cast<uint32>(mRepeatIndex) + static_cast<uint32>(mReportedSize);
-  for (uint32 i = 0; i < mList.GetNumItems(); i++) sum += mList[i].CalculateChecksum();
+  uint32 from = 0;
+  for (uint32 i = 0; i < mList.GetNumItems(); i++) {
+    const uint32 to = mRunEnds.HasItems() ? mRunEnds[i] : i + 1;
+    sum += (to - from) * mList[i].CalculateChecksum();  // once per copy, wrapping
+    from = to;
+  }
   return sum;
 }
 
@@ -82,6 +139,7 @@ status_t ListValueSet::FlattenWithStatus(uint8* buffer) const {
 status_t ListValueSet::Unflatten(const uint8* buffer, uint32 numBytes) {
   if (numBytes < kHeaderSize) {
     mList.Clear();
+    mRunEnds.Clear();
     mRepeatIndex = -1;
     mReportedSize = -1;
     return zorbel::kOK;
@@ -89,16 +147,17 @@ status_t ListValueSet::Unflatten(const uint8* buffer, uint32 numBytes) {
   mRepeatIndex = static_cast<int32>(ReadValueSetInt32(buffer));
   mReportedSize = static_cast<int32>(ReadValueSetInt32(buffer + 4));
   mList.Clear();
-  return UnflattenControlPointValues(mList, buffer + kHeaderSize, numBytes - kHeaderSize);
+  mRunEnds.Clear();
+  return UnflattenControlPointValues(mList, mRunEnds, buffer + kHeaderSize, numBytes - kHeaderSize);
 }
 
 zorbel::String ListValueSet::ToString() const {
   char header[48];
   snprintf(header, sizeof(header), kTextHeader, static_cast<int>(mRepeatIndex), static_cast<int>(mReportedSize));
   zorbel::String ret(header);
-  for (uint32 i = 0; i < mList.GetNumItems(); i++) {
+  for (uint32 i = 0; i < GetLength(); i++) {
     if (i > 0) ret += " ";
-    ret += zorbel::String(kTextItem).SubstituteArg(i, "%u").SubstituteArg(mList[i].ToString(false));
+    ret += zorbel::String(kTextItem).SubstituteArg(i, "%u").SubstituteArg(GetValueAt(i)->ToString(false));
   }
   ret += kTextEnd;
   return ret;

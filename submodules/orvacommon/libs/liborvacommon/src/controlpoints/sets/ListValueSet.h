@@ -10,8 +10,11 @@
 // length.
 //
 // Up to three values live inside the set. The value-set factory keeps a pool of these; users also
-// build them on the stack and fill the list directly. Used by one thread at a time (the flattening
-// flag is a plain member).
+// build them on the stack and fill the list directly. A list read from bytes keeps each run of
+// copies (its repeat bytes, up to 128 values a byte) as one value and a run end, so that what it
+// costs follows the bytes that carried it; the walks, the size, the checksum and the byte form
+// take the runs as they are, and GetValueList spreads them out into copies first. Used by one
+// thread at a time (the flattening flag and the spreading are plain members).
 //
 //   ListValueSet set(ControlPointValue(0.5f));
 //   set.SetRepeatIndex(0);
@@ -39,8 +42,13 @@ class ListValueSet : public IControlPointValueSet {
   ListValueSet& operator=(const ListValueSet& other);
   ~ListValueSet() override = default;
 
-  zorbel::Queue<ControlPointValue>& GetValueList() { return mList; }
-  const zorbel::Queue<ControlPointValue>& GetValueList() const { return mList; }
+  /** The list, every value once per place (a list read with repeat bytes makes its copies now;
+   *  when memory runs out for them, the list is emptied). */
+  zorbel::Queue<ControlPointValue>& GetValueList();
+  const zorbel::Queue<ControlPointValue>& GetValueList() const;
+  /** The value at a place of the list (not past it: no repetition), without making copies; null
+   *  past the end. */
+  const ControlPointValue* GetValueAt(zorbel::uint32 index) const;
 
   /** List index the iterator goes on at after the last value; negative counts from the end. */
   zorbel::int32 GetRepeatIndex() const { return mRepeatIndex; }
@@ -50,10 +58,12 @@ class ListValueSet : public IControlPointValueSet {
   zorbel::int32 GetReportedSize() const { return mReportedSize; }
   void SetReportedSize(zorbel::int32 size) { mReportedSize = size; }
 
-  /** The reported size when 0 or more (and not flattening), else the list length; never fails. */
+  /** The reported size when 0 or more (and not flattening), else the list length (copies
+   *  counted); never fails. */
   zorbel::status_t GetSize(zorbel::uint32& count) const override;
   const char* GetTypeName() const override;
-  /** Type code + repeat index + reported size + every value's checksum, wrapping at 32 bits. */
+  /** Type code + repeat index + reported size + every value's checksum (copies counted),
+   *  wrapping at 32 bits. */
   zorbel::uint32 CalculateChecksum() const override;
   /** A pooled iterator at the first value; null when the pool has no memory (reported). While the
    *  set flattens, the iterator is not limited by the reported size. */
@@ -88,7 +98,17 @@ class ListValueSet : public IControlPointValueSet {
     const ListValueSet& mSet;
   };
 
-  zorbel::Queue<ControlPointValue> mList;
+  /** Places in the list (copies counted). */
+  zorbel::uint32 GetLength() const { return mRunEnds.HasItems() ? mRunEnds.Tail() : mList.GetNumItems(); }
+  /** The entry of mList at place index (inside the list), looked for from entry hint on. */
+  zorbel::uint32 EntryAt(zorbel::uint32 index, zorbel::uint32 hint) const;
+  /** Makes the copies of every run, so that mList holds each place's value. */
+  void SpreadRuns() const;
+
+  // Each value once per run; mRunEnds empty: one place each, else per entry the places up to and
+  // including its run (ascending). Spread out (mutable) when a user asks for the list itself.
+  mutable zorbel::Queue<ControlPointValue> mList;
+  mutable zorbel::Queue<zorbel::uint32> mRunEnds;
   zorbel::int32 mRepeatIndex;
   zorbel::int32 mReportedSize;
   mutable bool mFlattening;

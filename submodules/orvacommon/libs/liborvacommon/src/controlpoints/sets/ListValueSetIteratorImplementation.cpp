@@ -18,6 +18,7 @@ ControlPointValueSetIteratorRef ListValueSetIteratorImplementation::Obtain(const
     it.mPosition = position;
     it.mRepeatIndex = repeatIndex;
     it.mRemaining = remaining;
+    it.mEntry = 0;
   });
 }
 
@@ -38,19 +39,31 @@ int32 NextListIndex(int32 position, int32 repeatIndex, int32 length) {
 }  // namespace
 
 const ControlPointValue* ListValueSetIteratorImplementation::GetNext() {
+  zorbel::uint32 copies;
+  return GetNextRun(1, copies);
+}
+
+const ControlPointValue* ListValueSetIteratorImplementation::GetNextRun(zorbel::uint32 maxCount,
+                                                                        zorbel::uint32& copies) {
+  copies = 0;
   if ((mSet == nullptr) || (mRemaining == 0)) return nullptr;
-  const zorbel::Queue<ControlPointValue>& list = mSet->mList;
-  const int32 length = static_cast<int32>(list.GetNumItems());
+  const int32 length = static_cast<int32>(mSet->GetLength());
   if (length == 0) return nullptr;
-  if (mRemaining > 0) mRemaining--;
   const int32 index = NextListIndex(mPosition, mRepeatIndex, length);
-  mPosition = index + 1;
-  return &list[static_cast<zorbel::uint32>(index)];
+  mEntry = mSet->EntryAt(zorbel::uint32(index), mEntry);
+  // The copies of its run from here on, as far as the walk may go.
+  zorbel::uint32 run = mSet->mRunEnds.HasItems() ? mSet->mRunEnds[mEntry] - zorbel::uint32(index) : 1;
+  if (run > maxCount) run = (maxCount > 0) ? maxCount : 1;
+  if ((mRemaining > 0) && (zorbel::uint32(mRemaining) < run)) run = zorbel::uint32(mRemaining);
+  if (mRemaining > 0) mRemaining -= int32(run);
+  mPosition = index + int32(run);
+  copies = run;
+  return &mSet->mList[mEntry];
 }
 
 zorbel::uint32 ListValueSetIteratorImplementation::Skip(zorbel::uint32 count) {
   if ((mSet == nullptr) || (mRemaining == 0) || (count == 0)) return 0;
-  const int32 length = static_cast<int32>(mSet->mList.GetNumItems());
+  const int32 length = static_cast<int32>(mSet->GetLength());
   if (length == 0) return 0;
   if ((mRemaining > 0) && (zorbel::uint32(mRemaining) < count)) count = zorbel::uint32(mRemaining);
   if (mRemaining > 0) mRemaining -= int32(count);

@@ -18,7 +18,7 @@ class ListValueSet;
 class ListValueSetIteratorImplementation
     : public PooledSetIterator<ListValueSetIteratorImplementation, IControlPointValueSetIteratorImplementation> {
  public:
-  ListValueSetIteratorImplementation() : mSet(nullptr), mPosition(-1), mRepeatIndex(-1), mRemaining(0) {}
+  ListValueSetIteratorImplementation() : mSet(nullptr), mPosition(-1), mRepeatIndex(-1), mRemaining(0), mEntry(0) {}
 
   /** A pooled iterator over set; remaining below 0 means no limit. Null when the pool has no
    *  memory (reported by the pool). */
@@ -29,12 +29,15 @@ class ListValueSetIteratorImplementation
   const ControlPointValue* GetNext() override;
   /** Moves to the place it would reach, without stepping. */
   zorbel::uint32 Skip(zorbel::uint32 count) override;
+  /** The rest of the current run of copies, up to the list's end. */
+  const ControlPointValue* GetNextRun(zorbel::uint32 maxCount, zorbel::uint32& copies) override;
 
  private:
   const ListValueSet* mSet;
   zorbel::int32 mPosition;     // list index of the next value
   zorbel::int32 mRepeatIndex;  // where to go on past the end; negative counts from the end
   zorbel::int32 mRemaining;    // values still to yield; negative: no limit
+  zorbel::uint32 mEntry;       // the set's entry of the value handed out last (a hint)
 };
 
 }  // namespace orvacommon

@@ -106,6 +106,11 @@ bool MultiAddressSet::FindPlaces(const ControlPointAddress& address, uint32 firs
   return true;
 }
 
+const IControlPointAddressSet* MultiAddressSet::GetPart(uint32 index) const {
+  const IControlPointAddressSet* subset = (index < mSubsets.GetNumItems()) ? mSubsets[index]() : nullptr;
+  return IsVisited(subset) ? subset : nullptr;
+}
+
 uint32 MultiAddressSet::FlattenedSize() const { return MultiSetRecordsFlattenedSize(mSubsets); }
 
 zorbel::status_t MultiAddressSet::FlattenWithStatus(uint8* buffer) const {

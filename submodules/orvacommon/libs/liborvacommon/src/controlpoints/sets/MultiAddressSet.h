@@ -47,6 +47,9 @@ class MultiAddressSet : public IControlPointAddressSet {
    *  the address (or more where a subset holds it more than once). */
   bool FindPlaces(const ControlPointAddress& address, zorbel::uint32 firstPlace, zorbel::uint32 maxPlaces,
                   zorbel::Queue<zorbel::uint32>& places) const override;
+  /** The subsets; null for one the walk passes over (null, or too large to walk). */
+  zorbel::uint32 GetNumParts() const override { return mSubsets.GetNumItems(); }
+  const IControlPointAddressSet* GetPart(zorbel::uint32 index) const override;
 
   bool IsFixedSize() const override { return false; }
   zorbel::uint32 TypeCode() const override { return kTypeCode; }

@@ -25,7 +25,11 @@ constexpr zorbel::uint8 kValueListRepeatByte = 0x80;
 /** Copies one repeat byte stands for at most (byte 0xFF). */
 constexpr zorbel::uint32 kValueListMaxCopiesPerRepeatByte = 128;
 
-/** Appends the values of one value list to list, which may already hold values.
+/** Appends the values of one value list to list, which may already hold values, keeping a run of
+ *  copies as one value: runEnds stays empty while every value of the list stands for one, and
+ *  once a repeat byte is read it holds, for every value of the list, the number of values the
+ *  list stands for up to and including that value's copies (so that memory follows the bytes:
+ *  a repeat byte stands for 128 values).
  *  - fewer than 4 bytes: success, list unchanged;
  *  - "Bad Data", list unchanged: a count that overflows 32 bits together with the values already
  *    in the list, or one that the bytes after it cannot encode (so that a few bytes cannot make
@@ -35,8 +39,9 @@ constexpr zorbel::uint32 kValueListMaxCopiesPerRepeatByte = 128;
  *    "Bad Data" for a repeat byte first, for a value or repeat past the count, for leftover bytes
  *    and for data that ends before the count is reached; a value that cannot be read gives the
  *    value reader's status; "Out of Memory" when the list cannot grow. After any failure the list
- *    is as it was. */
-zorbel::status_t UnflattenControlPointValues(zorbel::Queue<ControlPointValue>& list, const zorbel::uint8* data,
+ *    and runEnds are as they were. */
+zorbel::status_t UnflattenControlPointValues(zorbel::Queue<ControlPointValue>& list,
+                                             zorbel::Queue<zorbel::uint32>& runEnds, const zorbel::uint8* data,
                                              zorbel::uint32 size);
 
 class IControlPointValueSet;
