@@ -2,9 +2,6 @@
 # include folders and compile definitions on to every target that links it. The libraries use only
 # the core, events and data-structure modules; the plug-in and its editor use the rest. A program
 # links only the objects it needs, so the libraries' tests pay nothing for the GUI modules.
-# `juce_data_modules` holds only those three, for the fuzz build, whose one JUCE user (the state
-# chunk's value-tree reader) would otherwise compile every GUI module with the fuzzer's
-# instrumentation for nothing.
 find_package(JUCE 7.0.5 CONFIG REQUIRED)
 
 set(ZGL_JUCE_DEFINITIONS
@@ -32,6 +29,3 @@ endfunction()
 
 zgl_add_juce_library(juce_modules juce_core juce_events juce_data_structures juce_graphics juce_gui_basics
                      juce_gui_extra juce_audio_basics juce_audio_processors)
-if(ZGL_BUILD_FUZZERS)
-  zgl_add_juce_library(juce_data_modules juce_core juce_events juce_data_structures)
-endif()

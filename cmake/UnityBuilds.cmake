@@ -3,7 +3,8 @@
 # the headers every file of a library includes are parsed once a batch instead of once a file.
 # The developers' presets leave it off, so that a normal build still compiles every file on its
 # own and a file that leans on an include another one brings in fails there. A file that cannot
-# share a unit (its file-local names are those of another file of its library) is listed below.
+# share a unit (its file-local names are those of another file of its library) is listed below; one
+# that is not listed yet is found by scripts/build.sh, which then compiles it on its own.
 option(ZGL_UNITY_LIBRARIES "Compile the libraries as unity builds" OFF)
 set(ZGL_UNITY_LIBRARIES_BATCH_SIZE 16 CACHE STRING "Library sources per unity translation unit")
 # A static library's objects are linked by need, one object at a time, and a unit is one object:
@@ -12,8 +13,11 @@ set(ZGL_UNITY_LIBRARIES_BATCH_SIZE 16 CACHE STRING "Library sources per unity tr
 set(ZGL_UNITY_LIBRARY_TARGETS
   zorbel zorbel_juce orvacommon zonegram_network_safety zonegram_sim_core zonegram_sim plugin
   aax_wrapper aax_test_host demo_summary aax_fake_plugin_code)
-# Library sources (from the project's root) that keep a translation unit of their own.
+# Library sources (from the project's root) that keep a translation unit of their own: beside those
+# whose file-local names collide, those that define what a program may define instead (the
+# registration a test plug-in gives), since a unit is linked whole or not at all.
 set(ZGL_UNITY_LIBRARY_SOURCES_ON_THEIR_OWN
+  source/aax/EffectDescriptions.cpp
   source/gui/views/CustomLookAndFeel.cpp
   source/gui/views/CustomTextButton.cpp
   source/gui/views/DiscoveryView.cpp
@@ -133,9 +137,43 @@ if(ZGL_UNITY_LIBRARIES)
     foreach(source IN LISTS sources)
       get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
       file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
-      if(rel IN_LIST ZGL_UNITY_LIBRARY_SOURCES_ON_THEIR_OWN)
+      if(rel IN_LIST ZGL_UNITY_LIBRARY_SOURCES_ON_THEIR_OWN OR rel IN_LIST ZGL_UNITY_FOUND_ON_THEIR_OWN)
         set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
       endif()
     endforeach()
   endforeach()
+endif()
+
+# The sources that a build of this folder found unfit for a unity unit (scripts/build.sh lists them
+# in <folder>/unity-on-their-own.txt, paths from the project's root) leave the units of every
+# target that has them, the test programs' too, whatever unit the lists above or the test
+# programs' lists gave them.
+set(ZGL_UNITY_FOUND_ON_THEIR_OWN)
+if(EXISTS ${CMAKE_BINARY_DIR}/unity-on-their-own.txt)
+  file(STRINGS ${CMAKE_BINARY_DIR}/unity-on-their-own.txt ZGL_UNITY_FOUND_ON_THEIR_OWN)
+endif()
+function(zgl_unity_leave_found directory)
+  get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
+  foreach(target IN LISTS targets)
+    get_target_property(unity ${target} UNITY_BUILD)
+    if(NOT unity)
+      continue()
+    endif()
+    get_target_property(sources ${target} SOURCES)
+    get_target_property(dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+      if(rel IN_LIST ZGL_UNITY_FOUND_ON_THEIR_OWN)
+        set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endforeach()
+  get_property(subdirectories DIRECTORY ${directory} PROPERTY SUBDIRECTORIES)
+  foreach(subdirectory IN LISTS subdirectories)
+    zgl_unity_leave_found(${subdirectory})
+  endforeach()
+endfunction()
+if(ZGL_UNITY_FOUND_ON_THEIR_OWN)
+  zgl_unity_leave_found(${PROJECT_SOURCE_DIR})
 endif()

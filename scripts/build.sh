@@ -3,6 +3,12 @@
 # A preset of CMakePresets.json (plain, sanitizers, thread-sanitizer, fuzzers, release) names the
 # folder and the options; a folder name instead configures that folder with the arguments alone.
 # ZGL_TARGETS="a b" builds only those targets (and what they need); ZGL_JOBS=N runs N compilers.
+# A unity unit that does not compile (two of its files define one file-local name, or one leans on
+# what another brings in) does not end the build: the unit's files that the compiler's messages
+# name (all of its files where they name none) are compiled on their own from then on in this
+# folder (listed in <folder>/unity-on-their-own.txt, which the configuration reads) and the build
+# goes on, with a notice naming them for the lists in tests/CMakeLists.txt and
+# cmake/UnityBuilds.cmake. A file that does not compile on its own either fails the build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what="${1:-plain}"
@@ -12,11 +18,50 @@ export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
 ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 jobs="${ZGL_JOBS:-$(nproc)}"
 if cmake --list-presets=configure 2>/dev/null | grep -q "^  \"$what\" "; then
-  cmake --preset "$what" "$ccache_arg" "$@" >/dev/null
-  # shellcheck disable=SC2086  # the targets are separate words
-  cmake --build --preset "$what" --parallel "$jobs" ${ZGL_TARGETS:+--target $ZGL_TARGETS}
+  configure=(cmake --preset "$what" "$ccache_arg" "$@")
+  build=(cmake --build --preset "$what")
 else
-  cmake -S . -B "$what" -G Ninja "$ccache_arg" "$@" >/dev/null
-  # shellcheck disable=SC2086
-  cmake --build "$what" --parallel "$jobs" ${ZGL_TARGETS:+--target $ZGL_TARGETS}
+  configure=(cmake -S . -B "$what" -G Ninja "$ccache_arg" "$@")
+  build=(cmake --build "$what")
 fi
+# shellcheck disable=SC2086  # the targets are separate words
+build+=(--parallel "$jobs" ${ZGL_TARGETS:+--target $ZGL_TARGETS} -- -k 0)
+folder="$("${configure[@]}" | sed -n 's/^-- Build files have been written to: //p')"
+[ -n "$folder" ] || { echo "build.sh: the configuration named no build folder" >&2; exit 1; }
+log="$(mktemp)"
+trap 'rm -f "$log"' EXIT
+for round in 1 2 3 4 5; do
+  status=0
+  "${build[@]}" 2>&1 | tee "$log" || status=$?
+  [ "$status" != 0 ] || exit 0
+  # The failed unity units' files: ninja names each failed object ahead of its compiler's
+  # messages; a unit's source includes its files by their absolute paths.
+  found="$(awk -v folder="$folder" -v root="$PWD/" '
+    function flush(   f, any) {
+      if (unit == "") return
+      for (f in member) if (named[f]) { print f; any = 1 }
+      if (!any) for (f in member) print f
+      unit = ""; delete member; delete named
+    }
+    /^FAILED: / {
+      flush()
+      object = $NF
+      if (object ~ /\/Unity\/unity_[^\/]*\.(cxx|c)\.o$/) {
+        unit = folder "/" substr(object, 1, length(object) - 2)
+        while ((getline line < unit) > 0)
+          if (match(line, /^#include "[^"]*"/)) member[substr(line, 11, RLENGTH - 11)] = 1
+        close(unit)
+      }
+      next
+    }
+    /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { flush(); next }
+    unit != "" { for (f in member) if (index($0, f ":") == 1) named[f] = 1 }
+    END { flush() }' "$log" | sed "s|^$PWD/||" | sort -u)"
+  [ -n "$found" ] || exit "$status"
+  echo "==== these files do not fit a unity unit; this folder compiles them on their own from now on (add them to the unity lists):"
+  sed 's/^/====   /' <<<"$found"
+  touch "$folder/unity-on-their-own.txt"
+  sort -u -o "$folder/unity-on-their-own.txt" - "$folder/unity-on-their-own.txt" <<<"$found"
+  "${configure[@]}" >/dev/null
+done
+exit "$status"

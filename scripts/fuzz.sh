@@ -24,9 +24,6 @@ while [ $# -gt 0 ]; do
 done
 seconds="${1:-60}"
 seed="${ZGL_FUZZ_SEED:-1}"
-export CCACHE_SLOPPINESS=time_macros CCACHE_NOHASHDIR=1
-# ccache only when asked for (ZGL_CCACHE=1): on a fresh machine it just doubles the disk use.
-ccache_arg="-DZGL_CCACHE=$([ "${ZGL_CCACHE:-0}" = 1 ] && echo ON || echo OFF)"
 
 # target | weight | fixed runs | dictionary | seed folder | further libFuzzer options
 # The fixed runs give each target about its weight's share of 90 s on two quiet cores at -O0 (the test
@@ -75,7 +72,8 @@ for row in "${TARGETS[@]}"; do
   fi
 done
 
-# The fuzzers preset of CMakePresets.json (clang, in build-fuzz/) at -O1, or at the level that
+# The fuzzers preset of CMakePresets.json (clang, in build-fuzz/), built by scripts/build.sh (ccache
+# only with ZGL_CCACHE=1, as there), at -O1, or at the level that
 # ZGL_FUZZ_OPTIMISATION gives: the test job's short run builds at -O0, which compiles in about
 # half the time, for a run that checks that the fuzzers start and find nothing at once. The level
 # is given at every configuration, so that a build-fuzz kept from an -O0 run goes back to -O1.
@@ -86,8 +84,7 @@ opt_args=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG"
           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG"
           -DZGL_UNITY_LIBRARIES="$([ "${ZGL_FUZZ_UNITY:-0}" = 1 ] && echo ON || echo OFF)")
 if [ "$step" != run ]; then
-  cmake --preset fuzzers "$ccache_arg" "${opt_args[@]}" >/dev/null
-  cmake --build --preset fuzzers --parallel "${ZGL_FUZZ_BUILD_JOBS:-4}" --target "${build_targets[@]}"
+  ZGL_JOBS="${ZGL_FUZZ_BUILD_JOBS:-4}" ZGL_TARGETS="${build_targets[*]}" scripts/build.sh fuzzers "${opt_args[@]}"
 fi
 [ "$step" != build ] || exit 0
 

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# A file that does not fit a unity unit is found by scripts/build.sh, not a build break. Each case
+# builds a small project of its own through the real scripts/build.sh and cmake/UnityBuilds.cmake:
+# one library compiled as a unity build (every file in one unit), whose files collide in the ways a
+# new file does. The build must end as the case says, the files found must be those of the case
+# (and listed in the folder's unity-on-their-own.txt), and a second build must have nothing to
+# find and pass.
+#
+#   tests/job/UnfitUnityFilesAreFoundTest.sh SOURCE_DIR
+set -uo pipefail
+root="$(cd "$1" && pwd)"
+work="$(mktemp -d /tmp/zgl-unity-test.XXXXXX)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# make_tree TREE: the project, with the files of a case still to be written to TREE/src.
+make_tree() {
+  mkdir -p "$1/scripts" "$1/cmake" "$1/src"
+  cp "$root/scripts/build.sh" "$1/scripts/"
+  cp "$root/cmake/UnityBuilds.cmake" "$1/cmake/"
+  cat >"$1/CMakeLists.txt" <<'EOF'
+cmake_minimum_required(VERSION 3.16)
+project(unity_case CXX)
+file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
+add_library(parts STATIC ${sources})
+set_target_properties(parts PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+include(cmake/UnityBuilds.cmake)
+EOF
+}
+
+# A function of each file, so that every file has something to compile.
+plain_file() { printf 'int %s() { return 1; }\n' "$1"; }
+
+# The cases: a name, the build's expected end (pass or fail), the files expected found, and the
+# function that writes the case's files.
+case_collision() {   # two files define one file-local name; the other files fit
+  printf 'namespace { int helper() { return 1; } }\nint a() { return helper(); }\n' >a.cpp
+  plain_file b >b.cpp
+  printf 'static int helper() { return 2; }\nint c() { return helper(); }\n' >c.cpp
+  plain_file d >d.cpp
+}
+case_macro() {       # a macro of one file breaks the file after it (the messages name both)
+  printf '#define value 3\nint a() { return value; }\n' >a.cpp
+  printf 'int value() { return 2; }\n' >b.cpp
+  plain_file c >c.cpp
+}
+case_header() {      # a header without a guard, included by two files: no file of the unit is named
+  printf 'struct Shape { int sides; };\n' >shape.h
+  printf '#include "shape.h"\nint a() { return Shape{3}.sides; }\n' >a.cpp
+  printf '#include "shape.h"\nint b() { return Shape{4}.sides; }\n' >b.cpp
+}
+case_broken() {      # a file that does not compile on its own either fails the build
+  plain_file a >a.cpp
+  printf 'int b() { return undeclared; }\n' >b.cpp
+}
+CASES=(
+  "collision|pass|src/a.cpp src/c.cpp"
+  "macro|pass|src/a.cpp src/b.cpp"
+  "header|pass|src/a.cpp src/b.cpp"
+  "broken|fail|src/b.cpp"
+)
+
+for row in "${CASES[@]}"; do
+  IFS='|' read -r name end expected <<<"$row"
+  tree="$work/$name"
+  make_tree "$tree"
+  (cd "$tree/src" && "case_$name")
+  status=0
+  ZGL_JOBS=2 "$tree/scripts/build.sh" "$tree/build" >"$tree/first.log" 2>&1 || status=$?
+  found="$(sort "$tree/build/unity-on-their-own.txt" 2>/dev/null | tr '\n' ' ' | sed 's/ $//')"
+  problem=""
+  if [ "$end" = pass ] && [ "$status" != 0 ]; then
+    problem="the build failed (status $status)"
+  elif [ "$end" = fail ] && [ "$status" = 0 ]; then
+    problem="the build passed"
+  elif [ "$found" != "$expected" ]; then
+    problem="found '$found', expected '$expected'"
+  elif [ "$end" = pass ] && ! grep -q "^====   src/" "$tree/first.log"; then
+    problem="no notice names the files found"
+  elif [ "$end" = pass ] && ! ZGL_JOBS=2 "$tree/scripts/build.sh" "$tree/build" >"$tree/second.log" 2>&1; then
+    problem="the second build failed"
+  elif [ "$end" = pass ] && grep -q "do not fit" "$tree/second.log"; then
+    problem="the second build found files again"
+  fi
+  if [ -n "$problem" ]; then
+    echo "FAIL $name: $problem"
+    sed 's/^/    /' "$tree/first.log" | tail -40
+    failures=$((failures + 1))
+  else
+    echo "ok   $name"
+  fi
+done
+[ "$failures" = 0 ]
