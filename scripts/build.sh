@@ -34,29 +34,56 @@ for round in 1 2 3 4 5; do
   status=0
   "${build[@]}" 2>&1 | tee "$log" || status=$?
   [ "$status" != 0 ] || exit 0
-  # The failed unity units' files: ninja names each failed object ahead of its compiler's
-  # messages; a unit's source includes its files by their absolute paths.
-  found="$(awk -v folder="$folder" -v root="$PWD/" '
-    function flush(   f, any) {
-      if (unit == "") return
-      for (f in member) if (named[f]) { print f; any = 1 }
-      if (!any) for (f in member) print f
-      unit = ""; delete member; delete named
-    }
-    /^FAILED: / {
-      flush()
-      object = $NF
-      if (object ~ /\/Unity\/unity_[^\/]*\.(cxx|c)\.o$/) {
-        unit = folder "/" substr(object, 1, length(object) - 2)
+  # The failed unity units' files. Ninja names each failed object ahead of its compiler's
+  # messages; a failed link's messages name the objects they are about (a unit linked whole can
+  # bring a definition that the program gives itself, or a call of what it lacks). A unit's source
+  # includes its files by their absolute paths; the files named are those whose paths begin a
+  # message line.
+  found="$(awk -v folder="$folder" '
+    function enter(object,   unit, line) {
+      unit = folder "/" substr(object, 1, length(object) - 2)
+      if (!(unit in units)) {
+        units[unit] = 1
         while ((getline line < unit) > 0)
-          if (match(line, /^#include "[^"]*"/)) member[substr(line, 11, RLENGTH - 11)] = 1
+          if (match(line, /^#include "[^"]*"/)) member[unit, substr(line, 11, RLENGTH - 11)] = 1
         close(unit)
       }
+      current = unit
+    }
+    /^FAILED: / {
+      current = ""
+      if ($NF ~ /\/Unity\/unity_[^\/]*\.(cxx|c)\.o$/) enter($NF)
       next
     }
-    /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { flush(); next }
-    unit != "" { for (f in member) if (index($0, f ":") == 1) named[f] = 1 }
-    END { flush() }' "$log" | sed "s|^$PWD/||" | sort -u)"
+    /^\[[0-9]+\/[0-9]+\] / || /^ninja: / { current = ""; next }
+    /^\/usr\/bin\/ld: / && match($0, /[^ :()]*\/Unity\/unity_[^ \/:()]*\.(cxx|c)\.o/) {
+      enter(substr($0, RSTART, RLENGTH))
+    }
+    # An object of a full archive: <folder>/lib<target>.a(<unit>.o).
+    /^\/usr\/bin\/ld: / && match($0, /[^ :()]*lib[^ \/:()]*\.a\(unity_[^ \/:()]*\.(cxx|c)\.o\)/) {
+      object = substr($0, RSTART, RLENGTH)
+      split(object, piece, "(")
+      archive = piece[1]; sub(/\)$/, "", piece[2])
+      dir = archive; sub(/[^\/]*$/, "", dir)
+      target = substr(archive, length(dir) + 4); sub(/\.a$/, "", target)
+      enter(dir "CMakeFiles/" target ".dir/Unity/" piece[2])
+    }
+    current != "" {
+      for (key in member) {
+        split(key, part, SUBSEP)
+        if (part[1] == current && index($0, part[2] ":") == 1) named[key] = 1
+      }
+    }
+    END {
+      for (key in member) {
+        split(key, part, SUBSEP)
+        if (named[key]) { print part[2]; any[part[1]] = 1 }
+      }
+      for (key in member) {
+        split(key, part, SUBSEP)
+        if (!(part[1] in any)) print part[2]
+      }
+    }' "$log" | sed "s|^$PWD/||" | sort -u)"
   [ -n "$found" ] || exit "$status"
   echo "==== these files do not fit a unity unit; this folder compiles them on their own from now on (add them to the unity lists):"
   sed 's/^/====   /' <<<"$found"

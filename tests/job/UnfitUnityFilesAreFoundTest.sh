@@ -2,7 +2,7 @@
 # A file that does not fit a unity unit is found by scripts/build.sh, not a build break. Each case
 # builds a small project of its own through the real scripts/build.sh and cmake/UnityBuilds.cmake:
 # one library compiled as a unity build (every file in one unit), whose files collide in the ways a
-# new file does. The build must end as the case says, the files found must be those of the case
+# new file does, and in one case a program that links it. The build must end as the case says, the files found must be those of the case
 # (and listed in the folder's unity-on-their-own.txt), and a second build must have nothing to
 # find and pass.
 #
@@ -15,15 +15,20 @@ failures=0
 
 # make_tree TREE: the project, with the files of a case still to be written to TREE/src.
 make_tree() {
-  mkdir -p "$1/scripts" "$1/cmake" "$1/src"
+  mkdir -p "$1/scripts" "$1/cmake" "$1/src" "$1/program"
   cp "$root/scripts/build.sh" "$1/scripts/"
   cp "$root/cmake/UnityBuilds.cmake" "$1/cmake/"
   cat >"$1/CMakeLists.txt" <<'EOF'
 cmake_minimum_required(VERSION 3.16)
 project(unity_case CXX)
+add_compile_options(-g)
 file(GLOB sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
 add_library(parts STATIC ${sources})
 set_target_properties(parts PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 0)
+if(EXISTS ${PROJECT_SOURCE_DIR}/program/main.cpp)
+  add_executable(program program/main.cpp)
+  target_link_libraries(program PRIVATE parts)
+endif()
 include(cmake/UnityBuilds.cmake)
 EOF
 }
@@ -49,6 +54,13 @@ case_header() {      # a header without a guard, included by two files: no file 
   printf '#include "shape.h"\nint a() { return Shape{3}.sides; }\n' >a.cpp
   printf '#include "shape.h"\nint b() { return Shape{4}.sides; }\n' >b.cpp
 }
+case_registration() { # the program gives its own of what one file defines: a unit is linked whole
+  # (the linker names the unit's own file, so all of its files are found)
+  printf 'int entry() { return 1; }\n' >entry.cpp
+  plain_file helper >helper.cpp
+  printf 'int helper();\nint entry() { return 2; }\nint main() { return helper() + entry() - 3; }\n' \
+    >../program/main.cpp
+}
 case_broken() {      # a file that does not compile on its own either fails the build
   plain_file a >a.cpp
   printf 'int b() { return undeclared; }\n' >b.cpp
@@ -57,6 +69,7 @@ CASES=(
   "collision|pass|src/a.cpp src/c.cpp"
   "macro|pass|src/a.cpp src/b.cpp"
   "header|pass|src/a.cpp src/b.cpp"
+  "registration|pass|src/entry.cpp src/helper.cpp"
   "broken|fail|src/b.cpp"
 )
 
