@@ -119,7 +119,11 @@ TEST(LoadTest, APeerThatNeverReadsIsClosedAtTheLimitAndItsMemoryReturned) {
     if ((sent % 256) == 0) peak = std::max(peak, BytesInUse());
   }
   EXPECT_TRUE(closed) << "the server kept the connection";
-  SleepMicros(200000);  // the session is detached at the end of the loop's iteration
+  // The session is detached at the end of the loop's iteration and its queue is freed by the
+  // release worker after that, each in its own time on a busy machine: wait for the memory to
+  // come back rather than for a fixed time, and fail only if it never does.
+  const uint64 returnDeadline = GetRunTimeMicros() + 30 * kSecond;
+  while ((BytesInUse() >= before + 1024 * 1024) && (GetRunTimeMicros() < returnDeadline)) SleepMicros(10000);
   const size_t after = BytesInUse();
   const size_t residentAfter = ResidentBytesHeld();
   EXPECT_TRUE(server.Stop().IsOK());
