@@ -471,21 +471,8 @@ class Hashtable {
       Discard();
       if (capacity == 0) capacity = 1;
       const uint32 width = IndexWidthForCapacity(capacity);
-      void* array = nullptr;
       bool made = false;
-      if (!hashtable_detail::TakeInjectedAllocationFailure()) {
-        if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
-          array = ArrayCache::Take(capacity, width);
-          made = (array != nullptr);
-        }
-        if (array == nullptr) {
-          switch (width) {
-            case kIndexWidth8: array = AllocateEntries<Entry8>(capacity); break;
-            case kIndexWidth16: array = AllocateEntries<Entry16>(capacity); break;
-            default: array = AllocateEntries<Entry32>(capacity); break;
-          }
-        }
-      }
+      void* array = AllocateArray(capacity, width, /*build=*/false, made);
       if (array == nullptr) {
         ZWARN_OUT_OF_MEMORY;
         return kOutOfMemory;
@@ -865,8 +852,9 @@ class Hashtable {
   // ======== Array and links
 
   /** A new array of capacity entries; initialised tells whether its links are already in their
-   *  first state (an array kept for reuse). */
-  static void* AllocateArray(uint32 capacity, uint32 width, bool& initialised) {
+   *  first state (an array kept for reuse). Without build, new storage comes with no entry built
+   *  in it (ArrayInSteps builds them a part at a time). */
+  static void* AllocateArray(uint32 capacity, uint32 width, bool build, bool& initialised) {
     initialised = false;
     if (hashtable_detail::TakeInjectedAllocationFailure()) return nullptr;
     if constexpr (hashtable_detail::CachesArrays<K, V>::value) {
@@ -876,9 +864,9 @@ class Hashtable {
       }
     }
     switch (width) {
-      case kIndexWidth8: return NewEntries<Entry8>(capacity);
-      case kIndexWidth16: return NewEntries<Entry16>(capacity);
-      default: return NewEntries<Entry32>(capacity);
+      case kIndexWidth8: return build ? NewEntries<Entry8>(capacity) : AllocateEntries<Entry8>(capacity);
+      case kIndexWidth16: return build ? NewEntries<Entry16>(capacity) : AllocateEntries<Entry16>(capacity);
+      default: return build ? NewEntries<Entry32>(capacity) : AllocateEntries<Entry32>(capacity);
     }
   }
   // An array is raw storage with every entry built in it (default initialised, as new E[n] would),
@@ -1140,7 +1128,7 @@ class Hashtable {
   status_t EnsureTableAllocated() {
     if (mArray) return kOK;
     bool initialised = false;
-    void* array = AllocateArray(mCapacity, mIndexWidth, initialised);
+    void* array = AllocateArray(mCapacity, mIndexWidth, /*build=*/true, initialised);
     if (array == nullptr) {
       ZWARN_OUT_OF_MEMORY;
       return kOutOfMemory;
