@@ -2,9 +2,9 @@
 # compiled in batches of ZGL_UNITY_LIBRARIES_BATCH_SIZE files, one translation unit each, so that
 # the headers every file of a library includes are parsed once a batch instead of once a file.
 # The developers' presets leave it off, so that a normal build still compiles every file on its
-# own and a file that leans on an include another one brings in fails there. A file that cannot
-# share a unit (its file-local names are those of another file of its library) is listed below; one
-# that is not listed yet is found by scripts/build.sh, which then compiles it on its own.
+# own and a file that leans on an include another one brings in fails there. Files whose names
+# collide share units in sets found from their text (zgl_unity_sharing_sets); a file that still
+# does not fit a unit is found by scripts/build.sh, which then compiles it on its own.
 option(ZGL_UNITY_LIBRARIES "Compile the libraries as unity builds" OFF)
 set(ZGL_UNITY_LIBRARIES_BATCH_SIZE 16 CACHE STRING "Library sources per unity translation unit")
 # A static library's objects are linked by need, one object at a time, and a unit is one object:
@@ -13,145 +13,347 @@ set(ZGL_UNITY_LIBRARIES_BATCH_SIZE 16 CACHE STRING "Library sources per unity tr
 set(ZGL_UNITY_LIBRARY_TARGETS
   zorbel zorbel_juce orvacommon zonegram_network_safety zonegram_sim_core zonegram_sim plugin
   aax_wrapper aax_test_host demo_summary aax_fake_plugin_code)
-# Library sources (from the project's root) that keep a translation unit of their own: beside those
-# whose file-local names collide, those that define what a program may define instead (the
-# registration a test plug-in gives), since a unit is linked whole or not at all.
+# Library sources (from the project's root) that keep a translation unit of their own since they
+# define what a program may define instead (the registration and the processor's factory that a
+# test plug-in gives): a unit is linked whole or not at all.
 set(ZGL_UNITY_LIBRARY_SOURCES_ON_THEIR_OWN
   source/aax/EffectDescriptions.cpp
-  source/gui/views/CustomLookAndFeel.cpp
-  source/gui/views/CustomTextButton.cpp
-  source/gui/views/DiscoveryView.cpp
-  source/gui/views/DummyView.cpp
-  source/gui/views/RateSliderView.cpp
-  source/gui/views/SingleChannelView.cpp
-  source/gui/views/SnappingSlider.cpp
-  source/gui/views/SpreadSliderView.cpp
-  source/gui/views/SystemConfigPaneView.cpp
-  source/gui/views/TextBox.cpp
-  source/gui/views/TogglePane.cpp
-  source/gui/views/TrajectoryTransportView.cpp
-  source/gui/views/ZonegramSelectionView.cpp
   source/plugin/PluginProcessor.cpp
-  source/zonegram/ZonegramSingleChannelSubscriber.cpp
-  submodules/orvacommon/libs/liborvacommon/src/automation/CoreSpaceNode.cpp
-  submodules/orvacommon/libs/liborvacommon/src/automation/CoreTriset.cpp
-  submodules/orvacommon/libs/liborvacommon/src/automation/ZoneGramWatcher.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/DoubleValueRangeMapping.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/IndexRangeSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/MeterGeometry.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/TrajectoryPlaybackTimeBase.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/gateways/NetworkControlPointValueUpdateGateway.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/records/FREnvelopeCallbackRecord.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/records/MatrixRowPositionCallbackRecord.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/records/MatrixRowTrajectoryMovingCallbackRecord.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/records/MatrixRowTrajectoryPositionCallbackRecord.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/records/NameOrCommentCallbackRecord.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/records/zonemap/MatrixLevelCallbackRecord.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/AddressSortKey.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/BlockAddressSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/BlockAddressSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/ControlPointValueSetFactory.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/FilterAddressSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/FilterAddressSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/FilterValueSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/FilterValueSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/IControlPointValueSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/IndexedBlockAddressSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/ListAddressSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/ListAddressSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/ListValueSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/ListValueSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/MultiAddressSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/MultiAddressSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/MultiValueSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/MultiValueSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/NegateValueSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/NegateValueSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/SingleAddressSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/SingleAddressSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/SingleReferenceAddressSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/SingleReferenceValueSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/SingleValueSet.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/SingleValueSetIteratorImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/controlpoints/sets/ValueListForm.cpp
-  submodules/orvacommon/libs/liborvacommon/src/core/ControlPointAddressInfo.cpp
-  submodules/orvacommon/libs/liborvacommon/src/db/FreeReelsDeckData.cpp
-  submodules/orvacommon/libs/liborvacommon/src/db/FreeReelsDeckEntry.cpp
-  submodules/orvacommon/libs/liborvacommon/src/db/FreeReelsGainEnvelope.cpp
-  submodules/orvacommon/libs/liborvacommon/src/db/FreeReelsGainEnvelopeIterator.cpp
-  submodules/orvacommon/libs/liborvacommon/src/glue/CoreConnectionMeteringSocketObject.cpp
-  submodules/orvacommon/libs/liborvacommon/src/glue/CoreDiscoveryImplementation.cpp
-  submodules/orvacommon/libs/liborvacommon/src/glue/CoreDiscoverySession.cpp
-  submodules/orvacommon/libs/liborvacommon/src/mcast/ReceivedMeterData.cpp
-  submodules/orvacommon/libs/liborvacommon/src/mcast/UDPPacketHeaderInfo.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/CoreNormalizers.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/DisplayNormalizerForValueCategory.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/DisplayNormalizerSupport.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/FloatControlPointValueNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/StringControlPointValueNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/AVBPathNameDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/AnalogScaleDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/CueListEntryIDChordDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/DelayDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/EQGainDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/EQTypeDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/MTCCountDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/MTCDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/NanosecondSMPTEDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/PanDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/QREVERDelayDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/UnitSuffixDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/display/WaitFadeDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/valueparse/DecibelStringNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/valueparse/DynamicsTimeDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/valueparse/MakeupGainDecibelStringNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/valueparse/PointStringNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/norm/valueparse/RepetitionsDisplayNormalizer.cpp
-  submodules/orvacommon/libs/liborvacommon/src/repdb/ServiceDiscoveryDataIO.cpp
-  submodules/orvacommon/libs/liborvacommon/src/settings/SoftwareVersion.cpp
-  submodules/orvacommon/libs/liborvacommon/src/util/CoreUtilityFunctions.cpp
-  submodules/orvacommon/libs/liborvacommon/src/util/TimeCodeUtilityFunctions.cpp
-  submodules/orvacommon/submodules/zorbel/message/DataArrayFlatten.cpp
-  submodules/orvacommon/submodules/zorbel/message/MessageFlatten.cpp
-  submodules/orvacommon/submodules/zorbel/reflector/ReflectServer.cpp
-  submodules/orvacommon/submodules/zorbel/regex/StringMatcher.cpp
-  submodules/orvacommon/submodules/zorbel/regex/ValueExistsQueryFilter.cpp
-  submodules/orvacommon/submodules/zorbel/regex/WhatCodeQueryFilter.cpp
-  submodules/orvacommon/submodules/zorbel/system/ProcessWideObjects.cpp
-  submodules/orvacommon/submodules/zorbel/system/TimeUtilityFunctions.cpp
-  submodules/orvacommon/submodules/zorbel/util/String.cpp
-  tools/aax-test-host/ScriptRunner.cpp
-  tools/zonegram-sim/ControlPointService.cpp
-  tools/zonegram-sim/DiscoveryResponder.cpp
-  tools/zonegram-sim/Simulator.cpp
 )
 
-if(ZGL_UNITY_LIBRARIES)
-  foreach(target IN LISTS ZGL_UNITY_LIBRARY_TARGETS)
-    if(NOT TARGET ${target})
-      continue()
-    endif()
-    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${ZGL_UNITY_LIBRARIES_BATCH_SIZE})
-    get_target_property(sources ${target} SOURCES)
-    get_target_property(dir ${target} SOURCE_DIR)
-    foreach(source IN LISTS sources)
-      get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
-      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
-      if(rel IN_LIST ZGL_UNITY_LIBRARY_SOURCES_ON_THEIR_OWN OR rel IN_LIST ZGL_UNITY_FOUND_ON_THEIR_OWN)
-        set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
-      endif()
-    endforeach()
-  endforeach()
-endif()
-
 # The sources that a build of this folder found unfit for a unity unit (scripts/build.sh lists them
-# in <folder>/unity-on-their-own.txt, paths from the project's root) leave the units of every
-# target that has them, the test programs' too, whatever unit the lists above or the test
-# programs' lists gave them.
+# in <folder>/unity-on-their-own.txt, paths from the project's root).
 set(ZGL_UNITY_FOUND_ON_THEIR_OWN)
 if(EXISTS ${CMAKE_BINARY_DIR}/unity-on-their-own.txt)
   file(STRINGS ${CMAKE_BINARY_DIR}/unity-on-their-own.txt ZGL_UNITY_FOUND_ON_THEIR_OWN)
 endif()
+
+# _zgl_unity_scan(PATH PREFIX): reads a source file and sets, in the caller's scope, PREFIX_names:
+# the names it gives the files after it in a unit (what it declares in an unnamed namespace, its
+# static names and const variables at namespace scope, the classes, aliases and macros it
+# defines), each as NAME=SIGNATURE, the signature an alias's own and empty for the others;
+# PREFIX_words: every unqualified name it uses (a member's after . or -> aside);
+# PREFIX_directives: its using-directives outside functions. A reading of the text, not a
+# compiler's: what it misses, the build finds (scripts/build.sh).
+function(_zgl_unity_scan path prefix)
+  file(READ "${path}" text)
+  set(s "[ \t\n]*")
+  set(id "[A-Za-z_][A-Za-z0-9_]*")
+  string(REPLACE "\\\n" " " text "${text}")
+  # Literals and comments go first, so that no brace, quote or name inside them counts.
+  string(CONCAT re [=["[^"\\]*(\\.[^"\\]*)*"|'[^'\\]*(\\.[^'\\]*)*'|//[^]=] "\n"
+         [=[]*|/\*[^*]*\*+([^*/][^*]*\*+)*/]=])
+  string(REGEX REPLACE "${re}" " @STR " text "${text}")
+  string(REGEX MATCHALL "#[ \t]*define[ \t]+${id}" defines "${text}")
+  list(TRANSFORM defines REPLACE "^#[ \t]*define[ \t]+" "")
+  string(REGEX REPLACE "#[^\n]*" " " text "${text}")
+  string(REGEX REPLACE "(\\.|->)${s}~?${id}" " " text "${text}")
+  string(REGEX REPLACE "operator${s}(\\(${s}\\)|[^( \t\n][^(]*)" " operator " text "${text}")
+  # A qualified name finds what it names, or fails: only the unqualified ones are the words.
+  string(REGEX REPLACE "::${s}${id}" " " words "${text}")
+  string(REGEX MATCHALL "${id}" words "${words}")
+  list(REMOVE_DUPLICATES words)
+  string(REPLACE ";" " @SC " text "${text}")
+  string(REGEX REPLACE "\\[\\[[^]]*\\]\\]" " " text "${text}")
+  string(REPLACE "[" " @LB " text "${text}")
+  string(REPLACE "]" " @RB " text "${text}")
+  string(REPLACE "\\" " " text "${text}")
+  # Namespaces' braces are marked; every other block, innermost first, becomes one @BODY, so that
+  # what is left is the declarations at namespace scope.
+  string(REGEX REPLACE "extern${s}@STR${s}{" " @NS " text "${text}")
+  string(REGEX REPLACE "namespace[ \t\n]+${id}(${s}::${s}${id})*${s}{" " @NS " text "${text}")
+  string(REGEX REPLACE "namespace${s}{" " @AN " text "${text}")
+  while(TRUE)
+    string(REGEX REPLACE "{[^{}]*}" " @BODY " collapsed "${text}")
+    if(collapsed STREQUAL text)
+      break()
+    endif()
+    set(text "${collapsed}")
+  endwhile()
+  string(REGEX MATCHALL "@[A-Z]+|${id}|::|[}()=<>,:]" tokens "${text}")
+  list(TRANSFORM defines APPEND "=" OUTPUT_VARIABLE names)
+  set(directives)
+  set(stack)
+  set(statement)
+  list(APPEND tokens @SC)
+  foreach(token IN LISTS tokens)
+    if(token STREQUAL "@BODY")
+      list(APPEND statement @BODY)
+      # A function's body ends its definition; a class's or an initialiser's does not.
+      _zgl_unity_head("${statement}" head terminator)
+      if(NOT terminator STREQUAL "(")
+        continue()
+      endif()
+    elseif(NOT token MATCHES "^(@SC|}|@NS|@AN)$")
+      list(APPEND statement ${token})
+      continue()
+    endif()
+    if(statement)
+      _zgl_unity_declared("${statement}" "${stack}" names directives)
+      set(statement)
+    endif()
+    if(token STREQUAL "@NS" OR token STREQUAL "@AN")
+      list(APPEND stack ${token})
+    elseif(token STREQUAL "}" AND stack)
+      list(POP_BACK stack)
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  set(${prefix}_names ${names} PARENT_SCOPE)
+  set(${prefix}_words ${words} PARENT_SCOPE)
+  set(${prefix}_directives ${directives} PARENT_SCOPE)
+endfunction()
+
+# _zgl_unity_head(STATEMENT HEAD TERMINATOR): the tokens of a declaration ahead of its first (, =,
+# [, :, comma or body outside template arguments, and that token.
+function(_zgl_unity_head statement head_var terminator_var)
+  set(head)
+  set(angles 0)
+  set(terminator "")
+  foreach(token IN LISTS statement)
+    if(token STREQUAL "<")
+      math(EXPR angles "${angles} + 1")
+      continue()
+    elseif(token STREQUAL ">" AND angles GREATER 0)
+      math(EXPR angles "${angles} - 1")
+      continue()
+    elseif(angles EQUAL 0 AND token MATCHES "^(\\(|=|@LB|@BODY|:|,)$")
+      set(terminator ${token})
+      break()
+    endif()
+    if(angles EQUAL 0)
+      list(APPEND head ${token})
+    endif()
+  endforeach()
+  set(${head_var} ${head} PARENT_SCOPE)
+  set(${terminator_var} "${terminator}" PARENT_SCOPE)
+endfunction()
+
+# _zgl_unity_declared(STATEMENT STACK NAMES DIRECTIVES): adds to NAMES what a declaration at
+# namespace scope (STACK: the namespaces it is in, @AN an unnamed one) gives the files after it,
+# and to DIRECTIVES its using-directive.
+function(_zgl_unity_declared statement stack names_var directives_var)
+  set(local FALSE)
+  if("@AN" IN_LIST stack)
+    set(local TRUE)
+  endif()
+  set(alias "")
+  list(GET statement 0 first)
+  if(first STREQUAL "template")
+    # template <...>: its parameters go.
+    set(angles 0)
+    set(rest)
+    set(open TRUE)
+    foreach(token IN LISTS statement)
+      if(NOT open)
+        list(APPEND rest ${token})
+      elseif(token STREQUAL "<")
+        math(EXPR angles "${angles} + 1")
+      elseif(token STREQUAL ">")
+        math(EXPR angles "${angles} - 1")
+        if(angles EQUAL 0)
+          set(open FALSE)
+        endif()
+      endif()
+    endforeach()
+    set(statement ${rest})
+    if(NOT statement)
+      return()
+    endif()
+    list(GET statement 0 first)
+  endif()
+  list(LENGTH statement length)
+  set(name "")
+  if(first STREQUAL "using" AND length GREATER 1)
+    list(GET statement 1 second)
+    if(second STREQUAL "namespace")
+      list(SUBLIST statement 2 -1 used)
+      string(JOIN "" used ${used})
+      set(${directives_var} ${${directives_var}} ${used} PARENT_SCOPE)
+      return()
+    endif()
+    # An alias (using N = ...) gives N, the same alias in two files no collision; a
+    # using-declaration (using a::N) names what N is wherever it is declared.
+    _zgl_unity_head("${statement}" head terminator)
+    if(NOT terminator STREQUAL "=")
+      return()
+    endif()
+    list(GET head -1 name)
+    string(JOIN " " alias ${statement})
+    set(local TRUE)
+  elseif(first STREQUAL "typedef")
+    string(JOIN " " alias ${statement})
+    list(FILTER statement INCLUDE REGEX "^[A-Za-z_]")
+    list(GET statement -1 name)
+    set(local TRUE)
+  elseif(first STREQUAL "namespace" AND length GREATER 1)
+    list(GET statement 1 name)
+    set(local TRUE)
+  elseif(first MATCHES "^(static_assert|extern|friend)$")
+    return()
+  else()
+    _zgl_unity_head("${statement}" head terminator)
+    set(keys ${head})
+    list(FILTER keys INCLUDE REGEX "^(struct|class|union|enum)$")
+    if(keys)
+      # A class or an enumeration: its name follows the keys; only a definition gives it.
+      list(FILTER head EXCLUDE REGEX "^(struct|class|union|enum|final|alignas|@LB|@RB|@STR)$")
+      if(head AND "@BODY" IN_LIST statement)
+        list(GET head 0 name)
+        set(local TRUE)
+      endif()
+    elseif(head)
+      list(LENGTH head count)
+      list(GET head -1 name)
+      set(before "")
+      if(count GREATER 1)
+        math(EXPR index "${count} - 2")
+        list(GET head ${index} before)
+      endif()
+      if(before STREQUAL "::")
+        return()
+      endif()
+      # At namespace scope a static name is the file's, and so is a const variable.
+      if("static" IN_LIST head)
+        set(local TRUE)
+      elseif(NOT terminator STREQUAL "(" AND NOT "inline" IN_LIST head
+             AND ("const" IN_LIST head OR "constexpr" IN_LIST head))
+        set(local TRUE)
+      endif()
+    endif()
+  endif()
+  if(local AND name MATCHES "^[A-Za-z_]" AND NOT name MATCHES "^(operator|const|noexcept|override|final)$")
+    if(NOT alias STREQUAL "")
+      string(MD5 alias "${stack}|${alias}")
+    endif()
+    set(${names_var} ${${names_var}} ${name}=${alias} PARENT_SCOPE)
+  endif()
+endfunction()
+
+# zgl_unity_sharing_sets(TARGET): the target's sources share unity units in sets whose files do not
+# collide. Two files collide where one uses a name that the other gives the files after it
+# (_zgl_unity_scan), unless both give it by the same alias, or where their using-directives
+# differ. A colouring of the files (those with
+# the most collisions first, each into the first set it fits) gives the sets, the first of them
+# holding every file that collides with none; each set is compiled in batches of even size, at
+# most ZGL_UNITY_LIBRARIES_BATCH_SIZE files. The files that ZGL_UNITY_LIBRARY_SOURCES_ON_THEIR_OWN
+# names, that a build of this folder found unfit, or that the build writes, are compiled on their
+# own.
+function(zgl_unity_sharing_sets target)
+  get_target_property(sources ${target} SOURCES)
+  get_target_property(dir ${target} SOURCE_DIR)
+  set(files)
+  set(n 0)
+  foreach(source IN LISTS sources)
+    if(NOT source MATCHES "\\.(cpp|cc|cxx)$")
+      continue()
+    endif()
+    get_filename_component(source ${source} ABSOLUTE BASE_DIR ${dir})
+    file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${source})
+    # A source that the build writes cannot be read yet: it is compiled on its own.
+    get_property(generated SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY GENERATED)
+    if(rel IN_LIST ZGL_UNITY_LIBRARY_SOURCES_ON_THEIR_OWN OR rel IN_LIST ZGL_UNITY_FOUND_ON_THEIR_OWN
+       OR generated OR NOT EXISTS ${source})
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
+      continue()
+    endif()
+    _zgl_unity_scan(${source} f${n})
+    string(JOIN " " directives_${n} ${f${n}_directives})
+    foreach(entry IN LISTS f${n}_names)
+      string(REGEX REPLACE "=.*" "" name "${entry}")
+      string(REGEX REPLACE "^[^=]*=" "" signature_${n}_${name} "${entry}")
+      list(APPEND given_${name} ${n})
+    endforeach()
+    set(adjacent_${n})
+    list(APPEND files ${source})
+    math(EXPR n "${n} + 1")
+  endforeach()
+  if(n EQUAL 0)
+    return()
+  endif()
+  math(EXPR last "${n} - 1")
+  foreach(i RANGE ${last})
+    foreach(word IN LISTS f${i}_words)
+      foreach(j IN LISTS given_${word})
+        # The same alias (signature) in both files is no collision.
+        if(NOT j EQUAL i AND (signature_${j}_${word} STREQUAL "" OR
+                              NOT signature_${j}_${word} STREQUAL "${signature_${i}_${word}}"))
+          list(APPEND adjacent_${i} ${j})
+          list(APPEND adjacent_${j} ${i})
+        endif()
+      endforeach()
+    endforeach()
+    if(NOT directives_${i} STREQUAL "")
+      foreach(j RANGE ${last})
+        if(NOT directives_${i} STREQUAL directives_${j})
+          list(APPEND adjacent_${i} ${j})
+          list(APPEND adjacent_${j} ${i})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  # The files by their number of collisions, most first.
+  set(order)
+  foreach(i RANGE ${last})
+    list(REMOVE_DUPLICATES adjacent_${i})
+    list(LENGTH adjacent_${i} degree)
+    math(EXPR key "100000 - ${degree}")
+    list(APPEND order "${key}.${i}")
+  endforeach()
+  list(SORT order COMPARE NATURAL)
+  set(sets 0)
+  foreach(entry IN LISTS order)
+    string(REGEX REPLACE "^[0-9]+\\." "" i "${entry}")
+    set(colour 0)
+    while(TRUE)
+      set(fits TRUE)
+      foreach(j IN LISTS adjacent_${i})
+        if(DEFINED colour_${j} AND colour_${j} EQUAL colour)
+          set(fits FALSE)
+          break()
+        endif()
+      endforeach()
+      if(fits)
+        break()
+      endif()
+      math(EXPR colour "${colour} + 1")
+    endwhile()
+    set(colour_${i} ${colour})
+    list(APPEND members_${colour} ${i})
+    if(NOT colour LESS sets)
+      math(EXPR sets "${colour} + 1")
+    endif()
+  endforeach()
+  math(EXPR last_set "${sets} - 1")
+  set(summary)
+  foreach(colour RANGE ${last_set})
+    list(SORT members_${colour} COMPARE NATURAL)
+    list(LENGTH members_${colour} count)
+    math(EXPR batches "(${count} + ${ZGL_UNITY_LIBRARIES_BATCH_SIZE} - 1) / ${ZGL_UNITY_LIBRARIES_BATCH_SIZE}")
+    set(position 0)
+    foreach(i IN LISTS members_${colour})
+      math(EXPR batch "${position} * ${batches} / ${count}")
+      math(EXPR position "${position} + 1")
+      list(GET files ${i} source)
+      set_property(SOURCE ${source} TARGET_DIRECTORY ${target} PROPERTY UNITY_GROUP set${colour}_${batch})
+    endforeach()
+    list(APPEND summary ${count})
+  endforeach()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+  string(JOIN " + " summary ${summary})
+  message(STATUS "Unity sets of ${target}: ${summary} files")
+endfunction()
+
+if(ZGL_UNITY_LIBRARIES)
+  foreach(target IN LISTS ZGL_UNITY_LIBRARY_TARGETS)
+    if(TARGET ${target})
+      zgl_unity_sharing_sets(${target})
+    endif()
+  endforeach()
+endif()
+
+# The files found unfit leave the units of every target that has them, the test programs' too,
+# whatever unit the sets above or the test programs' lists gave them.
 function(zgl_unity_leave_found directory)
   get_property(targets DIRECTORY ${directory} PROPERTY BUILDSYSTEM_TARGETS)
   foreach(target IN LISTS targets)
