@@ -26,7 +26,13 @@ else
 fi
 # shellcheck disable=SC2086  # the targets are separate words
 build+=(--parallel "$jobs" ${ZGL_TARGETS:+--target $ZGL_TARGETS} -- -k 0)
-folder="$("${configure[@]}" | sed -n 's/^-- Build files have been written to: //p')"
+# ZGL_CONFIGURED=<folder>: that folder is configured already (by an earlier call with the same
+# arguments), so the build goes without configuring again.
+if [ -n "${ZGL_CONFIGURED:-}" ]; then
+  folder="$(cd "$ZGL_CONFIGURED" && pwd)"
+else
+  folder="$("${configure[@]}" | sed -n 's/^-- Build files have been written to: //p')"
+fi
 [ -n "$folder" ] || { echo "build.sh: the configuration named no build folder" >&2; exit 1; }
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT

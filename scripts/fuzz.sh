@@ -2,22 +2,28 @@
 # Builds the libFuzzer targets with clang in build-fuzz and runs each of them over its seeds:
 #   scripts/fuzz.sh [--build-only | --run-only] [total seconds, default 60]
 #   scripts/fuzz.sh [--build-only | --run-only] --fixed
+#   scripts/fuzz.sh --fixed --one-at-a-time
 # With a time budget (the long runs) each target gets its share of the seconds by the weights of
 # the table below (at least one second) and a random seed, so that every run explores anew. With
 # --fixed (the test job) each target makes the fixed number of runs of the table with one fixed
 # seed (ZGL_FUZZ_SEED, default 1): the same inputs in the same order however busy the machine is,
 # so that one tree gets one verdict. The seeds in fuzz/corpus/ are read only; the inputs the
 # fuzzer finds go to a scratch folder, and a crashing input to build-fuzz/. --build-only builds and
-# runs nothing; --run-only runs what an earlier build made.
+# runs nothing; --run-only runs what an earlier build made. --one-at-a-time (the test job, on a
+# small disk) links each program just before its run and removes it once the run has passed, the
+# next one linking beside the run: the programs of a sanitizer and coverage build are 65-190 MB
+# each, and all of them at once were more than the rest of the job's disk together.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step=all
 fixed=0
+one_at_a_time=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-only) step=build ;;
     --run-only) step=run ;;
     --fixed) fixed=1 ;;
+    --one-at-a-time) one_at_a_time=1 ;;
     *) break ;;
   esac
   shift
@@ -83,8 +89,16 @@ optimisation="${ZGL_FUZZ_OPTIMISATION:--O1}"
 opt_args=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG"
           -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG"
           -DZGL_UNITY_LIBRARIES="$([ "${ZGL_FUZZ_UNITY:-0}" = 1 ] && echo ON || echo OFF)")
-if [ "$step" != run ]; then
-  ZGL_JOBS="${ZGL_FUZZ_BUILD_JOBS:-4}" ZGL_TARGETS="${build_targets[*]}" scripts/build.sh fuzzers "${opt_args[@]}"
+build() {
+  ZGL_JOBS="${ZGL_FUZZ_BUILD_JOBS:-4}" ZGL_TARGETS="$*" scripts/build.sh fuzzers "${opt_args[@]}"
+}
+if [ "$one_at_a_time" = 1 ]; then
+  [ "$step" = all ] || { echo "fuzz.sh: --one-at-a-time builds and runs" >&2; exit 2; }
+  # The libraries and the first program, with every compiler the build may run; the later builds
+  # each link one program (the configuration is already made, so they name the folder).
+  build "${build_targets[0]}"
+elif [ "$step" != run ]; then
+  build "${build_targets[@]}"
 fi
 [ "$step" != build ] || exit 0
 
@@ -96,10 +110,25 @@ if [ "$fixed" = 1 ] && setarch "$(uname -m)" -R true 2>/dev/null; then
   same_addresses=(setarch "$(uname -m)" -R)
 fi
 scratch="$(mktemp -d)"
-trap 'rm -rf "$scratch"' EXIT
+trap '[ -z "${next_build:-}" ] || wait "$next_build" || true; rm -rf "$scratch"' EXIT
+next_build=""       # the pid of the build of the next program, linking beside a run
+next_log="$scratch/next-build.log"
+index=0
 for row in "${TARGETS[@]}"; do
   IFS='|' read -r name weight runs dict seeds options <<<"$row"
   [[ " ${build_targets[*]} " == *" fuzz_$name "* ]] || continue
+  if [ "$one_at_a_time" = 1 ]; then
+    if [ -n "$next_build" ]; then
+      status=0; wait "$next_build" || status=$?; next_build=""
+      cat "$next_log"
+      [ "$status" = 0 ] || exit "$status"
+    fi
+    index=$(( index + 1 ))
+    if (( index < ${#build_targets[@]} )); then
+      ZGL_CONFIGURED=build-fuzz build "${build_targets[$index]}" >"$next_log" 2>&1 &
+      next_build=$!
+    fi
+  fi
   if [ "$fixed" = 1 ]; then
     # No reload of the corpus folder during the run either: what it finds comes from this run only.
     budget=(-seed="$seed" -runs="$runs" -reload=0)
@@ -112,4 +141,5 @@ for row in "${TARGETS[@]}"; do
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 "${same_addresses[@]}" "./build-fuzz/fuzz/fuzz_$name" \
     "${budget[@]}" -max_len=4096 -len_control=0 -timeout=10 -print_final_stats=1 \
     -dict="$dict" -artifact_prefix=build-fuzz/ $options "$scratch/$name" "$seeds"
+  [ "$one_at_a_time" = 0 ] || rm -f "./build-fuzz/fuzz/fuzz_$name"
 done

@@ -136,8 +136,10 @@ drop_objects build-asan
 # checks that they start and find nothing at once), and a short fuzzing run over every target
 # with a fixed seed and a fixed number of runs each (scripts/fuzz.sh --fixed), so that one tree
 # gets one verdict however busy the machine is (about 90 s on two quiet cores); it fails when a fuzzer
-# finds a crash (the crashing input stays in build-fuzz/). The long runs of scripts/fuzz.sh take
-# random seeds and a time budget instead.
+# finds a crash (the crashing input stays in build-fuzz/). Each fuzzer is linked just before its
+# run and removed once it has passed (--one-at-a-time): beside the sanitizer build's programs, all
+# of them at once took the job past 4 GB of disk. The long runs of scripts/fuzz.sh take random
+# seeds and a time budget instead.
 # The soak (label "soak": a minute of sixteen instances against a busy system, and its memory
 # figures) runs in the plain pass; under the sanitizers its memory check is off and it adds more
 # than a minute, so the sanitizers' test preset leaves it out (ctest --test-dir build-asan -L soak
@@ -146,7 +148,7 @@ drop_objects build-asan
 # last, so that the end of the job's output names any test that failed.
 beside "sanitizer tests" ctest --preset sanitizers -j "$jobs"
 fuzzing=0
-ahead "fuzzers build and run" env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_UNITY=1 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed || fuzzing=$?
+ahead "fuzzers build and run" env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_UNITY=1 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed --one-at-a-time || fuzzing=$?
 joined "sanitizer tests"
 [ "$fuzzing" = 0 ] || exit "$fuzzing"
 [ "$keep" = 1 ] || rm -rf build-asan build-fuzz
