@@ -27,12 +27,14 @@ fi
 # shellcheck disable=SC2086  # the targets are separate words
 build+=(--parallel "$jobs" ${ZGL_TARGETS:+--target $ZGL_TARGETS} -- -k 0)
 # ZGL_CONFIGURED=<folder>: that folder is configured already (by an earlier call with the same
-# arguments), so the build goes without configuring again.
+# arguments), so the build goes without configuring again. ZGL_CONFIGURE_ONLY=1 configures and
+# builds nothing.
 if [ -n "${ZGL_CONFIGURED:-}" ]; then
   folder="$(cd "$ZGL_CONFIGURED" && pwd)"
 else
   folder="$("${configure[@]}" | sed -n 's/^-- Build files have been written to: //p')"
 fi
+[ "${ZGL_CONFIGURE_ONLY:-0}" = 0 ] || exit 0
 [ -n "$folder" ] || { echo "build.sh: the configuration named no build folder" >&2; exit 1; }
 log="$(mktemp)"
 trap 'rm -f "$log"' EXIT

@@ -2,6 +2,7 @@
 # Builds the libFuzzer targets with clang in build-fuzz and runs each of them over its seeds:
 #   scripts/fuzz.sh [--build-only | --run-only] [total seconds, default 60]
 #   scripts/fuzz.sh [--build-only | --run-only] --fixed
+#   scripts/fuzz.sh --libraries-only
 #   scripts/fuzz.sh --fixed --one-at-a-time
 # With a time budget (the long runs) each target gets its share of the seconds by the weights of
 # the table below (at least one second) and a random seed, so that every run explores anew. With
@@ -9,21 +10,25 @@
 # seed (ZGL_FUZZ_SEED, default 1): the same inputs in the same order however busy the machine is,
 # so that one tree gets one verdict. The seeds in fuzz/corpus/ are read only; the inputs the
 # fuzzer finds go to a scratch folder, and a crashing input to build-fuzz/. --build-only builds and
-# runs nothing; --run-only runs what an earlier build made. --one-at-a-time (the test job, on a
-# small disk) links each program just before its run and removes it once the run has passed, the
-# next one linking beside the run: the programs of a sanitizer and coverage build are 65-190 MB
-# each, and all of them at once were more than the rest of the job's disk together.
+# runs nothing; --run-only runs what an earlier build made. The test job, on a small disk, builds
+# in two steps: --libraries-only compiles everything the programs are linked from (the libraries
+# and the fuzzers' own files) and links nothing; --one-at-a-time then links each program just
+# before its run and removes it once the run has passed, the next one linking beside the run. The
+# programs of a sanitizer and coverage build are 65-190 MB each, and all of them at once were more
+# than the rest of the job's disk together.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 step=all
 fixed=0
 one_at_a_time=0
+libraries_only=0
 while [ $# -gt 0 ]; do
   case "$1" in
     --build-only) step=build ;;
     --run-only) step=run ;;
     --fixed) fixed=1 ;;
     --one-at-a-time) one_at_a_time=1 ;;
+    --libraries-only) libraries_only=1 ;;
     *) break ;;
   esac
   shift
@@ -92,9 +97,18 @@ opt_args=(-DCMAKE_C_FLAGS_RELWITHDEBINFO="$optimisation -g -DNDEBUG"
 build() {
   ZGL_JOBS="${ZGL_FUZZ_BUILD_JOBS:-4}" ZGL_TARGETS="$*" scripts/build.sh fuzzers "${opt_args[@]}"
 }
-if [ "$one_at_a_time" = 1 ]; then
+if [ "$libraries_only" = 1 ]; then
+  # What each program's link takes in: the object files and the archives of its link rule.
+  ZGL_CONFIGURE_ONLY=1 build
+  inputs="$(for target in "${build_targets[@]}"; do ninja -C build-fuzz -t query "fuzz/$target"; done |
+            awk '/^  input:/ { on = 1; next } /^  [a-z]/ { on = 0 } on && $NF ~ /\.(a|o)$/ { print $NF }' | sort -u)"
+  [ -n "$inputs" ] || { echo "fuzz.sh: the fuzzers' link inputs were not found" >&2; exit 1; }
+  # shellcheck disable=SC2086  # one input a word
+  ZGL_CONFIGURED=build-fuzz build $inputs
+  exit 0
+elif [ "$one_at_a_time" = 1 ]; then
   [ "$step" = all ] || { echo "fuzz.sh: --one-at-a-time builds and runs" >&2; exit 2; }
-  # The libraries and the first program, with every compiler the build may run; the later builds
+  # The first program (with the libraries, unless --libraries-only built them); the later builds
   # each link one program (the configuration is already made, so they name the folder).
   build "${build_targets[0]}"
 elif [ "$step" != run ]; then

@@ -3,9 +3,9 @@
 # and a build under AddressSanitizer and UndefinedBehaviorSanitizer; and a short fuzzing run.
 # The test runs leave most of the cores idle (their programs mostly wait on timers and sockets), so
 # each runs beside a build: the plain tests beside the sanitizer build, the sanitizer tests beside
-# the fuzzers' build and run. What runs beside writes to a log of its own, shown once it has ended
-# (the tests' own output comes last, so that the end of the job's output names any test that
-# failed); the script fails when any step fails. The plain build leaves out the benchmarks, which
+# the fuzzers' libraries. What runs beside writes to a log of its own, shown once it has ended
+# (the tests' own output comes after the build's, so that the end of the job's output names any
+# test that failed); the script fails when any step fails. The plain build leaves out the benchmarks, which
 # no test runs (scripts/build.sh plain builds them).
 # Each build folder is removed once its run has passed, and each build's object files and
 # precompiled headers once its programs are linked, so that the whole job fits on a small disk (the
@@ -121,36 +121,41 @@ ahead "install" scripts/install-deps.sh
 # the fuzzers in build-fuzz/. Each compiles the libraries as unity builds (cmake/UnityBuilds.cmake):
 # they were about half of each build's compiler time, most of it in the headers every file parses
 # again. The presets leave that off, so that a normal build compiles each file on its own.
-ahead "plain build" scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF -DZGL_UNITY_LIBRARIES=ON
+ahead "plain build" scripts/build.sh plain -DZGL_BUILD_BENCHMARKS=OFF -DZGL_UNITY_LIBRARIES=ON -DZGL_TESTS_BY_SUITE=ON
 # Once linked, the programs need no object files or precompiled headers: they go before the
 # sanitizer build starts beside the tests (about 600 MB), and the plain build as soon as its tests
 # have passed, long before the sanitizer build links its programs (the larger part of its 2.3 GB).
 drop_objects build
-beside "sanitizer build" scripts/build.sh sanitizers -DZGL_UNITY_LIBRARIES=ON
+beside "sanitizer build" scripts/build.sh sanitizers -DZGL_UNITY_LIBRARIES=ON -DZGL_TESTS_BY_SUITE=ON
 ahead "plain tests" ctest --preset plain -j "$jobs"
 [ "$keep" = 1 ] || rm -rf build
 joined "sanitizer build"
 drop_objects build-asan
 
-# Beside the sanitizer tests: the fuzzers' build, at -O0 (half the time of -O1, for a run that
-# checks that they start and find nothing at once), and a short fuzzing run over every target
-# with a fixed seed and a fixed number of runs each (scripts/fuzz.sh --fixed), so that one tree
-# gets one verdict however busy the machine is (about 90 s on two quiet cores); it fails when a fuzzer
-# finds a crash (the crashing input stays in build-fuzz/). Each fuzzer is linked just before its
-# run and removed once it has passed (--one-at-a-time): beside the sanitizer build's programs, all
-# of them at once took the job past 4 GB of disk. The long runs of scripts/fuzz.sh take random
-# seeds and a time budget instead.
+# Beside the sanitizer tests: the fuzzers' libraries, at -O0 (half the time of -O1, for a run that
+# checks that they start and find nothing at once). Once the sanitizer tests have passed and their
+# build is gone, each fuzzer is linked and makes a short fuzzing run with a fixed seed and a fixed
+# number of runs (scripts/fuzz.sh --fixed), so that one tree gets one verdict however busy the
+# machine is (about 90 s on two quiet cores); it fails when a fuzzer finds a crash (the crashing
+# input stays in build-fuzz/). A fuzzer is linked just before its run and removed once it has
+# passed (--one-at-a-time): the fuzzers' programs beside the sanitizer build's took the job past
+# 4 GB of disk. The long runs of scripts/fuzz.sh take random seeds and a time budget instead.
 # The soak (label "soak": a minute of sixteen instances against a busy system, and its memory
 # figures) runs in the plain pass; under the sanitizers its memory check is off and it adds more
 # than a minute, so the sanitizers' test preset leaves it out (ctest --test-dir build-asan -L soak
 # runs it there); so does the test of this script's own steps (label "job"), which runs no program
 # of the build. The preset also sets ASAN_OPTIONS and UBSAN_OPTIONS. The tests' log is shown
-# last, so that the end of the job's output names any test that failed.
+# after the fuzzers' build, so that the end of the output of a job they fail names the test.
+# Both test passes register one CTest test per GoogleTest suite (ZGL_TESTS_BY_SUITE): a sanitizer
+# program's start costs about half a second of CPU, more than most of its tests.
+fuzz=(env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_UNITY=1 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh)
 beside "sanitizer tests" ctest --preset sanitizers -j "$jobs"
-fuzzing=0
-ahead "fuzzers build and run" env ZGL_FUZZ_OPTIMISATION=-O0 ZGL_FUZZ_UNITY=1 ZGL_FUZZ_BUILD_JOBS="$jobs" scripts/fuzz.sh --fixed --one-at-a-time || fuzzing=$?
+building=0
+ahead "fuzzers' libraries build" "${fuzz[@]}" --libraries-only || building=$?
 joined "sanitizer tests"
-[ "$fuzzing" = 0 ] || exit "$fuzzing"
-[ "$keep" = 1 ] || rm -rf build-asan build-fuzz
+[ "$building" = 0 ] || exit "$building"
+[ "$keep" = 1 ] || rm -rf build-asan
+ahead "fuzzers link and run" "${fuzz[@]}" --fixed --one-at-a-time
+[ "$keep" = 1 ] || rm -rf build-fuzz
 awk -v start="$job_start" -v end="$EPOCHREALTIME" \
   'BEGIN { printf "==== the test job: %.0f s wall (%.1f min)\n", end - start, (end - start) / 60 }'

@@ -275,9 +275,10 @@ TEST_F(CoreConnectionSimulatorTest, ACompressedMessagePastTheModulesInflateBound
   const Case cases[] = {{"the default bound", kDefaultMaxInflatedBytes, true}, {"a bound of 1 MiB", 1 << 20, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
+    // The port again, which the case before (or an earlier test) may have left closing.
     zorbel::uint16 port = 0;
     const zorbel::ConstSocketRef listener =
-        zorbel::CreateAcceptingSocket(kControlPointSessionBasePort, 1, &port, &zorbel::kLocalhostIPv6Address);
+        zorbel::CreateAcceptingSocket(kControlPointSessionBasePort, 1, &port, &zorbel::kLocalhostIPv6Address, true);
     ASSERT_TRUE(listener());
     StartModule(c.bound);
     const zorbel::ConstSocketRef peer = zorbel::Accept(listener);
